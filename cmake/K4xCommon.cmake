@@ -1,0 +1,47 @@
+# Compiler settings shared by every target of the project.
+add_compile_options(-Wall -Wextra)
+if(K4X_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(WIN32)
+  # Keep windows.h lean; winsock2.h is included before it where needed.
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
+include_directories(${CMAKE_SOURCE_DIR}/include)
+
+# Every module sees the headers of every other module.
+add_library(k4x_modules_headers INTERFACE)
+target_include_directories(k4x_modules_headers INTERFACE
+  ${CMAKE_SOURCE_DIR}/bellweir/h_internal
+  ${CMAKE_SOURCE_DIR}/bellweir/generic
+  ${CMAKE_SOURCE_DIR}/bellweir/windows
+  ${CMAKE_SOURCE_DIR}/bellweir/extensions
+  ${CMAKE_SOURCE_DIR}/modules/qzcore
+  ${CMAKE_SOURCE_DIR}/bellweir_libs/qzstdlib
+  ${CMAKE_SOURCE_DIR}/qzloader/generic
+  ${CMAKE_SOURCE_DIR}/qzloader/win32
+  ${CMAKE_SOURCE_DIR}/tools/quorvex_remote/src/client)
+
+# k4x_module(NAME DIR): one static library of every C/C++ source in DIR.
+# Modules call each other in both directions (a generic half and its
+# platform half), so they are linked as one rescanned group: k4x_modules.
+set_property(GLOBAL PROPERTY K4X_MODULES "")
+function(k4x_module name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC k4x_modules_headers k4x_dependencies)
+    set_property(GLOBAL APPEND PROPERTY K4X_MODULES ${name})
+  endif()
+endfunction()
+
+function(k4x_link_modules)
+  get_property(mods GLOBAL PROPERTY K4X_MODULES)
+  add_library(k4x_modules INTERFACE)
+  target_link_libraries(k4x_modules INTERFACE k4x_modules_headers)
+  if(mods)
+    target_link_libraries(k4x_modules INTERFACE "$<LINK_GROUP:RESCAN,${mods}>")
+  endif()
+  target_link_libraries(k4x_modules INTERFACE k4x_dependencies)
+endfunction()

@@ -1,0 +1,12 @@
+# The runtime library QuorvexSystem.dll: every module, exported by a .def
+# file so that Main (and k4xExtGet) carry exactly those names on i686 too.
+add_library(k4x_runtime SHARED ${CMAKE_SOURCE_DIR}/bellweir/windows/QuorvexSystem.def)
+target_link_libraries(k4x_runtime PRIVATE k4x_modules)
+set_target_properties(k4x_runtime PROPERTIES OUTPUT_NAME QuorvexSystem PREFIX ""
+  LINKER_LANGUAGE CXX)
+file(GLOB k4x_runtime_rc CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bellweir/windows/*.rc
+                                           ${CMAKE_SOURCE_DIR}/qzloader/win32/*.rc)
+if(k4x_runtime_rc)
+  target_sources(k4x_runtime PRIVATE ${k4x_runtime_rc})
+endif()
+k4x_check_pe(k4x_runtime Main)

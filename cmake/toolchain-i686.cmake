@@ -1,0 +1,17 @@
+# Cross-compile for i686 Windows with the posix-thread mingw-w64 GCC.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(K4X_TRIPLET i686-w64-mingw32)
+set(CMAKE_C_COMPILER   ${K4X_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${K4X_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER  ${K4X_TRIPLET}-windres)
+set(CMAKE_OBJDUMP      ${K4X_TRIPLET}-objdump)
+set(CMAKE_FIND_ROOT_PATH /usr/${K4X_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# No MinGW runtime DLLs at run time.
+set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

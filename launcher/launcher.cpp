@@ -1,0 +1,25 @@
+// The program the user starts. It has no user interface: it hands the
+// command line to the runtime library beside it and returns 0 whatever
+// happens.
+#include <windows.h>
+
+#include "launcher_path.h"
+
+typedef int (*RuntimeMain)(HINSTANCE module, int reserved, char* arguments, int show);
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int show)
+{
+    char path[512];
+    DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
+    if (n == 0 || n >= sizeof path)
+        return 0;
+    if (!LauncherRuntimePath(path, sizeof path))
+        return 0;
+    HMODULE runtime = LoadLibraryA(path);
+    if (runtime == NULL)
+        return 0;
+    RuntimeMain entry = (RuntimeMain)(void*)GetProcAddress(runtime, "Main");
+    if (entry != NULL)
+        entry(runtime, 0, arguments, show);
+    return 0;
+}

@@ -1,0 +1,288 @@
+#include "k4x_systest.h"
+
+#include <shellapi.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace k4xtest {
+
+std::string BinDir()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
+    std::string s(path, n);
+    size_t slash = s.find_last_of('\\');
+    return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
+}
+
+std::string SourceDir()
+{
+    const char* unixPath = getenv("K4X_SOURCE_DIR");
+    if (unixPath == NULL || unixPath[0] != '/')
+        return std::string();
+    std::string s = std::string("Z:") + unixPath;
+    for (char& c : s)
+        if (c == '/')
+            c = '\\';
+    return s;
+}
+
+std::string JoinPath(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (a.back() == '\\' || a.back() == '/')
+        return a + b;
+    return a + "\\" + b;
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadFile(const std::string& path, std::string* out)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == NULL)
+        return false;
+    out->clear();
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out->append(buf, n);
+    fclose(f);
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& data)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == NULL)
+        return false;
+    bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+    return fclose(f) == 0 && ok;
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to)
+{
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+static void RemoveTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(JoinPath(dir, "*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string p = JoinPath(dir, name);
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(p);
+            } else {
+                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(p.c_str());
+            }
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+TempDir::TempDir()
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    static LONG counter;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char name[64];
+        snprintf(name, sizeof name, "k4xtest-%lu-%ld", GetCurrentProcessId(),
+                 InterlockedIncrement(&counter));
+        std::string p = JoinPath(base, name);
+        if (CreateDirectoryA(p.c_str(), NULL)) {
+            path_ = p;
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir()
+{
+    if (!path_.empty() && getenv("K4X_KEEP_TEST_DIRS") == NULL)
+        RemoveTree(path_);
+}
+
+bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll)
+{
+    std::string bin = BinDir();
+    if (!CopyFileTo(JoinPath(bin, "QuorvexSystem.exe"), dir / "QuorvexSystem.exe"))
+        return false;
+    if (runtimeDll.empty())
+        return true;
+    return CopyFileTo(JoinPath(bin, runtimeDll), dir / "QuorvexSystem.dll");
+}
+
+Process::~Process()
+{
+    if (pi_.hProcess != NULL) {
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(pi_.hProcess, 255);
+        CloseHandle(pi_.hProcess);
+    }
+    if (pi_.hThread != NULL)
+        CloseHandle(pi_.hThread);
+}
+
+bool Process::Start(const std::string& exe, const std::string& arguments,
+                    const std::string& workDir, int showFlag)
+{
+    std::string cmd = "\"" + exe + "\"";
+    if (!arguments.empty())
+        cmd += " " + arguments;
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = (WORD)showFlag;
+    startTick_ = GetTickCount();
+    return CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
+                          workDir.empty() ? NULL : workDir.c_str(), &si, &pi_) != 0;
+}
+
+RunResult Process::Wait(DWORD timeoutMs)
+{
+    RunResult r;
+    if (pi_.hProcess == NULL)
+        return r;
+    r.started = true;
+    if (WaitForSingleObject(pi_.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+        r.finished = true;
+        GetExitCodeProcess(pi_.hProcess, &r.exitCode);
+    } else {
+        TerminateProcess(pi_.hProcess, 255);
+        WaitForSingleObject(pi_.hProcess, 5000);
+    }
+    r.elapsedMs = GetTickCount() - startTick_;
+    return r;
+}
+
+RunResult RunLauncher(const TempDir& dir, const std::string& arguments, DWORD timeoutMs)
+{
+    Process p;
+    if (!p.Start(dir / "QuorvexSystem.exe", arguments, dir.Path()))
+        return RunResult();
+    return p.Wait(timeoutMs);
+}
+
+std::string ReadTrace(const TempDir& dir)
+{
+    std::string s;
+    ReadFile(dir / "qztrace.txt", &s);
+    return s;
+}
+
+namespace {
+struct FindWindowQuery {
+    DWORD pid;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindWindowProc(HWND w, LPARAM lp)
+{
+    FindWindowQuery* q = (FindWindowQuery*)lp;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != q->pid || !IsWindowVisible(w))
+        return TRUE;
+    if (q->className != NULL) {
+        char cls[256];
+        if (GetClassNameA(w, cls, sizeof cls) == 0 || lstrcmpA(cls, q->className) != 0)
+            return TRUE;
+    }
+    q->found = w;
+    return FALSE;
+}
+}  // namespace
+
+HWND FindProcessWindow(DWORD pid, const char* className, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        FindWindowQuery q{pid, className, NULL};
+        EnumWindows(FindWindowProc, (LPARAM)&q);
+        if (q.found != NULL)
+            return q.found;
+        if (GetTickCount() - start >= timeoutMs)
+            return NULL;
+        Sleep(20);
+    }
+}
+
+bool CaptureClient(HWND window, Image* out)
+{
+    RECT rc;
+    if (!GetClientRect(window, &rc))
+        return false;
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    int w = rc.right - rc.left;
+    int h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0)
+        return false;
+    HDC screen = GetDC(NULL);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = NULL;
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+    bool ok = false;
+    if (dib != NULL) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        ok = BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY) != 0;
+        GdiFlush();
+        if (ok) {
+            out->width = w;
+            out->height = h;
+            out->pixels.assign((const uint32_t*)bits, (const uint32_t*)bits + (size_t)w * h);
+            for (uint32_t& p : out->pixels)
+                p &= 0x00FFFFFF;
+        }
+        SelectObject(mem, old);
+        DeleteObject(dib);
+    }
+    DeleteDC(mem);
+    ReleaseDC(NULL, screen);
+    return ok;
+}
+
+bool Image::SaveBmp(const std::string& path) const
+{
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    ih.biSize = sizeof ih;
+    ih.biWidth = width;
+    ih.biHeight = -height;
+    ih.biPlanes = 1;
+    ih.biBitCount = 32;
+    ih.biCompression = BI_RGB;
+    DWORD dataSize = (DWORD)(pixels.size() * 4);
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = fh.bfOffBits + dataSize;
+    std::string data((const char*)&fh, sizeof fh);
+    data.append((const char*)&ih, sizeof ih);
+    data.append((const char*)pixels.data(), dataSize);
+    return WriteFile(path, data);
+}
+
+}  // namespace k4xtest

@@ -1,0 +1,94 @@
+// System-test helpers: a test starts the real launcher (or any program)
+// in a folder of its own, waits for it with a time-out and checks what the
+// run left: exit code, trace file, files, a capture of a window.
+#ifndef K4X_SYSTEST_H
+#define K4X_SYSTEST_H
+
+#include <windows.h>
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+namespace k4xtest {
+
+// Folder of the running test executable (where every build product lies).
+std::string BinDir();
+// The source tree as a Windows path (Z:\...), from K4X_SOURCE_DIR.
+std::string SourceDir();
+std::string JoinPath(const std::string& a, const std::string& b);
+
+bool FileExists(const std::string& path);
+bool ReadFile(const std::string& path, std::string* out);
+bool WriteFile(const std::string& path, const std::string& data);
+bool CopyFileTo(const std::string& from, const std::string& to);
+
+// A fresh, empty folder under the temporary folder, removed with its
+// contents when the object goes (unless K4X_KEEP_TEST_DIRS is set).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
+private:
+    std::string path_;
+};
+
+// A folder holding a copy of the launcher and the runtime library (or a
+// stand-in for it), ready to run.
+bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll = "QuorvexSystem.dll");
+
+struct RunResult {
+    bool  started = false;
+    bool  finished = false;   // false: killed at the time-out
+    DWORD exitCode = 0;
+    DWORD elapsedMs = 0;
+};
+
+// A child process started with an exact command line.
+class Process {
+public:
+    Process() = default;
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    // exe and the argument text go on the command line as "<exe>" <arguments>.
+    bool Start(const std::string& exe, const std::string& arguments,
+               const std::string& workDir, int showFlag = SW_SHOWNORMAL);
+    // Waits up to timeoutMs; a process still running then is killed.
+    RunResult Wait(DWORD timeoutMs);
+    DWORD Id() const { return pi_.dwProcessId; }
+    HANDLE Handle() const { return pi_.hProcess; }
+private:
+    PROCESS_INFORMATION pi_{};
+    DWORD startTick_ = 0;
+};
+
+// Starts dir\QuorvexSystem.exe with the arguments, in dir, and waits.
+RunResult RunLauncher(const TempDir& dir, const std::string& arguments, DWORD timeoutMs);
+
+// The trace file a run left in its folder ("" when there is none).
+std::string ReadTrace(const TempDir& dir);
+
+// A top-level window of process pid with the class name (any class when
+// className is NULL), waited for up to timeoutMs. NULL when none appears.
+HWND FindProcessWindow(DWORD pid, const char* className, DWORD timeoutMs);
+
+// 32-bit pixels, top-down, 0x00RRGGBB.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+    bool SaveBmp(const std::string& path) const;
+};
+
+// The client area of a window as it shows on the screen.
+bool CaptureClient(HWND window, Image* out);
+
+}  // namespace k4xtest
+
+#endif
