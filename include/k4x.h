@@ -4,6 +4,28 @@
 
 #include "k4x/k4x_types.h"
 #include "k4x/k4x_slots.h"
+#include "k4x/k4x_accelerometer.h"
+#include "k4x/k4x_audio.h"
+#include "k4x/k4x_camera.h"
+#include "k4x/k4x_compression.h"
+#include "k4x/k4x_config.h"
+#include "k4x/k4x_crypto.h"
+#include "k4x/k4x_debug.h"
+#include "k4x/k4x_device.h"
+#include "k4x/k4x_ext.h"
+#include "k4x/k4x_file.h"
+#include "k4x/k4x_gl.h"
+#include "k4x/k4x_inet.h"
+#include "k4x/k4x_keyboard.h"
+#include "k4x/k4x_memory.h"
+#include "k4x/k4x_pointer.h"
+#include "k4x/k4x_securestorage.h"
+#include "k4x/k4x_socket.h"
+#include "k4x/k4x_sound.h"
+#include "k4x/k4x_surface.h"
+#include "k4x/k4x_timer.h"
+#include "k4x/k4x_vibra.h"
+#include "k4x/k4x_video.h"
 
 #ifdef __cplusplus
 extern "C" {
