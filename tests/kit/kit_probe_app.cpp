@@ -1,9 +1,12 @@
 // Calls a few API functions through the kit's forwarding functions, with
 // signatures that exercise integer, pointer, 64-bit, float and stack
 // arguments, and hands the results back through another call.
-#include "k4x.h"
+// Declares its own prototypes, apart from the service headers, so that it
+// tests the forwarding alone.
+#include "k4x/k4x_types.h"
 
 extern "C" {
+void k4xAppMain(void);
 s64 k4xTimerGetMs(void);
 void* k4xFileOpen(const char* path, int mode);
 void glClearColor(float r, float g, float b, float a);
