@@ -4,6 +4,7 @@
 
 #include "k4x/k4x_types.h"
 #include "k4x/k4x_slots.h"
+#include "k4x/k4x_errors.h"
 #include "k4x/k4x_accelerometer.h"
 #include "k4x/k4x_audio.h"
 #include "k4x/k4x_camera.h"
