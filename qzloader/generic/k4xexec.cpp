@@ -1,0 +1,450 @@
+#include "k4xexec.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "k4x/k4x_file.h"
+#include "k4xconfig.h"
+#include "k4xdevice.h"
+#include "k4xdevice_lifecycle.h"
+#include "k4xdesktop.h"
+#include "k4xerror.h"
+#include "k4xexec_platform.h"
+#include "k4xexec_stack.h"
+#include "k4xfile_service.h"
+#include "k4xloader.h"
+#include "k4xloader_platform.h"
+#include "k4xmemory.h"
+#include "k4xsplash.h"
+#include "k4xsurface.h"
+#include "k4xtimer.h"
+#include "qzpath.h"
+#include "qztrace.h"
+
+k4xLoaderGlobals g_k4xLoaderGlobals;
+
+namespace {
+
+const char* OrNull(const char* s)
+{
+    return s != NULL ? s : "NULL";
+}
+
+// Architecture compatibility: rows the application's, columns the device's.
+const unsigned char kArchCompatible[14][14] = {
+    {1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+// Whether a folder's listing holds an application: a name containing
+// ".k86", "game.vfg" or "app.vfg".
+bool FolderHoldsApp(const char* folder)
+{
+    char dir[300];
+    snprintf(dir, sizeof dir, "raw://%s", folder);
+    k4xInternalCallBegin();
+    k4xFileList* list = k4xFileListDirectory(dir);
+    bool found = false;
+    if (list != NULL) {
+        char name[256];
+        while (!found && k4xFileListNext(list, name, sizeof name) == 0)
+            found = strstr(name, ".k86") != NULL || strstr(name, "game.vfg") != NULL ||
+                    strstr(name, "app.vfg") != NULL;
+        k4xFileListClose(list);
+    }
+    k4xInternalCallEnd();
+    return found;
+}
+
+// The executable's name from the settings, else the one ".k86" of the
+// data folder. 0 found, 1 none.
+int FindExecutable(char* name, size_t size)
+{
+    char value[K4X_CONFIG_VALUE_SIZE];
+    bool fromSettings = k4xConfigGetK4XString("gameExecutablex86", value) == 0 ||
+                        k4xConfigGetStringDeprecated("K4X", "Loader", "gameExecutable", value) == 0;
+    if (fromSettings) {
+        char* k4x = strstr(value, ".k4x");
+        if (k4x != NULL)
+            *k4x = '\0';
+        QZ_TRACE("LOADER", true, ("got game name from vfg: %s", value));
+        const char* slash = strrchr(value, '/');
+        const char* back = strrchr(value, '\\');
+        const char* leaf = slash > back ? slash : back;
+        leaf = leaf != NULL ? leaf + 1 : value;
+        snprintf(name, size, "%s%s", value, strchr(leaf, '.') == NULL ? ".k86" : "");
+        k4xInternalCallBegin();
+        bool exists = k4xFileCheckExists(name);
+        k4xInternalCallEnd();
+        if (exists) {
+            QZ_TRACE("LOADER", true, ("Found executable: %s", name));
+            return 0;
+        }
+        QzErrorShow("The executable specified in the VFG (%s) could not be found.  Searching data folder for executable.", name);
+    } else {
+        QZ_TRACE("LOADER", true, ("No gameExecutable in vfg files found, scanning data directory..."));
+    }
+    k4xInternalCallBegin();
+    k4xFileList* list = k4xFileListDirectory(".");
+    if (list == NULL) {
+        k4xInternalCallEnd();
+        QZ_TRACE("DEVICE", true, ("Unable to list loader directory"));
+        QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
+        return 1;
+    }
+    char entry[256];
+    bool found = false;
+    while (k4xFileListNext(list, entry, sizeof entry) == 0) {
+        size_t n = strlen(entry);
+        if (n > 4 && strcmp(entry + n - 4, ".k86") == 0) {
+            if (found) {
+                QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
+                break;
+            }
+            snprintf(name, size, "%s", entry);
+            found = true;
+        }
+    }
+    k4xFileListClose(list);
+    k4xInternalCallEnd();
+    if (!found) {
+        QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
+        return 1;
+    }
+    QZ_TRACE("LOADER", true, ("Found executable: %s", name));
+    return 0;
+}
+
+void ToHostRaw(const char* path, char* out, size_t size)
+{
+    char host[256];
+    snprintf(host, sizeof host, "%s", path);
+    for (char* c = host; *c != '\0'; ++c)
+        if (*c == '/')
+            *c = '\\';
+    snprintf(out, size, "raw://%s", host);
+}
+
+void AutoStopCallback(void* data)
+{
+    (void)data;
+    QZ_TRACE("LOADER", true, ("got autostop callback. quit requested"));
+    k4xDeviceRequestQuit();
+}
+
+}  // namespace
+
+extern "C" {
+
+int k4xExecArchCompatible(int appArch, int deviceArch)
+{
+    if (appArch < 0 || appArch > 13 || deviceArch < 0 || deviceArch > 13)
+        return 0;  // outside the table: not compatible
+    return kArchCompatible[appArch][deviceArch];
+}
+
+int k4xExecCheckAppFolder(char* out, int size)
+{
+    char folder[256];
+    if (k4xDesktopGetNameOfCurrentDll(folder, sizeof folder) == 0) {
+        k4xExecMessageBox(NULL, "k4xDesktopGetNameOfCurrentDll failed!", "Tallowind", K4X_MB_ICONWARNING);
+    } else {
+        QzPathGetDirname(folder, folder);
+        QZ_TRACE("LOADER_VERBOSE", false, ("scanning: %s", folder));
+        if (FolderHoldsApp(folder)) {
+            snprintf(out, (size_t)size, "raw://%s", folder);
+            return 0;
+        }
+    }
+    if (k4xDesktopGetCwd(folder, sizeof folder) != NULL) {
+        QZ_TRACE("LOADER_VERBOSE", false, ("scanning: %s", folder));
+        if (FolderHoldsApp(folder)) {
+            QZ_TRACE("LOADER", true, ("found application in current dir: %s", folder));
+            snprintf(out, (size_t)size, "raw://%s", folder);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int k4xExecFindInitialApp(char* out)
+{
+    char path[256];
+    char dll[K4X_CONFIG_VALUE_SIZE];
+    if (k4xConfigGetString("commandline", "dll", dll) == 0) {
+        QZ_TRACE("LOADER_VERBOSE", false, ("got game from commandline"));
+        snprintf(path, sizeof path, "%s", dll);
+    } else {
+        char name[256];
+        if (FindExecutable(name, sizeof name) != 0)
+            return 1;
+        char folder[256];
+        const char* rom = k4xExecGetRomFolder();
+        snprintf(folder, sizeof folder, "%s", rom[0] != '\0' ? rom : k4xExecGetRamFolder());
+        QzPathJoin(folder, name, sizeof folder);
+        snprintf(path, sizeof path, "%s", folder);
+    }
+    ToHostRaw(path, out, 256);
+    return 0;
+}
+
+int k4xExecPushNext(const char* name, const char* root, const char* appendText,
+                    const char* prependText)
+{
+    QZ_TRACE("DEVICE", true, ("k4xExecPushNext: %s [root=%s %p %p]", OrNull(name), OrNull(root),
+                              appendText, prependText));
+    char copy[256];
+    if (name != NULL) {
+        if (strlen(name) >= sizeof copy)
+            return 1;  // refused rather than cut: a cut path names another file
+        strcpy(copy, name);
+        const char* slash = strrchr(copy, '/');
+        if (slash == NULL)
+            slash = strrchr(copy, '\\');
+        const char* leaf = slash != NULL ? slash + 1 : copy;
+        if (strchr(leaf, '.') == NULL && strlen(copy) + 4 < 128)
+            strcat(copy, ".k86");
+    } else {
+        k4xExecHandle* current = g_k4xLoaderGlobals.current;
+        if (current == NULL)
+            return 1;
+        QZ_TRACE("DEVICE", true, ("k4xExecPushNext: using current executable: %s", current->path));
+        snprintf(copy, sizeof copy, "%s%s", strncmp(current->path, "raw://", 6) == 0 ? "" : "raw://",
+                 current->path);
+    }
+    QZ_TRACE("DEVICE", true, ("k4xExecPushNext: %s", copy));
+    char host[256];
+    if (k4xFileResolveSystemPath(host, copy, 9, sizeof host, K4X_DEVICE_DEVICE) != 0)
+        return 1;
+    char dir[256] = "";
+    if (root == NULL && name != NULL && strncmp(name, "raw://", 6) != 0) {
+        QzPathGetDirname(copy, dir);
+        root = dir;
+    }
+    return k4xExecStackPush(host, root != NULL ? root : "", appendText, prependText) ? 0 : 1;
+}
+
+int k4xDeviceExecPushNext(const char* name, const char* appendText, const char* prependText)
+{
+    if (!k4xDeviceAppVersionAtLeast(4, 8)) {
+        appendText = NULL;
+        prependText = NULL;
+    }
+    return k4xExecPushNext(name, NULL, appendText, prependText);
+}
+
+void k4xExecCheckVersion(void)
+{
+    k4xDeviceGlobals& d = g_k4xDeviceGlobals;
+    int deviceArch = k4xDeviceGetInt(8);
+    QZ_TRACE("LOADER", true, ("K4X Version    : %s", "4.25.1"));
+    QZ_TRACE("LOADER", true, ("Arch           : %s", k4xDeviceGetArchName(deviceArch)));
+    QZ_TRACE("LOADER", true, ("VFP            : %d", k4xDeviceGetInt(16)));
+    QZ_TRACE("LOADER", true, ("App K4X Version: %d.%d.%d", d.appVersionMajor, d.appVersionMinor, 0));
+    QZ_TRACE("LOADER", true, ("App arch       : %s", k4xDeviceGetArchName(d.appArch)));
+    QZ_TRACE("LOADER", true, ("App VFP        : %d", d.appVFP));
+
+    k4xInternalCallBegin();
+    bool ignore = k4xConfigGetK4XBool("PermitNewerGameVersion", false) != 0 ||
+                  k4xFileCheckExists("ignore_version_mismatch");
+    k4xInternalCallEnd();
+    if (!ignore && d.appVersionMajor != 1) {
+        const char* why = NULL;
+        if (d.appVersionMajor != 4)
+            why = "Major versions are different";
+        else if (d.appVersionMinor > 25)
+            why = "Game minor version number is greater";
+        if (why != NULL)
+            QzErrorShow("Game K4X version %d.%d.%d is incompatible with loader K4X version %d.%d.%d\n(%s)\nThere may be unexpected behaviour\n",
+                        d.appVersionMajor, d.appVersionMinor, 0, 4, 25, 1, why);
+    }
+    if (!k4xExecArchCompatible(d.appArch, deviceArch))
+        QzErrorShow("Architecture %s used by this application is not compatible with this device's architecture(%s). This application is likely to crash.",
+                    k4xDeviceGetArchName(d.appArch), k4xDeviceGetArchName(deviceArch));
+}
+
+k4xExecHandle* k4xExecLoadApp(const char* path)
+{
+    char name[256];
+    snprintf(name, sizeof name, "%s", path);
+    char* k4x = strstr(name, ".k4x");
+    if (k4x != NULL) {
+        char host[256];
+        if (k4xFileResolveSystemPath(host, name, 9, sizeof host, K4X_DEVICE_DEVICE) != 0 ||
+            !k4xDesktopHostFileExists(host))
+            memcpy(k4x, ".k86", 4);
+    }
+    k4xExecOutputDebugString("Loading Dll: ");
+    k4xExecOutputDebugString(name);
+    k4xExecOutputDebugString("\n");
+    void* module = k4xLibraryLoad(name);
+    if (module == NULL) {
+        QzErrorShow("Error loading app: %s: %s", name, k4xLibraryGetError());
+        QzErrorShow("Couldn't load .k86 file: %s", name);
+        return NULL;
+    }
+    k4xDeviceGlobals& d = g_k4xDeviceGlobals;
+    d.appArch = K4X_ARCH_X86;
+    const u8* major = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMajor");
+    const u8* minor = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMinor");
+    if (major != NULL && minor != NULL)
+        QZ_TRACE("LOADER", true, ("AppVersion: %d %d", *major, *minor));
+    QZ_ASSERT_MSG("K4X", major != NULL && minor != NULL, 0,
+                  "unable to locate symbols g_GameVersionMajor and g_GameVersionMinor in game DLL");
+    d.appVersionMajor = major != NULL ? *major : 0;
+    d.appVersionMinor = minor != NULL ? *minor : 0;
+    k4xExecCheckVersion();
+    if (d.splashProgress != NULL)
+        d.splashProgress(100);
+    k4xExecHandle* handle = (k4xExecHandle*)k4xMallocLoader(sizeof(k4xExecHandle));
+    if (handle == NULL) {
+        k4xLibraryUnload(module);
+        return NULL;
+    }
+    QZ_TRACE("LOADER", true, ("new k4xExecHandle = %p", handle));
+    handle->module = module;
+    snprintf(handle->path, sizeof handle->path, "%s", name);
+    return handle;
+}
+
+void k4xExecUnload(k4xExecHandle* handle)
+{
+    if (handle == NULL)
+        return;
+    QZ_TRACE("LOADER", true, ("Unloading K4X %p [%s]", handle, handle->path));
+    QZ_TRACE("LOADER", true, ("deleting DLL: %s", handle->path));
+    k4xLibraryUnload(handle->module);
+    k4xFreeLoader(handle);
+}
+
+int k4xExecExecute(k4xExecHandle* handle)
+{
+    k4xEntryPoint entry = (k4xEntryPoint)k4xLibraryGetSymbol(handle->module, "_QzMain");
+    if (entry == NULL)
+        entry = (k4xEntryPoint)k4xLibraryGetSymbol(handle->module, "QzMain");
+    QZ_TRACE("LOADER", true, ("QzK4XGetEntryPoint -> %p", (void*)entry));
+    if (entry == NULL) {
+        QzErrorShow("Entry point (_QzMain/QzMain) in K4X X86 DLL not found\nPlease check your build environment for this application\n");
+        QZ_TRACE("LOADER", true, ("k4xExecExecute QzK4XEntryPoint is NULL"));
+        return 1;
+    }
+    QZ_TRACE("LOADER", true, ("Executing K4X %p [%s] entry=%p", handle, handle->path, (void*)entry));
+    k4xDeviceGlobals& d = g_k4xDeviceGlobals;
+    d.entryPoint = entry;
+
+    k4xErrorEnable();
+    k4xSurfaceClear(0);
+    k4xDeviceYield(1);
+    const char* text = entry(&g_k4xLoaderGlobals.apiTable);
+    if (text != NULL)
+        k4xDebugErrorShow(0, text);
+
+    int stackSize = k4xConfigGetK4XIntDefault("StackSize", 0x8000);
+    if (stackSize < 0x2000)
+        stackSize = 0x2000;  // the guard page must lie below the start routine's frame
+    stackSize = (stackSize + 4095) & ~4095;
+    int autoStop = k4xConfigGetK4XIntDefault("AutoStop", -1);
+    if (autoStop >= 0) {
+        QZ_TRACE("LOADER", true, ("setting timer to kill app in %dms", autoStop));
+        k4xTimerSetTimerInternal(autoStop, AutoStopCallback, NULL);
+    }
+    d.appRunning = 1;
+    k4xExecRunOnFibre(entry, stackSize);
+    g_k4xDeviceGlobals.appRunning = 0;
+    QZ_TRACE("LOADER", true, ("Application has exited, starting cleanup"));
+    k4xErrorDisable();
+    QZ_TRACE("LOADER", true, ("Done execute K4X %p [rtn=%d]", handle, g_k4xDeviceGlobals.exitCode));
+    return 0;
+}
+
+void k4xExecExit(void)
+{
+    k4xExecExit_platform();
+}
+
+void k4xDeviceExit(int code)
+{
+    g_k4xDeviceGlobals.exitCode = (u8)code;
+    if (!k4xExecFibreRunning()) {
+        // No application fibre to leave (the first entry call): the code
+        // is kept for when the application returns.
+        QZ_ASSERT_MSG("K4X", false, 0, "k4xDeviceExit failed");
+        return;
+    }
+    k4xExecExit();
+    QZ_ASSERT_MSG("K4X", false, 0, "k4xDeviceExit failed");
+}
+
+int k4xExecDoExecuteLoop(void)
+{
+    QZ_TRACE("LOADER", true, ("k4xExecDoExecuteLoop"));
+    if (k4xExecStackCount() == 0) {
+        QZ_TRACE("LOADER", true, ("k4xExecDoExecuteLoop: no executables queued"));
+        k4xExecTerminate();
+        return 0;
+    }
+    // Kept here: the device globals are zeroed by the next set-up.
+    u8 lastExit = 0;
+    u8 lastSignal = 0;
+    bool first = true;
+    while (k4xExecStackCount() > 0) {
+        k4xExecStackDump();
+        char path[K4X_EXEC_PATH_SIZE];
+        char root[K4X_EXEC_ROOT_SIZE];
+        snprintf(path, sizeof path, "%s", k4xExecStackTopPath());
+        snprintf(root, sizeof root, "%s", k4xExecStackTopRoot());
+        if (!first && k4xExecDoInit(root) != 0)
+            return 0;
+        first = false;
+        k4xExecHandle* handle = k4xExecLoadApp(path);
+        if (handle == NULL) {
+            QZ_TRACE("LOADER", true, ("failed to load K4X: %s", path));
+            k4xExecTerminate();
+            k4xExecStackPop();
+            continue;
+        }
+        QZ_TRACE("LOADER_VERBOSE", false, ("Loading K4X %s Result %p", path, handle));
+        k4xDeviceGlobals& d = g_k4xDeviceGlobals;
+        if (d.splashProgress != NULL) {
+            d.splashProgress(-2);
+            d.splashProgress = NULL;
+        }
+        k4xExecStackPop();
+        QZ_TRACE("LOADER", true, ("Calling k4xDeviceInit(K4X_DEVICE_INIT_MEMORY)"));
+        if (k4xDeviceInit(K4X_DEVICE_INIT_MEMORY) != 0) {
+            k4xExecShowPendingOutOfMemory();
+            k4xExecUnload(handle);  // not left loaded when its heaps fail
+            k4xExecTerminate();
+            continue;
+        }
+        g_k4xLoaderGlobals.current = handle;
+        d.prevExitCode = lastExit;
+        d.prevSignal = lastSignal;
+        d.exitCode = 0;
+        d.signal = 0;
+        k4xExecExecute(handle);
+        lastExit = d.exitCode;
+        lastSignal = d.signal;
+        k4xExecAfterRun();
+        k4xExecUnload(handle);
+        g_k4xLoaderGlobals.current = NULL;
+        k4xExecTerminate();
+        QZ_TRACE("LOADER", true, ("finished running K4X %p [rtn=%d signal=%d]", handle, lastExit, lastSignal));
+    }
+    QZ_TRACE("LOADER", true, ("execute loop done: %d", (s8)lastExit));
+    return (s8)lastExit;
+}
+
+}  // extern "C"

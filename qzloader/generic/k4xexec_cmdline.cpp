@@ -1,0 +1,191 @@
+#include "k4xexec_cmdline.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "k4xconfig.h"
+#include "k4xemulator_config.h"
+#include "k4xemulator_pref.h"
+#include "k4xloader_platform.h"
+#include "qztrace.h"
+
+namespace {
+
+// Group, name and value of one argument: at most 511 characters each.
+#define ITEM "511"
+const int kItemSize = 512;
+
+struct Item {
+    char group[kItemSize];
+    char key[kItemSize];
+    char value[kItemSize];
+};
+
+// Tries the forms in order on text; the first that converts all its items
+// decides. Returns the consumed length, or -1 when none matches.
+int TryForms(const char* text, const char* const* forms, int count, int items, Item* item)
+{
+    for (int i = 0; i < count; ++i) {
+        int n = -1;
+        int r;
+        if (items == 2)
+            r = sscanf(text, forms[i], item->key, item->value, &n);
+        else
+            r = sscanf(text, forms[i], item->group, item->key, item->value, &n);
+        if (r == items && n >= 0)
+            return n;
+    }
+    return -1;
+}
+
+const char* const kDoubleDashForms[] = {
+    " --%" ITEM "[^=]=\"%" ITEM "[^\"]\"%n",
+    " --%" ITEM "[^=]=%" ITEM "s%n",
+    " \" --%" ITEM "[^=]=%" ITEM "[^\"] \"%n",
+};
+const char* const kGroupForms[] = {
+    " --%" ITEM "[^:]:%" ITEM "[^=]=%" ITEM "s%n",
+    " \" --%" ITEM "[^:]:%" ITEM "[^=]=%" ITEM "[^\"] \"%n",
+};
+const char* const kSingleDashForms[] = {
+    " -%" ITEM "[^:]:\"%" ITEM "[^\"]\"%n",
+    " -%" ITEM "[^:]: \"%" ITEM "[^\"]\"%n",
+    " -%" ITEM "[^:]:%" ITEM "s%n",
+    " -%" ITEM "[^:]: %" ITEM "s%n",
+    " \" -%" ITEM "[^:]:%" ITEM "[^\"] \"%n",
+    " \" -%" ITEM "[^:]: %" ITEM "[^\"] \"%n",
+};
+
+void Store(const Item& item, int overwrite)
+{
+    QZ_TRACE("LOADER", true, ("setting [%s]  %s=%s\n", item.group, item.key, item.value));
+    if (strcmp(item.group, "commandline") == 0) {
+        // The two settings stores take every occurrence in text order.
+        if (k4xEmulatorConfigExists(item.key))
+            k4xEmulatorConfigSet(item.key, item.value, 0);
+        if (k4xEmulatorPrefExists(item.key))
+            k4xEmulatorPrefSet(item.key, item.value, 0);
+    }
+    k4xConfigSetString(item.group, item.key, item.value, overwrite);
+}
+
+}  // namespace
+
+extern "C" {
+
+int k4xExecCopyCommandLine(char* buf, int size)
+{
+    const char* s = k4xExecGetFullCommandLine();
+    if (*s == '"') {
+        const char* close = strchr(s + 1, '"');
+        s = close != NULL ? close + 1 : s + strlen(s);
+    } else {
+        while (*s != '\0' && *s != ' ')
+            ++s;
+    }
+    while (*s == ' ')
+        ++s;
+    size_t n = strlen(s);
+    if (size <= 0)
+        return 0;
+    if (n > (size_t)size - 1)
+        n = (size_t)size - 1;
+    memcpy(buf, s, n);
+    buf[n] = '\0';
+    return 0;
+}
+
+void ParseCommandLineData(char* text, int overwrite)
+{
+    QZ_TRACE("LOADER", true, ("ParseCommandLineData [%s]\n", text));
+    int counter = 1;
+    const char* pos = text;
+    static Item item;  // three 512-byte texts: kept off the stack
+    static char token[kItemSize * 8];
+    for (;;) {
+        int n = -1;
+        bool quoted = false;
+        if (sscanf(pos, " \"%4095[^\"]%n", token, &n) == 1 && n >= 0) {
+            quoted = true;
+        } else {
+            n = -1;
+            if (sscanf(pos, " %4095s%n", token, &n) != 1 || n < 0)
+                break;
+        }
+        if (quoted && pos[n] == '"')
+            ++n;  // the closing quote belongs to the token
+
+        const char* eq = strchr(token, '=');
+        const char* colon = strchr(token, ':');
+        bool dashDash = strncmp(token, "--", 2) == 0;
+        int used = -2;  // -2: positional
+        if (n >= 7 && dashDash && eq != NULL && (colon == NULL || colon > eq)) {
+            strcpy(item.group, "commandline");
+            used = TryForms(pos, kDoubleDashForms, 3, 2, &item);
+        } else if (n >= 7 && dashDash && eq != NULL) {
+            used = TryForms(pos, kGroupForms, 2, 3, &item);
+        } else if (n >= 5 && token[0] == '-' && colon != NULL) {
+            strcpy(item.group, "commandline");
+            used = TryForms(pos, kSingleDashForms, 6, 2, &item);
+        }
+        if (used == -2) {
+            strcpy(item.group, "commandline");
+            snprintf(item.key, sizeof item.key, "argv[%d]", counter++);
+            snprintf(item.value, sizeof item.value, "%s", token);
+            Store(item, overwrite);
+            pos += n;
+        } else if (used < 0) {
+            pos += n;  // a key form that matches none of its forms: skipped
+        } else {
+            Store(item, overwrite);
+            pos += used > 0 ? used : n;
+        }
+    }
+    QzTraceReset();
+}
+
+}  // extern "C"
+
+extern "C" void k4xExecReadCommandLine(void)
+{
+    static char text[4096];
+    memset(text, 0, sizeof text);
+    k4xExecCopyCommandLine(text, 4095);
+    ParseCommandLineData(text, 1);
+
+    char via[K4X_CONFIG_VALUE_SIZE];
+    if (k4xConfigGetString("commandline", "via", via) == 0) {
+        QZ_TRACE("LOADER", true, ("parsing via file: %s", via));
+        // A host path, read directly: not through the drives.
+        long size = -1;
+        FILE* f = fopen(via, "r");
+        if (f != NULL && fseek(f, 0, SEEK_END) == 0) {
+            size = ftell(f);
+            fseek(f, 0, SEEK_SET);
+        }
+        if (f != NULL && size >= 0) {
+            QZ_TRACE("LOADER", true, ("reading %d bytes from via files", (int)size));
+            // The command line, one blank and the file's bytes fill at
+            // most 4095 characters.
+            memset(text, 0, sizeof text);
+            k4xExecCopyCommandLine(text, 4095);
+            size_t len = strlen(text);
+            if (len < 4095) {
+                text[len++] = ' ';
+                size_t room = 4095 - len;
+                size_t want = (size_t)size < room ? (size_t)size : room;
+                size_t got = fread(text + len, 1, want, f);
+                text[len + got] = '\0';
+            }
+            fclose(f);
+            ParseCommandLineData(text, 0);
+        } else {
+            if (f != NULL)
+                fclose(f);
+            char message[K4X_CONFIG_VALUE_SIZE + 64];
+            snprintf(message, sizeof message, "Can't open via file file: '%s'\n", via);
+            k4xExecMessageBox(NULL, message, "Tallowind", K4X_MB_ICONWARNING);
+        }
+    }
+    QzTraceReset();
+}
