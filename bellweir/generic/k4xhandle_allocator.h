@@ -63,6 +63,9 @@ struct k4xHandleAllocator {
         return inUse[(a - first) / sizeof(T)] == 1;
     }
 
+    // The item of slot i (0..N-1), for owners that walk their pool.
+    T* ItemAt(int i) { return &items[i]; }
+
     // Slot index of an item of this pool (for traces).
     int IndexOf(const T* p) const { return (int)(((uintptr_t)p - (uintptr_t)&items[0]) / sizeof(T)); }
 

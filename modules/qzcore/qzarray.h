@@ -9,6 +9,7 @@
 #include "k4x/k4x_types.h"
 #include "qzbase_hooks.h"
 #include "qzstdlib.h"
+#include "qzstring.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -84,7 +85,8 @@ struct QzArray {
     // Appends a copy of x; false when it does not fit.
     bool Append(const T& x)
     {
-        if (p && &x >= p && &x < p + max_p) {
+        const uintptr_t at = (uintptr_t)&x, first = (uintptr_t)p;
+        if (p && at >= first && at < first + (uintptr_t)max_p * sizeof(T)) {
             QZ_BASE_ASSERT_FAILED("CORE", 0, "!(&x>=p && &x<p+max_p)", NULL);
             // Growing may move x: append a copy taken first.
             T copy = x;

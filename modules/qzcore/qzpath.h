@@ -3,6 +3,13 @@
 #define QZPATH_H
 
 #include "k4x/k4x_types.h"
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // Canonical form, in place: '\' to '/', A-Z to lower case (the scheme
 // too), "." and ".." folded, runs of '/' collapsed, trailing blanks and
@@ -33,5 +40,9 @@ bool QzPathHasScheme(const char* path);
 
 // Removes everything up to and including the first "://".
 char* QzPathStripScheme(char* path);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -4,6 +4,10 @@
 
 #include "k4x/k4x_types.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // count -1: the whole text including its terminator. Each code unit is
 // encoded on its own (surrogates are not paired). A null dst only counts.
 // Returns the bytes, or -1 when dst (dstSize bytes) cannot take the next
@@ -15,5 +19,9 @@ int QzUTF16ToUTF8(const u16* src, int count, char* dst, unsigned dstSize);
 // when dst (dstCount units) is full and input is left, or when the input
 // ends one byte into a three-byte sequence.
 int QzUTF8ToUTF16(const char* src, int count, u16* dst, unsigned dstCount);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
