@@ -1,0 +1,356 @@
+// The data folders behind rom:// and ram:// and the configuration files of
+// one application run, read in their fixed order so that later sources win.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "k4x/k4x_file.h"
+#include "k4xconfig.h"
+#include "k4xconfig_checker.h"
+#include "k4xdebug.h"
+#include "k4xdesktop_platform.h"
+#include "k4xdevice.h"
+#include "k4xemulator_config.h"
+#include "k4xemulator_pref.h"
+#include "k4xerror.h"
+#include "k4xexec.h"
+#include "k4xexec_cmdline.h"
+#include "k4xexec_stack.h"
+#include "k4xfile.h"
+#include "k4xloader.h"
+#include "k4xloader_platform.h"
+#include "qzpath.h"
+#include "qztrace.h"
+
+namespace {
+
+char g_romFolder[256];
+char g_ramFolder[256];
+
+void CopyFolder(char* to, const char* from)
+{
+    snprintf(to, 256, "%s", from);
+}
+
+bool GetCommandLineSetting(const char* name, char* out)
+{
+    return k4xConfigGetString("commandline", name, out) == 0;
+}
+
+void ReadConfigFile(k4xFile* file, const char* name)
+{
+    QZ_TRACE("LOADER", true, ("Loading config from: %s", name));
+    char os[32];
+    char cls[32];
+    snprintf(os, sizeof os, "%s", k4xDeviceGetString(0));
+    snprintf(cls, sizeof cls, "%s", k4xDeviceGetString(1));
+    u32 id = (u32)k4xDeviceGetInt(2);
+    k4xConfigReadFile(file, os, cls, id, name);
+    k4xFileClose(file);
+}
+
+k4xFile* OpenInternal(const char* path, const char* mode)
+{
+    k4xInternalCallBegin();
+    k4xFile* f = k4xFileOpen(path, mode);
+    k4xInternalCallEnd();
+    return f;
+}
+
+void ReadMemoryText(const char* text, const char* name)
+{
+    k4xInternalCallBegin();
+    k4xFile* f = k4xFileOpenFromMemory((void*)text, (u32)strlen(text), "rb");
+    k4xInternalCallEnd();
+    if (f != NULL)
+        k4xExecReadConfigFile(f, name);
+}
+
+const char* WithoutRaw(const char* path)
+{
+    return strncmp(path, "raw://", 6) == 0 ? path + 6 : path;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* k4xExecGetRomFolder(void)
+{
+    return g_romFolder;
+}
+
+const char* k4xExecGetRamFolder(void)
+{
+    return g_ramFolder;
+}
+
+void k4xExecReadConfigFile(k4xFile* file, const char* name)
+{
+    ReadConfigFile(file, name);
+}
+
+void SetupROMRAMDrives(bool noRom, bool verbose)
+{
+    QZ_TRACE("LOADER_VERBOSE", false, ("SetupROMRAMDrives: NoROM=%d", noRom ? 1 : 0));
+    if (noRom) {
+        const char* ram = g_romFolder[0] != '\0' ? g_romFolder : g_ramFolder;
+        k4xFileSetDrive("rom://", NULL);
+        k4xFileSetDrive("ram://", ram);
+        if (verbose) {
+            QZ_TRACE("LOADER", true, ("Using data directory %s as RAM drive", ram));
+            QZ_TRACE("LOADER", true, ("The ROM drive is not mounted\n"));
+        }
+    } else {
+        k4xFileSetDrive("rom://", g_romFolder);
+        k4xFileSetDrive("ram://", g_ramFolder);
+        if (verbose) {
+            QZ_TRACE("LOADER", true, ("Using data directory %s as ROM drive\n", g_romFolder));
+            QZ_TRACE("LOADER", true, ("Using directory %s as RAM drive", g_ramFolder));
+        }
+    }
+}
+
+void k4xExecSetDataFolders(const char* romFolder, const char* ramFolder)
+{
+    if (romFolder != NULL)
+        CopyFolder(g_romFolder, romFolder);
+    if (ramFolder != NULL) {
+        CopyFolder(g_ramFolder, ramFolder);
+    } else if (strlen(g_romFolder) + 4 < sizeof g_ramFolder) {
+        snprintf(g_ramFolder, sizeof g_ramFolder, "%s-ram", g_romFolder);
+    } else {
+        g_ramFolder[0] = '\0';  // "-ram" would not fit: no RAM folder
+    }
+    QZ_TRACE("LOADER_VERBOSE", false, ("rom: %s", romFolder != NULL ? romFolder : "None"));
+    QZ_TRACE("LOADER_VERBOSE", false, ("ram: %s", g_ramFolder));
+    SetupROMRAMDrives(romFolder == NULL, false);
+}
+
+void k4xExecOnSeparateRomRamChanged(const char* settingName)
+{
+    (void)settingName;
+    bool noRom = k4xEmulatorConfigGetInt("FileUseSeparateRomRam") == 0;
+    if (g_k4xLoaderGlobals.current != NULL)
+        k4xEmulatorConfigRequireRestart();
+    else
+        SetupROMRAMDrives(noRom, true);
+}
+
+int k4xExecCheckK4XDir(void)
+{
+    int check = 0;
+    char value[K4X_CONFIG_VALUE_SIZE];
+    if (GetCommandLineSetting("checkk4xdir", value))
+        k4xConfigParseInt(value, &check);
+    if (check == 0)
+        return 0;
+    char dir[256];
+    if (k4xDesktopGetEnv("K4X_DIR", dir, sizeof dir) != 0) {
+        QzErrorShow("Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
+        return 1;
+    }
+    char loader[256];
+    if (k4xDesktopGetNameOfCurrentDll(loader, sizeof loader) == 0)
+        loader[0] = '\0';
+    QzPathNormalise(dir);
+    QzPathNormalise(loader);
+    QzPathGetDirname(loader, loader);
+    QzPathGetDirname(loader, loader);
+    if (strcmp(dir, loader) != 0) {
+        QzErrorShow("Warning: K4X_DIR environment variable (%s) does not match the location of the loader (%s)\nIf you have changed SDK directory (e.g. by installing a new version of the SDK) pleaseclose Visual Studio and re-run the project vpj to ensure all settings have been updated.",
+                    dir, loader);
+        return 1;
+    }
+    return 0;
+}
+
+int k4xExecSetupPaths(void)
+{
+    QZ_TRACE("LOADER_VERBOSE", false, ("k4xExecSetupPaths"));
+    k4xExecReadCommandLine();
+    k4xDebugReadSettings(0);
+    char value[K4X_CONFIG_VALUE_SIZE];
+    if (GetCommandLineSetting("dll", value))
+        k4xExecCheckK4XDir();
+    char ram[K4X_CONFIG_VALUE_SIZE];
+    bool haveRam = GetCommandLineSetting("data-ram", ram);
+    if (haveRam)
+        QZ_TRACE("LOADER", true, ("found data-ram setting: %s", ram));
+    char data[K4X_CONFIG_VALUE_SIZE];
+    if (GetCommandLineSetting("data", data)) {
+        QZ_TRACE("LOADER_VERBOSE", false, ("found data setting: %s", data));
+        size_t n = strlen(data);
+        if (n > 0 && (data[n - 1] == '\\' || data[n - 1] == '/'))
+            data[n - 1] = '\0';
+        if (strlen(data) < 256 && k4xFileHostFolderExists(data)) {
+            k4xExecSetDataFolders(data, haveRam ? ram : NULL);
+            return 0;
+        }
+        char banner[512];
+        snprintf(banner, sizeof banner,
+                 "\n\n******************************************************************************\nData directory %s ",
+                 data);
+        k4xExecOutputDebugString(banner);
+        k4xExecOutputDebugString("does not exist\nAll file operations will fail without a data directory\nTo enable file operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define an alternative data directory\n******************************************************************************\n");
+        if (k4xDebugIsDebuggerPresent())
+            k4xDeviceYield(1000);
+        k4xFileSetDrive("rom://", NULL);
+        k4xFileSetDrive("ram://", NULL);
+        return 1;
+    }
+    char folder[300];
+    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0) {
+        k4xExecOutputDebugString("App in current directory. Using current directory for game data\n");
+        k4xExecSetDataFolders(WithoutRaw(folder), NULL);
+        return 0;
+    }
+    char cwd[256];
+    if (k4xDesktopGetCwd(cwd, sizeof cwd) == NULL)
+        cwd[0] = '\0';
+    QzErrorShow("Can't get application executable from command line\nCan't find application (.k86 file or app.vfg) in current directory (%s).\n\nEither use command line option -dll to specify an application executable\nOr place an application (.k86 file and app.vfg) in the current directory",
+                cwd);
+    return 1;
+}
+
+int k4xExecReadConfigFiles(void)
+{
+    int result = 0;
+    if (k4xEmulatorConfigLoad() != 0)
+        return 2;
+    if (k4xEmulatorPrefLoad() != 0)
+        return 2;
+    char value[K4X_CONFIG_VALUE_SIZE];
+    if (GetCommandLineSetting("update-emulator-config", value))
+        k4xDeviceExitLoader(0);
+    k4xExecOnSeparateRomRamChanged("FileUseSeparateRomRam");
+    k4xEmulatorConfigSetHandler("FileUseSeparateRomRam", k4xExecOnSeparateRomRamChanged);
+    k4xConfigCheckerStart();
+
+    char* prepend = NULL;
+    char* append = NULL;
+    k4xExecStackGetConfigTexts(&prepend, &append);
+    if (prepend != NULL)
+        ReadMemoryText(prepend, "prepend");
+
+    // k4x.vfg: the application folder's, else the runtime library's folder
+    // and its parents.
+    char path[300];
+    char folder[300];
+    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0) {
+        snprintf(path, sizeof path, "%s", folder);
+        QzPathJoin(path, "k4x.vfg", sizeof path);
+        k4xConfigCheckerSetEnabled(false);
+    } else {
+        char dll[256];
+        if (k4xDesktopGetNameOfCurrentDll(dll, sizeof dll) == 0)
+            dll[0] = '\0';
+        snprintf(folder, sizeof folder, "raw://%s", dll);
+        QZ_TRACE("LOADER_VERBOSE", false, ("current DLL = %s", folder));
+        path[0] = '\0';
+        for (;;) {
+            QzPathGetDirname(folder, folder);
+            if (strcmp(folder, "raw:") == 0 || strcmp(folder, "raw:/") == 0 || folder[0] == '\0')
+                break;
+            snprintf(path, sizeof path, "%s", folder);
+            QzPathJoin(path, "k4x.vfg", sizeof path);
+            QZ_TRACE("LOADER_VERBOSE", false, ("looking for %s", path));
+            k4xInternalCallBegin();
+            bool exists = k4xFileCheckExists(path);
+            k4xInternalCallEnd();
+            if (exists)
+                break;
+            path[0] = '\0';
+        }
+    }
+    k4xFile* file = path[0] != '\0' ? OpenInternal(path, "rb") : NULL;
+    if (k4xDeviceCheckQuitRequest()) {
+        if (file != NULL)
+            k4xFileClose(file);
+        return 2;
+    }
+    if (file != NULL) {
+        k4xExecReadConfigFile(file, WithoutRaw(path));
+    } else {
+        QzErrorShow("Couldn't read k4x.vfg (opening '%s' failed)\nPress OK to continue loading", path);
+        result = 1;
+    }
+
+    // The application's own file.
+    bool rootEmpty = k4xFileGetRoot()[0] == '\0';
+    file = NULL;
+    if (rootEmpty) {
+        static const char* const keys[] = {"game-vfg", "app-vfg", "game-vfg1", "app-vfg1"};
+        for (const char* key : keys) {
+            if (!GetCommandLineSetting(key, value))
+                continue;
+            QZ_TRACE("LOADER", true, (key[0] == 'g' ? "Loading game-vfg from command line specified location %s"
+                                                     : "Loading app-vfg from command line specified location %s",
+                                      value));
+            snprintf(path, sizeof path, "raw://%s", value);
+            file = OpenInternal(path, "rb");
+            if (file != NULL)
+                k4xExecReadConfigFile(file, value);
+            else
+                QzErrorShow("Couldn't read app.vfg (opening %s failed)\nPress OK to continue loading", value);
+            if (file == NULL)
+                return 1;
+            file = (k4xFile*)1;  // read
+            break;
+        }
+    }
+    if (file == NULL) {
+        if (k4xFileGetDrivePrefix(1) == NULL) {
+            QZ_TRACE("LOADER", true, ("Couldn't read game.vfg - no data directory setup"));
+            return 1;
+        }
+        char shown[256] = "";
+        if (k4xFileGetSystemPathManual(shown, "app.vfg", 0, sizeof shown, K4X_DEVICE_DEVICE) != 0 &&
+            k4xFileGetSystemPathManual(shown, "app.vfg", 1, sizeof shown, K4X_DEVICE_DEVICE) != 0 &&
+            k4xFileGetSystemPathManual(shown, "game.vfg", 0, sizeof shown, K4X_DEVICE_DEVICE) != 0)
+            k4xFileGetSystemPathManual(shown, "game.vfg", 1, sizeof shown, K4X_DEVICE_DEVICE);
+        QZ_TRACE("LOADER", true, ("Loading app.vfg from RAM path %s", shown));
+        const char* name = "app.vfg";
+        file = OpenInternal(name, "rb");
+        if (file == NULL) {
+            name = "game.vfg";
+            file = OpenInternal(name, "rb");
+        }
+        if (file == NULL) {
+            QzErrorShow("Couldn't read app.vfg (opening %s failed)\nPress OK to continue loading", shown);
+            return 1;
+        }
+        k4xExecReadConfigFile(file, name);
+    }
+
+    // Numbered extra files: one series only, "game" before "app".
+    if (rootEmpty) {
+        static const char* const words[] = {"game", "app"};
+        for (const char* word : words) {
+            char key[32];
+            snprintf(key, sizeof key, "%s-vfg2", word);
+            if (!GetCommandLineSetting(key, value))
+                continue;
+            for (int n = 2; GetCommandLineSetting(key, value); snprintf(key, sizeof key, "%s-vfg%d", word, ++n)) {
+                snprintf(path, sizeof path, "raw://%s", value);
+                k4xFile* extra = OpenInternal(path, "rb");
+                if (extra == NULL)
+                    QzErrorShow("Couldn't read vfg'%s'\nPress OK to continue loading", value);
+                else
+                    k4xExecReadConfigFile(extra, value);
+            }
+            break;
+        }
+    }
+
+    if (append != NULL) {
+        QZ_TRACE("DEFAULT", true, ("append: %p %s", append, append));
+        ReadMemoryText(append, "append");
+    }
+    k4xInternalCallBegin();
+    k4xExecReadCommandLine();
+    k4xInternalCallEnd();
+    return result;
+}
+
+}  // extern "C"

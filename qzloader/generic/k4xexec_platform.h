@@ -1,0 +1,27 @@
+// What the exec loader needs of the host: running the application on a
+// fibre of its own with a guarded stack, leaving it, catching its faults.
+#ifndef K4XEXEC_PLATFORM_H
+#define K4XEXEC_PLATFORM_H
+
+#include "k4x/k4x_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Runs entry(NULL) on a fibre with a stack of stackSize bytes until it
+// returns or the application exits.
+void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize);
+// Whether the application's fibre is running (something to leave).
+bool k4xExecFibreRunning(void);
+// Leaves the application's fibre for the loader's.
+void k4xExecExit_platform(void);
+void k4xExecWriteMiniDump(void* exceptionPointers);
+void k4xExecSetErrorMode(void);
+bool k4xExecIsF5Down(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

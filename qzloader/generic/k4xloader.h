@@ -1,0 +1,34 @@
+// The loader's start-up and shutdown sequence on the device thread.
+#ifndef K4XLOADER_H
+#define K4XLOADER_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int k4xExecInit(void);
+int k4xExecStartUp(void);
+int k4xExecStartupCheck(void);
+int k4xExecDoInit(const char* root);
+int SetupPaths(const char* root);
+int k4xExecMemoryCheck(void);
+void k4xExecShowPendingOutOfMemory(void);
+int k4xExecTerminate(void);
+int k4xExecRun(void);
+void k4xLoaderCleanup(void);
+
+// Data folders and configuration (command line, data paths, load order).
+int k4xExecSetupPaths(void);
+int k4xExecReadConfigFiles(void);
+int k4xExecCheckK4XDir(void);
+void k4xExecSetDataFolders(const char* romFolder, const char* ramFolder);
+void SetupROMRAMDrives(bool noRom, bool verbose);
+void k4xExecOnSeparateRomRamChanged(const char* settingName);
+const char* k4xExecGetRomFolder(void);
+const char* k4xExecGetRamFolder(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
