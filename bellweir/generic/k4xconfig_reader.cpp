@@ -140,6 +140,7 @@ static k4xResult k4xConfigConditionId(k4xConfigState* s, const char* value)
     u32 n = k4xConfigScanWord(&q, K4X_CONFIG_TEXT_MAX + 1, osName, sizeof osName);
     if (n == 0) {
         K4X_CONFIG_REPORT("K4X", 25, "false", "Can't read OS");
+        s->conditionFlag = false;
         return K4X_RESULT_ERROR;
     }
     if (n > K4X_CONFIG_TEXT_MAX) {
