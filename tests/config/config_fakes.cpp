@@ -77,7 +77,7 @@ void QzAssertSetMessage(const char* fmt, ...)
     va_end(ap);
     snprintf(s_message, sizeof s_message - 400, "%s", m.c_str());
     if (s_hook)
-        s_hook(s_message + strlen(s_message));
+        s_hook(s_message + strlen(s_message), sizeof s_message - strlen(s_message));
 }
 QzAssertMessageHook QzAssertSetMessageHook(QzAssertMessageHook hook)
 {
@@ -92,6 +92,19 @@ int QzAssertFailure(const char* expression, const char*, int, bool)
     return fake().assertAnswer;
 }
 int QzErrorShow(const char*, ...) { return 0; }
+void QzAssertSiteAnswer(int answer, unsigned char* siteIgnored)
+{
+    if (answer == QZ_ASSERT_IGNORE)
+        *siteIgnored = 1;
+    s_id = 0;
+}
+static QzConfigGetIntFn s_reader;
+QzConfigGetIntFn QzTraceSetConfigReader(QzConfigGetIntFn reader)
+{
+    QzConfigGetIntFn old = s_reader;
+    s_reader = reader;
+    return old;
+}
 
 static std::string s_detail;
 void k4xErrorSetDetail(const char* fmt, ...)
@@ -101,7 +114,7 @@ void k4xErrorSetDetail(const char* fmt, ...)
     s_detail = vformat(fmt, ap);
     va_end(ap);
 }
-s32 k4xErrorSet(u32 device, s32 code, s32 priority)
+int k4xErrorSet(u32 device, k4xErrorCode code, k4xErrorPriority priority)
 {
     if (fake().errorsEnabled)
         fake().errors.push_back({device, code, priority, s_detail});
@@ -122,15 +135,13 @@ void k4xInternalCallBegin(void) { k4xErrorDisable(); }
 void k4xInternalCallEnd(void) { k4xErrorEnable(); }
 
 bool k4xDeviceIsInitialised(unsigned) { return fake().configUp; }
-void k4xInitGlobals(u32, void* record, unsigned size) { memset(record, 0, size); }
-void k4xTerminateGlobals(u32) {}
+void k4xInitGlobals(k4xGlobalsId, void* record, unsigned size) { memset(record, 0, size); }
+void k4xTerminateGlobals(k4xGlobalsId) {}
 s32 k4xDeviceGetInt(s32 property) { return property == 13 ? fake().osVersion : 0; }
 const char* k4xDeviceGetString(s32 property)
 {
     return property == 2 ? fake().idString.c_str() : "";
 }
-void k4xDeviceExitLoader(s32) {}
-bool k4xDebugIsDebuggerPresent(void) { return false; }
 
 void* k4xMallocLoader(s32 size)
 {
@@ -156,11 +167,11 @@ void k4xMetricsSetInt(const char* name, s64 value)
 }
 void k4xMetricsSetString(const char* name, const char* value) { fake().metrics[name] = value; }
 
-s32 k4xSurfaceQuantiseSize(s32 size)
+u32 k4xSurfaceQuantiseSize(u32 size)
 {
-    static const s32 sizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
+    static const u32 sizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
                                 600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
-    for (s32 s : sizes)
+    for (u32 s : sizes)
         if (s >= size)
             return s;
     return size;
