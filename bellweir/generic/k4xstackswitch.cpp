@@ -173,10 +173,12 @@ int k4xStackSwitchGetMode(void)
     u32 mainThread = g_k4xDeviceGlobals.mainThreadId;
     // Only the device thread switches: a marked sound thread, or any other
     // thread, runs its calls on its own stack at any depth.
-    if (mainThread && k4xOSCurrentThreadId() != mainThread)
+    if (mainThread) {
+        if (k4xOSCurrentThreadId() != mainThread)
+            return 2;
+    } else if (t_markedStack) {
         return 2;
-    if (t_markedStack)
-        return 2;
+    }
     return ss()->stackSwitch ? 0 : 1;
 }
 

@@ -105,6 +105,13 @@ void ExecTest::SetUp()
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
     QzTraceReset();
+    // This branch's services, as the lifecycle table enters them.
+    k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->init = k4xCallbacksInit;
+    k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->terminate = k4xCallbacksTerminate;
+    k4xDeviceFindService(K4X_DEVICE_INIT_TIMER)->init = k4xTimerInit;
+    k4xDeviceFindService(K4X_DEVICE_INIT_TIMER)->terminate = k4xTimerTerminate;
+    k4xDeviceFindService(K4X_DEVICE_INIT_FIBRE)->init = k4xFibreInit;
+    k4xDeviceFindService(K4X_DEVICE_INIT_FIBRE)->terminate = k4xFibreTerminate;
     ASSERT_EQ(k4xDeviceInit(K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_TIMER |
                             K4X_DEVICE_INIT_FIBRE),
               0);
