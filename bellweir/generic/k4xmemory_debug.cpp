@@ -22,15 +22,61 @@ struct TrackedBlock {
     u8    heapId;
 };
 
+// Lookup of live blocks: an open-addressed hash from pointer to entry
+// number beside the table, so that a free costs the same wherever its
+// block lies in the table.
+const u32 HASH_SIZE = 32768;   // a power of two above TABLE_SIZE
+
 struct DebugTable {
     TrackedBlock entries[TABLE_SIZE];
     s32          index[TABLE_SIZE];  // first count: in use, the rest free
+    s32          position[TABLE_SIZE];  // of each entry in index
+    s32          hash[HASH_SIZE];    // entry number + 1; 0 empty
     s32          count;
     u8           overflowed;         // a block went untracked since init
     u8           warned;
 };
 
 DebugTable g_table;
+
+inline u32 HashOf(const void* p)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(p) >> 3;
+    return (u32)((v * (uintptr_t)0x9E3779B97F4A7C15ull) >> (sizeof(uintptr_t) * 8 - 15)) & (HASH_SIZE - 1);
+}
+
+void HashInsert(const void* p, s32 slot)
+{
+    u32 h = HashOf(p);
+    while (g_table.hash[h] != 0)
+        h = (h + 1) & (HASH_SIZE - 1);
+    g_table.hash[h] = slot + 1;
+}
+
+// Hash cell holding p, or -1.
+int HashFind(const void* p)
+{
+    for (u32 h = HashOf(p); g_table.hash[h] != 0; h = (h + 1) & (HASH_SIZE - 1)) {
+        if (g_table.entries[g_table.hash[h] - 1].pointer == p)
+            return (int)h;
+    }
+    return -1;
+}
+
+// Removes a cell, moving later cells of its run back into the gap.
+void HashRemove(u32 cell)
+{
+    u32 gap = cell;
+    for (u32 h = (cell + 1) & (HASH_SIZE - 1); g_table.hash[h] != 0; h = (h + 1) & (HASH_SIZE - 1)) {
+        u32 home = HashOf(g_table.entries[g_table.hash[h] - 1].pointer);
+        // Move it when its home does not lie in (gap, h].
+        if (((h - home) & (HASH_SIZE - 1)) >= ((h - gap) & (HASH_SIZE - 1))) {
+            g_table.hash[gap] = g_table.hash[h];
+            gap = h;
+        }
+    }
+    g_table.hash[gap] = 0;
+}
 
 struct PoisonSettings {
     u8  on;
@@ -55,14 +101,13 @@ void OnPoisonSettingChanged(const char*)
     ReadPoisonValues();
 }
 
-// Position in the in-use part of the index list, newest first; -1 if none.
+// Position in the in-use part of the index list; -1 if none.
 int Find(const void* p)
 {
-    for (int i = g_table.count - 1; i >= 0; --i) {
-        if (g_table.entries[g_table.index[i]].pointer == p)
-            return i;
-    }
-    return -1;
+    if (p == NULL)
+        return -1;
+    int cell = HashFind(p);
+    return cell < 0 ? -1 : g_table.position[g_table.hash[cell] - 1];
 }
 
 const char* const HEAP_FLAG_NAMES[] = {
@@ -82,8 +127,11 @@ void k4xMemoryReadPoisonSettings(void)
     k4xEmulatorConfigSetHandler("MemoryPoisonAlloc", OnPoisonSettingChanged);
     k4xEmulatorConfigSetHandler("MemoryPoisonFree", OnPoisonSettingChanged);
     k4xEmulatorConfigSetHandler("MemoryPoisonInit", OnPoisonSettingChanged);
-    for (int i = 0; i < TABLE_SIZE; ++i)
+    for (int i = 0; i < TABLE_SIZE; ++i) {
         g_table.index[i] = i;
+        g_table.position[i] = i;
+    }
+    memset(g_table.hash, 0, sizeof g_table.hash);
     g_table.count = 0;
     g_table.overflowed = 0;
     g_table.warned = 0;
@@ -119,10 +167,12 @@ void k4xMemoryTrackAlloc(void* p, s32 size, s32 heapId)
         }
         return;
     }
-    TrackedBlock* e = &g_table.entries[g_table.index[g_table.count++]];
+    s32 slot = g_table.index[g_table.count++];
+    TrackedBlock* e = &g_table.entries[slot];
     e->pointer = p;
     e->size = size;
     e->heapId = (u8)heapId;
+    HashInsert(p, slot);
     if (g_poison.on && size > 0)
         memset(p, g_poison.allocByte, (size_t)size);
 }
@@ -136,25 +186,32 @@ void k4xMemoryTrackRealloc(void* oldP, void* newP, s32 size)
         return;
     TrackedBlock* e = &g_table.entries[g_table.index[pos]];
     k4xMemoryUpdateHeapMetrics(e->heapId, size - e->size);
+    HashRemove((u32)HashFind(oldP));
     e->pointer = newP;
     e->size = size;
+    HashInsert(newP, g_table.index[pos]);
 }
 
 // 1 when p was a live tracked block (now removed), else 0.
 int k4xMemoryTrackFreeFound(void* p)
 {
-    int pos = Find(p);
-    if (pos < 0)
+    int cell = p != NULL ? HashFind(p) : -1;
+    if (cell < 0)
         return 0;
-    s32 slot = g_table.index[pos];
+    s32 slot = g_table.hash[cell] - 1;
+    int pos = g_table.position[slot];
+    HashRemove((u32)cell);
     TrackedBlock* e = &g_table.entries[slot];
     k4xMemoryUpdateHeapMetrics(e->heapId, -e->size);
     if (g_poison.on && e->size > 0)
         memset(p, g_poison.freeByte, (size_t)e->size);
     memset(e, 0, sizeof *e);
     int last = g_table.count - 1;
-    g_table.index[pos] = g_table.index[last];
+    s32 moved = g_table.index[last];
+    g_table.index[pos] = moved;
+    g_table.position[moved] = pos;
     g_table.index[last] = slot;
+    g_table.position[slot] = last;
     g_table.count = last;
     return 1;
 }

@@ -468,12 +468,16 @@ void* MallocChunk(QzMemManagerDL* av, u32 nb)
             bin = BinAt(av, block << BINMAP_SHIFT);
             bit = 1;
         }
-        while ((bit & map) == 0) {
-            bin = NextBin(bin);
-            bit <<= 1;
-            QZMEM_CHECK(bit != 0, "(bit != 0)");
-            if (bit == 0)
+        if ((bit & map) == 0) {
+            // Skip the empty bins of this word at once.
+            u32 ahead = map & ~(bit - 1) & ~bit;
+            QZMEM_CHECK(ahead != 0, "(bit != 0)");
+            if (ahead == 0)
                 goto useTop;
+            u32 from = (u32)__builtin_ctz(bit);
+            u32 to = (u32)__builtin_ctz(ahead);
+            bin = reinterpret_cast<Chunk>(reinterpret_cast<u8*>(bin) + (size_t)(to - from) * 2 * sizeof(Chunk));
+            bit = 1u << to;
         }
         victim = bin->bk;
         if (victim == bin) {

@@ -48,6 +48,7 @@ double Run(const std::vector<Step>& steps, Alloc alloc, Free release)
 int main()
 {
     fakes::Reset();
+    fakes::traceAll = false;
     fakes::initialised = 0x20000;
     if (k4xMemoryBootstrap() != 0 || k4xMemoryInit() != 0) {
         fprintf(stderr, "memory init failed\n");

@@ -28,6 +28,7 @@ std::map<std::string, std::string> metricStrings;
 bool metricsEnabled;
 unsigned initialised;
 int freeRam;
+bool traceAll;
 
 namespace {
 const char* g_channel;
@@ -75,6 +76,7 @@ void Reset()
     metricsEnabled = false;
     initialised = 0;
     freeRam = 12345678;
+    traceAll = true;
     g_detail.clear();
 }
 
@@ -100,7 +102,7 @@ using namespace fakes;
 
 extern "C" {
 
-bool QzTraceChannelOn(const char*, bool) { return true; }
+bool QzTraceChannelOn(const char*, bool defaultOn) { return traceAll || defaultOn; }
 void QzTraceSetChannel(const char* channel) { g_channel = channel; }
 void QzTracePrintf(const char* fmt, ...)
 {

@@ -32,6 +32,7 @@ extern std::map<std::string, std::string> metricStrings;
 extern bool metricsEnabled;
 extern unsigned initialised;               // service bits that are up
 extern int freeRam;
+extern bool traceAll;                       // every channel on (else each its default)
 
 void Reset();
 // Traces whose text starts with prefix.
