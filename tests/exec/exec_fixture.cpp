@@ -105,6 +105,7 @@ void ExecTest::SetUp()
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
     QzTraceReset();
+    ASSERT_EQ(k4xMemoryBootstrap(), 0);
     // This branch's services, as the lifecycle table enters them.
     k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->init = k4xCallbacksInit;
     k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->terminate = k4xCallbacksTerminate;
@@ -125,6 +126,7 @@ void ExecTest::TearDown()
     k4xErrorDisable();
     k4xStackSwitchTerminate();
     k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
+    k4xMemoryShutdown();
     QzTraceSetLineSink(nullptr);
     QzTraceSetBoxes(nullptr, nullptr);
 }
@@ -140,59 +142,6 @@ void ExecTest::SetStackSwitch(bool on)
 // The least each missing service must do for these tests.
 
 extern "C" {
-
-void* k4xMallocLoader(s32 size)
-{
-    return calloc(1, (size_t)size);
-}
-
-void k4xFreeLoader(void* p)
-{
-    free(p);
-}
-
-void* k4xMallocOS(u32 size, bool)
-{
-    return malloc(size);
-}
-
-void k4xFreeOS(void* p)
-{
-    free(p);
-}
-
-// A block that ends at a no-access page, with a lower guard page.
-void* k4xMallocOSGuarded(u32 n, const char*, bool, bool stackGuard)
-{
-    if (!n)
-        return nullptr;
-    u32 data = (n + 4095) & ~4095u;
-    u8* base = static_cast<u8*>(
-        VirtualAlloc(nullptr, data + 8192, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
-    if (!base)
-        return nullptr;
-    DWORD old;
-    VirtualProtect(base, 4096, stackGuard ? (PAGE_GUARD | PAGE_READWRITE) : PAGE_NOACCESS, &old);
-    VirtualProtect(base + 4096 + data, 4096, PAGE_NOACCESS, &old);
-    return base + 4096 + data - n;
-}
-
-void k4xFreeOSGuarded(void* block)
-{
-    if (!block)
-        return;
-    uintptr_t page = reinterpret_cast<uintptr_t>(block) & ~static_cast<uintptr_t>(4095);
-    VirtualFree(reinterpret_cast<void*>(page - 4096), 0, MEM_RELEASE);
-}
-
-int k4xMemoryProtect(void* address, s32 size, s32 mode)
-{
-    if (!address || !size)
-        return 1;
-    DWORD old;
-    VirtualProtect(address, (SIZE_T)size, mode == 7 ? PAGE_EXECUTE_READWRITE : PAGE_READWRITE, &old);
-    return 0;
-}
 
 int k4xEmulatorConfigGetInt(const char* name)
 {
@@ -236,6 +185,7 @@ typedef struct k4xFile k4xFile;
 void k4xMetricsRemove(const char*) {}
 void k4xMetricsSetInt(const char*, s64) {}
 void k4xMetricsSetString(const char*, const char*) {}
+s32 k4xDeviceGetInt(s32) { return 0; }
 k4xFile* k4xFileOpen(const char*, const char*) { return nullptr; }
 s32 k4xFileClose(k4xFile*) { return 1; }
 s32 k4xFileGetChar(k4xFile*) { return -1; }
