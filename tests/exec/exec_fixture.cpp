@@ -23,6 +23,9 @@ std::map<const void*, const char*> s_names;
 int s_notify = 0;
 int s_unyield = 0;
 int s_offsetHours = 0;
+bool s_metricsOn = false;
+std::map<std::string, int> s_metrics;
+std::map<std::string, bool> s_frameReset;
 
 void Sink(const char* line)
 {
@@ -61,6 +64,9 @@ void ClearApiNames() { s_names.clear(); }
 int NotifyEvents() { return s_notify; }
 int UnYields() { return s_unyield; }
 void SetLocaltimeOffsetHours(int hours) { s_offsetHours = hours; }
+void SetMetricsOn(bool on) { s_metricsOn = on; }
+int MetricValue(const std::string& name) { return s_metrics.count(name) ? s_metrics[name] : -1; }
+bool MetricResetsPerFrame(const std::string& name) { return s_frameReset.count(name) > 0; }
 
 bool OnStackOf(const k4xFibre* fibre, const void* address)
 {
@@ -102,6 +108,9 @@ void ExecTest::SetUp()
     s_names.clear();
     s_notify = s_unyield = 0;
     s_offsetHours = 0;
+    s_metricsOn = false;
+    s_metrics.clear();
+    s_frameReset.clear();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
     QzTraceReset();
@@ -156,11 +165,19 @@ const char* k4xApiTableGetName(const void* address)
 
 bool k4xMetricsIsEnabled(void)
 {
-    return false;
+    return exectest::s_metricsOn;
 }
 
-void k4xMetricsAddInt(const char*, s32) {}
-void k4xMetricsSetFrameReset(const char*, bool) {}
+void k4xMetricsAddInt(const char* name, s32 delta)
+{
+    exectest::s_metrics[name] += delta;
+}
+
+void k4xMetricsSetFrameReset(const char* name, bool reset)
+{
+    if (reset)
+        exectest::s_frameReset[name] = true;
+}
 
 void k4xDeviceNotifyEvent(void)
 {
