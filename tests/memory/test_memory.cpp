@@ -469,11 +469,15 @@ TEST_F(MemoryTest, UserMemoryManager)
 
     k4xMemoryUserMemMgr m;
     ASSERT_EQ(0, k4xMemoryGetUserMemMgr(&m));
+    EXPECT_EQ(3, fakes::thunksMade);   // the default is the Base functions' thunks
+    EXPECT_EQ(reinterpret_cast<void*>(k4xMallocBase), reinterpret_cast<void*>(m.malloc));
     void* p = k4xMalloc(10);
     ASSERT_NE(nullptr, p);
     p = k4xRealloc(p, 20);
+    ASSERT_NE(nullptr, p);
     k4xFree(p);
     k4xFree(nullptr);
+    EXPECT_EQ(3, fakes::gameStackCalls);
     EXPECT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_USED));
 
     k4xMemoryUserMemMgr counting = {CountingMalloc, CountingRealloc, CountingFree};
