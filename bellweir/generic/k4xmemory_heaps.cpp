@@ -113,10 +113,6 @@ k4xResult CreateHeap(s32 id, bool messageBox)
         h->flags &= ~K4X_MEMORY_INACTIVE;
         return 0;
     }
-    if (h->size <= 0) {
-        NotInitialised(id);
-        return 1;
-    }
     G()->heapTotal += h->size;
     bool stack = (h->flags & K4X_MEMORY_USE_STACK_ALLOCATOR) != 0;
     u32 header = stack ? (u32)sizeof(k4xMemoryManagerStack) : (u32)sizeof(QzMemManagerDL);

@@ -13,6 +13,7 @@
 #include "k4xerror.h"
 #include "k4xmemory_deps.h"
 #include "k4xstackswitch.h"
+#include "k4xtimer.h"
 #include "qztrace.h"
 
 namespace fakes {
