@@ -51,6 +51,15 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
+    // The text with CR LF read as LF (the store writes text files).
+    static std::string ReadLines(const fs::path& p)
+    {
+        std::string t = ReadText(p), out;
+        for (size_t i = 0; i < t.size(); ++i)
+            if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n'))
+                out += t[i];
+        return out;
+    }
     std::string P(const fs::path& p) { return p.string(); }
 };
 

@@ -98,7 +98,7 @@ TEST_F(DeviceConfigTest, ProfilesApplyInListOrderAndResetWhatTheyDoNotName)
     EXPECT_EQ(1u, changed.count("SurfacePixelType"));
     EXPECT_EQ(1u, changed.count("SoundEnabled"));
     // Applied and saved.
-    EXPECT_NE(std::string::npos, ReadText(data / "development.vfg").find("SurfaceWidth = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"208\""));
+    EXPECT_NE(std::string::npos, ReadLines(data / "development.vfg").find("SurfaceWidth = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"208\""));
 
     s_changes.clear();
     k4xEmulatorConfigApplyProfile("NotAProfile");
@@ -204,7 +204,7 @@ TEST_F(DeviceConfigTest, PreferencesFileLocation)
     Write(data / "preferences.vfg", "WindowTitle = Type=string, Default=\"Sim\", Value=\"Data\"\n");
     Init();
     k4xEmulatorPrefGetPath(path);
-    EXPECT_EQ(P(data / "preferences.vfg"), fs::path(path).string());
+    EXPECT_EQ(P(data) + "/preferences.vfg", path);
     EXPECT_STREQ("Data", k4xEmulatorPrefGetString("WindowTitle"));
     // Its definitions differ from the schema (SurfaceZoomX missing): rewritten.
     EXPECT_NE(std::string::npos, ReadText(data / "preferences.vfg").find("SurfaceZoomX = "));

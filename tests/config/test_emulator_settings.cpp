@@ -216,7 +216,7 @@ TEST_F(SettingsTest, WriteReadsBackAndIsStable)
               "Zeta = \t\tType=int, Default=\"0\", Value = \"0\"\n\n"
               "Zoom = \t\tType=float, Min=0.500000, Max=4.000000, Default=\"1.5\", Value = \"1.5\"\n\n"
               "alpha = \t\tType=int, Default=\"0\", Value = \"0\"\n\n",
-              written);
+              ReadLines(file));
 
     // Read into an empty store: the file alone defines the settings.
     k4xEmulatorSettings again;
@@ -254,7 +254,7 @@ TEST_F(SettingsTest, ValuesFileDifferingFromTheSchemaIsRewritten)
     EXPECT_TRUE(k4xEmulatorSettingsExists(&store, "Gone"));
     EXPECT_FALSE(k4xEmulatorSettingsAnyChanged(&store));
     // Rewritten at once with the schema's definitions and the values in force.
-    const std::string text = ReadText(file);
+    const std::string text = ReadLines(file);
     EXPECT_NE(std::string::npos,
               text.find("Width = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"240\"\n"));
     EXPECT_NE(std::string::npos, text.find("Rot = \t\tType=string, Allowed=\"Rot0\" \"Rot1\", Default=\"Rot0\", Value = \"Rot0\"\n"));
