@@ -10,13 +10,6 @@
 extern "C" {
 #endif
 
-// Assert core.
-bool QzAssertChannelOn(const char* channel);
-void QzAssertSetSolution(const char* fmt, ...);
-void QzAssertSetId(unsigned id);
-void QzAssertSetMessage(const char* fmt, ...);
-int QzAssertFailure(const char* expression, const char* file, int line, bool allowIgnore);
-
 // Preferences.
 int k4xEmulatorPrefGetInt(const char* name);
 void k4xEmulatorPrefSetHandler(const char* name, void (*handler)(const char* name));

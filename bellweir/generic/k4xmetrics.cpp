@@ -7,8 +7,8 @@
 
 #include <new>
 
-#include "k4xdebug.h"
 #include "k4xdebug_deps.h"
+#include "qztrace.h"
 
 namespace {
 
@@ -21,32 +21,9 @@ k4xMetricsStore* g_Store;
 bool g_Enabled;
 bool g_Changed;
 
-const char* const kChannel = "K4X";
-
-// One assert site of this module: channel K4X, no id.
-#define METRICS_ASSERT(cond, exprText, message)                                  \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
-            static u8 s_ignored;                                                 \
-            k4xMetricsAssertSite(exprText, message, __FILE__, __LINE__, &s_ignored); \
-        }                                                                        \
-    } while (0)
-
-void k4xMetricsAssertSite(const char* expression, const char* message,
-                          const char* file, int line, u8* ignored)
-{
-    if (*ignored || !QzAssertChannelOn(kChannel))
-        return;
-    QzAssertSetSolution(NULL);
-    QzAssertSetId(0);
-    QzAssertSetMessage("%s", message);
-    int r = QzAssertFailure(expression, file, line, true);
-    if (r == 1)
-        k4xDebugAssertStop();
-    else if (r == 2)
-        *ignored = 1;
-    QzAssertSetId(0);
-}
+// Misuse asserts on channel K4X and carries on.
+#define METRICS_ASSERT(cond, exprText, message) \
+    QZ_ASSERT_TEXT("K4X", cond, exprText, 0, NULL, message)
 
 u32 Read16(const unsigned char* p)
 {

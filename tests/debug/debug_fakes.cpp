@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "k4xdebug_deps.h"
+#include "qztrace.h"
 
 namespace fakes {
 
@@ -56,6 +57,12 @@ int QzAssertFailure(const char* expression, const char*, int, bool)
 {
     fakes::asserts.push_back({fakes::g_channel, expression, fakes::g_message});
     return fakes::assertAnswer;
+}
+
+void QzAssertSiteAnswer(int answer, unsigned char* siteIgnored)
+{
+    if (answer == QZ_ASSERT_IGNORE)
+        *siteIgnored = 1;
 }
 
 int k4xEmulatorPrefGetInt(const char* name)

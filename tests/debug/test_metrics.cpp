@@ -7,8 +7,6 @@
 #include "debug_fakes.h"
 #include "k4xmetrics.h"
 
-extern "C" void k4xDebugAssertStop(void) {}
-
 namespace {
 
 class Metrics : public ::testing::Test {
