@@ -24,6 +24,9 @@ int k4xCallbacksEnqueue(s32 deviceID, s32 notification, const void* systemData, 
                         void* instance, bool oneShot, k4xCallbackCompleteFn completeFn,
                         void* completeData);
 
+int k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, unsigned systemDataSize,
+                         int* result, void* instance, bool oneShot);
+
 // File service drives.
 int k4xFileSetDrive(const char* prefix, const char* hostFolder);
 

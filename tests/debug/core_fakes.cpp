@@ -7,6 +7,7 @@
 
 #include "k4xconfig.h"
 #include "k4xdebug_deps.h"
+#include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "qztrace.h"
@@ -23,11 +24,24 @@ std::map<std::string, std::string> drives;
 std::vector<s32> enqueued;
 int internalDepth;
 void* (*extLookup)(u32);
+unsigned initialisedServices;
+std::vector<std::string> debuggerOutput;
+int exitCode = -1;
+bool debugCallbackRegistered;
+int debugCallbackAnswer;
+std::vector<std::string> debugCallbackTexts;
+int dialogsShown;
+int dialogAnswer;
+const char* stamp = "16/12/26 09:40:00.123 ";
 
 namespace {
 std::string g_detail;
 const char* g_channel;
 unsigned g_claimed;
+QzTraceLineFn g_sink;
+QzExitLoaderFn g_exit;
+char g_report[QZ_ASSERT_REPORT_SIZE];
+std::map<const char*, bool> g_switched;
 }  // namespace
 
 void ResetCore()
@@ -39,6 +53,16 @@ void ResetCore()
     drives.clear();
     enqueued.clear();
     internalDepth = 0;
+    initialisedServices = 0;
+    debuggerOutput.clear();
+    exitCode = -1;
+    debugCallbackRegistered = false;
+    debugCallbackAnswer = 0;
+    debugCallbackTexts.clear();
+    dialogsShown = 0;
+    dialogAnswer = 0;
+    g_sink = NULL;
+    g_switched.clear();
     g_detail.clear();
     memset(&g_k4xDeviceGlobals, 0, sizeof g_k4xDeviceGlobals);
 }
@@ -116,8 +140,81 @@ void QzTracePrintf(const char* fmt, ...)
     va_start(ap, fmt);
     std::string text = fakes::Format(fmt, ap);
     va_end(ap);
-    fakes::traces.push_back(std::string(fakes::g_channel ? fakes::g_channel : "") + ": " + text);
+    std::string channel = fakes::g_channel ? std::string(fakes::g_channel) + ": " : "";
+    fakes::traces.push_back(channel + text);
     fakes::g_channel = NULL;
+    if (fakes::g_sink != NULL)
+        fakes::g_sink((fakes::stamp + channel + text).c_str());
+}
+
+QzTraceLineFn QzTraceSetLineSink(QzTraceLineFn sink)
+{
+    QzTraceLineFn old = fakes::g_sink;
+    fakes::g_sink = sink;
+    return old;
+}
+
+void QzTraceSetBoxes(QzBoxFn, QzBoxFn) {}
+
+QzExitLoaderFn QzAssertSetExitLoader(QzExitLoaderFn exitLoader)
+{
+    QzExitLoaderFn old = fakes::g_exit;
+    fakes::g_exit = exitLoader;
+    return old;
+}
+
+void QzTraceStateInit(void) {}
+void QzTraceStateTerminate(void) {}
+
+bool QzTraceChannelSwitch(const char* channel, bool on)
+{
+    auto it = fakes::g_switched.find(channel);
+    bool was = it == fakes::g_switched.end() ? true : it->second;
+    fakes::g_switched[channel] = on;
+    return was;
+}
+
+char* QzAssertReportBuffer(void)
+{
+    return fakes::g_report;
+}
+
+bool k4xDeviceIsInitialised(unsigned services)
+{
+    return (fakes::initialisedServices & services) != 0;
+}
+
+int k4xConfigGetK4XBool(const char* name, bool defaultValue)
+{
+    return k4xConfigGetK4XIntDefault(name, defaultValue);
+}
+
+int k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, unsigned, int* result,
+                         void*, bool)
+{
+    if (deviceID != 7 || !fakes::debugCallbackRegistered)
+        return 1;
+    const k4xDebugNotifyInfo* info = (const k4xDebugNotifyInfo*)systemData;
+    fakes::debugCallbackTexts.push_back(std::to_string(notification) + ":" + info->text + ":" +
+                                        std::to_string(info->length));
+    *result = fakes::debugCallbackAnswer;
+    return 0;
+}
+
+void k4xDebugOutputToDebugger_platform(const char* text)
+{
+    fakes::debuggerOutput.push_back(text);
+}
+
+bool k4xDebugIsDebuggerPresent_platform(void)
+{
+    return false;
+}
+
+s32 k4xDebugShowDialog_platform(void)
+{
+    fakes::dialogsShown++;
+    return fakes::dialogAnswer;
 }
 
 int QzErrorShow(const char* fmt, ...)

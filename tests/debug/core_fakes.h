@@ -25,6 +25,18 @@ extern std::map<std::string, std::string> drives;
 extern std::vector<s32> enqueued;           // device ids
 extern int internalDepth;
 extern void* (*extLookup)(u32);
+extern unsigned initialisedServices;            // k4xDeviceIsInitialised
+extern std::vector<std::string> debuggerOutput; // the debugger output, as written
+extern int exitCode;                            // -1 until the loader was left
+// The DEBUG callbacks: none when null; the answer they give.
+extern bool debugCallbackRegistered;
+extern int debugCallbackAnswer;
+extern std::vector<std::string> debugCallbackTexts;
+// The dialog: how often it was shown and what it answers.
+extern int dialogsShown;
+extern int dialogAnswer;
+// The fake trace core hands stamped lines to the installed sink.
+extern const char* stamp;
 
 void ResetCore();
 // The thunk the fake stack switch makes for a function: its address + 1.
