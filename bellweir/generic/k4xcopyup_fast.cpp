@@ -12,14 +12,42 @@ using namespace k4xpixel;
 
 namespace {
 
+template <u32 Bytes> struct Word;
+template <> struct Word<2> { typedef u16 T; };
+template <> struct Word<4> { typedef u32 T; };
+
+// The fast pairs are all of 2-byte and 4-byte types.
 template <k4xPixelType S, k4xPixelType D>
 struct Pair {
     static constexpr u32 kSrcBytes = (S >> 4) & 7;
     static constexpr u32 kDstBytes = (D >> 4) & 7;
-    static inline u32 Get(const u8* p) { return Read(p, kSrcBytes); }
-    static inline void Put(u8* p, u32 v) { Write(p, kDstBytes, Convert(S, D, v)); }
-    static inline void Move(const u8* s, u8* d) { Put(d, Get(s)); }
+    typedef typename Word<kSrcBytes>::T SrcWord;
+    typedef typename Word<kDstBytes>::T DstWord;
+    static inline u32 Get(const u8* p) { SrcWord v; memcpy(&v, p, sizeof v); return v; }
+    static inline DstWord Value(u32 v) { return (DstWord)Convert(S, D, v); }
+    static inline void Move(const u8* s, u8* d) { DstWord v = Value(Get(s)); memcpy(d, &v, sizeof v); }
 };
+
+// 16 pixels: gathered into a local block, converted there (vector code
+// where the target has it) and stored in one piece.
+template <k4xPixelType S, k4xPixelType D>
+inline void Round16(const u8* s, intptr_t sstep, u8* d)
+{
+    typedef Pair<S, D> P;
+    typename P::SrcWord in[16];
+    typename P::DstWord out[16];
+    if (sstep == (intptr_t)P::kSrcBytes) {
+        memcpy(in, s, sizeof in);
+    } else {
+#pragma GCC unroll 16
+        for (u32 i = 0; i < 16; ++i)
+            memcpy(&in[i], s + (intptr_t)i * sstep, sizeof in[i]);
+    }
+#pragma GCC unroll 16
+    for (u32 i = 0; i < 16; ++i)
+        out[i] = P::Value(in[i]);
+    memcpy(d, out, sizeof out);
+}
 
 // Every member first makes sure it was handed its own pair of types.
 template <k4xPixelType S, k4xPixelType D>
@@ -46,9 +74,7 @@ inline void ConvertRow(const u8* s, intptr_t sstep, u8* d, u32 n)
         d += P::kDstBytes;
     }
     for (u32 round = n / 16; round != 0; --round) {
-#pragma GCC unroll 16
-        for (u32 i = 0; i < 16; ++i)
-            P::Move(s + (intptr_t)i * sstep, d + i * P::kDstBytes);
+        Round16<S, D>(s, sstep, d);
         s += 16 * sstep;
         d += 16 * P::kDstBytes;
     }
