@@ -1,0 +1,67 @@
+// Pixel-type codes and blit directions: validity, sizes and names.
+#include "k4xsurface.h"
+#include "k4xsurface_imports.h"
+
+namespace {
+
+struct PixelTypeName {
+    k4xPixelType type;
+    const char*  name;
+};
+
+const PixelTypeName kPixelTypes[] = {
+    {K4X_PIXELTYPE_RGB444, "RGB444"},       {K4X_PIXELTYPE_RGB565, "RGB565"},
+    {K4X_PIXELTYPE_RGB555, "RGB555"},       {K4X_PIXELTYPE_RGB5551, "RGB5551"},
+    {K4X_PIXELTYPE_RGB888_3B, "RGB888_3B"}, {K4X_PIXELTYPE_RGB666, "RGB666"},
+    {K4X_PIXELTYPE_RGB888, "RGB888"},       {K4X_PIXELTYPE_XRGB888, "XRGB888"},
+    {K4X_PIXELTYPE_BGR444, "BGR444"},       {K4X_PIXELTYPE_BGR565, "BGR565"},
+    {K4X_PIXELTYPE_BGR555, "BGR555"},       {K4X_PIXELTYPE_BGR5551, "BGR5551"},
+    {K4X_PIXELTYPE_BGR888_3B, "BGR888_3B"}, {K4X_PIXELTYPE_BGR666, "BGR666"},
+    {K4X_PIXELTYPE_BGR888, "BGR888"},       {K4X_PIXELTYPE_XBGR888, "XBGR888"},
+};
+
+const char* const kBlitDirNames[] = {"NORMAL", "ROT90", "ROT180", "ROT270", "NATIVE"};
+
+}  // namespace
+
+extern "C" {
+
+bool k4xPixelTypeIsValid(k4xPixelType type)
+{
+    for (const PixelTypeName& p : kPixelTypes)
+        if (p.type == type)
+            return true;
+    return false;
+}
+
+u32 k4xPixelTypeBytes(k4xPixelType type)
+{
+    u32 bytes = (type >> 4) & 7;
+    return bytes >= 1 && bytes <= 4 ? bytes : 0;
+}
+
+u32 k4xPixelTypeBits(k4xPixelType type)
+{
+    u32 bytes = k4xPixelTypeBytes(type);
+    K4X_SURFACE_ASSERT(bytes != 0, "K4X", "false", NULL);
+    return bytes * 8;
+}
+
+const char* k4xPixelTypeName(k4xPixelType type)
+{
+    for (const PixelTypeName& p : kPixelTypes)
+        if (p.type == type)
+            return p.name;
+    K4X_SURFACE_TRACE("SURFACE", true, "unknown pixel type: %#x", type);
+    return "";
+}
+
+const char* k4xBlitDirName(u32 dir)
+{
+    if (dir < 5)
+        return kBlitDirNames[dir];
+    K4X_SURFACE_TRACE("SURFACE", true, "unknown blitdir: %#x", dir);
+    return "";
+}
+
+}  // extern "C"
