@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
+#include <vector>
 
-#include "core_fakes.h"
 #include "debug_fakes.h"
 #include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xerror.h"
 #include "k4xmetrics.h"
 #include "qztrace.h"
 
@@ -31,7 +33,6 @@ protected:
     void SetUp() override
     {
         fakes::Reset();
-        fakes::ResetCore();
         g_exitCode = -1;
         QzAssertSetExitLoader(FakeExitLoader);
         dir_ = fs::temp_directory_path() /
@@ -52,7 +53,7 @@ protected:
     void Start()
     {
         ASSERT_EQ(k4xDebugInit(), 0);
-        fakes::initialisedServices |= K4X_DEVICE_INIT_DEBUG;
+        g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_DEBUG;
     }
     static std::string TraceFile()
     {
@@ -64,26 +65,44 @@ protected:
     fs::path dir_, old_;
 };
 
+// "dd/mm/yy HH:MM:SS.fff " then the text.
+const char kStamp[] = R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d\d\d )";
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::stringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line))
+        lines.push_back(line);
+    return lines;
+}
+
 TEST_F(Debug, LinesReachTheTraceFileStampedAndTheDebuggerOutput)
 {
     Start();
     // The start line is traced before the file is named: debugger only.
     ASSERT_FALSE(fakes::debuggerOutput.empty());
-    EXPECT_EQ(fakes::debuggerOutput[0], std::string(fakes::stamp) + "-- START TRACE --\n");
+    EXPECT_TRUE(std::regex_match(fakes::debuggerOutput[0],
+                                 std::regex(std::string(kStamp) + "-- START TRACE --\n")))
+        << fakes::debuggerOutput[0];
     QzTraceSetChannel("FILE");
     QzTracePrintf("opened %s", "rom://a.txt");
     k4xDebugTraceLine("no newline");
     k4xDebugTraceLine("with newline\n");
     k4xDebugTraceLine(nullptr);
-    std::string want = std::string(fakes::stamp) + "-- START TRACE TO FILE --\n" +
-                       "tracing to: 'qztrace.txt'\n" +
-                       "Quorvex SDK v4.3.7 [257366] (K4X Loader v4.25.1)\n";
-    std::string file = TraceFile();
-    EXPECT_EQ(file.compare(0, want.size(), want), 0) << file;
-    std::string tail = std::string(fakes::stamp) + "FILE: opened rom://a.txt\n" +
-                       "no newline\nwith newline\n";
-    ASSERT_GE(file.size(), tail.size());
-    EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
+    std::vector<std::string> lines = Lines(TraceFile());
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string(kStamp) + "-- START TRACE TO FILE --")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "tracing to: 'qztrace.txt'");
+    EXPECT_EQ(lines[2], "Quorvex SDK v4.3.7 [257366] (K4X Loader v4.25.1)");
+    size_t n = lines.size();
+    EXPECT_TRUE(std::regex_match(lines[n - 3], std::regex(std::string(kStamp) + "FILE: opened rom://a.txt")))
+        << lines[n - 3];
+    EXPECT_EQ(lines[n - 2], "no newline");
+    EXPECT_EQ(lines[n - 1], "with newline");
+    EXPECT_EQ(TraceFile().find("START TRACE --"), std::string::npos);
     EXPECT_EQ(fakes::debuggerOutput.back(), "with newline\n");
 }
 
@@ -93,7 +112,7 @@ TEST_F(Debug, TheFileIsEmptiedOncePerProcessAndLinesAreCut)
     k4xDebugTraceLine("first run");
     k4xDebugTerminate();
     // A restart of the services appends to the same file.
-    fakes::initialisedServices = 0;
+    g_k4xDeviceGlobals.initialised = 0;
     Start();
     EXPECT_NE(TraceFile().find("first run\n"), std::string::npos);
     k4xDebugTraceClearFile();
@@ -133,9 +152,9 @@ TEST_F(Debug, SinksAreSilentInsideInternalCallsAndWithTracingOff)
 {
     Start();
     size_t before = fakes::debuggerOutput.size();
-    fakes::internalDepth = 1;
+    k4xInternalCallBegin();
     k4xDebugTraceLine("internal");
-    fakes::internalDepth = 0;
+    k4xInternalCallEnd();
     EXPECT_EQ(fakes::debuggerOutput.size(), before);
     k4xDebugSetInt(K4X_DEBUG_TRACING, 0);
     k4xDebugTraceLine("untraced");
@@ -182,7 +201,7 @@ TEST_F(Debug, TheFirstRingLineGoesToSlotOne)
     fakes::config["TraceToSurface"] = 1;
     ASSERT_EQ(k4xDebugInit(), 0);
     k4xDebugReadSettings(false);
-    fakes::initialisedServices |= K4X_DEVICE_INIT_DEBUG;
+    g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_DEBUG;
     k4xDebugTraceLine("one");
     EXPECT_EQ(g_k4xDebugGlobals.ringNewest, 1);
     EXPECT_EQ(g_k4xDebugGlobals.ringCount, 1);
@@ -194,7 +213,7 @@ TEST_F(Debug, Properties)
     struct { s32 property; s32 value; } gets[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 6}, {6, 9}};
     for (auto& t : gets)
         EXPECT_EQ(k4xDebugGetInt(t.property), t.value) << t.property;
-    EXPECT_TRUE(fakes::errors.empty());
+    EXPECT_EQ(k4xErrorGet(K4X_DEVICE_DEBUG), 0);
     EXPECT_EQ(k4xDebugSetInt(4, 99), 0);
     EXPECT_EQ(k4xDebugGetInt(4), 40);
     EXPECT_EQ(k4xDebugGetInt(5), 240);
@@ -204,13 +223,13 @@ TEST_F(Debug, Properties)
     EXPECT_EQ(k4xDebugSetInt(2, 0), 0);
     EXPECT_EQ(k4xDebugGetInt(2), 0);
     for (s32 p : {3, 5, 6, 7, -1}) {
-        fakes::errors.clear();
+        k4xErrorSetDetail("%s", "stale");
         EXPECT_EQ(k4xDebugSetInt(p, 1), 1) << p;
-        ASSERT_EQ(fakes::errors.size(), 1u);
-        EXPECT_EQ(fakes::errors[0].id, 7u);
-        EXPECT_EQ(fakes::errors[0].code, 1);
-        EXPECT_EQ(fakes::errors[0].priority, 1);
-        EXPECT_EQ(fakes::errors[0].detail, "");
+        EXPECT_EQ(g_k4xDeviceGlobals.errors[K4X_DEVICE_DEBUG].priority, 1);
+        std::string text = k4xErrorGetString(K4X_DEVICE_DEBUG);
+        EXPECT_EQ(text.rfind("K4X_DEBUG_ERR_PARAM in ", 0), 0u) << text;
+        EXPECT_EQ(text.find("stale"), std::string::npos) << text;
+        EXPECT_EQ(k4xErrorGet(K4X_DEVICE_DEBUG), 1);
     }
     EXPECT_EQ(k4xDebugGetInt(7), -1);
 }
@@ -246,7 +265,8 @@ TEST_F(Debug, BoxModesAreDecidedWithoutADialog)
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fakes::ResetCore();
+        fakes::Reset();
+        QzAssertSetExitLoader(FakeExitLoader);
         g_exitCode = -1;
         fakes::config = c.settings;
         Start();
@@ -334,8 +354,11 @@ TEST_F(Debug, ABoxWhileAnotherIsShowingAnswersZero)
 
 TEST_F(Debug, ChannelSwitchGoesToTheTraceCore)
 {
-    EXPECT_TRUE(k4xDebugTraceChannelSwitch("FILE", false));
-    EXPECT_FALSE(k4xDebugTraceChannelSwitch("FILE", true));
+    static const char channel[] = "FILE";
+    EXPECT_TRUE(QzTraceChannelOn(channel, true));
+    EXPECT_TRUE(k4xDebugTraceChannelSwitch(channel, false));
+    EXPECT_FALSE(QzTraceChannelOn(channel, true));
+    EXPECT_FALSE(k4xDebugTraceChannelSwitch(channel, true));
 }
 
 }  // namespace
