@@ -170,7 +170,7 @@ void k4xDebugTraceToFileAndScreen(const char* line)
         return;
     g->sinkBusy = 1;
     if (g->traceFileName[0] != '\0') {
-        FILE* f = fopen(g->traceFileName, "a");
+        FILE* f = fopen(g->traceFileName, "ab");
         if (f != NULL) {
             size_t n = strlen(line);
             if (n > 254)
@@ -264,7 +264,7 @@ void k4xDebugTraceClearFile(void)
 {
     if (g->traceFileName[0] == '\0')
         return;
-    FILE* f = fopen(g->traceFileName, "w");
+    FILE* f = fopen(g->traceFileName, "wb");
     if (f != NULL)
         fclose(f);
 }
