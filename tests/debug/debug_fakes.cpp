@@ -162,20 +162,4 @@ int k4xFileSetDrive(const char* prefix, const char* hostFolder)
     return 0;
 }
 
-void k4xDebugOutputToDebugger_platform(const char* text)
-{
-    fakes::debuggerOutput.push_back(text);
-}
-
-bool k4xDebugIsDebuggerPresent_platform(void)
-{
-    return false;
-}
-
-s32 k4xDebugShowDialog_platform(void)
-{
-    fakes::dialogsShown++;
-    return fakes::dialogAnswer;
-}
-
 }  // extern "C"
