@@ -14,13 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#if __has_include("qzstdlib.h")
+#include "qzbase_hooks.h"
 #include "qzstdlib.h"
-#else
-extern "C" int QzVsnprintf(char* buf, int size, const char* fmt, va_list args);
-extern "C" int QzSnprintf(char* buf, int size, const char* fmt, ...);
-extern "C" int QzFormatTime(char* buf, int size, const char* fmt, unsigned long long msSince1970);
-#endif
 
 #if defined(_WIN32)
 #include "qztrace_platform.h"
@@ -241,6 +236,8 @@ const char* LeafOf(const char* path)
     return leaf;
 }
 
+void SetMessageV(const char* fmt, va_list args);
+
 int DefaultBox(int type, const char* text)
 {
     (void)type;
@@ -304,8 +301,35 @@ extern "C" void QzTraceLine(const char* line)
     ToDebugger(buf);
 }
 
+namespace {
+
+// The base library's own assert and trace sites, routed into this core.
+int BaseAssert(const char* channel, unsigned id, const char* expression, const char* file, int line,
+               const char* fmt, va_list args)
+{
+    if (!QzAssertChannelOn(channel))
+        return QZ_ASSERT_CONTINUE;
+    QzAssertSetId(id);
+    SetMessageV(fmt, args);
+    int r = QzAssertFailure(expression, file, line, true);
+    QzAssertSiteAnswer(r, nullptr);
+    return r;
+}
+
+void BaseTrace(const char* channel, int defaultOn, const char* fmt, va_list args)
+{
+    if (QzTraceChannelOn(channel, defaultOn != 0)) {
+        QzTraceSetChannel(channel);
+        QzTraceVPrintf(fmt, args);
+    }
+}
+
+} // namespace
+
 extern "C" void QzTraceStateInit(void)
 {
+    QzBaseSetAssertHandler(BaseAssert);
+    QzBaseSetTraceHandler(BaseTrace);
     std::lock_guard<std::recursive_mutex> reportLock(s_reportLock);
     std::lock_guard<std::mutex> cacheLock(s_cacheLock);
     CacheClearLocked(s_state.trace);
@@ -442,7 +466,9 @@ extern "C" void QzAssertSetId(unsigned id)
     s_state.assertId = id;
 }
 
-extern "C" void QzAssertSetMessage(const char* fmt, ...)
+namespace {
+
+void SetMessageV(const char* fmt, va_list args)
 {
     std::lock_guard<std::recursive_mutex> lock(s_reportLock);
     char* buf = s_state.message;
@@ -453,10 +479,7 @@ extern "C" void QzAssertSetMessage(const char* fmt, ...)
         static const char head[] = "Message: ";
         memcpy(buf, head, sizeof head);
         n = (int)sizeof head - 1;
-        va_list args;
-        va_start(args, fmt);
         n += QzVsnprintf(buf + n, size - 1 - n, fmt, args);
-        va_end(args);
         buf[n++] = '\n';
         buf[n] = 0;
     }
@@ -464,6 +487,16 @@ extern "C" void QzAssertSetMessage(const char* fmt, ...)
         hook(buf + n, (size_t)(size - n));
         buf[size - 1] = 0;
     }
+}
+
+} // namespace
+
+extern "C" void QzAssertSetMessage(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    SetMessageV(fmt, args);
+    va_end(args);
 }
 
 extern "C" QzAssertMessageHook QzAssertSetMessageHook(QzAssertMessageHook hook)

@@ -153,7 +153,7 @@ TEST_F(LifecycleTest, TerminateOrderIsFixed)
         "Terminating COMPRESSION", "Terminating CALLBACKS"};
     EXPECT_EQ(order, DeviceLines("Terminating"));
     EXPECT_EQ(22u, g_events.size()) << "ERROR and Platform have nothing to stop";
-    EXPECT_EQ(std::vector<std::string>({"done k4xDeviceTerminate (remaining = 0)"}),
+    EXPECT_EQ(std::vector<std::string>({"done k4xDeviceTerminate (remaining = 0x0)"}),
               DeviceLines("done k4xDeviceTerminate"));
     EXPECT_FALSE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_ALL));
 }
