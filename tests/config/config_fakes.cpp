@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "k4xemulator_config.h"
+#include "k4xemulator_internal.h"
 
 static FakeWorld* s_world;
 
@@ -210,10 +211,28 @@ s32 k4xFileClose(k4xFile* file)
     return 0;
 }
 
-int k4xEmulatorConfigGetInt(const char* name)
+k4xDeviceGlobals g_k4xDeviceGlobals;
+void k4xDeviceRequestRestart(void) { fake().restartRequests++; }
+const char* k4xFileGetDrivePrefix(int drive)
 {
-    auto it = fake().emulatorInts.find(name);
-    return it == fake().emulatorInts.end() ? 0 : it->second;
+    const std::string& f = drive == 0 ? fake().romFolder : fake().ramFolder;
+    return drive > 1 || f.empty() ? nullptr : f.c_str();
 }
+int k4xDesktopGetK4XDir(char* out, s32 size)
+{
+    if (fake().kitDir.empty())
+        return 1;
+    snprintf(out, (size_t)size, "%s", fake().kitDir.c_str());
+    return 0;
+}
+#ifndef _WIN32
+// The box itself is the host's; natively the test decides the answer.
+bool k4xEmulatorPlatformAskRestart(void)
+{
+    if (fake().restartAnswer < 0)
+        abort();   // a question no test expects
+    return fake().restartAnswer == 1;
+}
+#endif
 
 }

@@ -29,13 +29,15 @@ struct FakeWorld {
     std::vector<std::string> traces;
     std::map<std::string, std::string> metrics;   // value as text, "i:" for integers
     std::map<std::string, std::string> files;     // path -> contents for k4xFileOpen
-    std::map<std::string, int> emulatorInts;      // k4xEmulatorConfigGetInt
     bool configUp = true;
     bool errorsEnabled = true;
     s32 osVersion = (6 << 16) | 0;
     std::string idString = "SIM-0001";
     int assertAnswer = 0;                         // what QzAssertFailure answers
     bool mallocFails = false;
+    std::string romFolder, ramFolder, kitDir;     // host folders
+    int restartRequests = 0;
+    int restartAnswer = -1;                        // natively: what the box answers
 };
 
 FakeWorld& fake();

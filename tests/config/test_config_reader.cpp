@@ -45,8 +45,7 @@ TEST_F(ConfigTest, GroupAndConditionDoNotCarryOverBetweenFiles)
 
 TEST_F(ConfigTest, Arithmetic)
 {
-    fake().emulatorInts["SurfaceWidth"] = 320;
-    fake().emulatorInts["SurfaceHeight"] = 240;
+    SetScreen(320, 240);
     Read("[g]\nn = 10\nhex = 0x10\nword = abc\n"
          "a = [g]n + 3\n"
          "b = [K4X]SCREENSIZE * 2 + 1\n"
@@ -199,8 +198,7 @@ TEST_F(ConfigTest, FalseBlocksKeepEarlierValues)
 
 TEST_F(ConfigTest, Conditions)
 {
-    fake().emulatorInts["SurfaceWidth"] = 320;
-    fake().emulatorInts["SurfaceHeight"] = 240;
+    SetScreen(320, 240);
     struct Case {
         std::string condition;
         bool stored;
@@ -245,8 +243,7 @@ TEST_F(ConfigTest, Conditions)
         SCOPED_TRACE(c.condition);
         k4xConfigTerminate();
         fakeReset();
-        fake().emulatorInts["SurfaceWidth"] = 320;
-        fake().emulatorInts["SurfaceHeight"] = 240;
+        SetScreen(320, 240);
         fake().osVersion = (6 << 16) | 0;
         k4xConfigInit();
         Read("[g]\nmode=fast\n" + c.condition + "\nx=1\n");
@@ -277,8 +274,7 @@ TEST_F(ConfigTest, OsVersionComparisons)
 
 TEST_F(ConfigTest, ScreenTooLargeForAClassFailsTheCondition)
 {
-    fake().emulatorInts["SurfaceWidth"] = 2000;
-    fake().emulatorInts["SurfaceHeight"] = 2000;
+    SetScreen(2000, 2000);
     Read("[g]\n{SCREENSIZE=XGA}\nx=1\n{}\ny=2\n");
     EXPECT_EQ("<absent>", Get("g", "x"));
     EXPECT_EQ("2", Get("g", "y"));
