@@ -43,7 +43,7 @@ u32 k4xPixelTypeBytes(k4xPixelType type)
 u32 k4xPixelTypeBits(k4xPixelType type)
 {
     u32 bytes = k4xPixelTypeBytes(type);
-    K4X_SURFACE_ASSERT(bytes != 0, "K4X", "false", NULL);
+    QZ_ASSERT_TEXT("K4X", bytes != 0, "false", 0, NULL, NULL);
     return bytes * 8;
 }
 
@@ -52,7 +52,7 @@ const char* k4xPixelTypeName(k4xPixelType type)
     for (const PixelTypeName& p : kPixelTypes)
         if (p.type == type)
             return p.name;
-    K4X_SURFACE_TRACE("SURFACE", true, "unknown pixel type: %#x", type);
+    QZ_TRACE("SURFACE", true, ("unknown pixel type: %#x", type));
     return "";
 }
 
@@ -60,7 +60,7 @@ const char* k4xBlitDirName(u32 dir)
 {
     if (dir < 5)
         return kBlitDirNames[dir];
-    K4X_SURFACE_TRACE("SURFACE", true, "unknown blitdir: %#x", dir);
+    QZ_TRACE("SURFACE", true, ("unknown blitdir: %#x", dir));
     return "";
 }
 

@@ -1,5 +1,7 @@
 #include "surface_fakes.h"
 
+#include "k4xsurface_imports.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -71,8 +73,19 @@ int QzAssertFailure(const char* expression, const char*, int, bool)
     g_assertMessage.clear();
     return 0;
 }
-int k4xDebugIsDebuggerPresent(void) { return 0; }
-void k4xDeviceExitLoader(int code) { exit(code); }
+void QzAssertSiteAnswer(int answer, unsigned char* siteIgnored)
+{
+    if (answer == QZ_ASSERT_IGNORE)
+        *siteIgnored = 1;
+}
+int QzErrorShow(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    g_fake.boxes.push_back(Format(fmt, ap));
+    va_end(ap);
+    return 0;
+}
 
 void k4xErrorSetDetail(const char* fmt, ...)
 {
@@ -81,25 +94,25 @@ void k4xErrorSetDetail(const char* fmt, ...)
     g_fake.detail = Format(fmt, ap);
     va_end(ap);
 }
-int k4xErrorSet(k4xDeviceId id, s32 code, s32 priority)
+int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
 {
     if (g_fake.internalDepth == 0)
-        g_fake.errors.push_back(FakeError{id, code, priority, g_fake.detail});
+        g_fake.errors.push_back(FakeError{(s32)id, code, priority, g_fake.detail});
     return 0;
 }
 void k4xInternalCallBegin(void) { ++g_fake.internalDepth; }
 void k4xInternalCallEnd(void) { --g_fake.internalDepth; }
 
-void k4xInitGlobals(s32, void* record, unsigned size)
+void k4xInitGlobals(k4xGlobalsId, void* record, unsigned size)
 {
     memset(record, 0, size);
     ++g_fake.globalsClaims;
 }
-void k4xTerminateGlobals(s32) {}
+void k4xTerminateGlobals(k4xGlobalsId) { ++g_fake.globalsReleases; }
 
 void* k4xMallocOSGuarded(u32 n, const char*, bool, bool)
 {
-    void* p = malloc(n ? n : 1);
+    void* p = calloc(1, n ? n : 1);  // fresh pages come zeroed
     if (p != NULL)
         g_fake.blocks.push_back(p);
     return p;
@@ -134,6 +147,15 @@ int k4xEmulatorConfigGetInt(const char* name)
 {
     auto it = g_fake.config.find(name);
     return it == g_fake.config.end() ? 0 : it->second;
+}
+const char* k4xEmulatorConfigGetString(const char* name)
+{
+    auto it = g_fake.configText.find(name);
+    return it == g_fake.configText.end() ? "" : it->second.c_str();
+}
+void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
+{
+    g_fake.handlers[name] = handler;
 }
 int k4xEmulatorPrefGetInt(const char* name)
 {

@@ -34,6 +34,10 @@ struct FakeServices {
     std::vector<void*> blocks;  // guarded allocations alive
     std::vector<std::pair<void*, s32>> protects;  // address, mode
     int globalsClaims = 0;
+    int globalsReleases = 0;
+    std::vector<std::string> boxes;
+    std::map<std::string, std::string> configText;
+    std::map<std::string, void (*)(const char*)> handlers;
 
     bool Traced(const std::string& text) const;
 };
