@@ -189,15 +189,6 @@ void ClampDirtyRect()
 
 extern "C" {
 
-u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* s)
-{
-    u32 size = k4xPixelTypeBytes(s->pixelType) * s->width + (s->height - 1) * s->pitch;
-    QZ_ASSERT_TEXT("K4X", size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", 0, NULL,
-                   "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
-                   s->width, s->height);
-    return size;
-}
-
 s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
 {
     k4xSurfaceGlobals* g = G();
@@ -430,17 +421,6 @@ void k4xSurfaceClear(u8 fill)
     const size_t rowBytes = (size_t)u.width * k4xPixelTypeBits(u.pixelType) / 8;
     for (u32 y = 0; y < u.height; ++y, p += (intptr_t)(s32)u.pitch)
         memset(p, fill, rowBytes);
-}
-
-u32 k4xSurfaceQuantiseSize(u32 size)
-{
-    static const u32 kSizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
-                                 600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
-    for (u32 s : kSizes)
-        if (s >= size)
-            return s;
-    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Surface size %d is too large to quantise", (int)size);
-    return size;
 }
 
 void k4xSurfaceResizeNow(u32 width, u32 height, u32 pitch)

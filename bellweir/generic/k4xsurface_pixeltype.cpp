@@ -1,4 +1,5 @@
-// Pixel-type codes and blit directions: validity, sizes and names.
+// Pixel-type codes and blit directions (validity, sizes, names), and the
+// sizes of surface records.
 #include "k4xsurface.h"
 #include "k4xsurface_imports.h"
 
@@ -62,6 +63,26 @@ const char* k4xBlitDirName(u32 dir)
         return kBlitDirNames[dir];
     QZ_TRACE("SURFACE", true, ("unknown blitdir: %#x", dir));
     return "";
+}
+
+u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* s)
+{
+    u32 size = k4xPixelTypeBytes(s->pixelType) * s->width + (s->height - 1) * s->pitch;
+    QZ_ASSERT_TEXT("K4X", size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", 0, NULL,
+                   "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
+                   s->width, s->height);
+    return size;
+}
+
+u32 k4xSurfaceQuantiseSize(u32 size)
+{
+    static const u32 kSizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
+                                 600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
+    for (u32 s : kSizes)
+        if (s >= size)
+            return s;
+    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Surface size %d is too large to quantise", (int)size);
+    return size;
 }
 
 }  // extern "C"

@@ -64,6 +64,7 @@ protected:
         FakeReset();
         memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
     }
+    void TearDown() override { FakeEnd(); }
 };
 
 TEST_F(BacklightTest, EachRoutineScalesItsChannelsAndClearsTheRest)

@@ -9,6 +9,7 @@
 #include "k4xcopyup.h"
 #include "k4xsurface.h"
 #include "k4xsurface_platform.h"
+#include "k4xerror.h"
 #include "surface_fakes.h"
 
 namespace {
@@ -51,7 +52,7 @@ protected:
         if (started_)
             k4xSurfaceTerminate();
         EXPECT_TRUE(g_fake.blocks.empty()) << "storage left after terminate";
-        FakeReset();
+        FakeEnd();
     }
     void Start()
     {
@@ -139,14 +140,15 @@ TEST_F(SurfaceTest, SetupErrorsLeaveTheStateUnchanged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.detail);
         k4xSurfaceGlobals before = G();
-        g_fake.errors.clear();
-        g_fake.detail = "stale";
+        k4xErrorSetDetail("stale");
         EXPECT_EQ(1, k4xSurfaceSetup(c.type, c.pitch, NULL, (k4xBlitDir)c.blit));
-        ASSERT_EQ(1u, g_fake.errors.size());
-        EXPECT_EQ(K4X_DEVICE_SURFACE, g_fake.errors[0].device);
-        EXPECT_EQ(K4X_SURFACE_ERR_PARAM, g_fake.errors[0].code);
-        EXPECT_EQ(1, g_fake.errors[0].priority);
-        EXPECT_EQ(c.detail, g_fake.errors[0].detail);
+        SurfaceError e = TakeSurfaceError();
+        EXPECT_EQ(K4X_SURFACE_ERR_PARAM, e.code);
+        EXPECT_EQ(1, e.priority);
+        EXPECT_EQ(c.detail, e.detail);
+        if (*c.detail) {
+            EXPECT_NE(std::string::npos, e.text.find(std::string(" - ") + c.detail)) << e.text;
+        }
         EXPECT_EQ(0, memcmp(&before, &G(), sizeof before));
     }
 }
@@ -236,9 +238,10 @@ TEST_F(SurfaceTest, PropertiesConversionAndDisplays)
 {
     Start();
     EXPECT_EQ(-1, k4xSurfaceGetInt(14));
-    ASSERT_EQ(1u, g_fake.errors.size());
-    EXPECT_EQ(K4X_SURFACE_ERR_PARAM, g_fake.errors[0].code);
-    EXPECT_EQ("", g_fake.errors[0].detail);
+    SurfaceError e = TakeSurfaceError();
+    EXPECT_EQ(K4X_SURFACE_ERR_PARAM, e.code);
+    EXPECT_EQ(1, e.priority);
+    EXPECT_EQ("", e.detail);
     EXPECT_EQ(176, k4xSurfaceGetInt(12));
     EXPECT_EQ(208, k4xSurfaceGetInt(13));
     EXPECT_EQ(0, k4xSurfaceGetInt(9));
@@ -247,7 +250,9 @@ TEST_F(SurfaceTest, PropertiesConversionAndDisplays)
 
     EXPECT_EQ(0, k4xSurfaceSetDisplayID(0));
     EXPECT_EQ(1, k4xSurfaceSetDisplayID(1));
-    EXPECT_EQ("Invalid display ID 1", g_fake.errors.back().detail);
+    e = TakeSurfaceError();
+    EXPECT_EQ(K4X_SURFACE_ERR_PARAM, e.code);
+    EXPECT_EQ("Invalid display ID 1", e.detail);
 
     EXPECT_EQ(288u, k4xSurfaceQuantiseSize(241));
     EXPECT_EQ(128u, k4xSurfaceQuantiseSize(1));
@@ -255,7 +260,8 @@ TEST_F(SurfaceTest, PropertiesConversionAndDisplays)
     EXPECT_TRUE(g_fake.asserts.empty());
     EXPECT_EQ(5000u, k4xSurfaceQuantiseSize(5000));
     ASSERT_EQ(1u, g_fake.asserts.size());
-    EXPECT_EQ("false|Surface size 5000 is too large to quantise", g_fake.asserts[0]);
+    EXPECT_NE(std::string::npos, g_fake.asserts[0].find("Expression: false\n")) << g_fake.asserts[0];
+    EXPECT_NE(std::string::npos, g_fake.asserts[0].find("Surface size 5000 is too large to quantise"));
 
     // ConvertRGB(0xFF, 0x80, 0x01) packs with the user surface's type.
     const struct { k4xPixelType type; u32 value; } packs[] = {
@@ -406,7 +412,8 @@ TEST_F(SurfaceTest, TerminateReleasesEverything)
     k4xSurfaceTerminate();
     started_ = false;
     EXPECT_TRUE(g_fake.blocks.empty());
-    EXPECT_EQ(1, g_fake.globalsReleases);
+    EXPECT_EQ(NULL, G().g_UserSurface.pixels);
+    EXPECT_EQ(NULL, G().g_DeviceSurface.pixels);
 }
 
 }  // namespace
