@@ -98,9 +98,9 @@ int k4xCopyup(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir)
     if (k4xCopyupFast(src, dst, dir) == 0)
         return 0;
     if (src->pixelType != dst->pixelType)
-        K4X_SURFACE_TRACE("SURFACE", true, "resorting to generic copyup for %s -> %s (blit dir %d)",
-                          k4xPixelTypeName(src->pixelType), k4xPixelTypeName(dst->pixelType),
-                          (int)dir);
+        QZ_TRACE("SURFACE", true, ("resorting to generic copyup for %s -> %s (blit dir %d)",
+                                   k4xPixelTypeName(src->pixelType),
+                                   k4xPixelTypeName(dst->pixelType), (int)dir));
     return k4xCopyupGeneric(src, dst, dir);
 }
 

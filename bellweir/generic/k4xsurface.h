@@ -9,8 +9,6 @@
 extern "C" {
 #endif
 
-#define K4X_SURFACE_GLOBALS_ID 9
-#define K4X_DEVICE_INIT_SURFACE 0x40u
 
 // One entry of the dead-surface ring.
 typedef struct k4xDeadSurfaceBuffer {
@@ -66,7 +64,7 @@ const char* k4xPixelTypeName(k4xPixelType type);
 const char* k4xBlitDirName(u32 dir);
 
 // Service.
-int  k4xSurfaceInit(void);
+k4xResult k4xSurfaceInit(void);
 void k4xSurfaceTerminate(void);
 int  k4xSurfaceApplySettings(void);
 void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exclW, s32 exclH);
@@ -76,6 +74,10 @@ void k4xSurfaceResizeNow(u32 width, u32 height, u32 pitch);
 void k4xSurfaceRotateNow(s32 dir);
 void k4xSurfaceEnableBackBuffer(void);
 u32  k4xSurfaceGetBufSize(const k4xSurfaceBuffer* record);
+// Pixel doubling: the device record describes half the real storage.
+void k4xSurfaceHalveForPixelDouble(void);
+// Frees a converted user surface the service owns (a settings re-apply).
+void k4xSurfaceFreeConvertedUser(void);
 
 // Dead-surface ring.
 bool  k4xSurfaceMultiBufferActive(void);

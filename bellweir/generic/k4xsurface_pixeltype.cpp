@@ -1,4 +1,5 @@
-// Pixel-type codes and blit directions: validity, sizes and names.
+// Pixel-type codes and blit directions (validity, sizes, names), and the
+// sizes of surface records.
 #include "k4xsurface.h"
 #include "k4xsurface_imports.h"
 
@@ -43,7 +44,7 @@ u32 k4xPixelTypeBytes(k4xPixelType type)
 u32 k4xPixelTypeBits(k4xPixelType type)
 {
     u32 bytes = k4xPixelTypeBytes(type);
-    K4X_SURFACE_ASSERT(bytes != 0, "K4X", "false", NULL);
+    QZ_ASSERT_TEXT("K4X", bytes != 0, "false", 0, NULL, NULL);
     return bytes * 8;
 }
 
@@ -52,7 +53,7 @@ const char* k4xPixelTypeName(k4xPixelType type)
     for (const PixelTypeName& p : kPixelTypes)
         if (p.type == type)
             return p.name;
-    K4X_SURFACE_TRACE("SURFACE", true, "unknown pixel type: %#x", type);
+    QZ_TRACE("SURFACE", true, ("unknown pixel type: %#x", type));
     return "";
 }
 
@@ -60,8 +61,28 @@ const char* k4xBlitDirName(u32 dir)
 {
     if (dir < 5)
         return kBlitDirNames[dir];
-    K4X_SURFACE_TRACE("SURFACE", true, "unknown blitdir: %#x", dir);
+    QZ_TRACE("SURFACE", true, ("unknown blitdir: %#x", dir));
     return "";
+}
+
+u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* s)
+{
+    u32 size = k4xPixelTypeBytes(s->pixelType) * s->width + (s->height - 1) * s->pitch;
+    QZ_ASSERT_TEXT("K4X", size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", 0, NULL,
+                   "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
+                   s->width, s->height);
+    return size;
+}
+
+u32 k4xSurfaceQuantiseSize(u32 size)
+{
+    static const u32 kSizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
+                                 600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
+    for (u32 s : kSizes)
+        if (s >= size)
+            return s;
+    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Surface size %d is too large to quantise", (int)size);
+    return size;
 }
 
 }  // extern "C"

@@ -7,19 +7,38 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "k4xdevice_lifecycle.h"
+#include "k4xerror.h"
+#include "k4xsurface_imports.h"
+#include "qztrace.h"
+
 FakeServices g_fake;
 
 namespace {
-thread_local const char* t_channel;
-std::string Format(const char* fmt, va_list ap)
+
+bool g_recording;
+
+void Sink(const char* line) { g_fake.traces.push_back(line); }
+
+int AssertBox(int, const char* text)
 {
-    if (fmt == NULL)
-        return "";
-    char buf[1024];
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    return buf;
+    g_fake.asserts.push_back(text);
+    return QZ_ASSERT_CONTINUE;
 }
-std::string g_assertMessage;
+
+int ErrorBox(int, const char* text)
+{
+    g_fake.boxes.push_back(text);
+    return QZ_ASSERT_CONTINUE;
+}
+
+void FreeBlocks()
+{
+    for (void* b : g_fake.blocks)
+        free(b);
+    g_fake.blocks.clear();
+}
+
 }  // namespace
 
 bool FakeServices::Traced(const std::string& text) const
@@ -30,93 +49,60 @@ bool FakeServices::Traced(const std::string& text) const
     return false;
 }
 
-void FakeFreeAll()
-{
-    for (void* b : g_fake.blocks)
-        free(b);
-    g_fake.blocks.clear();
-}
-
 void FakeReset()
 {
-    FakeFreeAll();
+    FakeEnd();
     g_fake = FakeServices();
+    QzTraceStateInit();
+    QzTraceSetLineSink(Sink);
+    QzTraceSetBoxes(AssertBox, ErrorBox);
+    memset(g_k4xDeviceGlobals.errors, 0, sizeof g_k4xDeviceGlobals.errors);
+    k4xErrorSetDetail(NULL);
+    k4xErrorEnable();
+    g_recording = true;
+}
+
+void FakeEnd()
+{
+    if (g_recording) {
+        k4xErrorDisable();
+        QzTraceSetLineSink(nullptr);
+        QzTraceSetBoxes(nullptr, nullptr);
+        QzTraceStateTerminate();
+        g_recording = false;
+    }
+    FreeBlocks();
+}
+
+SurfaceError TakeSurfaceError()
+{
+    const k4xErrorInfo& e = g_k4xDeviceGlobals.errors[K4X_DEVICE_SURFACE];
+    SurfaceError out{e.code, e.priority, e.text, g_k4xDeviceGlobals.errorDetail};
+    k4xErrorGet(K4X_DEVICE_SURFACE);
+    return out;
 }
 
 extern "C" {
 
-bool QzTraceChannelOn(const char* channel, bool defaultOn) { (void)channel; (void)defaultOn; return true; }
-void QzTraceSetChannel(const char* channel) { t_channel = channel; }
-void QzTracePrintf(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    g_fake.traces.push_back(std::string(t_channel ? t_channel : "") + ": " + Format(fmt, ap));
-    va_end(ap);
-    t_channel = NULL;
-}
-bool QzAssertChannelOn(const char*) { return true; }
-void QzAssertSetSolution(const char*, ...) {}
-void QzAssertSetId(unsigned) {}
-void QzAssertSetMessage(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    g_assertMessage = Format(fmt, ap);
-    va_end(ap);
-}
-int QzAssertFailure(const char* expression, const char*, int, bool)
-{
-    g_fake.asserts.push_back(std::string(expression) + "|" + g_assertMessage);
-    g_assertMessage.clear();
-    return 0;
-}
-int k4xDebugIsDebuggerPresent(void) { return 0; }
-void k4xDeviceExitLoader(int code) { exit(code); }
-
-void k4xErrorSetDetail(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    g_fake.detail = Format(fmt, ap);
-    va_end(ap);
-}
-int k4xErrorSet(k4xDeviceId id, s32 code, s32 priority)
-{
-    if (g_fake.internalDepth == 0)
-        g_fake.errors.push_back(FakeError{id, code, priority, g_fake.detail});
-    return 0;
-}
-void k4xInternalCallBegin(void) { ++g_fake.internalDepth; }
-void k4xInternalCallEnd(void) { --g_fake.internalDepth; }
-
-void k4xInitGlobals(s32, void* record, unsigned size)
-{
-    memset(record, 0, size);
-    ++g_fake.globalsClaims;
-}
-void k4xTerminateGlobals(s32) {}
-
 void* k4xMallocOSGuarded(u32 n, const char*, bool, bool)
 {
-    void* p = malloc(n ? n : 1);
+    void* p = calloc(1, n ? n : 1);  // fresh pages come zeroed
     if (p != NULL)
         g_fake.blocks.push_back(p);
     return p;
 }
+
 void k4xFreeOSGuarded(void* block)
 {
     if (block == NULL)
         return;
-    for (size_t i = 0; i < g_fake.blocks.size(); ++i) {
-        if (g_fake.blocks[i] == block) {
-            free(block);
-            g_fake.blocks.erase(g_fake.blocks.begin() + i);
-            return;
-        }
-    }
-    abort();  // not ours: a double free
+    auto it = std::find(g_fake.blocks.begin(), g_fake.blocks.end(), block);
+    if (it == g_fake.blocks.end())
+        abort();  // not ours, or freed twice
+    free(block);
+    g_fake.blocks.erase(it);
 }
+
 s32 k4xMemoryProtect(void* address, s32 size, s32 mode)
 {
     if (address == NULL || size == 0)
@@ -130,11 +116,24 @@ int k4xConfigGetK4XBool(const char* name, bool defaultValue)
     auto it = g_fake.k4xBools.find(name);
     return it == g_fake.k4xBools.end() ? defaultValue : it->second;
 }
+
 int k4xEmulatorConfigGetInt(const char* name)
 {
     auto it = g_fake.config.find(name);
     return it == g_fake.config.end() ? 0 : it->second;
 }
+
+const char* k4xEmulatorConfigGetString(const char* name)
+{
+    auto it = g_fake.configText.find(name);
+    return it == g_fake.configText.end() ? "" : it->second.c_str();
+}
+
+void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
+{
+    g_fake.handlers[name] = handler;
+}
+
 int k4xEmulatorPrefGetInt(const char* name)
 {
     auto it = g_fake.prefs.find(name);
@@ -149,6 +148,7 @@ s32 k4xCallbacksRegister(s32 deviceID, s32 numNotifications, s32 notification, v
     g_fake.callbacks.push_back(FakeRegistration{deviceID, notification, func, userData});
     return 0;
 }
+
 s32 k4xCallbacksUnRegister(s32 deviceID, s32, s32 notification, void* func, void*)
 {
     auto& c = g_fake.callbacks;
@@ -160,6 +160,7 @@ s32 k4xCallbacksUnRegister(s32 deviceID, s32, s32 notification, void* func, void
     c.erase(it);
     return 0;
 }
+
 s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, int* result,
                          void*, bool)
 {

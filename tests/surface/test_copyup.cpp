@@ -169,6 +169,7 @@ const SizeCase kSizes[] = {
 class CopyupTest : public ::testing::Test {
 protected:
     void SetUp() override { FakeReset(); }
+    void TearDown() override { FakeEnd(); }
 };
 
 TEST_F(CopyupTest, EveryPairDirectionAndSizeMatchesReferenceAndFastMatchesGeneric)
