@@ -1,4 +1,5 @@
-/* The k4x config API. */
+/* The k4x config API: settings read from the .vfg files and the command
+   line, by group and name or by a precomputed name hash. */
 #ifndef K4X_CONFIG_H
 #define K4X_CONFIG_H
 
@@ -7,6 +8,24 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Error codes of the CONFIG device (k4xConfigGetError). */
+#define K4X_CONFIG_ERR_NONE      0
+#define K4X_CONFIG_ERR_PARAM     1
+#define K4X_CONFIG_ERR_NOT_FOUND 4
+#define K4X_CONFIG_ERR_PARSE     6
+
+/* Size of the buffer the string getters fill (value and terminator). */
+#define K4X_CONFIG_VALUE_SIZE 256
+
+/* Each returns K4X_RESULT_SUCCESS, or K4X_RESULT_ERROR with the CONFIG
+   error set. out of the string getters needs K4X_CONFIG_VALUE_SIZE bytes.
+   The hash is djb2 (start 5381, h = h * 33 + c) over the group's and then
+   the name's bytes, with A-Z folded to lower case. */
+k4xResult k4xConfigGetInt(const char* group, const char* name, int* out);
+k4xResult k4xConfigGetIntHash(u32 hash, int* out);
+k4xResult k4xConfigGetString(const char* group, const char* name, char* out);
+k4xResult k4xConfigGetStringHash(u32 hash, char* out);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,184 @@
+// Trace channels, assertions and the error box: the three reporting idioms
+// every service of the runtime uses.
+//
+// Trace idiom at a call site:
+//     if (QzTraceChannelOn("FILE", true)) {
+//         QzTraceSetChannel("FILE");
+//         QzTracePrintf("opened %s", name);
+//     }
+// or the shorthand QZ_TRACE("FILE", true, ("opened %s", name)).
+//
+// Assert idiom: QZ_ASSERT / QZ_ASSERT_MSG / QZ_ASSERT_EX below, which test
+// the condition, the channel's mode and the site's own ignore flag, fill
+// the report and act on the answer.
+//
+// Channels (trace and assert) are keyed by the address of the name string,
+// not by its text: pass string literals or other strings that live for the
+// run.
+//
+// Formats are the runtime's own formatter's (QzVsnprintf). Text from
+// outside (file names, application strings) goes in as a "%s" argument,
+// never as the format itself.
+#ifndef QZTRACE_H
+#define QZTRACE_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---------------------------------------------------------------- trace
+
+// Whether lines of this channel are printed. The first test of a channel
+// pointer reads [trace]<channel> (0 off, 1 or 2 on; other values keep the
+// default) and caches the answer.
+bool QzTraceChannelOn(const char* channel, bool defaultOn);
+
+// The calling thread's channel for its next line; null clears it.
+void QzTraceSetChannel(const char* channel);
+
+// One stamped line "<dd/mm/yy HH:MM:SS.fff> <CHANNEL>: <text>", at most 255
+// characters (longer lines are cut). fmt may be null: the stamp (and the
+// channel) alone.
+void QzTracePrintf(const char* fmt, ...);
+void QzTraceVPrintf(const char* fmt, va_list args);
+
+// Sets a channel on or off until the next QzTraceReset; returns whether it
+// was on.
+bool QzTraceChannelSwitch(const char* channel, bool on);
+
+// Empties the trace and assert caches, so that changed "trace" and
+// "Assert" settings take effect. Called after every configuration load.
+void QzTraceReset(void);
+
+// Size of a trace line buffer, terminator included.
+#define QZ_TRACE_LINE_SIZE 256
+
+// ---------------------------------------------------------------- assert
+
+// Assert modes of the group "Assert".
+typedef enum k4xAssertMode {
+    K4X_ASSERT_MODE_OFF = 0,    // not reported
+    K4X_ASSERT_MODE_DIALOG = 1, // reported with the assert dialog
+    K4X_ASSERT_MODE_TRACE = 2   // reported to the trace only; continue
+} k4xAssertMode;
+
+// Answers of QzAssertFailure, QzErrorShow and the boxes.
+#define QZ_ASSERT_CONTINUE 0
+#define QZ_ASSERT_STOP     1
+#define QZ_ASSERT_IGNORE   2
+
+// Whether asserts of this channel are reported ([Assert]<channel>, default
+// 1, values outside 0..2 count as 1); it also becomes the channel of the
+// next QzAssertFailure.
+bool QzAssertChannelOn(const char* channel);
+
+// Parts of the next report. A null solution keeps the previous one; a null
+// message empties it.
+void QzAssertSetSolution(const char* fmt, ...);
+void QzAssertSetId(unsigned id);
+void QzAssertSetMessage(const char* fmt, ...);
+
+// Called by QzAssertSetMessage with the position just behind the message
+// text and the room left there (bytes, terminator included); it may append
+// a zero-terminated text of at most room - 1 characters.
+typedef void (*QzAssertMessageHook)(char* end, size_t room);
+QzAssertMessageHook QzAssertSetMessageHook(QzAssertMessageHook hook);
+
+// Builds the report and asks what to do: QZ_ASSERT_CONTINUE,
+// QZ_ASSERT_STOP or QZ_ASSERT_IGNORE (ignore this site from now on).
+int QzAssertFailure(const char* expression, const char* file, int line, bool allowIgnore);
+
+// Acts on an answer at its site: stop breaks into an attached debugger or
+// leaves the loader with 1; ignore sets the site's flag. Clears the id.
+void QzAssertSiteAnswer(int answer, unsigned char* siteIgnored);
+
+// The report buffer (QZ_ASSERT_REPORT_SIZE bytes, always zero-terminated);
+// the debug service's assert box reads and fills it.
+#define QZ_ASSERT_REPORT_SIZE 2048
+char* QzAssertReportBuffer(void);
+
+// ---------------------------------------------------------------- error box
+
+// Shows an error box with the formatted text ("Error" for a null or empty
+// format) and returns its answer (QZ_ASSERT_CONTINUE / QZ_ASSERT_STOP).
+int QzErrorShow(const char* fmt, ...);
+
+// ---------------------------------------------------------------- services
+// What the core needs from the configuration store, the debug service and
+// the loader. Each is installed by its owner when it starts; until then:
+// settings read as absent, lines go to the debugger output, boxes are not
+// shown (the text is traced and the answer is "continue"), and a stop
+// without a debugger ends the process with exit code 1.
+
+// Reads an integer setting: 0 when found (and *out set), else non-zero.
+// Same shape as k4xConfigGetInt.
+typedef int (*QzConfigGetIntFn)(const char* group, const char* name, int* out);
+// Delivers one finished trace line.
+typedef void (*QzTraceLineFn)(const char* line);
+// A box: type 0 continue only, 1 break and continue, 2 break, continue and
+// ignore all; returns QZ_ASSERT_CONTINUE, _STOP or _IGNORE.
+typedef int (*QzBoxFn)(int type, const char* text);
+// Leaves the loader with an exit code.
+typedef void (*QzExitLoaderFn)(int code);
+
+QzConfigGetIntFn QzTraceSetConfigReader(QzConfigGetIntFn reader);
+QzTraceLineFn    QzTraceSetLineSink(QzTraceLineFn sink);
+void             QzTraceSetBoxes(QzBoxFn assertShow, QzBoxFn errorShow);
+QzExitLoaderFn   QzAssertSetExitLoader(QzExitLoaderFn exitLoader);
+
+// The installed reader, for the other core services: 0 when found.
+int QzTraceConfigGetInt(const char* group, const char* name, int* out);
+// One line through the installed sink (or the debugger output).
+void QzTraceLine(const char* line);
+
+// Zeroes the trace and assert state (start of the debug service) and
+// releases the thread's channel slot (its end).
+void QzTraceStateInit(void);
+void QzTraceStateTerminate(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+// ---------------------------------------------------------------- macros
+
+// QZ_TRACE(channel, defaultOn, (fmt, ...)): the trace idiom in one line.
+#define QZ_TRACE(channel, defaultOn, args)               \
+    do {                                                 \
+        if (QzTraceChannelOn((channel), (defaultOn))) {  \
+            QzTraceSetChannel(channel);                  \
+            QzTracePrintf args;                          \
+        }                                                \
+    } while (0)
+
+// The assert idiom with every part: exprText is the expression as reported,
+// id 0 for none, solution a format (literal) or NULL, then the message
+// format (literal, or NULL) and its arguments.
+#define QZ_ASSERT_TEXT(channel, cond, exprText, id, solution, ...)                   \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
+            static unsigned char qzAssertIgnored_ = 0;                              \
+            if (QzAssertChannelOn(channel) && !qzAssertIgnored_) {                  \
+                QzAssertSetSolution(solution);                                      \
+                QzAssertSetId(id);                                                  \
+                QzAssertSetMessage(__VA_ARGS__);                                    \
+                QzAssertSiteAnswer(QzAssertFailure((exprText), __FILE__, __LINE__, true), \
+                                   &qzAssertIgnored_);                              \
+            }                                                                       \
+        }                                                                           \
+    } while (0)
+
+#define QZ_ASSERT_EX(channel, cond, id, solution, ...) \
+    QZ_ASSERT_TEXT(channel, cond, #cond, id, solution, __VA_ARGS__)
+#define QZ_ASSERT_MSG(channel, cond, id, ...) \
+    QZ_ASSERT_TEXT(channel, cond, #cond, id, NULL, __VA_ARGS__)
+#define QZ_ASSERT(channel, cond) \
+    QZ_ASSERT_TEXT(channel, cond, #cond, 0, NULL, NULL)
+
+#endif
