@@ -158,8 +158,8 @@ void k4xFileSetupExtraDrives(void)
     k4xFileApplyStorageSettings();
     const char* rom = k4xFileGetDrivePrefix(K4X_FILE_DRIVE_ROM);
     const char* ram = k4xFileGetDrivePrefix(K4X_FILE_DRIVE_RAM);
-    k4xMetricSetString("Quorvex System/File/ROM file system location", rom ? rom : "Not mounted");
-    k4xMetricSetString("Quorvex System/File/RAM file system location", ram ? ram : "Not mounted");
+    k4xMetricsSetString("Quorvex System/File/ROM file system location", rom ? rom : "Not mounted");
+    k4xMetricsSetString("Quorvex System/File/RAM file system location", ram ? ram : "Not mounted");
     if (ram != nullptr && !k4xFileHostIsDirectory_platform(ram))
         k4xFileHostMakeDirectory_platform(ram);
 }

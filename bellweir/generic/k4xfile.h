@@ -5,7 +5,7 @@
 #define K4XFILE_H
 
 #include "k4x/k4x_file.h"
-#include "k4xhandle_allocator.h"
+#include "k4xfile_deps.h"
 
 // Drive indices.
 enum k4xFileDrive {

@@ -5,9 +5,12 @@
 
 #include "k4xfile.h"
 
+#include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xemulator_config.h"
 #include "k4xerror.h"
-#include "qzpath.h"
+#include "k4xfile_deps.h"
+#include "k4xmetrics.h"
 #include "qztrace.h"
 
 #include <string.h>
@@ -25,26 +28,10 @@
 #define FILE_TRACE(...) K4X_FILE_TRACE("FILE", true, __VA_ARGS__)
 #define FILE_VTRACE(...) K4X_FILE_TRACE("FILE_VERBOSE", false, __VA_ARGS__)
 
-// The assert idiom; a failing condition reports unless the channel is off
-// or the site was ignored.
-void k4xFileAssertStop(void);
-#define K4X_FILE_ASSERT(channel, cond, ...)                                  \
-    do {                                                                     \
-        if (!(cond)) {                                                       \
-            static bool s_ignored = false;                                   \
-            if (QzAssertChannelOn(channel) && !s_ignored) {                  \
-                QzAssertSetSolution(nullptr);                                \
-                QzAssertSetId(0);                                            \
-                QzAssertSetMessage(__VA_ARGS__);                             \
-                int r_ = QzAssertFailure(#cond, __FILE__, __LINE__, true);   \
-                if (r_ == 1)                                                 \
-                    k4xFileAssertStop();                                     \
-                else if (r_ == 2)                                            \
-                    s_ignored = true;                                        \
-                QzAssertSetId(0);                                            \
-            }                                                                \
-        }                                                                    \
-    } while (0)
+// The assert idiom; the expression text is the condition's unless given.
+#define K4X_FILE_ASSERT(channel, cond, ...) QZ_ASSERT_TEXT(channel, cond, #cond, 0, nullptr, __VA_ARGS__)
+#define K4X_FILE_ASSERT_EXPR(channel, cond, exprText, ...) \
+    QZ_ASSERT_TEXT(channel, cond, exprText, 0, nullptr, __VA_ARGS__)
 
 // An error of a device: detail text (null for none), then code and priority.
 #define K4X_FILE_ERROR(device, code, priority, ...)                           \
@@ -55,7 +42,14 @@ void k4xFileAssertStop(void);
 #define FILE_ERROR(code, priority, ...) K4X_FILE_ERROR(K4X_DEVICE_FILE, code, priority, __VA_ARGS__)
 
 // True while the runtime calls its own API (errors are not recorded then).
-bool k4xFileInInternalCall(void);
+inline bool k4xFileInInternalCall(void)
+{
+    return k4xInternalCallDepth() != 0;
+}
+// The low byte of the running application's version, 0 without one.
+int k4xFileAppVersion(void);
+// Whether an application is loaded (a setting change then needs a restart).
+bool k4xFileAppLoaded(void);
 
 // Bounded copy: at most size - 1 characters, always terminated.
 void k4xFileCopyText(char* out, const char* in, size_t size);

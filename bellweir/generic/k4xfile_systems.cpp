@@ -2,9 +2,24 @@
 // the application's own file systems and the storage settings.
 #include "k4xfile_private.h"
 
+int k4xFileAppVersion(void)
+{
+    return g_k4xDeviceGlobals.appVersionMinor;
+}
+
+bool k4xFileAppLoaded(void)
+{
+    return g_k4xDeviceGlobals.entryPoint != nullptr;
+}
+
+void k4xFileRunOnGameStack(void (*fn)(void* closure), void* closure)
+{
+    fn(closure);
+}
+
 void k4xFileReportDeletedFileSystem(void)
 {
-    K4X_FILE_ASSERT("K4X", false && "fs->m_Valid", "File system function invoked on deleted file system");
+    K4X_FILE_ASSERT_EXPR("K4X", false, "fs->m_Valid", "File system function invoked on deleted file system");
     FILE_ERROR(K4X_FILE_ERR_GENERIC, 2, "File system function invoked on deleted file system");
 }
 
@@ -82,7 +97,7 @@ void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode)
     k4xSysFile* item = g_k4xFileGlobals.g_k4xSysFileAllocator.Alloc();
     if (item == nullptr) {
         K4X_FILE_TRACE("DEVICE", true, "ran out of handles");
-        K4X_FILE_ASSERT("K4X_INTERNAL", item != nullptr && "ret", nullptr);
+        K4X_FILE_ASSERT_EXPR("K4X_INTERNAL", false, "ret", nullptr);
         return nullptr;
     }
     item->base = (u8*)buffer;
