@@ -90,13 +90,13 @@ void k4xFileTerminate(void)
     for (int i = 0; i < K4X_FILE_HANDLES; ++i) {
         k4xFile* f = g->files.ItemAt(i);
         if (g->files.IsValid(f))
-            k4xFileClose(f);
+            k4xFileCloseInternal(f);
     }
     memset(&g->files, 0, sizeof g->files);
     for (int i = 0; i < K4X_FILE_LISTS; ++i) {
         k4xFileList* l = g->lists.ItemAt(i);
         if (g->lists.IsValid(l))
-            k4xFileListClose(l);
+            k4xFileListCloseInternal(l);
     }
     memset(&g->lists, 0, sizeof g->lists);
     k4xTerminateGlobals((k4xGlobalsId)K4X_FILE_GLOBALS_ID);
@@ -209,6 +209,15 @@ bool k4xFileCheckPath(char out[256], const char* path, int errorDevice)
     }
     k4xFileCopyText(out, path, 256);
     k4xFileNormaliseName(out);
+    // Only raw:// names host paths; no other path may climb out of its drive.
+    if (limit != K4X_FILE_RAW_PATH_MAX) {
+        const char* sep = strstr(out, "://");
+        const char* rel = sep ? sep + 3 : out;
+        if (strcmp(rel, "..") == 0 || strncmp(rel, "../", 3) == 0) {
+            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
+            return true;
+        }
+    }
     return false;
 }
 

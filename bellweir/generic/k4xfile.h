@@ -186,6 +186,9 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct);
 int k4xFilePathInterpretMode(const char* mode, s32* accessCode, s32* binary, bool* noUser);
 const char* k4xFileAccessModeText(s32 accessCode);
 int k4xFileInvalidateBuffer(void);
+// Close without the service gate (terminate, removal of a file system).
+s32 k4xFileCloseInternal(k4xFile* file);
+s32 k4xFileListCloseInternal(k4xFileList* list);
 
 // Path operations.
 s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct);

@@ -482,6 +482,11 @@ s32 k4xFileClose(k4xFile* f)
 {
     if (ServiceOff() || !HandleOk(f))
         return 1;
+    return k4xFileCloseInternal(f);
+}
+
+s32 k4xFileCloseInternal(k4xFile* f)
+{
     MetricsClosed(f);
     FILE_VTRACE("k4xFileClose handle = %p", (void*)f);
     int result = 0;

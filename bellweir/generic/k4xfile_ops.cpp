@@ -463,6 +463,11 @@ s32 k4xFileListClose(k4xFileList* list)
 {
     if (ServiceOff() || !ListOk(list))
         return 1;
+    return k4xFileListCloseInternal(list);
+}
+
+s32 k4xFileListCloseInternal(k4xFileList* list)
+{
     if (list->names)
         k4xFreeOS(list->names);
     g_k4xFileGlobals.lists.Free(list);

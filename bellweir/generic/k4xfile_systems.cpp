@@ -2,6 +2,8 @@
 // the application's own file systems and the storage settings.
 #include "k4xfile_private.h"
 
+#include <stdlib.h>
+
 int k4xFileAppVersion(void)
 {
     return g_k4xDeviceGlobals.appVersionMinor;
@@ -69,7 +71,7 @@ int k4xFileRemoveFileSystem(bool isUser, s32 index)
         k4xFile* f = g->files.ItemAt(i);
         if (g->files.IsValid(f) && f->fileSystem == fs) {
             FILE_TRACE("Warning: Closing file handle %p as its file system is being removed", (void*)f);
-            k4xFileClose(f);
+            k4xFileCloseInternal(f);
         }
     }
     memset(fs, 0, sizeof *fs);
@@ -362,6 +364,20 @@ void k4xFileRemoveAllUserFileSystems(void)
 
 // ---- Storage settings.
 
+// The quota in bytes, read as text so that sizes beyond 2 GB keep their
+// value; a setting that is not a number reads through the int getter.
+static s64 TotalStorageSetting(void)
+{
+    const char* text = k4xEmulatorConfigGetString("FileTotalStorageSize");
+    if (text != nullptr) {
+        char* end = nullptr;
+        long long v = strtoll(text, &end, 10);
+        if (end != text && v >= 0)
+            return (s64)v;
+    }
+    return (s64)k4xEmulatorConfigGetInt("FileTotalStorageSize");
+}
+
 static void OnUseTotalStorageSize(const char*)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
@@ -373,7 +389,7 @@ static void OnUseTotalStorageSize(const char*)
 static void OnTotalStorageSize(const char*)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    s64 total = (s64)(u32)k4xEmulatorConfigGetInt("FileTotalStorageSize");
+    s64 total = TotalStorageSetting();
     if (g->quotaOn && g->quotaTotal - g->quotaRemaining > total) {
         K4X_FILE_ASSERT("K4X", false, "Insufficient space.");
         return;
@@ -393,6 +409,6 @@ void k4xFileApplyStorageSettings(void)
     }
     g->quotaOn = k4xEmulatorConfigGetInt("FileUseTotalStorageSize");
     k4xEmulatorConfigSetHandler("FileUseTotalStorageSize", OnUseTotalStorageSize);
-    g->quotaTotal = g->quotaRemaining = (s64)(u32)k4xEmulatorConfigGetInt("FileTotalStorageSize");
+    g->quotaTotal = g->quotaRemaining = TotalStorageSetting();
     k4xEmulatorConfigSetHandler("FileTotalStorageSize", OnTotalStorageSize);
 }

@@ -41,10 +41,17 @@ int k4xDesktopGetNameOfCurrentDll(char* out, s32 size)
 int k4xDesktopGetK4XDir(char* out, s32 size)
 {
     char path[MAX_PATH + 1];
-    if (size <= 0)
-        return 1;
     if (k4xDesktopGetCurrentModulePath(path) == 0)
         path[0] = 0;
+    return k4xDesktopFindK4XDir(path, out, size);
+}
+
+int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size)
+{
+    char path[MAX_PATH + 1];
+    if (size <= 0)
+        return 1;
+    k4xFileCopyText(path, libraryPath, sizeof path);
     for (;;) {
         QzPathGetDirname(path, path);
         if (path[0] == 0)

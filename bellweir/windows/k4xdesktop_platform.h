@@ -12,6 +12,8 @@ int k4xDesktopGetCurrentModulePath(char* out);
 int k4xDesktopGetNameOfCurrentDll(char* out, s32 size);
 // 0 found, 1 not found.
 int k4xDesktopGetK4XDir(char* out, s32 size);
+// The same search starting from a given library path.
+int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size);
 // 0 ok, 1 failure; the folder is created when missing.
 int k4xDesktopGetUserDataFolder(char* out, s32 size);
 void k4xDesktopGetCommandLineArgs(char* out);
