@@ -107,6 +107,7 @@ struct k4xSysFile {
     u32 length;
     u32 position;
     s32 accessCode; // host files: appends must be charged as growth
+    s32 lastOp;     // host files: 1 read, 2 write; stdio needs a seek between them
 };
 
 struct k4xFile {

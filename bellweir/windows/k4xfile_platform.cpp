@@ -192,12 +192,21 @@ static void* HostOpen(const char* path, const char*, s32 accessCode)
     return item;
 }
 
+// An update stream needs a positioning call between reading and writing.
+static void SwitchDirection(k4xSysFile* item, s32 op)
+{
+    if (item->lastOp != 0 && item->lastOp != op)
+        fseek((FILE*)item->stream, 0, SEEK_CUR);
+    item->lastOp = op;
+}
+
 static s32 HostRead(void* buffer, s32 count, void* file)
 {
     k4xSysFile* item = CheckedItem(file);
     if (item == nullptr || count <= 0)
         return 0;
     FILE* s = (FILE*)item->stream;
+    SwitchDirection(item, 1);
     errno = 0;
     size_t got = fread(buffer, 1, (size_t)count, s);
     if (!feof(s) && ferror(s)) {
@@ -213,6 +222,7 @@ static s32 HostSeek(void* file, s32 offset, s32 origin)
     if (item == nullptr)
         return -1;
     FILE* s = (FILE*)item->stream;
+    item->lastOp = 0;
     if (!(origin == 1 && offset == 0)) {
         static const int s_origins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
         errno = 0;
@@ -241,6 +251,7 @@ static s32 HostWrite(const void* buffer, s32 count, void* file)
     if (item == nullptr)
         return 0;
     FILE* s = (FILE*)item->stream;
+    SwitchDirection(item, 2);
     // Appends land at the end whatever the position: charge them there.
     if (item->accessCode == K4X_FILE_ACCESS_A || item->accessCode == K4X_FILE_ACCESS_APLUS)
         fseek(s, 0, SEEK_END);

@@ -161,6 +161,7 @@ TEST_F(FileDrives, ResolutionOrderFromUserFileSystemsDownToRom)
     EXPECT_EQ("ram", data);
     // With DIR, a raw:// path that is no host directory resolves to null, silently.
     std::string rawFile = "raw://" + Rom("both.txt");
+    FileError();
     EXPECT_EQ(nullptr, k4xFileResolve(rawFile.c_str(), K4X_FILE_RESOLVE_DIR, K4X_DEVICE_FILE));
     EXPECT_EQ(0, FileError());
     std::string rawDir = "raw://" + rom_;

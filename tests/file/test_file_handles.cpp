@@ -35,7 +35,7 @@ TEST_F(FileHandles, ModesAndAccessCodes)
         EXPECT_EQ(c.binary, binary);
         EXPECT_EQ(c.noUser, noUser);
     }
-    for (const char* bad : {"x", "rbx", "", "+r", "rbb", "q+"}) {
+    for (const char* bad : {"x", "rbx", "", "+r", "r b", "q+", "r+bUx"}) {
         SCOPED_TRACE(bad);
         s32 code, binary;
         bool noUser;
@@ -327,7 +327,8 @@ TEST_F(FileHandles, MetricsOfOpenFiles)
 // plain model of each file.
 TEST_F(FileHandles, RandomizedAgainstAModel)
 {
-    std::mt19937 rng(20261216);
+    const char* seedText = getenv("K4X_FILE_MODEL_SEED");
+    std::mt19937 rng(seedText ? (unsigned)atoi(seedText) : 20261216u);
     const int kFiles = 3;
     struct Model {
         std::string data;
@@ -355,6 +356,8 @@ TEST_F(FileHandles, RandomizedAgainstAModel)
                 c = (char)('A' + rng() % 26);
             u32 wrote = n ? k4xFileWrite(bytes.data(), 1, (u32)n, md.f) : 0;
             ASSERT_EQ(n, wrote);
+            if (n == 0)
+                continue;
             if (md.pos > md.data.size())
                 md.data.resize(md.pos, 0);
             if (md.data.size() < md.pos + n)
@@ -368,7 +371,9 @@ TEST_F(FileHandles, RandomizedAgainstAModel)
             size_t avail = md.pos < md.data.size() ? md.data.size() - md.pos : 0;
             size_t expect = n < avail ? n : avail;
             ASSERT_EQ(expect, got);
-            ASSERT_EQ(md.data.substr(md.pos, expect), std::string(buf.data(), got));
+            if (expect) {
+                ASSERT_EQ(md.data.substr(md.pos, expect), std::string(buf.data(), got));
+            }
             md.pos += got;
         } else if (op < 75) {  // seek
             int origin = (int)(rng() % 3);

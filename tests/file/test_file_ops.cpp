@@ -115,8 +115,9 @@ TEST_F(FileOps, Properties)
 
     char buf[16];
     EXPECT_STREQ("ram://", k4xFileGetFileString("p.txt", K4X_FILE_DRIVE_PREFIX, buf, sizeof buf));
-    EXPECT_STREQ("rom://", k4xFileGetFileString("dir", K4X_FILE_DRIVE_PREFIX, buf, sizeof buf));
-    EXPECT_STREQ("ro", k4xFileGetFileString("dir", K4X_FILE_DRIVE_PREFIX, buf, 3));
+    EXPECT_STREQ("rom://", k4xFileGetFileString("rom://p.txt", K4X_FILE_DRIVE_PREFIX, buf, sizeof buf));
+    EXPECT_STREQ("ro", k4xFileGetFileString("rom://p.txt", K4X_FILE_DRIVE_PREFIX, buf, 3));
+    EXPECT_EQ(nullptr, k4xFileGetFileString("dir", K4X_FILE_DRIVE_PREFIX, buf, sizeof buf));  // not a file
     EXPECT_EQ(nullptr, k4xFileGetFileString("p.txt", 1, buf, sizeof buf));
     EXPECT_EQ(K4X_FILE_ERR_PARAM, FileError());
     EXPECT_EQ(nullptr, k4xFileGetFileString(nullptr, 7, buf, sizeof buf));

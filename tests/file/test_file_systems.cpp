@@ -229,15 +229,17 @@ TEST_F(FileSystems, UserFileSystemRecordsAreChecked)
     EXPECT_EQ(0, k4xFileRemoveUserFileSys(&recs[1]));
     EXPECT_EQ(0, k4xFileAddUserFileSys(&recs[4]));
 
-    // With a write word files are written through it, and can be deleted.
-    UserFs::files["u.txt"] = "";
-    k4xFile* f = k4xFileOpen("u.txt", "r+b");
+    // With a write word files are written through it, and can be deleted;
+    // unprefixed writes go to RAM only, so the application names its own.
+    UserFs::files["usr://u.txt"] = "";
+    k4xFile* f = k4xFileOpen("usr://u.txt", "r+b");
     ASSERT_NE(nullptr, f);
     EXPECT_EQ(3u, k4xFileWrite("abc", 1, 3, f));
     EXPECT_EQ(0, k4xFileClose(f));
-    EXPECT_EQ("abc", UserFs::files["u.txt"]);
-    EXPECT_EQ(0, k4xFileDelete("u.txt"));
-    EXPECT_EQ(0u, UserFs::files.count("u.txt"));
+    EXPECT_EQ("abc", UserFs::files["usr://u.txt"]);
+    EXPECT_EQ(1, k4xFileDelete("u.txt"));
+    EXPECT_EQ(0, k4xFileDelete("usr://u.txt"));
+    EXPECT_EQ(0u, UserFs::files.count("usr://u.txt"));
 }
 
 class FileQuota : public FileTest {
