@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     k4xFileSetDrive("rom://", folder.c_str());
     // Warm the host cache once.
     ViaReadFile(path, 65536);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         printf("round %d: 64 KB chunks: k4xFileRead %.0f MB/s, ReadFile %.0f MB/s; "
                "100-byte chunks: k4xFileRead %.1f MB/s, ReadFile %.1f MB/s\n",
                round, ViaFileService(65536), ViaReadFile(path, 65536), ViaFileService(100),

@@ -32,7 +32,11 @@ k4xDeviceGlobals g_k4xDeviceGlobals;
 
 // ---- trace and assert: silent trace, asserts recorded and continued.
 static std::string s_assertMessage;
-bool QzTraceChannelOn(const char*, bool) { return getenv("K4X_FILE_TEST_TRACE") != nullptr; }
+bool QzTraceChannelOn(const char*, bool)
+{
+    static const bool s_on = getenv("K4X_FILE_TEST_TRACE") != nullptr;
+    return s_on;
+}
 void QzTraceSetChannel(const char*) {}
 void QzTracePrintf(const char* fmt, ...)
 {

@@ -100,6 +100,8 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         "ram://..\\parent.txt", "RAM://A/..\\..\\Parent.TXT", "..",           "../parent.txt",
         "a/../../parent.txt", "ram://../ram/../parent.txt", "ram://c:/parent.txt", "ram://../x/new.txt",
         "ram://../../../../../../../../../../../../../../../../../../../../windows/win.ini",
+        "ram://.../parent.txt", "ram://.. /parent.txt", "ram://../ /parent.txt", "ram://a/.../../parent.txt",
+        "ram://..../parent.txt", "ram://.. ./parent.txt", "ram://%2e%2e/parent.txt", "ram://\\\\?\\c:\\x",
     };
     std::string overlong = "ram://" + std::string(150, 'a') + "/../../parent.txt";
     for (const char* p : hostile) {
@@ -117,9 +119,17 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         EXPECT_EQ(nullptr, k4xFileListDirectory(p));
         EXPECT_EQ(0, k4xFileGetFileInt(p, K4X_FILE_ISFILE));
         EXPECT_EQ(-1, k4xFileGetFileInt(p, K4X_FILE_SIZE));
-        char host[256];
-        EXPECT_EQ(1, k4xFileResolveSystemPath(host, p, 9, sizeof host, K4X_DEVICE_FILE));
-        EXPECT_EQ(1, k4xFileResolveSystemPath(host, p, 20, sizeof host, K4X_DEVICE_FILE));
+        // A host path handed out (to the library loader, media) stays in a drive folder.
+        for (int code : {9, 20}) {
+            char host[256];
+            if (k4xFileResolveSystemPath(host, p, code, sizeof host, K4X_DEVICE_FILE) == 0) {
+                char full[MAX_PATH];
+                GetFullPathNameA(host, sizeof full, full, nullptr);
+                EXPECT_TRUE(_strnicmp(full, rom_.c_str(), rom_.size()) == 0 ||
+                            _strnicmp(full, ram_.c_str(), ram_.size()) == 0)
+                    << full;
+            }
+        }
     }
     // The climbing forms are refused as invalid paths, not merely missing.
     for (const char* p : {"rom://..", "rom://../parent.txt", "ram://a/../../parent.txt", "..\\parent.txt"}) {
