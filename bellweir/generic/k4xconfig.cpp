@@ -41,18 +41,21 @@ k4xConfigState* k4xConfigGetState(void)
 
 k4xResult k4xConfigInit(void)
 {
-    k4xInitGlobals(K4X_CONFIG_GLOBALS_ID, &g_k4xConfigGlobals, sizeof g_k4xConfigGlobals);
+    k4xInitGlobals(K4X_GLOBALS_CONFIG, &g_k4xConfigGlobals, sizeof g_k4xConfigGlobals);
     k4xConfigState* s = (k4xConfigState*)k4xMallocLoader((s32)sizeof(k4xConfigState));
     if (s) {
         memset(s, 0, sizeof *s);
         s->conditionFlag = true;
     }
     g_k4xConfigGlobals.g_ConfigState = s;
+    // Trace channels and assert modes are read from the store from now on.
+    QzTraceSetConfigReader(k4xConfigGetInt);
     return K4X_RESULT_SUCCESS;
 }
 
 void k4xConfigTerminate(void)
 {
+    QzTraceSetConfigReader((QzConfigGetIntFn)0);
     k4xConfigCheckerStop();
     k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
     if (s) {
@@ -61,7 +64,7 @@ void k4xConfigTerminate(void)
         k4xFreeLoader(s);
     }
     g_k4xConfigGlobals.g_ConfigState = 0;
-    k4xTerminateGlobals(K4X_CONFIG_GLOBALS_ID);
+    k4xTerminateGlobals(K4X_GLOBALS_CONFIG);
 }
 
 void k4xConfigSetGroupName(k4xConfigState* s, const char* group, size_t length)

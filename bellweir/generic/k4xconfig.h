@@ -27,8 +27,6 @@ typedef struct k4xConfigGlobals {
 } k4xConfigGlobals;
 extern k4xConfigGlobals g_k4xConfigGlobals;
 
-#define K4X_CONFIG_GLOBALS_ID 14
-
 // Lifecycle (the CONFIG service bit). Init returns 0; on an allocation
 // failure the state stays null and every getter fails.
 k4xResult k4xConfigInit(void);

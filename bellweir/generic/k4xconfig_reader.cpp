@@ -57,15 +57,15 @@ static void k4xConfigTrimEnd(char* t)
 }
 
 // Appends the place of the line being read to every assertion message.
-static void k4xConfigContextHook(char* messageEnd)
+static void k4xConfigContextHook(char* messageEnd, size_t room)
 {
     k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
-    if (!s || !messageEnd)
+    if (!s || !messageEnd || room == 0)
         return;
     if (s->fileName)
-        snprintf(messageEnd, 320, "In vfg file: %.255s\nLine: %d", s->fileName, (int)s->lineCount);
+        snprintf(messageEnd, room, "In vfg file: %s\nLine: %d", s->fileName, (int)s->lineCount);
     else
-        snprintf(messageEnd, 64, "Parsing vfg file Line %d", (int)s->lineCount);
+        snprintf(messageEnd, room, "Parsing vfg file Line %d", (int)s->lineCount);
 }
 
 // ---------------------------------------------------------------- conditions
@@ -140,6 +140,7 @@ static k4xResult k4xConfigConditionId(k4xConfigState* s, const char* value)
     u32 n = k4xConfigScanWord(&q, K4X_CONFIG_TEXT_MAX + 1, osName, sizeof osName);
     if (n == 0) {
         K4X_CONFIG_REPORT("K4X", 25, "false", "Can't read OS");
+        s->conditionFlag = false;
         return K4X_RESULT_ERROR;
     }
     if (n > K4X_CONFIG_TEXT_MAX) {
@@ -549,7 +550,8 @@ static void k4xConfigSetScreenSize(void)
     s32 w = k4xEmulatorConfigGetInt("SurfaceWidth");
     s32 h = k4xEmulatorConfigGetInt("SurfaceHeight");
     char text[32];
-    snprintf(text, sizeof text, "%d", (int)(k4xSurfaceQuantiseSize(w) * k4xSurfaceQuantiseSize(h)));
+    snprintf(text, sizeof text, "%d",
+             (int)(k4xSurfaceQuantiseSize((u32)w) * k4xSurfaceQuantiseSize((u32)h)));
     k4xConfigSetString("K4X", "SCREENSIZE", text, 1);
     snprintf(text, sizeof text, "%d", (int)(w * h));
     k4xConfigSetString("K4X", "SCREENSIZE_NQ", text, 1);

@@ -35,9 +35,9 @@ typedef struct k4xErrorInfo {
     char text[K4X_ERROR_TEXT_SIZE];
 } k4xErrorInfo;
 
-// The ERROR service: reads "ErrorTrace" ([k4x], default 2). Returns 0.
+// The ERROR service's start: reads "ErrorTrace" ([k4x], default 2).
+// Returns 0. It has nothing to stop.
 k4xResult k4xErrorInit(void);
-void      k4xErrorTerminate(void);
 
 // The detail of the next error, formatted with the C library's formatter,
 // at most 127 characters; null empties it. It stays until the next call.

@@ -4,16 +4,11 @@
 #define K4X_CONFIG_H
 
 #include "k4x_types.h"
+#include "k4x_errors.h"   /* K4X_CONFIG_ERR_* */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Error codes of the CONFIG device (k4xConfigGetError). */
-#define K4X_CONFIG_ERR_NONE      0
-#define K4X_CONFIG_ERR_PARAM     1
-#define K4X_CONFIG_ERR_NOT_FOUND 4
-#define K4X_CONFIG_ERR_PARSE     6
 
 /* Size of the buffer the string getters fill (value and terminator). */
 #define K4X_CONFIG_VALUE_SIZE 256

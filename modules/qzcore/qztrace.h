@@ -137,8 +137,9 @@ int QzTraceConfigGetInt(const char* group, const char* name, int* out);
 // One line through the installed sink (or the debugger output).
 void QzTraceLine(const char* line);
 
-// Zeroes the trace and assert state (start of the debug service) and
-// releases the thread's channel slot (its end).
+// Zeroes the trace and assert state and routes the base library's own
+// assert and trace sites here (start of the debug service); releases the
+// thread's channel slot (its end).
 void QzTraceStateInit(void);
 void QzTraceStateTerminate(void);
 

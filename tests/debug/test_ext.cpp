@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <string>
 
-#include "core_fakes.h"
 #include "debug_fakes.h"
 #include "k4xdebug_deps.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xerror.h"
 #include "k4xext.h"
 
 namespace {
@@ -48,7 +48,6 @@ protected:
     void SetUp() override
     {
         fakes::Reset();
-        fakes::ResetCore();
         g_probe = Probe();
         ASSERT_EQ(k4xExtRegisterAll(), 0);
     }
@@ -58,10 +57,23 @@ protected:
         ASSERT_EQ(k4xExtRegister(name, ProbeGet, ProbeInit, withTerminate ? ProbeTerminate : nullptr,
                                  dataSize), 0);
     }
-    const fakes::ErrorCall& LastError()
+    // The EXT error record as the application reads it.
+    struct ExtError {
+        s32 code;
+        s32 priority;
+        std::string text;
+    };
+    static ExtError LastError()
     {
-        static fakes::ErrorCall none{};
-        return fakes::errors.empty() ? none : fakes::errors.back();
+        ExtError e;
+        e.priority = g_k4xDeviceGlobals.errors[K4X_DEVICE_EXT].priority;
+        e.text = k4xErrorGetString(K4X_DEVICE_EXT);
+        e.code = k4xErrorGet(K4X_DEVICE_EXT);
+        return e;
+    }
+    static bool EndsWith(const std::string& s, const std::string& tail)
+    {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
     }
 };
 
@@ -81,7 +93,7 @@ TEST_F(Ext, EveryExtensionNameIsRegisteredInOrder)
     char first[64];
     snprintf(first, sizeof first, "EXT: registering extension: Clipboard [0x%08x]",
              k4xExtHashName("Clipboard"));
-    EXPECT_EQ(fakes::traces[0], first);
+    EXPECT_NE(std::find(fakes::traces.begin(), fakes::traces.end(), first), fakes::traces.end());
     // A second registration pass adds nothing.
     k4xExtRegisterAll();
     EXPECT_EQ(g_k4xExtGlobals.count, 21);
@@ -100,28 +112,32 @@ TEST_F(Ext, NamesHashCaseInsensitively)
     void* byHash[2] = {};
     EXPECT_EQ(k4xExtGetHash(k4xExtHashName("probeext"), byHash, sizeof byHash), 0);
     EXPECT_EQ(byHash[1], (void*)ProbeB);
-    EXPECT_TRUE(fakes::errors.empty());
+    EXPECT_EQ(k4xErrorGet(K4X_DEVICE_EXT), 0);
 }
 
 TEST_F(Ext, RefusalsRecordTheirErrorsOnDeviceExt)
 {
     void* table[2];
     EXPECT_EQ(k4xExtGet(nullptr, table, sizeof table), 1);
-    EXPECT_EQ(LastError().id, 24u);
-    EXPECT_EQ(LastError().code, 1);
-    EXPECT_EQ(LastError().priority, 1);
+    ExtError e = LastError();
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(e.priority, 1);
+    EXPECT_EQ(e.text.rfind("K4X_EXT_ERR_PARAM in ", 0), 0u) << e.text;
+    EXPECT_EQ(e.text.find(" - "), std::string::npos) << e.text;
 
     EXPECT_EQ(k4xExtGet("NoSuchThing", table, sizeof table), 1);
-    EXPECT_EQ(LastError().code, 4);
-    EXPECT_EQ(LastError().detail, "can't find extension: NoSuchThing");
+    e = LastError();
+    EXPECT_EQ(e.code, 4);
+    EXPECT_TRUE(EndsWith(e.text, " - can't find extension: NoSuchThing")) << e.text;
 
     EXPECT_EQ(k4xExtGetHash(0x1234abcd, table, sizeof table), 1);
-    EXPECT_EQ(LastError().detail, "can't find extension: 0x1234abcd");
+    EXPECT_TRUE(EndsWith(LastError().text, " - can't find extension: 0x1234abcd"));
 
     AddProbe("ProbeExt", 0);
     EXPECT_EQ(k4xExtGet("ProbeExt", table, 0), 1);
-    EXPECT_EQ(LastError().code, 1);
-    EXPECT_EQ(LastError().detail, "size is zero but target is non-null.");
+    e = LastError();
+    EXPECT_EQ(e.code, 1);
+    EXPECT_TRUE(EndsWith(e.text, " - size is zero but target is non-null.")) << e.text;
     EXPECT_EQ(g_probe.inits, 0);
     // A null table with size 0 is a plain query.
     EXPECT_EQ(k4xExtGet("ProbeExt", nullptr, 0), 0);
@@ -131,8 +147,9 @@ TEST_F(Ext, RegisteredNamesWithoutAFrontEndAreNotFound)
 {
     void* table[5];
     EXPECT_EQ(k4xExtGet("window", table, sizeof table), 1);
-    EXPECT_EQ(LastError().code, 4);
-    EXPECT_EQ(LastError().detail, "can't find extension: window");
+    ExtError e = LastError();
+    EXPECT_EQ(e.code, 4);
+    EXPECT_TRUE(EndsWith(e.text, " - can't find extension: window")) << e.text;
     EXPECT_FALSE(k4xExtIsInitialised(k4xExtHashName("Window")));
 }
 
@@ -163,11 +180,11 @@ TEST_F(Ext, InitResultOneFailsForGoodOtherResultsCountAsInitialised)
 
     g_probe.initResult = 1;
     AddProbe("One", 0);
-    size_t before = fakes::errors.size();
+    k4xErrorGet(K4X_DEVICE_EXT);
     EXPECT_EQ(k4xExtGet("One", table, sizeof table), 1);
     EXPECT_EQ(k4xExtGet("One", table, sizeof table), 1);
     EXPECT_EQ(g_probe.inits, 2);  // Two's and One's first; the failed one is not retried
-    EXPECT_EQ(fakes::errors.size(), before);
+    EXPECT_EQ(k4xErrorGet(K4X_DEVICE_EXT), 0);
     EXPECT_FALSE(k4xExtIsInitialised(k4xExtHashName("One")));
     EXPECT_EQ(std::count(fakes::traces.begin(), fakes::traces.end(),
                          "EXT: error initializing extension: One"), 1);
@@ -226,18 +243,22 @@ TEST_F(Ext, TablesAreWrappedOnlyForTheRunningApplication)
     EXPECT_EQ(one[0], fakes::ThunkOf((void*)ProbeA));
     EXPECT_EQ(one[1], (void*)0x55);
 
-    fakes::internalDepth = 1;
+    k4xInternalCallBegin();
     ASSERT_EQ(k4xExtGet("ProbeExt", table, sizeof table), 0);
+    k4xInternalCallEnd();
     EXPECT_EQ(table[0], (void*)ProbeA);
 }
 
 TEST_F(Ext, ExtensionsCarryTheirOwnErrorRecords)
 {
     AddProbe("ProbeExt", 0);
-    ASSERT_NE(fakes::extLookup, nullptr);
     u32 h = k4xExtHashName("ProbeExt");
-    EXPECT_EQ(fakes::extLookup(h), &k4xExtFindByHash(h)->error);
-    EXPECT_EQ(fakes::extLookup(12345), nullptr);
+    k4xErrorSetDetail("%s", "probe detail");
+    k4xErrorSet(h, 1, 1);
+    EXPECT_EQ(k4xExtFindByHash(h)->error.code, 1);
+    EXPECT_TRUE(EndsWith(k4xErrorGetString(h), " - probe detail")) << k4xErrorGetString(h);
+    EXPECT_EQ(k4xErrorGet(h), 1);
+    EXPECT_EQ(k4xErrorGet(h), 0);
 }
 
 TEST_F(Ext, DataFolderChange)

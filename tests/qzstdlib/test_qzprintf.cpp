@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -138,13 +139,37 @@ TEST(QzPrintf, UnsupportedAndUnknownConversions)
         {"flags and width of an unknown conversion are dropped", F("%-5y|"), "%y|"},
         {"percent", F("100%%"), "100%"},
         {"'%' at the end", F("abc%"), "abc%"},
-        {"unfinished spec at the end", F("abc%-5"), "abc%"},
+        {"unfinished conversion at the end", F("abc%-5"), "abc%"},
     };
     Check(cases, sizeof cases / sizeof cases[0]);
     ASSERT_EQ(2u, cap.asserts.size());
     EXPECT_EQ("CORE", cap.asserts[0].channel);
     EXPECT_EQ(293u, cap.asserts[0].id);
     EXPECT_EQ("float/double sprintf output not supported!", cap.asserts[0].message);
+}
+
+// Where the runtime's formatter and the C library's part ways, on purpose:
+// callers rely on the runtime's forms.
+TEST(QzPrintf, DiffersFromTheCLibraryOnPurpose)
+{
+    char crt[64];
+    struct {
+        const char* what;
+        std::string qz;
+        const char* expected;
+    } cases[] = {
+        {"alternate hex of 0", F("%#x", 0u), "0x0"},
+        {"whole %f", F("%f", 3.0), "3"},
+        {"%f truncates to 4 digits", F("%f", 1.23456), "1.2345"},
+        {"'h' keeps 32 bits", F("%hd", 70000), "70000"},
+        {"%p has 8 digits at least", F("%p", (void*)(uintptr_t)0x1234), "0x00001234"},
+    };
+    snprintf(crt, sizeof crt, "%#x", 0u);
+    EXPECT_STRNE(cases[0].expected, crt);
+    snprintf(crt, sizeof crt, "%f", 3.0);
+    EXPECT_STRNE(cases[1].expected, crt);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.qz) << c.what;
 }
 
 TEST(QzPrintf, PercentNStoresZero)
