@@ -15,7 +15,8 @@ static bool ServiceOff(void)
 static bool HandleOk(k4xFile* f)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    if (f == &g->k4xFileSpareHandle || g->files.IsValid(f))
+    // The spare record counts while it holds a file, like a pool handle.
+    if ((f == &g->k4xFileSpareHandle && f->fsFile != nullptr) || g->files.IsValid(f))
         return true;
     FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Invalid k4xFile handle %p", (void*)f);
     return false;
