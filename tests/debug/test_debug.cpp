@@ -13,12 +13,17 @@
 
 #include "debug_fakes.h"
 #include "k4xdebug.h"
+#include "k4xdebug_print.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xmetrics.h"
+#include "k4xsurface.h"
 #include "qztrace.h"
 
 namespace fs = std::filesystem;
+
+// The device surface the printer draws into.
+k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
 namespace {
 
@@ -359,6 +364,33 @@ TEST_F(Debug, ChannelSwitchGoesToTheTraceCore)
     EXPECT_TRUE(k4xDebugTraceChannelSwitch(channel, false));
     EXPECT_FALSE(QzTraceChannelOn(channel, true));
     EXPECT_FALSE(k4xDebugTraceChannelSwitch(channel, true));
+}
+
+TEST_F(Debug, PrintDrawsOnTheDeviceSurfaceAtTheFontScale)
+{
+    Start();
+    // A 24 x 20 RGB565 device surface with two bytes of row padding.
+    std::vector<u16> pixels(25 * 20, 0);
+    k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.g_DeviceSurface;
+    d.width = 24;
+    d.height = 20;
+    d.pitch = 25 * 2;
+    d.pixelType = K4X_PIXELTYPE_RGB565;
+    d.pixels = pixels.data();
+    k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 2);
+    k4xDebugPrintf(0, 0, false, "%s%d", "`xff0000", 1);
+    auto at = [&](int x, int y) { return pixels[(size_t)y * 25 + x]; };
+    // '1' row 0 is bit 3: pixels 6 and 7 at scale 2, in red.
+    EXPECT_EQ(at(6, 0), 0xF800);
+    EXPECT_EQ(at(7, 1), 0xF800);
+    EXPECT_EQ(at(5, 0), 0);
+    EXPECT_EQ(at(8, 0), 0);
+    // The bottom row of '1' (rows 10 and 11 at scale 2) spans pixels 4..9.
+    EXPECT_EQ(at(4, 11), 0xF800);
+    EXPECT_EQ(at(9, 10), 0xF800);
+    EXPECT_EQ(at(24, 0), 0);  // the padding
+    d.pixels = nullptr;
+    k4xDebugPrint(0, 0, "1", false);  // no surface: nothing
 }
 
 }  // namespace
