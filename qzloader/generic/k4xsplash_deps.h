@@ -4,13 +4,12 @@
 #define K4XSPLASH_DEPS_H
 
 #include "k4x/k4x_types.h"
+#include "k4xdebug_deps.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-s32 k4xDeviceGetInt(s32 property);
-const char* k4xDeviceGetString(s32 property);
 s32 k4xDeviceYield(s32 ms);
 bool k4xDeviceCheckQuitRequest(void);
 int k4xExecStackCount(void);

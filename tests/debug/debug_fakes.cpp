@@ -24,6 +24,8 @@ std::map<std::string, int> prefs;
 std::map<std::string, void (*)(const char*)> prefHandlers;
 std::map<std::string, int> config;
 std::map<std::string, std::string> strings;
+std::map<s32, s32> deviceInts;
+std::map<s32, std::string> deviceStrings;
 std::map<std::string, std::string> drives;
 std::vector<s32> enqueued;
 std::vector<std::string> debuggerOutput;
@@ -85,6 +87,8 @@ void Reset()
     prefHandlers.clear();
     config.clear();
     strings.clear();
+    deviceInts = {{0, 3}, {1, 0}, {2, 1}, {7, 8 * 1024 * 1024}, {13, 0x40000}};
+    deviceStrings = {{0, "WINDOWS"}, {2, "Windows Simulator"}, {13, "Windows NT 4.0"}};
     drives.clear();
     enqueued.clear();
     debuggerOutput.clear();
@@ -108,6 +112,20 @@ void* ThunkOf(void* function)
 }  // namespace fakes
 
 extern "C" {
+
+s32 k4xDeviceGetInt(s32 property)
+{
+    auto it = fakes::deviceInts.find(property);
+    return it != fakes::deviceInts.end() ? it->second : -1;
+}
+
+const char* k4xDeviceGetString(s32 property)
+{
+    static char buffer[64];
+    auto it = fakes::deviceStrings.find(property);
+    snprintf(buffer, sizeof buffer, "%s", it != fakes::deviceStrings.end() ? it->second.c_str() : "");
+    return buffer;
+}
 
 int k4xEmulatorPrefGetInt(const char* name)
 {

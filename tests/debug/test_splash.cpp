@@ -102,26 +102,6 @@ bool k4xDeviceCheckQuitRequest(void)
     return g_quit;
 }
 
-s32 k4xDeviceGetInt(s32 property)
-{
-    switch (property) {
-    case 0: return 2;
-    case 2: return 4242;
-    case 13: return (5 << 16) | 1;
-    default: return 0;
-    }
-}
-
-const char* k4xDeviceGetString(s32 property)
-{
-    switch (property) {
-    case 0: return "WINDOWS";
-    case 2: return "Windows Simulator";
-    case 21: return "";
-    default: return "";
-    }
-}
-
 int k4xExecStackCount(void)
 {
     return g_queued;
@@ -141,6 +121,9 @@ protected:
     void SetUp() override
     {
         fakes::Reset();
+        fakes::deviceInts[0] = 2;
+        fakes::deviceInts[2] = 4242;
+        fakes::deviceInts[13] = (5 << 16) | 1;
         SetUpSurface();
         g_clock = 1000;
         g_yields = g_shows = g_blits = g_queued = 0;
