@@ -172,6 +172,14 @@ void* k4xStackSwitchMakeThunk(void* function, int, bool, bool)
     return fakes::ThunkOf(function);
 }
 
+u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5,
+                                  void* a6)
+{
+    typedef int (*Fn)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+    return (u64)(s64)((Fn)func)((intptr_t)a1, (intptr_t)a2, (intptr_t)a3, (intptr_t)a4,
+                                (intptr_t)a5, (intptr_t)a6);
+}
+
 void* k4xMallocOSGuarded(u32 size, const char*, bool, bool)
 {
     return calloc(1, size);
