@@ -337,13 +337,13 @@ void k4xEntryApiEnter(bool lock, void* function)
 
 void k4xEntryApiLeave(bool lock, void* function)
 {
-    (void)function;
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
     if (k4xOSCurrentThreadId() != g->mainThreadId)
         return;
     if (g->apiTrace) {
         g->callDepth--;
-        traceEnterLeave("<-", k4xApiTableGetName(g->currentApiFunction), g->currentApiFunction);
+        // The call's own function: a nested API call has cleared the current one.
+        traceEnterLeave("<-", k4xApiTableGetName(function), function);
     }
     if (lock)
         k4xDeviceUnlockGlobalMutex(false);

@@ -50,6 +50,16 @@ void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation)
         *reinterpret_cast<void**>(reinterpret_cast<char*>(tib) + kDeallocationStackOffset) = allocation;
 }
 
+void* k4xFibreGetExceptionList_platform(void)
+{
+    return currentTib()->ExceptionList;
+}
+
+void k4xFibreSetExceptionList_platform(void* list)
+{
+    currentTib()->ExceptionList = static_cast<EXCEPTION_REGISTRATION_RECORD*>(list);
+}
+
 u32 k4xOSCurrentThreadId(void)
 {
     return GetCurrentThreadId();
