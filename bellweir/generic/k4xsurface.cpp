@@ -6,6 +6,8 @@
 
 #include "k4xbacklight.h"
 #include "k4xcopyup.h"
+#include "k4xdebug.h"
+#include "k4xmetrics.h"
 #include "k4xsurface.h"
 #include "k4xsurface_imports.h"
 #include "k4xsurface_platform.h"
@@ -353,6 +355,7 @@ void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exc
 s32 k4xSurfaceShow(void)
 {
     k4xSurfaceGlobals* g = G();
+    k4xMetricsNewFrame();
     s32 result = k4xSurfaceShow_platform();
     if (result != 0)
         SetError(K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
@@ -498,6 +501,8 @@ k4xResult k4xSurfaceInit(void)
     QZ_TRACE("SURFACE", true, ("done k4xSurfaceInit: %dx%d p:%d (%dx%d p:%d) o:%d", (int)d.width,
                                (int)d.height, (int)d.pitch, (int)u.width, (int)u.height, (int)u.pitch,
                                (int)g->g_DeviceBlitDir));
+    if (u.width >= 640)
+        k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, (s32)(u.width / 320));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xsurface_imports.h"
@@ -140,6 +141,8 @@ int k4xEmulatorPrefGetInt(const char* name)
     return it == g_fake.prefs.end() ? 1 : it->second;
 }
 
+void k4xEmulatorPrefSetHandler(const char*, void (*)(const char*)) {}
+
 s32 k4xCallbacksRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
                          void* userData, bool)
 {
@@ -178,5 +181,11 @@ s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, 
 }
 
 u64 k4xTimerGetMsInternal(void) { return g_fake.now; }
+
+s32 k4xDebugSetInt(s32 property, s32 value)
+{
+    g_fake.debugInts[property] = value;
+    return 0;
+}
 
 }  // extern "C"
