@@ -19,8 +19,6 @@ namespace {
 
 k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
 
-const u32 kNotifications = 2;
-
 void ClearDirtyRect()
 {
     G()->g_DirtyRect.x1 = -1;
@@ -437,17 +435,6 @@ s32 k4xSurfaceSetDisplayID(s32 id)
     k4xErrorSetDetail("Invalid display ID %d", id);
     k4xErrorSet(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
     return 1;
-}
-
-s32 k4xSurfaceRegister(s32 notification, k4xCallback func, void* userData)
-{
-    return k4xCallbacksRegister(K4X_DEVICE_SURFACE, kNotifications, notification, (void*)func, userData,
-                                false);
-}
-
-s32 k4xSurfaceUnRegister(s32 notification, k4xCallback func)
-{
-    return k4xCallbacksUnRegister(K4X_DEVICE_SURFACE, kNotifications, notification, (void*)func, NULL);
 }
 
 void k4xSurfaceClear(u8 fill)

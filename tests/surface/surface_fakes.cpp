@@ -167,7 +167,17 @@ s32 k4xCallbacksUnRegister(s32 deviceID, s32, s32 notification, void* func, void
     return 0;
 }
 
-s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, int* result,
+k4xResult k4xSurfaceRegister(s32 notification, void* func, void* userData)
+{
+    return k4xCallbacksRegister(K4X_DEVICE_SURFACE, 2, notification, func, userData, false);
+}
+
+k4xResult k4xSurfaceUnRegister(s32 notification, void* func)
+{
+    return k4xCallbacksUnRegister(K4X_DEVICE_SURFACE, 2, notification, func, NULL);
+}
+
+s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, s32* result,
                          void*, bool)
 {
     bool called = false;

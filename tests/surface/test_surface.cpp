@@ -95,7 +95,7 @@ TEST_F(SurfaceTest, NativeSetupDrawsOnTheDeviceAndShowCopiesNothing)
         EXPECT_EQ(G().g_DeviceSurface.pixels, k4xSurfacePtr());
         EXPECT_EQ(0, G().g_SurfaceIsNotNative);
     }
-    ASSERT_EQ(0, k4xSurfaceRegister(0, OnBlit, NULL));
+    ASSERT_EQ(0, k4xSurfaceRegister(0, (void*)OnBlit, NULL));
     g_seen.blitResult = 0;
     memset(k4xSurfacePtr(), 0x5A, 16);
     EXPECT_EQ(0, k4xSurfaceShow());
@@ -213,7 +213,7 @@ TEST_F(SurfaceTest, DirtyRectangleIsClampedAndOnlyItIsCopied)
 TEST_F(SurfaceTest, BlitCallbackSuppressesTheCopyOnlyForAnUnturnedFrame)
 {
     Start();
-    ASSERT_EQ(0, k4xSurfaceRegister(0, OnBlit, NULL));
+    ASSERT_EQ(0, k4xSurfaceRegister(0, (void*)OnBlit, NULL));
     g_seen.blitResult = 1;
     const k4xSurfaceBuffer& d = G().g_DeviceSurface;
     for (u32 dir : {0u, 1u}) {
@@ -231,8 +231,8 @@ TEST_F(SurfaceTest, BlitCallbackSuppressesTheCopyOnlyForAnUnturnedFrame)
             EXPECT_EQ(0xFFFF, ((u16*)d.pixels)[175]);  // copied all the same
         }
     }
-    EXPECT_EQ(0, k4xSurfaceUnRegister(0, OnBlit));
-    EXPECT_EQ(1, k4xSurfaceUnRegister(0, OnBlit));
+    EXPECT_EQ(0, k4xSurfaceUnRegister(0, (void*)OnBlit));
+    EXPECT_EQ(1, k4xSurfaceUnRegister(0, (void*)OnBlit));
 }
 
 TEST_F(SurfaceTest, PropertiesConversionAndDisplays)
@@ -301,8 +301,8 @@ TEST_F(SurfaceTest, ClearFillsEachRowOfTheDrawingSurface)
 TEST_F(SurfaceTest, SizeAndRotationChangesAreNotifiedAtTheNextShow)
 {
     Start();
-    ASSERT_EQ(0, k4xSurfaceRegister(1, OnChange, NULL));
-    ASSERT_EQ(0, k4xSurfaceRegister(0, OnBlit, NULL));
+    ASSERT_EQ(0, k4xSurfaceRegister(1, (void*)OnChange, NULL));
+    ASSERT_EQ(0, k4xSurfaceRegister(0, (void*)OnBlit, NULL));
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_NORMAL));
 
     Changed("SurfaceWidth", 240);
