@@ -62,14 +62,14 @@ void FakeReset()
     QzTraceSetBoxes(AssertBox, ErrorBox);
     memset(g_k4xDeviceGlobals.errors, 0, sizeof g_k4xDeviceGlobals.errors);
     k4xErrorSetDetail(NULL);
-    k4xErrorEnable();
+    g_k4xDeviceGlobals.g_EnableErrors = 1;  // as while application code runs
     g_recording = true;
 }
 
 void FakeEnd()
 {
     if (g_recording) {
-        k4xErrorDisable();
+        g_k4xDeviceGlobals.g_EnableErrors = 0;
         QzTraceSetLineSink(nullptr);
         QzTraceSetBoxes(nullptr, nullptr);
         QzTraceStateTerminate();

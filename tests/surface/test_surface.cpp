@@ -10,6 +10,7 @@
 #include "k4xsurface.h"
 #include "k4xsurface_platform.h"
 #include "k4xdebug.h"
+#include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "surface_fakes.h"
 
@@ -85,6 +86,25 @@ TEST_F(SurfaceTest, InitGivesTheDefaultDeviceAndApplyItsStorage)
     EXPECT_EQ(356, k4xSurfaceGetInt(7));  // four bytes of padding per row
     EXPECT_EQ(74044u, k4xSurfaceGetBufSize(&G().g_DeviceSurface));
     EXPECT_EQ(G().g_DeviceSurface.pixels, k4xSurfacePtr());
+}
+
+// Started and stopped by the lifecycle as the SURFACE service.
+TEST_F(SurfaceTest, LifecycleStartsAndStopsTheService)
+{
+    k4xDeviceService* s = k4xDeviceFindService(K4X_DEVICE_INIT_SURFACE);
+    ASSERT_NE(nullptr, s);
+    s->init = k4xSurfaceInit;
+    s->terminate = k4xSurfaceTerminate;
+    ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_SURFACE));
+    EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE));
+    EXPECT_EQ(176, k4xSurfaceGetInt(4));
+    ASSERT_EQ(0, k4xSurfaceApplySettings());
+    EXPECT_NE(nullptr, k4xSurfacePtr());
+    k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
+    EXPECT_FALSE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE));
+    EXPECT_EQ(nullptr, G().g_DeviceSurface.pixels);
+    s->init = nullptr;
+    s->terminate = nullptr;
 }
 
 TEST_F(SurfaceTest, NativeSetupDrawsOnTheDeviceAndShowCopiesNothing)
