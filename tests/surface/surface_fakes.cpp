@@ -90,6 +90,8 @@ extern "C" {
 
 void* k4xMallocOSGuarded(u32 n, const char*, bool, bool)
 {
+    if (g_fake.failAllocations)
+        return NULL;
     void* p = calloc(1, n ? n : 1);  // fresh pages come zeroed
     if (p != NULL)
         g_fake.blocks.push_back(p);

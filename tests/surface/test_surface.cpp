@@ -174,6 +174,35 @@ TEST_F(SurfaceTest, SetupErrorsLeaveTheStateUnchanged)
     }
 }
 
+// Out of memory: the previous surface stays in place.
+TEST_F(SurfaceTest, SetupOutOfMemoryKeepsThePreviousSurface)
+{
+    g_fake.config["SurfaceUseMultiBuffers"] = 1;
+    Start();
+    ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_ROT90));
+    void* before = k4xSurfacePtr();
+    k4xSurfaceGlobals state = G();
+    g_fake.failAllocations = true;
+    EXPECT_EQ(1, k4xSurfaceSetup(K4X_PIXELTYPE_RGB444, 0, NULL, K4X_BLITDIR_NORMAL));
+    SurfaceError e = TakeSurfaceError();
+    EXPECT_EQ(K4X_SURFACE_ERR_MEM, e.code);
+    EXPECT_EQ(2, e.priority);
+    EXPECT_EQ("Out of OS memory", e.detail);
+    EXPECT_EQ(0, memcmp(&state, &G(), sizeof state));
+
+    // Double buffering a native request: priority 1.
+    k4xSurfaceEnableBackBuffer();
+    EXPECT_EQ(1, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
+    e = TakeSurfaceError();
+    EXPECT_EQ(K4X_SURFACE_ERR_MEM, e.code);
+    EXPECT_EQ(1, e.priority);
+    EXPECT_EQ(before, k4xSurfacePtr());
+    g_fake.failAllocations = false;
+    ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
+    EXPECT_EQ(G().g_BackBuffer.pixels, G().g_UserSurface.pixels);
+    EXPECT_NE(G().g_DeviceSurface.pixels, G().g_UserSurface.pixels);
+}
+
 // Switching between two converted setups reuses the two surfaces.
 TEST_F(SurfaceTest, ConvertedSurfacesAreKeptAndCached)
 {
