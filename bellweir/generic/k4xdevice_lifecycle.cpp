@@ -8,7 +8,6 @@
 
 // The services' own headers (each service adds its line under its name).
 // CALLBACKS
-#include "k4xcallback.h"
 // FILE
 // DEBUG
 // SURFACE
@@ -19,7 +18,6 @@
 #include "k4xerror.h"
 // MEMORY
 // TIMER
-#include "k4xtimer.h"
 // SOCKET
 // STORAGE
 // VIBRA
@@ -32,7 +30,6 @@
 // CAMERA
 // GL
 // FIBRE
-#include "k4xfibre.h"
 // COMPRESSION
 
 k4xDeviceGlobals g_k4xDeviceGlobals;
@@ -45,7 +42,7 @@ namespace {
 // not built: k4xDeviceInit skips it and never marks it as up.
 k4xDeviceService s_services[] = {
     // CALLBACKS
-    {K4X_DEVICE_INIT_CALLBACKS, "CALLBACKS", "DisableCallbacks", true, k4xCallbacksInit, k4xCallbacksTerminate},
+    {K4X_DEVICE_INIT_CALLBACKS, "CALLBACKS", "DisableCallbacks", true, nullptr, nullptr},
     // FILE
     {K4X_DEVICE_INIT_FILE, "FILE", "DisableFile", true, nullptr, nullptr},
     // DEBUG
@@ -63,7 +60,7 @@ k4xDeviceService s_services[] = {
     // MEMORY
     {K4X_DEVICE_INIT_MEMORY, "MEMORY", "DisableMemory", true, nullptr, nullptr},
     // TIMER
-    {K4X_DEVICE_INIT_TIMER, "TIMER", "DisableTimer", true, k4xTimerInit, k4xTimerTerminate},
+    {K4X_DEVICE_INIT_TIMER, "TIMER", "DisableTimer", true, nullptr, nullptr},
     // SOCKET
     {K4X_DEVICE_INIT_SOCKET, "SOCKET", "DisableSocket", false, nullptr, nullptr},
     // STORAGE
@@ -87,7 +84,7 @@ k4xDeviceService s_services[] = {
     // GL
     {K4X_DEVICE_INIT_GL, "GL", "DisableGL", false, nullptr, nullptr},
     // FIBRE
-    {K4X_DEVICE_INIT_FIBRE, "FIBRE", "DisableFibre", true, k4xFibreInit, k4xFibreTerminate},
+    {K4X_DEVICE_INIT_FIBRE, "FIBRE", "DisableFibre", true, nullptr, nullptr},
     // COMPRESSION
     {K4X_DEVICE_INIT_COMPRESSION, "COMPRESSION", "DisableCompression", false, nullptr, nullptr},
     // PLATFORM: the device service itself, started by k4xDeviceInit's

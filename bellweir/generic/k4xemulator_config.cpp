@@ -302,7 +302,7 @@ bool k4xEmulatorConfigExists(const char* name)
     return k4xEmulatorSettingsExists(s_store, name);
 }
 
-void k4xEmulatorConfigListNames(std::vector<std::string>* names)
+void k4xEmulatorConfigListNames(QzArray<QzString<160>>* names)
 {
     k4xEmulatorSettingsListNames(s_store, names);
 }

@@ -1,6 +1,7 @@
-// Cost of an API call: k4xTimerGetMs called directly, through a thunk with
-// StackSwitch 0 and through a thunk with StackSwitch 1 (on an application
-// fibre). Prints ns per call for each.
+// Cost of an API call: k4xTimerGetMs (which reads the host counter) and
+// k4xTimerGetInt(0) (which returns at once) called directly, through a
+// thunk with StackSwitch 0 and through a thunk with StackSwitch 1 (on an
+// application fibre). Prints ns per call for each.
 #include <windows.h>
 
 #include <stdio.h>
@@ -13,11 +14,17 @@ namespace {
 
 const int kCalls = 2000000;
 
-double NsPerCall(u64 (*fn)(void))
+s32 TimerProperty()
+{
+    return k4xTimerGetInt(0);
+}
+
+template <typename R>
+double NsPerCall(R (*fn)(void))
 {
     LARGE_INTEGER f, a, b;
     QueryPerformanceFrequency(&f);
-    volatile u64 sink = 0;
+    volatile R sink = 0;
     for (int i = 0; i < kCalls / 10; ++i)
         sink += fn();
     QueryPerformanceCounter(&a);
@@ -31,24 +38,29 @@ double NsPerCall(u64 (*fn)(void))
 class Bench : public exectest::ExecTest {
 public:
     void TestBody() override {}
-    void Run()
+    template <typename R>
+    void Measure(const char* name, R (*direct)(void), bool noLock)
     {
-        SetUp();
-        u64 (*direct)(void) = &k4xTimerGetMs;
-        auto thunk = reinterpret_cast<u64 (*)(void)>(
-            k4xStackSwitchMakeThunk(reinterpret_cast<void*>(direct), 8, false, true));
+        auto thunk = reinterpret_cast<R (*)(void)>(
+            k4xStackSwitchMakeThunk(reinterpret_cast<void*>(direct), 8, false, noLock));
         double nsDirect = NsPerCall(direct);
         SetStackSwitch(false);
         double nsThunk0 = 0, nsThunk1 = 0;
         exectest::RunOnAppFibre([&] { nsThunk0 = NsPerCall(thunk); });
         SetStackSwitch(true);
         exectest::RunOnAppFibre([&] { nsThunk1 = NsPerCall(thunk); });
-        TearDown();
-        printf("k4xTimerGetMs direct:                %7.2f ns/call\n", nsDirect);
-        printf("through a thunk, StackSwitch 0:      %7.2f ns/call (+%.2f)\n", nsThunk0,
+        printf("%s direct:                 %7.2f ns/call\n", name, nsDirect);
+        printf("%s thunk, StackSwitch 0:   %7.2f ns/call (+%.2f)\n", name, nsThunk0,
                nsThunk0 - nsDirect);
-        printf("through a thunk, StackSwitch 1:      %7.2f ns/call (+%.2f)\n", nsThunk1,
+        printf("%s thunk, StackSwitch 1:   %7.2f ns/call (+%.2f)\n", name, nsThunk1,
                nsThunk1 - nsDirect);
+    }
+    void Run()
+    {
+        SetUp();
+        Measure("k4xTimerGetMs   ", &k4xTimerGetMs, true);
+        Measure("k4xTimerGetInt(0)", &TimerProperty, true);
+        TearDown();
     }
 };
 
