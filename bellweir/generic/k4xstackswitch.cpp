@@ -144,7 +144,7 @@ void k4xStackSwitchInit(void)
     } else {
         k4xStackSwitchSetThunkArea(s->thunkArea);
     }
-    g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId();
+    g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadIdInline();
     if (!s->apiLock)
         s->apiLock = k4xOSCreateLock();
     s->g_ThreadLocalGlobals.g_LoaderStack = NULL;
@@ -220,7 +220,7 @@ void k4xStackSwitchMarkThreadStack(void* stackPosition)
 
 int k4xStackSwitchGetMode(void)
 {
-    return modeFor(k4xOSCurrentThreadId());
+    return modeFor(k4xOSCurrentThreadIdInline());
 }
 
 void* k4xStackSwitchGetLoaderStack(void)
@@ -344,12 +344,12 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
 
 void k4xEntryApiEnter(bool lock, void* function)
 {
-    apiEnter(lock, function, k4xOSCurrentThreadId());
+    apiEnter(lock, function, k4xOSCurrentThreadIdInline());
 }
 
 int k4xStackSwitchThunkEnter(bool lock, void* function)
 {
-    u32 self = k4xOSCurrentThreadId();
+    u32 self = k4xOSCurrentThreadIdInline();
     apiEnter(lock, function, self);
     return modeFor(self);
 }
@@ -357,7 +357,7 @@ int k4xStackSwitchThunkEnter(bool lock, void* function)
 void k4xEntryApiLeave(bool lock, void* function)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    if (k4xOSCurrentThreadId() != g->mainThreadId)
+    if (k4xOSCurrentThreadIdInline() != g->mainThreadId)
         return;
     if (g->apiTrace) {
         g->callDepth--;
@@ -402,7 +402,7 @@ void k4xDeviceLockGlobalMutex(void)
     }
     if (g->lockTrace)
         QzTracePrintf("locked global mutex [self=%p] [threacount=%d]\n",
-                      (void*)(uintptr_t)k4xOSCurrentThreadId(), (int)g->apiThreadCount);
+                      (void*)(uintptr_t)k4xOSCurrentThreadIdInline(), (int)g->apiThreadCount);
 }
 
 void k4xDeviceUnlockGlobalMutex(bool force)
@@ -413,7 +413,7 @@ void k4xDeviceUnlockGlobalMutex(bool force)
         return;
     if (g->lockTrace)
         QzTracePrintf("unlocking global mutex [self=%p] [threacount=%d]\n",
-                      (void*)(uintptr_t)k4xOSCurrentThreadId(), (int)g->apiThreadCount);
+                      (void*)(uintptr_t)k4xOSCurrentThreadIdInline(), (int)g->apiThreadCount);
     k4xOSUnlock(lock);
 }
 
