@@ -1,6 +1,7 @@
 // API entry thunks, the entry hook and stack switching.
 #include "k4xstackswitch.h"
 
+#include <exception>
 #include <stdio.h>
 #include <string.h>
 
@@ -319,6 +320,29 @@ struct GameStackCall {
     }
 };
 
+// A call on the application's stack. An exception of the callback is
+// caught there and thrown again on the runtime's stack: the unwinder does
+// not follow a frame chain from the application's stack down to the
+// runtime's.
+struct GameCall {
+    k4xStackFn6        fn;
+    void*              args[6];
+    u64                result;
+    std::exception_ptr exception;
+};
+
+u64 runGameCall(void* context, void*, void*, void*, void*, void*)
+{
+    GameCall* call = static_cast<GameCall*>(context);
+    try {
+        call->result = call->fn(call->args[0], call->args[1], call->args[2], call->args[3],
+                                call->args[4], call->args[5]);
+    } catch (...) {
+        call->exception = std::current_exception();
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -327,19 +351,26 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
                                   void* a6)
 {
     k4xStackFn6 fn = reinterpret_cast<k4xStackFn6>(func);
-    GameStackCall call;
     k4xStackSwitchGlobals* s = ss();
-    // No application stack yet (start-up yields): call where we are.
-    if (s->stackSwitch && s->g_GameStack && k4xStackSwitchGetMode() == 0) {
+    GameCall game = {fn, {a1, a2, a3, a4, a5, a6}, 0, nullptr};
+    {
+        GameStackCall call;
+        // No application stack yet (start-up yields): call where we are.
+        if (!(s->stackSwitch && s->g_GameStack && k4xStackSwitchGetMode() == 0))
+            return fn(a1, a2, a3, a4, a5, a6);
         k4xStackSwitchEnterGame();
         call.savedLoaderStack = s->g_ThreadLocalGlobals.g_LoaderStack;
         call.switched = true;
-        void* args[6] = {a1, a2, a3, a4, a5, a6};
+        void* args[6] = {&game, nullptr, nullptr, nullptr, nullptr, nullptr};
         // API calls the callback makes continue below this frame.
-        return k4xStackSwitchCallOnStack_platform(s->g_GameStack, fn, args,
-                                                  &s->g_ThreadLocalGlobals.g_LoaderStack);
+        k4xStackSwitchCallOnStack_platform(s->g_GameStack, &runGameCall, args,
+                                           &s->g_ThreadLocalGlobals.g_LoaderStack);
     }
-    return fn(a1, a2, a3, a4, a5, a6);
+    // Back on the runtime's stack, with its bounds: the callback's exception
+    // goes on from here.
+    if (game.exception)
+        std::rethrow_exception(game.exception);
+    return game.result;
 }
 
 void k4xEntryApiEnter(bool lock, void* function)
