@@ -173,10 +173,12 @@ int k4xStackSwitchGetMode(void)
     u32 mainThread = g_k4xDeviceGlobals.mainThreadId;
     // Only the device thread switches: a marked sound thread, or any other
     // thread, runs its calls on its own stack at any depth.
-    if (mainThread && k4xOSCurrentThreadId() != mainThread)
+    if (mainThread) {
+        if (k4xOSCurrentThreadId() != mainThread)
+            return 2;
+    } else if (t_markedStack) {
         return 2;
-    if (t_markedStack)
-        return 2;
+    }
     return ss()->stackSwitch ? 0 : 1;
 }
 
@@ -337,13 +339,13 @@ void k4xEntryApiEnter(bool lock, void* function)
 
 void k4xEntryApiLeave(bool lock, void* function)
 {
-    (void)function;
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
     if (k4xOSCurrentThreadId() != g->mainThreadId)
         return;
     if (g->apiTrace) {
         g->callDepth--;
-        traceEnterLeave("<-", k4xApiTableGetName(g->currentApiFunction), g->currentApiFunction);
+        // The call's own function: a nested API call has cleared the current one.
+        traceEnterLeave("<-", k4xApiTableGetName(function), function);
     }
     if (lock)
         k4xDeviceUnlockGlobalMutex(false);
