@@ -157,6 +157,8 @@ struct k4xFileGlobals {
 
 extern k4xFileGlobals g_k4xFileGlobals;
 
+extern "C" {
+
 // Service, drives and resolution.
 int k4xFileInit(void);
 void k4xFileTerminate(void);
@@ -197,6 +199,8 @@ int k4xFileEnumAllInDirectory(const char* dir, void (*fn)(const char* name, void
 // Normalises a device path or listed name, then removes leading '/' while
 // more text follows.
 void k4xFileNormaliseName(char* path);
+
+}  // extern "C"
 
 // Runs one slot of a file system: refused on a removed file system; the
 // slots of an application's file system run on the application's stack.

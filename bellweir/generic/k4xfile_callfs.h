@@ -7,11 +7,13 @@
 
 #include <stdint.h>
 
+extern "C" {
 // Reports a slot run on a removed file system (assert and FILE GENERIC).
 void k4xFileReportDeletedFileSystem(void);
 // Runs fn(closure) where application code may run: on the application's
 // stack when stack switching is on.
 void k4xFileRunOnGameStack(void (*fn)(void* closure), void* closure);
+}
 
 namespace k4xfile_detail {
 template <typename R, typename F, typename T>

@@ -46,10 +46,14 @@ inline bool k4xFileInInternalCall(void)
 {
     return k4xInternalCallDepth() != 0;
 }
+extern "C" {
 // The low byte of the running application's version, 0 without one.
 int k4xFileAppVersion(void);
 // Whether an application is loaded (a setting change then needs a restart).
 bool k4xFileAppLoaded(void);
+}
+
+extern "C" {
 
 // Bounded copy: at most size - 1 characters, always terminated.
 void k4xFileCopyText(char* out, const char* in, size_t size);
@@ -66,5 +70,7 @@ int k4xFileOpen_platform(k4xSysFile* item, const char* hostPath, s32 accessCode)
 s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream);
 int k4xFileFlush_platform(void* stream);
 bool k4xFileCheckExists_platform(const char* hostPath);
+
+}  // extern "C"
 
 #endif

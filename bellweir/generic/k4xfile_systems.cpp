@@ -14,9 +14,17 @@ bool k4xFileAppLoaded(void)
     return g_k4xDeviceGlobals.entryPoint != nullptr;
 }
 
+// The application's file-system calls cross to its stack as one pointer:
+// the closure holds the call with its own prototype.
+static u64 RunClosure(void* fn, void* closure, void*, void*, void*, void*)
+{
+    ((void (*)(void*))fn)(closure);
+    return 0;
+}
+
 void k4xFileRunOnGameStack(void (*fn)(void* closure), void* closure)
 {
-    fn(closure);
+    k4xStackSwitchCallOnGameStack((void*)&RunClosure, (void*)fn, closure, nullptr, nullptr, nullptr, nullptr);
 }
 
 void k4xFileReportDeletedFileSystem(void)
@@ -408,7 +416,9 @@ void k4xFileApplyStorageSettings(void)
         g->driveFolders[K4X_FILE_DRIVE_ROM] = nullptr;
     }
     g->quotaOn = k4xEmulatorConfigGetInt("FileUseTotalStorageSize");
-    k4xEmulatorConfigSetHandler("FileUseTotalStorageSize", OnUseTotalStorageSize);
+    if (k4xEmulatorConfigExists("FileUseTotalStorageSize"))
+        k4xEmulatorConfigSetHandler("FileUseTotalStorageSize", OnUseTotalStorageSize);
     g->quotaTotal = g->quotaRemaining = TotalStorageSetting();
-    k4xEmulatorConfigSetHandler("FileTotalStorageSize", OnTotalStorageSize);
+    if (k4xEmulatorConfigExists("FileTotalStorageSize"))
+        k4xEmulatorConfigSetHandler("FileTotalStorageSize", OnTotalStorageSize);
 }

@@ -2,6 +2,7 @@
 // native or double-buffered), the one-entry surface cache, the dirty
 // rectangle, the copy-up of a frame to the device surface and the size and
 // rotation changes that reach the application at the next Show.
+#include <stdio.h>
 #include <string.h>
 
 #include "k4xbacklight.h"
@@ -187,6 +188,39 @@ void ClampDirtyRect()
         QZ_TRACE("SURFACE", true, ("k4xSurfaceInvalidate: Dirty region set outside screen bounds"));
 }
 
+// The on-screen trace: the newest lines (at most ten), oldest first, over
+// a cleared band from row 16. The band stops at the surface's last row: a
+// small surface has fewer rows than lines.
+void DrawTraceOverlay()
+{
+    const k4xDebugGlobals* dbg = &g_k4xDebugGlobals;
+    if (!dbg->traceToSurface)
+        return;
+    u8* p = (u8*)k4xSurfacePtr();
+    if (p == NULL)
+        return;
+    const k4xSurfaceBuffer& u = G()->g_UserSurface;
+    s32 n = dbg->ringCount < K4X_DEBUG_RING_LINES ? dbg->ringCount : K4X_DEBUG_RING_LINES;
+    if (n <= 0)
+        return;
+    u32 rows = 8 * (u32)n;
+    if (u.height <= 16)
+        rows = 0;
+    else if (rows > u.height - 16)
+        rows = u.height - 16;
+    if (rows > 0) {
+        size_t lastRow = (size_t)u.width * k4xPixelTypeBytes(u.pixelType);
+        memset(p + (size_t)16 * u.pitch, 0, (size_t)(rows - 1) * u.pitch + lastRow);
+    }
+    for (s32 i = 0; i < n; ++i) {
+        s32 slot = ((dbg->ringNewest - n + 1 + i) % K4X_DEBUG_RING_LINES + K4X_DEBUG_RING_LINES) %
+                   K4X_DEBUG_RING_LINES;
+        char line[K4X_DEBUG_RING_CHARS + 2];
+        snprintf(line, sizeof line, "`a%s", dbg->ring[slot]);
+        k4xDebugPrint(0, 24 + 8 * i, line, false);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -355,6 +389,7 @@ void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exc
 s32 k4xSurfaceShow(void)
 {
     k4xSurfaceGlobals* g = G();
+    DrawTraceOverlay();
     k4xMetricsNewFrame();
     s32 result = k4xSurfaceShow_platform();
     if (result != 0)

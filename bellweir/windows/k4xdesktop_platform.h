@@ -7,6 +7,10 @@
 #include "k4x/k4x_types.h"
 #include "k4xfile_library.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Full host path of the module holding this code; its length + 1, or 0.
 int k4xDesktopGetCurrentModulePath(char* out);
 int k4xDesktopGetNameOfCurrentDll(char* out, s32 size);
@@ -22,5 +26,9 @@ void k4xDesktopSkipProgramName(const char* commandLine, char* out);
 // 0 when the variable exists, 1 when not.
 int k4xDesktopGetEnv(const char* name, char* out, s32 size);
 char* k4xDesktopGetCwd(char* out, s32 size);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

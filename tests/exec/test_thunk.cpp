@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "k4xconfig.h"
 #include "k4xstackswitch.h"
 #include "k4xstackswitch_arch.h"
 #include "k4xtimer.h"
@@ -401,6 +402,33 @@ TEST_F(ThunkTest, AMarkedThreadNeverSwitchesAtAnyDepth)
         deep(8);
     }).join();
     EXPECT_EQ(k4xStackSwitchGetMode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ThunkTest, SettingsChooseStackSwitchingAndThunks)
+{
+    k4xStackSwitchTerminate();
+    k4xDeviceFindService(K4X_DEVICE_INIT_CONFIG)->init = k4xConfigInit;
+    k4xDeviceFindService(K4X_DEVICE_INIT_CONFIG)->terminate = k4xConfigTerminate;
+    ASSERT_EQ(k4xDeviceInit(K4X_DEVICE_INIT_CONFIG), 0);
+    k4xConfigSetString("k4x", "StackSwitch", "1", 1);
+    k4xConfigSetString("k4x", "ErrorStrings", "0", 1);
+    Lines().clear();
+    k4xStackSwitchInit();
+    EXPECT_TRUE(k4xStackSwitchIsEnabled());
+    EXPECT_TRUE(k4xStackSwitchThunksEnabled());
+    EXPECT_EQ(LinesWith("FIBRE: Stack switching enabled").size(), 1u);
+    EXPECT_EQ(LinesWith("FIBRE: Thunks enabled").size(), 1u);
+
+    k4xStackSwitchTerminate();
+    k4xConfigSetString("k4x", "StackSwitch", "0", 1);
+    k4xStackSwitchInit();
+    EXPECT_FALSE(k4xStackSwitchThunksEnabled());
+    EXPECT_EQ(LinesWith("FIBRE: Thunks disabled").size(), 1u);
+    k4xDeviceTerminate(K4X_DEVICE_INIT_CONFIG);
 }
 
 } // namespace

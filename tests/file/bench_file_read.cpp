@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "file_fakes.h"
+#include "file_services.h"
 #include "k4xfile.h"
 
 static const u32 kFileSize = 64u << 20;
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
             WriteFile(h, block.data(), (DWORD)block.size(), &w, nullptr);
         CloseHandle(h);
     }
-    filefakes::ResetErrors();
+    fileservices::Reset(folder + "\\profiles");
     k4xFileInit();
     k4xFileSetDrive("rom://", folder.c_str());
     // Warm the host cache once.

@@ -71,11 +71,7 @@ void FileTest::SetUp()
     CreateDirectoryA(rom_.c_str(), nullptr);
     CreateDirectoryA(ram_.c_str(), nullptr);
     WriteHostFile(Root("parent.txt"), "outside");
-    filefakes::g_k4xSettings.clear();
-    filefakes::g_emulatorSettings.clear();
-    filefakes::g_asserts.clear();
-    filefakes::g_initialised = K4X_DEVICE_INIT_FILE;
-    filefakes::ResetErrors();
+    fileservices::Reset(Root("profiles"));
     ASSERT_EQ(0, k4xFileInit());
     ASSERT_EQ(0, k4xFileSetDrive("rom://", rom_.c_str()));
     ASSERT_EQ(0, k4xFileSetDrive("ram://", ram_.c_str()));
@@ -84,6 +80,7 @@ void FileTest::SetUp()
 void FileTest::TearDown()
 {
     k4xFileTerminate();
+    fileservices::End();
     std::string data;
     EXPECT_TRUE(ReadHostFile(Root("parent.txt"), &data));
     EXPECT_EQ("outside", data) << "a device path reached outside the drive folders";

@@ -10,10 +10,11 @@
 
 #include <string>
 
-#include "file_fakes.h"
+#include "file_services.h"
 #include "k4xfile.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
+#include "k4xmetrics.h"
 
 namespace filetest {
 

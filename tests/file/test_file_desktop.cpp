@@ -59,8 +59,8 @@ TEST_F(FileDesktop, CommandLineArgumentsSkipTheProgram)
     EXPECT_STREQ("-x", out);
     k4xDesktopSkipProgramName("\"unterminated", out);
     EXPECT_STREQ("", out);
-    k4xDesktopGetCommandLineArgs(out);
-    EXPECT_STREQ("-x y", out);
+    k4xDesktopGetCommandLineArgs(out);  // no Main ran: nothing was kept
+    EXPECT_STREQ("", out);
 }
 
 TEST_F(FileDesktop, EnvironmentAndFolders)

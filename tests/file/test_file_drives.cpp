@@ -237,10 +237,10 @@ TEST_F(FileDrives, ExtraDrivesFromSettings)
     CreateDirectoryA(extra.c_str(), nullptr);
     ASSERT_TRUE(WriteHostFile(extra + "\\e.txt", "e"));
     // The ID is the device prefix, the "prefix" the host folder.
-    filefakes::g_k4xSettings["ExtraDrive0_ID"] = "ext://";
-    filefakes::g_k4xSettings["ExtraDrive0_prefix"] = extra;
+    fileservices::SetK4xSetting("ExtraDrive0_ID", "ext://");
+    fileservices::SetK4xSetting("ExtraDrive0_prefix", extra.c_str());
     k4xFileSetupExtraDrives();
-    EXPECT_TRUE(filefakes::g_asserts.empty());
+    EXPECT_TRUE(fileservices::Asserts().empty());
     EXPECT_EQ(4, k4xFileGetDriveIndex("ext://e.txt"));
     std::string data;
     EXPECT_TRUE(Get("ext://e.txt", &data));
@@ -248,7 +248,7 @@ TEST_F(FileDrives, ExtraDrivesFromSettings)
     EXPECT_EQ(nullptr, k4xFileOpen("e.txt", "rb"));  // extra drives answer only their own prefix
     EXPECT_TRUE(Put("ext://w.txt", "w"));
     EXPECT_TRUE(HostExists(extra + "\\w.txt"));
-    EXPECT_EQ(rom_, filefakes::g_metricStrings["Quorvex System/File/ROM file system location"]);
+    EXPECT_STREQ(rom_.c_str(), k4xMetricsGetString("Quorvex System/File/ROM file system location"));
     char buf[16];
     EXPECT_STREQ("ext://", k4xFileGetFileString("ext://e.txt", K4X_FILE_DRIVE_PREFIX, buf, sizeof buf));
 }
@@ -269,8 +269,7 @@ TEST_F(FileDrives, BadExtraDrivesStillFinishTheSetUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         k4xFileTerminate();
-        filefakes::g_asserts.clear();
-        filefakes::g_k4xSettings.clear();
+        fileservices::Reset(Root("profiles"));
         ASSERT_EQ(0, k4xFileInit());
         std::string ram = Root(std::string("newram-") + (c.withPrefixes ? "a" : "b"));
         k4xFileSetDrive("ram://", nullptr);
@@ -279,15 +278,15 @@ TEST_F(FileDrives, BadExtraDrivesStillFinishTheSetUp)
         k4xFileSetDrive("ram://", s_ram.c_str());
         for (int i = 0; i < c.drives; ++i) {
             std::string n = std::to_string(i);
-            filefakes::g_k4xSettings["ExtraDrive" + n + "_ID"] = "ex" + n + "://";
+            fileservices::SetK4xSetting(("ExtraDrive" + n + "_ID").c_str(), ("ex" + n + "://").c_str());
             if (c.withPrefixes)
-                filefakes::g_k4xSettings["ExtraDrive" + n + "_prefix"] = rom_;
+                fileservices::SetK4xSetting(("ExtraDrive" + n + "_prefix").c_str(), rom_.c_str());
         }
-        filefakes::g_emulatorSettings["FileUseTotalStorageSize"] = "1";
-        filefakes::g_emulatorSettings["FileTotalStorageSize"] = "777";
+        fileservices::SetDeviceSetting("FileUseTotalStorageSize", "true");
+        fileservices::SetDeviceSetting("FileTotalStorageSize", "777");
         k4xFileSetupExtraDrives();
-        ASSERT_EQ(1u, filefakes::g_asserts.size());
-        EXPECT_EQ(c.assertText, filefakes::g_asserts[0]);
+        ASSERT_EQ(1u, fileservices::Asserts().size());
+        EXPECT_TRUE(fileservices::Asserted(c.assertText)) << fileservices::Asserts()[0];
         EXPECT_EQ(1, g_k4xFileGlobals.quotaOn);
         EXPECT_EQ(777, g_k4xFileGlobals.quotaTotal);
         EXPECT_EQ(777, g_k4xFileGlobals.quotaRemaining);
@@ -297,7 +296,7 @@ TEST_F(FileDrives, BadExtraDrivesStillFinishTheSetUp)
 
 TEST_F(FileDrives, DataDirIsRamMakesOneWritableFolder)
 {
-    filefakes::g_k4xSettings["DataDirIsRAM"] = "1";
+    fileservices::SetK4xSetting("DataDirIsRAM", "1");
     ASSERT_TRUE(WriteHostFile(Rom("a.txt"), "a"));
     k4xFileSetupExtraDrives();
     EXPECT_EQ(nullptr, k4xFileGetDrivePrefix(0));

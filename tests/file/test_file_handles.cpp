@@ -47,7 +47,8 @@ TEST_F(FileHandles, ModesAndAccessCodes)
     bool noUser;
     EXPECT_EQ(0, k4xFilePathInterpretMode("rMb", &code, &binary, &noUser));
     EXPECT_EQ(1, binary);
-    EXPECT_EQ(1u, filefakes::g_asserts.size());
+    EXPECT_EQ(1u, fileservices::Asserts().size());
+    EXPECT_TRUE(fileservices::Asserted("Use of filepath mode chars (M,V,C,R) with k4xFileOpen is deprecated"));
     // A bad mode releases the handle.
     ASSERT_TRUE(WriteHostFile(Rom("f"), "x"));
     EXPECT_EQ(nullptr, k4xFileOpen("f", "rbx"));
@@ -98,10 +99,10 @@ TEST_F(FileHandles, ErrorPaths)
     }
 
     // The service gate.
-    filefakes::g_initialised = 0;
+    g_k4xDeviceGlobals.initialised &= ~K4X_DEVICE_INIT_FILE;
     EXPECT_EQ(nullptr, k4xFileOpen("rom://ro.txt", "rb"));
     EXPECT_EQ(K4X_FILE_ERR_UNAVAIL, FileError());
-    filefakes::g_initialised = K4X_DEVICE_INIT_FILE;
+    g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_FILE;
 }
 
 TEST_F(FileHandles, PoolExhaustionAndTheSpareRecord)
@@ -266,8 +267,8 @@ TEST_F(FileHandles, LargeReadAfterSmallWritesSeesTheWrittenBytes)
 
 TEST_F(FileHandles, FailedWriteBackIsReported)
 {
-    filefakes::g_emulatorSettings["FileUseTotalStorageSize"] = "1";
-    filefakes::g_emulatorSettings["FileTotalStorageSize"] = "10";
+    fileservices::SetDeviceSetting("FileUseTotalStorageSize", "true");
+    fileservices::SetDeviceSetting("FileTotalStorageSize", "10");
     k4xFileSetupExtraDrives();
     k4xFile* f = k4xFileOpen("q.dat", "wb");
     ASSERT_NE(nullptr, f);
@@ -309,17 +310,16 @@ TEST_F(FileHandles, AppendAfterBufferedReadAddsOnlyTheWrittenBytes)
 TEST_F(FileHandles, MetricsOfOpenFiles)
 {
     ASSERT_TRUE(WriteHostFile(Rom("m.txt"), "m"));
-    filefakes::g_metricInts.clear();
-    filefakes::g_metricStrings.clear();
+    s64 before = k4xMetricsGetInt("Quorvex System/File/Num Files Open");
     k4xFile* f = k4xFileOpen("M.txt", "rb");
     ASSERT_NE(nullptr, f);
-    EXPECT_EQ(1, filefakes::g_metricInts["Quorvex System/File/Num Files Open"]);
-    EXPECT_EQ("Access: \"rb\", User FS: No",
-              filefakes::g_metricStrings["Quorvex System/File/Current Open Files/\"m.txt\""]);
+    EXPECT_EQ(before + 1, k4xMetricsGetInt("Quorvex System/File/Num Files Open"));
+    EXPECT_STREQ("Access: \"rb\", User FS: No",
+                 k4xMetricsGetString("Quorvex System/File/Current Open Files/\"m.txt\""));
     k4xFileClose(f);
-    EXPECT_EQ(0, filefakes::g_metricInts["Quorvex System/File/Num Files Open"]);
-    EXPECT_EQ(0u, filefakes::g_metricStrings.count("Quorvex System/File/Current Open Files/\"m.txt\""));
-    EXPECT_EQ(1u, filefakes::g_metricStrings.count("Quorvex System/File/All Opened Files/\"m.txt\""));
+    EXPECT_EQ(before, k4xMetricsGetInt("Quorvex System/File/Num Files Open"));
+    EXPECT_EQ(nullptr, k4xMetricsFind("Quorvex System/File/Current Open Files/\"m.txt\""));
+    EXPECT_NE(nullptr, k4xMetricsFind("Quorvex System/File/All Opened Files/\"m.txt\""));
 }
 
 // Random opens, reads, writes, seeks, flushes and truncates of random

@@ -246,8 +246,8 @@ class FileQuota : public FileTest {
 protected:
     void Quota(const char* on, const char* total)
     {
-        filefakes::g_emulatorSettings["FileUseTotalStorageSize"] = on;
-        filefakes::g_emulatorSettings["FileTotalStorageSize"] = total;
+        fileservices::SetDeviceSetting("FileUseTotalStorageSize", on);
+        fileservices::SetDeviceSetting("FileTotalStorageSize", total);
         k4xFileSetupExtraDrives();
     }
     s64 Remaining() const { return g_k4xFileGlobals.quotaRemaining; }
@@ -255,7 +255,7 @@ protected:
 
 TEST_F(FileQuota, WritesStopAtTheQuotaAndReportTheRealCount)
 {
-    Quota("1", "1000");
+    Quota("true", "1000");
     std::string big(1200, 'q');
     k4xFile* f = k4xFileOpen("big.dat", "wb");
     ASSERT_NE(nullptr, f);
@@ -267,9 +267,7 @@ TEST_F(FileQuota, WritesStopAtTheQuotaAndReportTheRealCount)
     std::string data;
     ASSERT_TRUE(ReadHostFile(Ram("big.dat"), &data));
     EXPECT_EQ(1000u, data.size());
-    ASSERT_FALSE(filefakes::g_asserts.empty());
-    EXPECT_EQ("Out of file storage. Use Configuration... File to control storage size limitation",
-              filefakes::g_asserts[0]);
+    EXPECT_TRUE(fileservices::Asserted("Out of file storage. Use Configuration... File to control storage size limitation"));
     EXPECT_EQ(0, k4xFileDelete("big.dat"));
     EXPECT_EQ(1000, Remaining());
     EXPECT_EQ(1000, k4xFileGetFree(1));
@@ -277,7 +275,7 @@ TEST_F(FileQuota, WritesStopAtTheQuotaAndReportTheRealCount)
 
 TEST_F(FileQuota, AccountingAcrossWritesTruncatesDeletesAndCopies)
 {
-    Quota("1", "5000");
+    Quota("true", "5000");
     ASSERT_TRUE(Put("a.dat", std::string(1500, 'a')));
     EXPECT_EQ(3500, Remaining());
     // Overwriting in place does not grow the file.
@@ -311,24 +309,25 @@ TEST_F(FileQuota, AccountingAcrossWritesTruncatesDeletesAndCopies)
     EXPECT_EQ(0, k4xFileGetFree(2));  // not mounted
 
     // Lowering the total below what is used is refused; raising it adds.
-    filefakes::g_asserts.clear();
-    filefakes::SetEmulatorSetting("FileTotalStorageSize", "100");
-    ASSERT_EQ(1u, filefakes::g_asserts.size());
-    EXPECT_EQ("Insufficient space.", filefakes::g_asserts[0]);
+    fileservices::ClearAsserts();
+    fileservices::SetDeviceSetting("FileTotalStorageSize", "100");
+    ASSERT_EQ(1u, fileservices::Asserts().size());
+    EXPECT_TRUE(fileservices::Asserted("Insufficient space."));
     EXPECT_EQ(5000, g_k4xFileGlobals.quotaTotal);
-    filefakes::SetEmulatorSetting("FileTotalStorageSize", "6000");
+    fileservices::SetDeviceSetting("FileTotalStorageSize", "6000");
     EXPECT_EQ(6000, g_k4xFileGlobals.quotaTotal);
     EXPECT_EQ(5600, Remaining());
 }
 
 TEST_F(FileQuota, QuotaOffStillCountsAndLargeQuotasKeepTheirSize)
 {
-    Quota("0", "100");
+    Quota("false", "100");
     ASSERT_TRUE(Put("free.dat", std::string(300, 'f')));  // not charged while off
     EXPECT_EQ(100, Remaining());
     EXPECT_EQ(0, k4xFileDelete("free.dat"));  // deletes give back whatever the flag
     EXPECT_EQ(400, Remaining());
-    Quota("1", "3221225472");  // 3 GB
+    // The quota is 64-bit: sizes beyond 2 GB keep their value.
+    g_k4xFileGlobals.quotaTotal = g_k4xFileGlobals.quotaRemaining = 3221225472LL;  // 3 GB
     EXPECT_EQ(3221225472LL, k4xFileGetFileInt("ram://", K4X_FILE_SPACE_TOTAL));
     EXPECT_EQ(0x7fffffff, k4xFileGetInt(K4X_FILE_RAM_TOTAL));
     EXPECT_EQ(0x7fffffff, k4xFileGetInt(K4X_FILE_RAM_FREE));

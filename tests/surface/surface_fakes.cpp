@@ -15,6 +15,9 @@
 
 FakeServices g_fake;
 
+// The debug service's record, which the surface reads for its overlay.
+k4xDebugGlobals g_k4xDebugGlobals;
+
 namespace {
 
 bool g_recording;
@@ -181,6 +184,11 @@ s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, 
 }
 
 u64 k4xTimerGetMsInternal(void) { return g_fake.now; }
+
+void k4xDebugPrint(int x, int y, const char* text, bool)
+{
+    g_fake.prints.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + text);
+}
 
 s32 k4xDebugSetInt(s32 property, s32 value)
 {

@@ -9,6 +9,7 @@
 #include "k4xcopyup.h"
 #include "k4xsurface.h"
 #include "k4xsurface_platform.h"
+#include "k4xdebug.h"
 #include "k4xerror.h"
 #include "surface_fakes.h"
 
@@ -400,6 +401,32 @@ TEST_F(SurfaceTest, PixelDoublingSurvivesAReapply)
     ASSERT_EQ(0, k4xSurfaceShow());
     const k4xSurfaceBuffer& d2 = G().g_DeviceSurface;
     EXPECT_EQ(0x001F, ((u16*)((u8*)d2.pixels + 207 * 2 * d2.pitch))[175]);
+}
+
+// The trace overlay prints the newest lines oldest first over a cleared
+// band, which stops at the bottom of a small surface.
+TEST_F(SurfaceTest, TraceOverlayPrintsTheNewestLinesWithinTheSurface)
+{
+    g_fake.config["SurfaceHeight"] = 30;
+    Start();
+    k4xDebugGlobals& dbg = g_k4xDebugGlobals;
+    memset(&dbg, 0, sizeof dbg);
+    dbg.traceToSurface = 1;
+    for (int i = 0; i < 12; ++i)
+        snprintf(dbg.ring[i % 10], sizeof dbg.ring[0], "line %d", i);
+    dbg.ringNewest = 11 % 10;
+    dbg.ringCount = 10;
+    const k4xSurfaceBuffer& d = G().g_DeviceSurface;
+    memset(d.pixels, 0xEE, k4xSurfaceGetBufSize(&d));
+    ASSERT_EQ(0, k4xSurfaceShow());
+    ASSERT_EQ(10u, g_fake.prints.size());
+    EXPECT_EQ("0,24:`aline 2", g_fake.prints[0]);
+    EXPECT_EQ("0,96:`aline 11", g_fake.prints[9]);
+    const u8* p = (const u8*)d.pixels;
+    EXPECT_EQ(0xEE, p[15 * d.pitch + 351]);
+    EXPECT_EQ(0, p[16 * d.pitch]);
+    EXPECT_EQ(0, p[29 * d.pitch + 351]);
+    memset(&dbg, 0, sizeof dbg);
 }
 
 TEST_F(SurfaceTest, TerminateReleasesEverything)
