@@ -151,8 +151,6 @@ void DeviceTest::SetUp()
     QzTraceStateInit();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
-    k4xConfigTerminate();
-    k4xConfigInit();
     k4xEmulatorConfigTerminate();
     ASSERT_EQ(0, k4xEmulatorConfigInitWithFolder(s_profiles.c_str()));
     k4xEmulatorConfigDisableSave(true);
@@ -161,11 +159,14 @@ void DeviceTest::SetUp()
     k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->terminate = k4xCallbacksTerminate;
     k4xDeviceFindService(K4X_DEVICE_INIT_TIMER)->init = k4xTimerInit;
     k4xDeviceFindService(K4X_DEVICE_INIT_TIMER)->terminate = k4xTimerTerminate;
+    k4xDeviceFindService(K4X_DEVICE_INIT_CONFIG)->init = k4xConfigInit;
+    k4xDeviceFindService(K4X_DEVICE_INIT_CONFIG)->terminate = k4xConfigTerminate;
     k4xDeviceFindService(K4X_DEVICE_INIT_FILE)->init = k4xFileInit;
     k4xDeviceFindService(K4X_DEVICE_INIT_FILE)->terminate = k4xFileTerminate;
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
     ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_ERROR |
-                               K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_FILE));
+                               K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_FILE |
+                               K4X_DEVICE_INIT_CONFIG));
     ram_ = TempFolder("k4xdevice_ram");
     RemoveFiles(ram_);
     ASSERT_EQ(0, k4xFileSetDrive("ram://", ram_.c_str()));
@@ -182,7 +183,6 @@ void DeviceTest::TearDown()
     k4xDeviceSetPlatformInit(nullptr);
     SetSurfaceWindow(nullptr);
     k4xEmulatorConfigTerminate();
-    k4xConfigTerminate();
     QzTraceSetBoxes(nullptr, nullptr);
     QzTraceSetLineSink(nullptr);
     QzTraceStateTerminate();

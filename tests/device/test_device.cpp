@@ -353,7 +353,7 @@ TEST_F(Device, AHandledExceptionWritesTheCrashLogShowsTheBoxAndEndsTheApplicatio
     SetDevice("DeviceIDString", "SIM-7");
     SetDevice("DevicePhoneNumber", "+15550100");
     g_k4xDeviceGlobals.signal = 0;
-    std::string trace(1500, 't');  // a message far beyond 127 characters
+    std::string trace(300, 't');  // a message far beyond 127 characters
     char entry[16];
     g_k4xDeviceGlobals.entryPoint = reinterpret_cast<k4xEntryPoint>(entry);
     k4xDeviceHandleException(K4X_DEVICE_EXCEPTION_INSTRUCTION, entry + 4, nullptr, trace.c_str());
