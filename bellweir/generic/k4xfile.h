@@ -148,7 +148,7 @@ struct k4xFileGlobals {
     s32 quotaOn;
     s64 quotaTotal;
     s64 quotaRemaining;
-    k4xFileBuffer k4xFileBuffer;
+    k4xFileBuffer buffer;  // the shared buffer
     k4xFile k4xFileSpareHandle;
     k4xHandleAllocator<k4xFile, K4X_FILE_HANDLES> files;
     k4xHandleAllocator<k4xSysFile, K4X_FILE_SYSFILES> g_k4xSysFileAllocator;

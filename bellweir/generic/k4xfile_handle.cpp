@@ -15,7 +15,8 @@ static bool ServiceOff(void)
 static bool HandleOk(k4xFile* f)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    if (f == &g->k4xFileSpareHandle || g->files.IsValid(f))
+    // The spare record counts while it holds a file, like a pool handle.
+    if ((f == &g->k4xFileSpareHandle && f->fsFile != nullptr) || g->files.IsValid(f))
         return true;
     FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Invalid k4xFile handle %p", (void*)f);
     return false;
@@ -23,7 +24,7 @@ static bool HandleOk(k4xFile* f)
 
 static bool Owns(k4xFile* f)
 {
-    return g_k4xFileGlobals.k4xFileBuffer.owner == f;
+    return g_k4xFileGlobals.buffer.owner == f;
 }
 
 static bool IsAppend(const k4xFile* f)
@@ -307,13 +308,13 @@ k4xFile* k4xFileOpenFromMemory(void* buffer, u32 length)
 
 static void EmptyBuffer(void)
 {
-    k4xFileBuffer* b = &g_k4xFileGlobals.k4xFileBuffer;
+    k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     b->cursor = b->extent = b->bytesRead = 0;
 }
 
 int k4xFileInvalidateBuffer(void)
 {
-    k4xFileBuffer* b = &g_k4xFileGlobals.k4xFileBuffer;
+    k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     k4xFile* f = b->owner;
     b->owner = nullptr;
     FILE_VTRACE("k4xFileInvalidateBuffer: %p %d", (void*)f, (int)b->dirty);
@@ -343,7 +344,7 @@ int k4xFileInvalidateBuffer(void)
 
 static void TakeBuffer(k4xFile* f)
 {
-    k4xFileBuffer* b = &g_k4xFileGlobals.k4xFileBuffer;
+    k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     if (b->owner != f) {
         if (b->owner != nullptr)
             k4xFileInvalidateBuffer();
@@ -353,7 +354,7 @@ static void TakeBuffer(k4xFile* f)
 
 static void Fill(k4xFile* f)
 {
-    k4xFileBuffer* b = &g_k4xFileGlobals.k4xFileBuffer;
+    k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     // Bytes not yet written must reach the file before the buffer is reused.
     if (b->owner != nullptr && (b->owner != f || b->dirty))
         k4xFileInvalidateBuffer();
@@ -370,7 +371,7 @@ static void Fill(k4xFile* f)
 
 static s32 BufferedRead(k4xFile* f, u8* dst, s32 n)
 {
-    k4xFileBuffer* b = &g_k4xFileGlobals.k4xFileBuffer;
+    k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     s32 done = 0;
     if (Owns(f)) {
         s32 avail = b->extent - b->cursor;
@@ -417,7 +418,7 @@ static s32 BufferedRead(k4xFile* f, u8* dst, s32 n)
 
 static s32 BufferedWrite(k4xFile* f, const u8* src, s32 n)
 {
-    k4xFileBuffer* b = &g_k4xFileGlobals.k4xFileBuffer;
+    k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     if (n > K4X_FILE_BUFFER_SIZE || (f->flags & K4X_FILE_HANDLE_DIRECT)) {
         if (Owns(f) && k4xFileInvalidateBuffer() != 0)
             return 0;
@@ -632,7 +633,7 @@ static s32 TellRaw(k4xFile* f)
 {
     s32 pos = FsSeek(f, 0, 1);
     if (pos >= 0 && Owns(f)) {
-        const k4xFileBuffer* b = &g_k4xFileGlobals.k4xFileBuffer;
+        const k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
         pos += b->cursor - b->bytesRead;
     }
     return pos;
@@ -717,7 +718,7 @@ s32 k4xFileEOF(k4xFile* f)
 {
     if (ServiceOff() || !HandleOk(f))
         return 1;
-    const k4xFileBuffer* b = &g_k4xFileGlobals.k4xFileBuffer;
+    const k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     if (Owns(f) && b->cursor != b->extent)
         return 0;
     return (f->flags & K4X_FILE_HANDLE_EOF) ? 1 : 0;

@@ -15,11 +15,13 @@
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
+// The notification records keep the i386 layout the application expects.
+static_assert(sizeof(void*) != 4 || sizeof(k4xSurfaceBlitRequest) == 60, "blit request layout");
+static_assert(sizeof(k4xSurfaceChangeInfo) == 20, "change info layout");
+
 namespace {
 
 k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-
-const u32 kNotifications = 2;
 
 void ClearDirtyRect()
 {
@@ -110,7 +112,10 @@ int UseBackBuffer()
     const k4xSurfaceBuffer& dev = g->g_DeviceSurface;
     QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: back buffer"));
     k4xSurfaceBuffer& back = g->g_BackBuffer;
-    bool fits = back.pixels != NULL && back.pitch * back.height == dev.pitch * dev.height;
+    // Only storage of our own is a back buffer; the record may still hold
+    // the device's.
+    bool exists = g->g_BackBufferOwned && back.pixels != NULL;
+    bool fits = exists && back.pitch * back.height == dev.pitch * dev.height;
     if (fits) {
         QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: set back buffer size info to same as device"));
         back.width = dev.width;
@@ -125,10 +130,9 @@ int UseBackBuffer()
             SetError(K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of OS memory");
             return 1;
         }
-        if (back.pixels != NULL) {
+        if (exists) {
             QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: free back buffer"));
-            if (g->g_BackBufferOwned)
-                k4xFreeOSGuarded(back.pixels);
+            k4xFreeOSGuarded(back.pixels);
         }
         back = dev;
         back.pixels = p;
@@ -329,8 +333,10 @@ void* k4xSurfacePtr(void)
     k4xSurfaceGlobals* g = G();
     // The per-frame hook of the first call after a Show is empty here.
     g->g_PtrRequested = 1;
-    if (k4xSurfaceMultiBufferActive())
-        return k4xSurfaceMultiBufferCurrent();
+    if (k4xSurfaceMultiBufferActive()) {
+        if (void* p = k4xSurfaceMultiBufferCurrent())
+            return p;
+    }
     return g->g_UserSurface.pixels;
 }
 
@@ -437,17 +443,6 @@ s32 k4xSurfaceSetDisplayID(s32 id)
     k4xErrorSetDetail("Invalid display ID %d", id);
     k4xErrorSet(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
     return 1;
-}
-
-s32 k4xSurfaceRegister(s32 notification, k4xCallback func, void* userData)
-{
-    return k4xCallbacksRegister(K4X_DEVICE_SURFACE, kNotifications, notification, (void*)func, userData,
-                                false);
-}
-
-s32 k4xSurfaceUnRegister(s32 notification, k4xCallback func)
-{
-    return k4xCallbacksUnRegister(K4X_DEVICE_SURFACE, kNotifications, notification, (void*)func, NULL);
 }
 
 void k4xSurfaceClear(u8 fill)

@@ -97,11 +97,17 @@ TEST_F(Debug, LinesReachTheTraceFileStampedAndTheDebuggerOutput)
     k4xDebugTraceLine("with newline\n");
     k4xDebugTraceLine(nullptr);
     std::vector<std::string> lines = Lines(TraceFile());
-    ASSERT_GE(lines.size(), 7u);
+    ASSERT_GE(lines.size(), 16u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string(kStamp) + "-- START TRACE TO FILE --")))
         << lines[0];
     EXPECT_EQ(lines[1], "tracing to: 'qztrace.txt'");
     EXPECT_EQ(lines[2], "Quorvex SDK v4.3.7 [257366] (K4X Loader v4.25.1)");
+    EXPECT_EQ(lines[4], "System Info:");
+    EXPECT_EQ(lines[5], " OS           : WINDOWS (3)");
+    EXPECT_EQ(lines[6], " OS Version   : Windows NT 4.0 (4.0)");
+    EXPECT_EQ(lines[7], " Device ID    : Windows Simulator (0x1)");
+    EXPECT_EQ(lines[8], " Device Class :  (0)");
+    EXPECT_EQ(lines[12], " Memory       : 8192k");
     size_t n = lines.size();
     EXPECT_TRUE(std::regex_match(lines[n - 3], std::regex(std::string(kStamp) + "FILE: opened rom://a.txt")))
         << lines[n - 3];
@@ -391,6 +397,19 @@ TEST_F(Debug, PrintDrawsOnTheDeviceSurfaceAtTheFontScale)
     EXPECT_EQ(at(24, 0), 0);  // the padding
     d.pixels = nullptr;
     k4xDebugPrint(0, 0, "1", false);  // no surface: nothing
+}
+
+TEST_F(Debug, TheBannerShowsDecimalIdsForOsTwoAndNoUnknownMemory)
+{
+    fakes::deviceInts[0] = 2;
+    fakes::deviceInts[2] = 4242;
+    fakes::deviceInts[7] = -1;
+    fakes::deviceInts[13] = -1;
+    Start();
+    std::string file = TraceFile();
+    EXPECT_NE(file.find(" Device ID    : Windows Simulator (4242)\n"), std::string::npos) << file;
+    EXPECT_NE(file.find(" OS Version   : Windows NT 4.0 (0.0)\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find(" Memory"), std::string::npos) << file;
 }
 
 }  // namespace

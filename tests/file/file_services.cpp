@@ -71,12 +71,12 @@ void Reset(const std::string& profiles)
     k4xEmulatorConfigTerminate();
     k4xEmulatorConfigInitWithFolder(profiles.c_str());
     k4xEmulatorConfigDisableSave(true);
-    g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_FILE;
+    g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_FILE | K4X_DEVICE_INIT_CONFIG;
 }
 
 void End(void)
 {
-    g_k4xDeviceGlobals.initialised &= ~K4X_DEVICE_INIT_FILE;
+    g_k4xDeviceGlobals.initialised &= ~(K4X_DEVICE_INIT_FILE | K4X_DEVICE_INIT_CONFIG);
     k4xEmulatorConfigTerminate();
     k4xErrorDisable();
     QzTraceSetBoxes(nullptr, nullptr);

@@ -131,6 +131,10 @@ TEST_F(FileHandles, PoolExhaustionAndTheSpareRecord)
     k4xInternalCallEnd();
     EXPECT_EQ(&g_k4xFileGlobals.k4xFileSpareHandle, spare);
     EXPECT_EQ(0, k4xFileClose(spare));
+    // Once closed it is refused like any closed handle.
+    EXPECT_EQ(1, k4xFileFlush(spare));
+    EXPECT_EQ(K4X_FILE_ERR_PARAM, FileError());
+    EXPECT_EQ(1, k4xFileClose(spare));
     EXPECT_EQ(0, k4xFileClose(open.back()));
     open.pop_back();
     EXPECT_NE(nullptr, (open.push_back(k4xFileOpen("f.txt", "rb")), open.back()));

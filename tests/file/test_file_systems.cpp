@@ -364,7 +364,7 @@ TEST_F(FileSystems, HostDirectoryErrors)
     ASSERT_TRUE(WriteHostFile(Ram("full\\f"), "x"));
     EXPECT_EQ(1, k4xFileDeleteDirectory("ram://full"));
     EXPECT_EQ(K4X_FILE_ERR_NOT_EMPTY, FileError());
-    EXPECT_EQ("1002", FileErrorText());  // an empty detail
+    EXPECT_EQ(std::string::npos, FileErrorText().find(" - "));  // an empty detail
     EXPECT_EQ(1, k4xFileMakeDirectory("ram://full"));
     EXPECT_EQ(K4X_FILE_ERR_EXISTS, FileError());
     EXPECT_EQ(0, k4xFileMakeDirectory("ram://full/sub"));

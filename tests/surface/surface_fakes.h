@@ -31,6 +31,7 @@ struct FakeServices {
     std::vector<std::string> prints;  // "x,y:text" of the debug printer
     std::vector<FakeRegistration> callbacks;
     std::vector<void*> blocks;                    // guarded allocations alive
+    bool failAllocations = false;
     std::vector<std::pair<void*, s32>> protects;  // address, mode
 
     bool Traced(const std::string& text) const;
