@@ -92,7 +92,14 @@ int QzAssertFailure(const char* expression, const char*, int, bool)
     s_message[0] = 0;
     return fake().assertAnswer;
 }
-int QzErrorShow(const char*, ...) { return 0; }
+int QzErrorShow(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    fake().errorBoxes.push_back(vformat(fmt, ap));
+    va_end(ap);
+    return 0;
+}
 void QzAssertSiteAnswer(int answer, unsigned char* siteIgnored)
 {
     if (answer == QZ_ASSERT_IGNORE)

@@ -27,6 +27,7 @@ struct FakeWorld {
     std::vector<FakeAssert> asserts;
     std::vector<FakeError> errors;
     std::vector<std::string> traces;
+    std::vector<std::string> errorBoxes;          // QzErrorShow texts
     std::map<std::string, std::string> metrics;   // value as text, "i:" for integers
     std::map<std::string, std::string> files;     // path -> contents for k4xFileOpen
     bool configUp = true;

@@ -8,6 +8,8 @@
 #include "k4xconfig.h"
 #include "k4xdebug.h"
 #include "k4xdebug_deps.h"
+#include "k4xemulator_prefs.h"
+#include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "qztrace.h"
