@@ -108,18 +108,31 @@ void CALLBACK WindowsFiberStart(void* param)
     SwitchToFiber(g_run.mainFiber);
 }
 
-void FibreStart(void* param)
+void* FibreStart(void* param)
 {
     (void)param;
     k4xStackSwitchSetLoaderStack(k4xFibreGetStackPtr(g_run.mainFibre));
     GuardedEntry();
     g_run.running = false;
     k4xFibreExit(g_run.mainFibre);
+    return NULL;
 }
 
 }  // namespace
 
 static void RunFibre(void);
+
+// The device thread's Windows fiber, converting the thread when it is not
+// one yet. (GCC 12 misreads the TEB access inside GetCurrentFiber.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+static void* CurrentOrNewFiber(void)
+{
+    if (IsThreadAFiber())
+        return GetCurrentFiber();
+    return ConvertThreadToFiber(NULL);
+}
+#pragma GCC diagnostic pop
 
 extern "C" {
 
@@ -157,10 +170,7 @@ static void RunFibre(void)
                                    WindowsFiberStart, NULL);
     if (g_run.appFiber == NULL)
         return;
-    void* current = GetCurrentFiber();
-    if (current == NULL || current == (void*)0x1E00)
-        current = ConvertThreadToFiber(NULL);
-    g_run.mainFiber = current;
+    g_run.mainFiber = CurrentOrNewFiber();
     g_run.running = true;
     SwitchToFiber(g_run.appFiber);
     g_run.running = false;

@@ -6,6 +6,7 @@
 #include "k4xgl_device.h"
 #include "k4xmemory.h"
 #include "k4xstackswitch.h"
+#include "qztrace.h"
 
 namespace {
 
@@ -145,3 +146,11 @@ void k4xApiTableSetCurrent(k4xApiTable* table)
 }
 
 }  // extern "C"
+
+// The four reserved slots keep the later slots in place; nothing should
+// call them.
+extern "C" int k4xApiReservedSlot(void)
+{
+    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "reserved API slot called");
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "k4x/k4x_types.h"
+#include "k4x/k4x_slots.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -7,11 +7,13 @@
 #include "k4xconfig.h"
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
-#include "k4xdesktop.h"
+#include "k4xdebug.h"
+#include "k4xdesktop_platform.h"
 #include "k4xerror.h"
 #include "k4xexec_platform.h"
 #include "k4xexec_stack.h"
-#include "k4xfile_service.h"
+#include "k4xfile.h"
+#include "k4xfile_library.h"
 #include "k4xloader.h"
 #include "k4xloader_platform.h"
 #include "k4xmemory.h"
@@ -137,11 +139,19 @@ void ToHostRaw(const char* path, char* out, size_t size)
     snprintf(out, size, "raw://%s", host);
 }
 
-void AutoStopCallback(void* data)
+s32 AutoStopCallback(void* systemData, void* userData)
 {
-    (void)data;
+    (void)systemData;
+    (void)userData;
     QZ_TRACE("LOADER", true, ("got autostop callback. quit requested"));
     k4xDeviceRequestQuit();
+    return 0;
+}
+
+// After the application: the sound output is paused and recording stopped
+// there; neither service exists in this build, so there is nothing to do.
+void k4xExecAfterRun(void)
+{
 }
 
 }  // namespace
@@ -282,8 +292,11 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
     char* k4x = strstr(name, ".k4x");
     if (k4x != NULL) {
         char host[256];
-        if (k4xFileResolveSystemPath(host, name, 9, sizeof host, K4X_DEVICE_DEVICE) != 0 ||
-            !k4xDesktopHostFileExists(host))
+        k4xInternalCallBegin();
+        bool exists = k4xFileResolveSystemPath(host, name, 9, sizeof host, K4X_DEVICE_DEVICE) == 0 &&
+                      k4xFileCheckExists(name);
+        k4xInternalCallEnd();
+        if (!exists)
             memcpy(k4x, ".k86", 4);
     }
     k4xExecOutputDebugString("Loading Dll: ");
@@ -358,7 +371,9 @@ int k4xExecExecute(k4xExecHandle* handle)
     int autoStop = k4xConfigGetK4XIntDefault("AutoStop", -1);
     if (autoStop >= 0) {
         QZ_TRACE("LOADER", true, ("setting timer to kill app in %dms", autoStop));
-        k4xTimerSetTimerInternal(autoStop, AutoStopCallback, NULL);
+        k4xInternalCallBegin();
+        k4xTimerSetTimer((u32)autoStop, AutoStopCallback, NULL);
+        k4xInternalCallEnd();
     }
     d.appRunning = 1;
     k4xExecRunOnFibre(entry, stackSize);

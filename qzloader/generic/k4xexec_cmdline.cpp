@@ -5,7 +5,7 @@
 
 #include "k4xconfig.h"
 #include "k4xemulator_config.h"
-#include "k4xemulator_pref.h"
+#include "k4xemulator_prefs.h"
 #include "k4xloader_platform.h"
 #include "qztrace.h"
 
@@ -62,9 +62,9 @@ void Store(const Item& item, int overwrite)
     if (strcmp(item.group, "commandline") == 0) {
         // The two settings stores take every occurrence in text order.
         if (k4xEmulatorConfigExists(item.key))
-            k4xEmulatorConfigSet(item.key, item.value, 0);
+            k4xEmulatorConfigSet(item.key, item.value, false);
         if (k4xEmulatorPrefExists(item.key))
-            k4xEmulatorPrefSet(item.key, item.value, 0);
+            k4xEmulatorPrefSet(item.key, item.value, false);
     }
     k4xConfigSetString(item.group, item.key, item.value, overwrite);
 }

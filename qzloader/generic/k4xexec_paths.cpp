@@ -11,12 +11,13 @@
 #include "k4xdesktop_platform.h"
 #include "k4xdevice.h"
 #include "k4xemulator_config.h"
-#include "k4xemulator_pref.h"
+#include "k4xemulator_prefs.h"
 #include "k4xerror.h"
 #include "k4xexec.h"
 #include "k4xexec_cmdline.h"
 #include "k4xexec_stack.h"
 #include "k4xfile.h"
+#include "k4xfile_private.h"
 #include "k4xloader.h"
 #include "k4xloader_platform.h"
 #include "qzpath.h"
@@ -60,7 +61,7 @@ k4xFile* OpenInternal(const char* path, const char* mode)
 void ReadMemoryText(const char* text, const char* name)
 {
     k4xInternalCallBegin();
-    k4xFile* f = k4xFileOpenFromMemory((void*)text, (u32)strlen(text), "rb");
+    k4xFile* f = k4xFileOpenFromMemory((void*)text, (u32)strlen(text));
     k4xInternalCallEnd();
     if (f != NULL)
         k4xExecReadConfigFile(f, name);
@@ -183,7 +184,7 @@ int k4xExecSetupPaths(void)
         size_t n = strlen(data);
         if (n > 0 && (data[n - 1] == '\\' || data[n - 1] == '/'))
             data[n - 1] = '\0';
-        if (strlen(data) < 256 && k4xFileHostFolderExists(data)) {
+        if (strlen(data) < 256 && k4xFileHostIsDirectory_platform(data)) {
             k4xExecSetDataFolders(data, haveRam ? ram : NULL);
             return 0;
         }
@@ -240,7 +241,7 @@ int k4xExecReadConfigFiles(void)
     if (k4xExecCheckAppFolder(folder, sizeof folder) == 0) {
         snprintf(path, sizeof path, "%s", folder);
         QzPathJoin(path, "k4x.vfg", sizeof path);
-        k4xConfigCheckerSetEnabled(false);
+        k4xConfigCheckerDisable();
     } else {
         char dll[256];
         if (k4xDesktopGetNameOfCurrentDll(dll, sizeof dll) == 0)
@@ -277,7 +278,7 @@ int k4xExecReadConfigFiles(void)
     }
 
     // The application's own file.
-    bool rootEmpty = k4xFileGetRoot()[0] == '\0';
+    bool rootEmpty = g_k4xFileGlobals.root[0] == '\0';
     file = NULL;
     if (rootEmpty) {
         static const char* const keys[] = {"game-vfg", "app-vfg", "game-vfg1", "app-vfg1"};

@@ -2,6 +2,8 @@
 #ifndef K4XLOADER_H
 #define K4XLOADER_H
 
+#include "k4xfile.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -26,6 +28,8 @@ void SetupROMRAMDrives(bool noRom, bool verbose);
 void k4xExecOnSeparateRomRamChanged(const char* settingName);
 const char* k4xExecGetRomFolder(void);
 const char* k4xExecGetRamFolder(void);
+// Reads one open configuration file into the store and closes it.
+void k4xExecReadConfigFile(k4xFile* file, const char* name);
 
 #ifdef __cplusplus
 }

@@ -12,8 +12,9 @@
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
-#include "k4xemulator_pref.h"
+#include "k4xemulator_prefs.h"
 #include "k4xexec.h"
+#include "k4xexec_platform.h"
 #include "k4xexec_stack.h"
 #include "k4xfile.h"
 #include "k4xloader.h"
@@ -22,9 +23,9 @@
 #include "k4xmetrics.h"
 #include "k4xsplash.h"
 #include "k4xstackswitch.h"
+#include "k4xcallback.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
-#include "k4xwindow.h"
 #include "qztrace.h"
 
 namespace {
@@ -34,16 +35,26 @@ const k4xDeviceInitFlags kFirstServices = 0x08216140u;
 // Every service but MEMORY, which starts per application.
 const k4xDeviceInitFlags kAllButMemory = 0xFFFDFFFFu;
 
+// The remote-control link is not part of this build: nothing to allow or
+// close.
+void k4xExecAllowRemoteControl(void)
+{
+}
+
+void k4xExecCloseRemoteControl(void)
+{
+}
+
 int UiOnlyMode(void)
 {
     QZ_TRACE("DEVICE", true, ("F5 Held, going into UI only mode. App will not be executed."));
     if (k4xExecStartUp() != 0 && !k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE))
         return 1;  // without a window the user could never leave this mode
     g_k4xDeviceGlobals.uiOnly = 1;
-    k4xEmulatorPrefSet("SurfaceFullScreen", "false", 0);
+    k4xEmulatorPrefSet("SurfaceFullScreen", "false", false);
     while (!k4xDeviceCheckQuitRequest() && !g_k4xDeviceGlobals.restartRequest) {
         k4xSurfaceClear(255);
-        k4xDebugPrint(0, 10, 1, "`x000000F5 held, in UI only mode\n\nApplication not executed");
+        k4xDebugPrint(0, 10, "`x000000F5 held, in UI only mode\n\nApplication not executed", false);
         k4xDeviceYield(100);
         k4xSurfaceShow();
     }
@@ -90,7 +101,7 @@ int k4xExecInit(void)
         return 1;
     }
     if (k4xExecStartUp() == 0) {
-        k4xEmulatorConfigSave(1);
+        k4xEmulatorConfigSave(true);
         return 0;
     }
     QZ_TRACE("LOADER", true, ("k4xExecInit failed"));
@@ -164,7 +175,8 @@ int SetupPaths(const char* root)
     k4xDeviceReadSettings();
     k4xDebugReadSettings(0);
     k4xFileSetupExtraDrives();
-    k4xWindowLoadDefaults();
+    // The window extension's mode would be read here; that extension is
+    // not part of this build.
     k4xSurfaceApplySettings();
     QZ_TRACE("DEVICE", true, ("Calling k4xDeviceInit()"));
     if (k4xDeviceInit(kAllButMemory) != 0) {
@@ -193,8 +205,9 @@ int k4xExecMemoryCheck(void)
 
 void k4xExecShowPendingOutOfMemory(void)
 {
-    if (k4xMemoryTakeOutOfMemoryFlag())
+    if (k4xMemoryGetOutOfMemoryFlag())
         k4xExecShowOutOfMemory();
+    k4xMemoryClearOutOfMemoryFlag();
 }
 
 int k4xExecTerminate(void)

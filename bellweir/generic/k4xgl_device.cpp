@@ -1,0 +1,22 @@
+// The GL device's answer to the API table. The GL service itself (the
+// vendor libraries, the entry thunks, the EGL wrapper) is not part of this
+// build, so GL is never present and every GL slot reports its call.
+#include "k4xgl_device.h"
+
+#include "qztrace.h"
+
+extern "C" {
+
+bool k4xGLIsPresent(void)
+{
+    QZ_TRACE("LOADER", true, ("GL not present, resolving all GL symbols to unavailable"));
+    return false;
+}
+
+int k4xGLUnavailable(void)
+{
+    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Unavailable GLES function called");
+    return 0;
+}
+
+}  // extern "C"
