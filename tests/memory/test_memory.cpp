@@ -156,7 +156,19 @@ TEST_F(MemoryTest, StackHeapReclaimsFromTheTopOnly)
     EXPECT_EQ(K4X_MEMORY_ERR_NO_MEM, LastError().code);
     EXPECT_TRUE(fakes::asserts.empty());
     EXPECT_EQ(1, k4xMemoryHeapDestroy(1, true));
+    // A zero-size block right at the top of a full heap is still freeable.
+    u8* rest = static_cast<u8*>(k4xMallocBase(k4xMemoryGetInt(K4X_MEMORY_LFB) - (s32)STACK_HEADER));
+    ASSERT_NE(nullptr, rest);
+    ASSERT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_LFB));
+    void* empty = k4xMallocBase(0);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_FREE));
+    fakes::boxes.clear();
+    k4xFreeBase(empty);
+    k4xFreeBase(rest);
     k4xFreeBase(a);
+    EXPECT_TRUE(fakes::boxes.empty());
+    EXPECT_EQ(size, k4xMemoryGetInt(K4X_MEMORY_FREE));
     EXPECT_EQ(0, k4xMemoryHeapDestroy(1, true));
 }
 
@@ -198,6 +210,13 @@ TEST_F(MemoryTest, OsDirectHeapUsesTheHost)
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(1, p[99999]);
     k4xFreeBase(p);
+    // Zero bytes still give a block of the host that is freed once.
+    p = static_cast<u8*>(k4xMallocBase(0));
+    ASSERT_NE(nullptr, p);
+    p = static_cast<u8*>(k4xReallocBase(p, 0));
+    ASSERT_NE(nullptr, p);
+    k4xFreeBase(p);
+    EXPECT_FALSE(k4xMemoryGetOutOfMemoryFlag());
     EXPECT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_FREE));
     EXPECT_TRUE(fakes::boxes.empty());
 }
