@@ -1,5 +1,5 @@
 // What the debug and extension modules call in services whose headers are
-// not in the tree yet (guarded memory, callbacks, the drives); it goes when their header arrives.
+// not in the tree yet (device properties, guarded memory, callbacks, the drives); it goes when their header arrives.
 #ifndef K4XDEBUG_DEPS_H
 #define K4XDEBUG_DEPS_H
 
@@ -8,6 +8,11 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+// Device properties. A string property lives in one shared buffer until
+// the next string property is read.
+s32 k4xDeviceGetInt(s32 property);
+const char* k4xDeviceGetString(s32 property);
 
 // Guarded host memory.
 void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuard);

@@ -65,6 +65,12 @@ void k4xFibreRun(void);
 void k4xFibreGetThreadStack_platform(void** limit, void** base, void** allocation);
 void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation);
 
+// The thread's exception-registration list: each fibre has its own (a
+// fresh one starts with the end marker, K4X_FIBRE_NO_EXCEPTION_LIST).
+#define K4X_FIBRE_NO_EXCEPTION_LIST ((void*)(intptr_t)-1)
+void* k4xFibreGetExceptionList_platform(void);
+void  k4xFibreSetExceptionList_platform(void* list);
+
 // Host thread identity.
 u32 k4xOSCurrentThreadId(void);
 

@@ -2,21 +2,26 @@
 // native or double-buffered), the one-entry surface cache, the dirty
 // rectangle, the copy-up of a frame to the device surface and the size and
 // rotation changes that reach the application at the next Show.
+#include <stdio.h>
 #include <string.h>
 
 #include "k4xbacklight.h"
 #include "k4xcopyup.h"
+#include "k4xdebug.h"
+#include "k4xmetrics.h"
 #include "k4xsurface.h"
 #include "k4xsurface_imports.h"
 #include "k4xsurface_platform.h"
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
+// The notification records keep the i386 layout the application expects.
+static_assert(sizeof(void*) != 4 || sizeof(k4xSurfaceBlitRequest) == 60, "blit request layout");
+static_assert(sizeof(k4xSurfaceChangeInfo) == 20, "change info layout");
+
 namespace {
 
 k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-
-const u32 kNotifications = 2;
 
 void ClearDirtyRect()
 {
@@ -107,7 +112,10 @@ int UseBackBuffer()
     const k4xSurfaceBuffer& dev = g->g_DeviceSurface;
     QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: back buffer"));
     k4xSurfaceBuffer& back = g->g_BackBuffer;
-    bool fits = back.pixels != NULL && back.pitch * back.height == dev.pitch * dev.height;
+    // Only storage of our own is a back buffer; the record may still hold
+    // the device's.
+    bool exists = g->g_BackBufferOwned && back.pixels != NULL;
+    bool fits = exists && back.pitch * back.height == dev.pitch * dev.height;
     if (fits) {
         QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: set back buffer size info to same as device"));
         back.width = dev.width;
@@ -122,10 +130,9 @@ int UseBackBuffer()
             SetError(K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of OS memory");
             return 1;
         }
-        if (back.pixels != NULL) {
+        if (exists) {
             QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: free back buffer"));
-            if (g->g_BackBufferOwned)
-                k4xFreeOSGuarded(back.pixels);
+            k4xFreeOSGuarded(back.pixels);
         }
         back = dev;
         back.pixels = p;
@@ -183,6 +190,39 @@ void ClampDirtyRect()
     }
     if (changed)
         QZ_TRACE("SURFACE", true, ("k4xSurfaceInvalidate: Dirty region set outside screen bounds"));
+}
+
+// The on-screen trace: the newest lines (at most ten), oldest first, over
+// a cleared band from row 16. The band stops at the surface's last row: a
+// small surface has fewer rows than lines.
+void DrawTraceOverlay()
+{
+    const k4xDebugGlobals* dbg = &g_k4xDebugGlobals;
+    if (!dbg->traceToSurface)
+        return;
+    u8* p = (u8*)k4xSurfacePtr();
+    if (p == NULL)
+        return;
+    const k4xSurfaceBuffer& u = G()->g_UserSurface;
+    s32 n = dbg->ringCount < K4X_DEBUG_RING_LINES ? dbg->ringCount : K4X_DEBUG_RING_LINES;
+    if (n <= 0)
+        return;
+    u32 rows = 8 * (u32)n;
+    if (u.height <= 16)
+        rows = 0;
+    else if (rows > u.height - 16)
+        rows = u.height - 16;
+    if (rows > 0) {
+        size_t lastRow = (size_t)u.width * k4xPixelTypeBytes(u.pixelType);
+        memset(p + (size_t)16 * u.pitch, 0, (size_t)(rows - 1) * u.pitch + lastRow);
+    }
+    for (s32 i = 0; i < n; ++i) {
+        s32 slot = ((dbg->ringNewest - n + 1 + i) % K4X_DEBUG_RING_LINES + K4X_DEBUG_RING_LINES) %
+                   K4X_DEBUG_RING_LINES;
+        char line[K4X_DEBUG_RING_CHARS + 2];
+        snprintf(line, sizeof line, "`a%s", dbg->ring[slot]);
+        k4xDebugPrint(0, 24 + 8 * i, line, false);
+    }
 }
 
 }  // namespace
@@ -293,8 +333,10 @@ void* k4xSurfacePtr(void)
     k4xSurfaceGlobals* g = G();
     // The per-frame hook of the first call after a Show is empty here.
     g->g_PtrRequested = 1;
-    if (k4xSurfaceMultiBufferActive())
-        return k4xSurfaceMultiBufferCurrent();
+    if (k4xSurfaceMultiBufferActive()) {
+        if (void* p = k4xSurfaceMultiBufferCurrent())
+            return p;
+    }
     return g->g_UserSurface.pixels;
 }
 
@@ -353,6 +395,8 @@ void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exc
 s32 k4xSurfaceShow(void)
 {
     k4xSurfaceGlobals* g = G();
+    DrawTraceOverlay();
+    k4xMetricsNewFrame();
     s32 result = k4xSurfaceShow_platform();
     if (result != 0)
         SetError(K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
@@ -399,17 +443,6 @@ s32 k4xSurfaceSetDisplayID(s32 id)
     k4xErrorSetDetail("Invalid display ID %d", id);
     k4xErrorSet(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
     return 1;
-}
-
-s32 k4xSurfaceRegister(s32 notification, k4xCallback func, void* userData)
-{
-    return k4xCallbacksRegister(K4X_DEVICE_SURFACE, kNotifications, notification, (void*)func, userData,
-                                false);
-}
-
-s32 k4xSurfaceUnRegister(s32 notification, k4xCallback func)
-{
-    return k4xCallbacksUnRegister(K4X_DEVICE_SURFACE, kNotifications, notification, (void*)func, NULL);
 }
 
 void k4xSurfaceClear(u8 fill)
@@ -498,6 +531,8 @@ k4xResult k4xSurfaceInit(void)
     QZ_TRACE("SURFACE", true, ("done k4xSurfaceInit: %dx%d p:%d (%dx%d p:%d) o:%d", (int)d.width,
                                (int)d.height, (int)d.pitch, (int)u.width, (int)u.height, (int)u.pitch,
                                (int)g->g_DeviceBlitDir));
+    if (u.width >= 640)
+        k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, (s32)(u.width / 320));
     return 0;
 }
 

@@ -451,6 +451,29 @@ TEST_F(MemoryTest, HeapMetricsFollowTrackedBlocks)
     EXPECT_EQ(0u, fakes::metrics.count("Quorvex System/Memory/Heap 1 allocated"));
 }
 
+TEST_F(MemoryTest, TrackedPointersAreKeptAtFullWidth)
+{
+    if (sizeof(void*) < 8)
+        GTEST_SKIP() << "pointers are 32-bit here";
+    ASSERT_EQ(0, Start());
+    fakes::metricsEnabled = true;
+    // Two blocks whose addresses share their low 32 bits (never touched:
+    // poisoning is off).
+    const u64 low = 0x12345000u;
+    void* p1 = reinterpret_cast<void*>(static_cast<uintptr_t>(u64(3) << 32 | low));
+    void* p2 = reinterpret_cast<void*>(static_cast<uintptr_t>(u64(5) << 32 | low));
+    k4xMemoryTrackAlloc(p1, 100, 0);
+    k4xMemoryTrackAlloc(p2, 200, 0);
+    const char* allocated = "Quorvex System/Memory/Heap 0 allocated";
+    EXPECT_EQ(300, fakes::metrics[allocated]);
+    k4xMemoryTrackFree(p2);
+    EXPECT_EQ(100, fakes::metrics[allocated]);
+    EXPECT_EQ(1, k4xMemoryTrackIsLive(p1));
+    EXPECT_EQ(0, k4xMemoryTrackIsLive(p2));
+    k4xMemoryTrackFree(p1);
+    EXPECT_EQ(0, fakes::metrics[allocated]);
+}
+
 void* CountingMalloc(s32 size);
 void* CountingRealloc(void* p, s32 size);
 void CountingFree(void* p);
@@ -469,11 +492,15 @@ TEST_F(MemoryTest, UserMemoryManager)
 
     k4xMemoryUserMemMgr m;
     ASSERT_EQ(0, k4xMemoryGetUserMemMgr(&m));
+    EXPECT_EQ(3, fakes::thunksMade);   // the default is the Base functions' thunks
+    EXPECT_EQ(reinterpret_cast<void*>(k4xMallocBase), reinterpret_cast<void*>(m.malloc));
     void* p = k4xMalloc(10);
     ASSERT_NE(nullptr, p);
     p = k4xRealloc(p, 20);
+    ASSERT_NE(nullptr, p);
     k4xFree(p);
     k4xFree(nullptr);
+    EXPECT_EQ(3, fakes::gameStackCalls);
     EXPECT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_USED));
 
     k4xMemoryUserMemMgr counting = {CountingMalloc, CountingRealloc, CountingFree};

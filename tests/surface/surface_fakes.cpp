@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xsurface_imports.h"
 #include "qztrace.h"
 
 FakeServices g_fake;
+
+// The debug service's record, which the surface reads for its overlay.
+k4xDebugGlobals g_k4xDebugGlobals;
 
 namespace {
 
@@ -58,14 +62,14 @@ void FakeReset()
     QzTraceSetBoxes(AssertBox, ErrorBox);
     memset(g_k4xDeviceGlobals.errors, 0, sizeof g_k4xDeviceGlobals.errors);
     k4xErrorSetDetail(NULL);
-    k4xErrorEnable();
+    g_k4xDeviceGlobals.g_EnableErrors = 1;  // as while application code runs
     g_recording = true;
 }
 
 void FakeEnd()
 {
     if (g_recording) {
-        k4xErrorDisable();
+        g_k4xDeviceGlobals.g_EnableErrors = 0;
         QzTraceSetLineSink(nullptr);
         QzTraceSetBoxes(nullptr, nullptr);
         QzTraceStateTerminate();
@@ -86,6 +90,8 @@ extern "C" {
 
 void* k4xMallocOSGuarded(u32 n, const char*, bool, bool)
 {
+    if (g_fake.failAllocations)
+        return NULL;
     void* p = calloc(1, n ? n : 1);  // fresh pages come zeroed
     if (p != NULL)
         g_fake.blocks.push_back(p);
@@ -140,6 +146,8 @@ int k4xEmulatorPrefGetInt(const char* name)
     return it == g_fake.prefs.end() ? 1 : it->second;
 }
 
+void k4xEmulatorPrefSetHandler(const char*, void (*)(const char*)) {}
+
 s32 k4xCallbacksRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
                          void* userData, bool)
 {
@@ -161,7 +169,17 @@ s32 k4xCallbacksUnRegister(s32 deviceID, s32, s32 notification, void* func, void
     return 0;
 }
 
-s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, int* result,
+k4xResult k4xSurfaceRegister(s32 notification, void* func, void* userData)
+{
+    return k4xCallbacksRegister(K4X_DEVICE_SURFACE, 2, notification, func, userData, false);
+}
+
+k4xResult k4xSurfaceUnRegister(s32 notification, void* func)
+{
+    return k4xCallbacksUnRegister(K4X_DEVICE_SURFACE, 2, notification, func, NULL);
+}
+
+s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, s32* result,
                          void*, bool)
 {
     bool called = false;
@@ -178,5 +196,16 @@ s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, 
 }
 
 u64 k4xTimerGetMsInternal(void) { return g_fake.now; }
+
+void k4xDebugPrint(int x, int y, const char* text, bool)
+{
+    g_fake.prints.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + text);
+}
+
+s32 k4xDebugSetInt(s32 property, s32 value)
+{
+    g_fake.debugInts[property] = value;
+    return 0;
+}
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 // The surface tests' surroundings: the real trace core, errors and
 // lifecycle with a line sink and scripted boxes, and stand-ins for the
 // services that are not in the tree yet (guarded memory, settings,
-// callbacks, the clock), recording what the surface code asked for.
+// callbacks, the clock, the debug properties), recording what the surface code asked for.
 #ifndef SURFACE_FAKES_H
 #define SURFACE_FAKES_H
 
@@ -27,8 +27,11 @@ struct FakeServices {
     std::map<std::string, std::string> configText;
     std::map<std::string, void (*)(const char*)> handlers;
     std::map<std::string, int> prefs;
+    std::map<s32, s32> debugInts;
+    std::vector<std::string> prints;  // "x,y:text" of the debug printer
     std::vector<FakeRegistration> callbacks;
     std::vector<void*> blocks;                    // guarded allocations alive
+    bool failAllocations = false;
     std::vector<std::pair<void*, s32>> protects;  // address, mode
 
     bool Traced(const std::string& text) const;
