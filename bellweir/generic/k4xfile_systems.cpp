@@ -185,6 +185,9 @@ void k4xFileSetupMemoryFileSystem(void)
 // ---- The application's own file systems. The adapters find the
 // application's record through the running file system's user slot.
 
+static_assert(sizeof(k4xFileUserCallbacks) == 16 * sizeof(void*),
+              "an application's file-system record is 16 pointer-sized words");
+
 static const k4xFileUserCallbacks* CurrentUser(void)
 {
     k4xFileSystem* fs = g_k4xFileGlobals.currentFileSystem;
