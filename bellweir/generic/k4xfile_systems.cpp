@@ -414,7 +414,8 @@ void k4xFileApplyStorageSettings(void)
     k4xFileGlobals* g = &g_k4xFileGlobals;
     int dataDirIsRam = 0;
     k4xConfigGetK4XInt("DataDirIsRAM", &dataDirIsRam);
-    if (dataDirIsRam) {
+    // One folder serves both: the ROM folder becomes the RAM folder (once).
+    if (dataDirIsRam && g->driveFolders[K4X_FILE_DRIVE_ROM] != nullptr) {
         g->driveFolders[K4X_FILE_DRIVE_RAM] = g->driveFolders[K4X_FILE_DRIVE_ROM];
         g->driveFolders[K4X_FILE_DRIVE_ROM] = nullptr;
     }

@@ -11,7 +11,8 @@
 extern "C" {
 #endif
 
-// Full host path of the module holding this code; its length + 1, or 0.
+// Full host path of the module holding this code (out holds MAX_PATH
+// bytes); its length + 1, or 0.
 int k4xDesktopGetCurrentModulePath(char* out);
 int k4xDesktopGetNameOfCurrentDll(char* out, s32 size);
 // 0 found, 1 not found.

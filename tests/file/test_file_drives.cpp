@@ -304,6 +304,8 @@ TEST_F(FileDrives, DataDirIsRamMakesOneWritableFolder)
     std::string data;
     EXPECT_TRUE(Get("ram://a.txt", &data));
     EXPECT_EQ(nullptr, k4xFileOpen("rom://a.txt", "rb"));
+    k4xFileSetupExtraDrives();  // a second set-up keeps the one folder
+    EXPECT_EQ(rom_.c_str(), k4xFileGetDrivePrefix(1));
 }
 
 }  // namespace
