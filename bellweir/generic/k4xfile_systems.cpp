@@ -105,8 +105,7 @@ void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode)
 {
     (void)accessCode;
     k4xSysFile* item = g_k4xFileGlobals.g_k4xSysFileAllocator.Alloc();
-    if (item == nullptr) {
-        K4X_FILE_TRACE("DEVICE", true, "ran out of handles");
+    if (item == nullptr) {  // the pool traced "ran out of handles"
         K4X_FILE_ASSERT_EXPR("K4X_INTERNAL", false, "ret", nullptr);
         return nullptr;
     }

@@ -21,6 +21,7 @@ int k4xDesktopGetK4XDir(char* out, s32 size);
 int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size);
 // 0 ok, 1 failure; the folder is created when missing.
 int k4xDesktopGetUserDataFolder(char* out, s32 size);
+// The arguments of the command line kept by Main (out holds 1024 bytes).
 void k4xDesktopGetCommandLineArgs(char* out);
 // Same, from a given command line (the kept one is Main's).
 void k4xDesktopSkipProgramName(const char* commandLine, char* out);
