@@ -74,6 +74,8 @@ void fakeReset()
     while (g_k4xDeviceGlobals.g_EnableErrors < 1)
         k4xErrorEnable();
     fakeSetConfigUp(true);
+    g_k4xDeviceGlobals.restartRequest = 0;
+    g_k4xDeviceGlobals.uiOnly = 0;
     k4xMetricsDestroyStore();
     k4xMetricsCreateStore();
     memset(&g_k4xDeviceGlobals.errors[18], 0, sizeof g_k4xDeviceGlobals.errors[18]);
@@ -170,7 +172,6 @@ s32 k4xFileClose(k4xFile* file)
     return 0;
 }
 
-void k4xDeviceRequestRestart(void) { fake().restartRequests++; }
 const char* k4xFileGetDrivePrefix(int drive)
 {
     const std::string& f = drive == 0 ? fake().romFolder : fake().ramFolder;

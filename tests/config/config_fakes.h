@@ -33,7 +33,6 @@ struct FakeWorld {
     std::string idString = "SIM-0001";
     bool mallocFails = false;
     std::string romFolder, ramFolder, kitDir;     // host folders
-    int restartRequests = 0;
     int restartAnswer = -1;                        // natively: what the box answers
 };
 
