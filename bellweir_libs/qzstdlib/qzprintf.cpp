@@ -180,6 +180,11 @@ void PutFloat(Out& o, double v)
     double mult = 10.0;
     for (int i = 0; i < 4; ++i) {
         int digit = (int)(frac * mult);
+        // Rounding of the running fraction must never yield a non-digit.
+        if (digit < 0)
+            digit = 0;
+        else if (digit > 9)
+            digit = 9;
         Put(o, (char)('0' + digit));
         frac -= digit / mult;
         mult *= 10.0;

@@ -139,7 +139,7 @@ TEST(QzPrintf, UnsupportedAndUnknownConversions)
         {"flags and width of an unknown conversion are dropped", F("%-5y|"), "%y|"},
         {"percent", F("100%%"), "100%"},
         {"'%' at the end", F("abc%"), "abc%"},
-        {"unfinished spec at the end", F("abc%-5"), "abc%"},
+        {"unfinished conversion at the end", F("abc%-5"), "abc%"},
     };
     Check(cases, sizeof cases / sizeof cases[0]);
     ASSERT_EQ(2u, cap.asserts.size());
