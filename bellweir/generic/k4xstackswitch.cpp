@@ -74,6 +74,56 @@ void countApiCall(const char* name)
     k4xMetricsAddInt(metric, 1);
 }
 
+// The entry hook for the calling thread self.
+inline void apiEnter(bool lock, void* function, u32 self)
+{
+    k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
+    if (self != g->mainThreadId) {
+        if (g->mainThreadId && !g->offThreadWarned) {
+            const char* name = k4xApiTableGetName(function);
+            if (!isThreadSafeApi(name)) {
+                g->offThreadWarned = 1;
+                QZ_TRACE("DEFAULT", true, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
+                                           (void*)(uintptr_t)self));
+                QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
+                               "K4X API function (%s) was called from outside the main thread.\n"
+                               "This can happen if a sound channel callback uses the K4X API\n"
+                               "Sound channel callbacks should not use the K4X API as the K4X "
+                               "API is not threadsafe",
+                               name ? name : "");
+            }
+        }
+        return;
+    }
+    if (lock)
+        k4xDeviceLockGlobalMutex();
+    g->currentApiFunction = function;
+    if (k4xMetricsIsEnabled()) {
+        const char* name = k4xApiTableGetName(function);
+        if (name)
+            countApiCall(name);
+    }
+    if (g->apiTrace) {
+        traceEnterLeave("->", k4xApiTableGetName(function), function);
+        g->callDepth++;
+        QZ_ASSERT_TEXT("K4X", g->callDepth >= 0, "g->g_CallDepth >= 0", 0, NULL, NULL);
+    }
+}
+
+// Only the device thread switches: a marked sound thread, or any other
+// thread, runs its calls on its own stack at any depth.
+inline int modeFor(u32 self)
+{
+    u32 mainThread = g_k4xDeviceGlobals.mainThreadId;
+    if (mainThread) {
+        if (self != mainThread)
+            return 2;
+    } else if (t_markedStack) {
+        return 2;
+    }
+    return ss()->stackSwitch ? 0 : 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -170,16 +220,7 @@ void k4xStackSwitchMarkThreadStack(void* stackPosition)
 
 int k4xStackSwitchGetMode(void)
 {
-    u32 mainThread = g_k4xDeviceGlobals.mainThreadId;
-    // Only the device thread switches: a marked sound thread, or any other
-    // thread, runs its calls on its own stack at any depth.
-    if (mainThread) {
-        if (k4xOSCurrentThreadId() != mainThread)
-            return 2;
-    } else if (t_markedStack) {
-        return 2;
-    }
-    return ss()->stackSwitch ? 0 : 1;
+    return modeFor(k4xOSCurrentThreadId());
 }
 
 void* k4xStackSwitchGetLoaderStack(void)
@@ -303,38 +344,14 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
 
 void k4xEntryApiEnter(bool lock, void* function)
 {
-    k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
+    apiEnter(lock, function, k4xOSCurrentThreadId());
+}
+
+int k4xStackSwitchThunkEnter(bool lock, void* function)
+{
     u32 self = k4xOSCurrentThreadId();
-    if (self != g->mainThreadId) {
-        if (g->mainThreadId && !g->offThreadWarned) {
-            const char* name = k4xApiTableGetName(function);
-            if (!isThreadSafeApi(name)) {
-                g->offThreadWarned = 1;
-                QZ_TRACE("DEFAULT", true, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
-                                           (void*)(uintptr_t)self));
-                QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
-                               "K4X API function (%s) was called from outside the main thread.\n"
-                               "This can happen if a sound channel callback uses the K4X API\n"
-                               "Sound channel callbacks should not use the K4X API as the K4X "
-                               "API is not threadsafe",
-                               name ? name : "");
-            }
-        }
-        return;
-    }
-    if (lock)
-        k4xDeviceLockGlobalMutex();
-    g->currentApiFunction = function;
-    if (k4xMetricsIsEnabled()) {
-        const char* name = k4xApiTableGetName(function);
-        if (name)
-            countApiCall(name);
-    }
-    if (g->apiTrace) {
-        traceEnterLeave("->", k4xApiTableGetName(function), function);
-        g->callDepth++;
-        QZ_ASSERT_TEXT("K4X", g->callDepth >= 0, "g->g_CallDepth >= 0", 0, NULL, NULL);
-    }
+    apiEnter(lock, function, self);
+    return modeFor(self);
 }
 
 void k4xEntryApiLeave(bool lock, void* function)

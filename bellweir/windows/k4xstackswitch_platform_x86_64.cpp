@@ -108,8 +108,7 @@ k4xStackSwitchThunkEntry:
     movdqu %xmm3, 176(%rsp)
     movl %esi, %ecx
     movq %rbx, %rdx
-    call k4xEntryApiEnter
-    call k4xStackSwitchGetMode
+    call k4xStackSwitchThunkEnter
     testl %eax, %eax
     jnz 1f
     call k4xStackSwitchLoaderStackIfSet

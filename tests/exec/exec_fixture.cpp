@@ -23,6 +23,9 @@ std::map<const void*, const char*> s_names;
 int s_notify = 0;
 int s_unyield = 0;
 int s_offsetHours = 0;
+bool s_metricsOn = false;
+std::map<std::string, int> s_metrics;
+std::map<std::string, bool> s_frameReset;
 
 void Sink(const char* line)
 {
@@ -61,6 +64,9 @@ void ClearApiNames() { s_names.clear(); }
 int NotifyEvents() { return s_notify; }
 int UnYields() { return s_unyield; }
 void SetLocaltimeOffsetHours(int hours) { s_offsetHours = hours; }
+void SetMetricsOn(bool on) { s_metricsOn = on; }
+int MetricValue(const std::string& name) { return s_metrics.count(name) ? s_metrics[name] : -1; }
+bool MetricResetsPerFrame(const std::string& name) { return s_frameReset.count(name) > 0; }
 
 bool OnStackOf(const k4xFibre* fibre, const void* address)
 {
@@ -102,9 +108,13 @@ void ExecTest::SetUp()
     s_names.clear();
     s_notify = s_unyield = 0;
     s_offsetHours = 0;
+    s_metricsOn = false;
+    s_metrics.clear();
+    s_frameReset.clear();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
     QzTraceReset();
+    ASSERT_EQ(k4xMemoryBootstrap(), 0);
     // This branch's services, as the lifecycle table enters them.
     k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->init = k4xCallbacksInit;
     k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->terminate = k4xCallbacksTerminate;
@@ -125,6 +135,7 @@ void ExecTest::TearDown()
     k4xErrorDisable();
     k4xStackSwitchTerminate();
     k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
+    k4xMemoryShutdown();
     QzTraceSetLineSink(nullptr);
     QzTraceSetBoxes(nullptr, nullptr);
 }
@@ -141,59 +152,6 @@ void ExecTest::SetStackSwitch(bool on)
 
 extern "C" {
 
-void* k4xMallocLoader(s32 size)
-{
-    return calloc(1, (size_t)size);
-}
-
-void k4xFreeLoader(void* p)
-{
-    free(p);
-}
-
-void* k4xMallocOS(u32 size, bool)
-{
-    return malloc(size);
-}
-
-void k4xFreeOS(void* p)
-{
-    free(p);
-}
-
-// A block that ends at a no-access page, with a lower guard page.
-void* k4xMallocOSGuarded(u32 n, const char*, bool, bool stackGuard)
-{
-    if (!n)
-        return nullptr;
-    u32 data = (n + 4095) & ~4095u;
-    u8* base = static_cast<u8*>(
-        VirtualAlloc(nullptr, data + 8192, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
-    if (!base)
-        return nullptr;
-    DWORD old;
-    VirtualProtect(base, 4096, stackGuard ? (PAGE_GUARD | PAGE_READWRITE) : PAGE_NOACCESS, &old);
-    VirtualProtect(base + 4096 + data, 4096, PAGE_NOACCESS, &old);
-    return base + 4096 + data - n;
-}
-
-void k4xFreeOSGuarded(void* block)
-{
-    if (!block)
-        return;
-    uintptr_t page = reinterpret_cast<uintptr_t>(block) & ~static_cast<uintptr_t>(4095);
-    VirtualFree(reinterpret_cast<void*>(page - 4096), 0, MEM_RELEASE);
-}
-
-int k4xMemoryProtect(void* address, s32 size, s32 mode)
-{
-    if (!address || !size)
-        return 1;
-    DWORD old;
-    VirtualProtect(address, (SIZE_T)size, mode == 7 ? PAGE_EXECUTE_READWRITE : PAGE_READWRITE, &old);
-    return 0;
-}
-
 int k4xEmulatorConfigGetInt(const char* name)
 {
     return strcmp(name, "TimerLocaltimeOffsetHours") == 0 ? exectest::s_offsetHours : 0;
@@ -207,11 +165,19 @@ const char* k4xApiTableGetName(const void* address)
 
 bool k4xMetricsIsEnabled(void)
 {
-    return false;
+    return exectest::s_metricsOn;
 }
 
-void k4xMetricsAddInt(const char*, s32) {}
-void k4xMetricsSetFrameReset(const char*, bool) {}
+void k4xMetricsAddInt(const char* name, s32 delta)
+{
+    exectest::s_metrics[name] += delta;
+}
+
+void k4xMetricsSetFrameReset(const char* name, bool reset)
+{
+    if (reset)
+        exectest::s_frameReset[name] = true;
+}
 
 void k4xDeviceNotifyEvent(void)
 {
@@ -236,6 +202,7 @@ typedef struct k4xFile k4xFile;
 void k4xMetricsRemove(const char*) {}
 void k4xMetricsSetInt(const char*, s64) {}
 void k4xMetricsSetString(const char*, const char*) {}
+s32 k4xDeviceGetInt(s32) { return 0; }
 k4xFile* k4xFileOpen(const char*, const char*) { return nullptr; }
 s32 k4xFileClose(k4xFile*) { return 1; }
 s32 k4xFileGetChar(k4xFile*) { return -1; }

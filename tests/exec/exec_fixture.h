@@ -29,6 +29,11 @@ void ClearApiNames();
 int NotifyEvents();
 int UnYields();
 
+// The metrics store: on or off, and what was counted.
+void SetMetricsOn(bool on);
+int MetricValue(const std::string& name); // -1 when never counted
+bool MetricResetsPerFrame(const std::string& name);
+
 // [device] TimerLocaltimeOffsetHours.
 void SetLocaltimeOffsetHours(int hours);
 

@@ -363,6 +363,22 @@ TEST_F(ThunkTest, ApiTraceLinesShowDepthAndName)
     EXPECT_EQ(g_k4xDeviceGlobals.callDepth, 0);
 }
 
+TEST_F(ThunkTest, NamedCallsAreCountedPerFrameAndInTotal)
+{
+    SetApiName((void*)&A0, "k4xA0");
+    auto named = Thunk(&A0);
+    auto unnamed = Thunk(&A3);
+    named();
+    SetMetricsOn(true);
+    named();
+    named();
+    unnamed(1, 2, nullptr);
+    EXPECT_EQ(MetricValue("Quorvex System/API calls (last frame)/k4xA0"), 2);
+    EXPECT_TRUE(MetricResetsPerFrame("Quorvex System/API calls (last frame)/k4xA0"));
+    EXPECT_EQ(MetricValue("Quorvex System/API calls (totals)/k4xA0"), 2);
+    EXPECT_FALSE(MetricResetsPerFrame("Quorvex System/API calls (totals)/k4xA0"));
+}
+
 TEST_F(ThunkTest, CallsFromOtherThreadsWarnOncePerRunExceptTheClock)
 {
     SetApiName((void*)&k4xTimerGetMs, "k4xTimerGetMs");

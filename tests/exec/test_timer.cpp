@@ -122,6 +122,17 @@ TEST_F(TimerTest, TimersFireOnTheApplicationStack)
     EXPECT_TRUE(g_onAppStack);
 }
 
+TEST_F(TimerTest, BeforeTheApplicationStackExistsCallbacksRunDirectly)
+{
+    // Stack switching on, but no application fibre yet (start-up yields).
+    SetStackSwitch(true);
+    ASSERT_EQ(k4xTimerSetTimer(0, &Fire, (void*)8), 0);
+    k4xTimerProcess(k4xTimerGetMsInternal() + 1);
+    EXPECT_EQ(g_fired, (std::vector<int>{8}));
+    EXPECT_TRUE(ErrorBoxes().empty());
+    EXPECT_TRUE(AssertBoxes().empty());
+}
+
 TEST_F(TimerTest, ClockPropertiesAndTheGate)
 {
     EXPECT_EQ(k4xTimerGetInt(0), 1);
