@@ -75,11 +75,52 @@ bool DispatchToCallbacks(s32 notification, const char* text, s32* answer)
     return ran;
 }
 
+const char* Text(const char* s)
+{
+    return s != NULL ? s : "";
+}
+
+// Device properties of the banner.
+enum {
+    kPropOs = 0,
+    kPropClass = 1,
+    kPropId = 2,
+    kPropPhone = 3,
+    kPropOsVersion = 13,
+    kPropName = 21,
+    kPropUniqueId = 25,
+    kPropMemory = 7,
+};
+
 void PrintBanner()
 {
     k4xDebugOutputString("Quorvex SDK v4.3.7 [257366] (K4X Loader v4.25.1)\n");
     k4xDebugOutputString("Handset simulator for desktop Windows\n");
     k4xDebugOutputString("System Info:\n");
+    // Each string property is printed before the next one is read: they
+    // share one buffer.
+    s32 os = k4xDeviceGetInt(kPropOs);
+    k4xDebugOutputf(" OS           : %s (%ld)\n", Text(k4xDeviceGetString(kPropOs)), (long)os);
+    s32 version = k4xDeviceGetInt(kPropOsVersion);
+    if (version == -1)
+        version = 0;
+    k4xDebugOutputf(" OS Version   : %s (%d.%d)\n", Text(k4xDeviceGetString(kPropOsVersion)),
+                    (int)((u32)version >> 16), (int)(version & 0xFFFF));
+    s32 id = k4xDeviceGetInt(kPropId);
+    if (os == 2)
+        k4xDebugOutputf(" Device ID    : %s (%ld)\n", Text(k4xDeviceGetString(kPropId)), (long)id);
+    else
+        k4xDebugOutputf(" Device ID    : %s (%#lx)\n", Text(k4xDeviceGetString(kPropId)),
+                        (unsigned long)(u32)id);
+    s32 deviceClass = k4xDeviceGetInt(kPropClass);
+    k4xDebugOutputf(" Device Class : %s (%ld)\n", Text(k4xDeviceGetString(kPropClass)),
+                    (long)deviceClass);
+    k4xDebugOutputf(" Phone Number : %s\n", Text(k4xDeviceGetString(kPropPhone)));
+    k4xDebugOutputf(" Unique ID    : %s\n", Text(k4xDeviceGetString(kPropUniqueId)));
+    k4xDebugOutputf(" Device Name  : %s\n", Text(k4xDeviceGetString(kPropName)));
+    s32 memory = k4xDeviceGetInt(kPropMemory);
+    if (memory != -1)
+        k4xDebugOutputf(" Memory       : %dk\n", (int)(memory / 1024));
 }
 
 int AssertShowBox(int type, const char* text)

@@ -1,6 +1,5 @@
-// What the debug, metrics, extension and splash modules call in services
-// whose headers are not in the tree yet. Each declaration goes when the
-// owning service's header arrives.
+// What the debug and extension modules call in services whose headers are
+// not in the tree yet (device properties, guarded memory, callbacks, the drives); it goes when their header arrives.
 #ifndef K4XDEBUG_DEPS_H
 #define K4XDEBUG_DEPS_H
 
@@ -10,12 +9,18 @@
 extern "C" {
 #endif
 
-// Stack switching: an entry thunk around a function.
-void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool noLock);
+// Device properties. A string property lives in one shared buffer until
+// the next string property is read.
+s32 k4xDeviceGetInt(s32 property);
+const char* k4xDeviceGetString(s32 property);
 
 // Guarded host memory.
-void* k4xMallocOSGuarded(u32 size, const char* name, bool messageOnFailure, bool stackGuard);
+void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuard);
 void k4xFreeOSGuarded(void* block);
+
+// File service drives (k4xfile.h does not compile outside the file
+// service yet).
+int k4xFileSetDrive(const char* prefix, const char* hostFolder);
 
 // Callbacks.
 typedef void (*k4xCallbackCompleteFn)(s32 deviceID, s32 notification, void* systemData,
@@ -26,13 +31,6 @@ int k4xCallbacksEnqueue(s32 deviceID, s32 notification, const void* systemData, 
 
 int k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, unsigned systemDataSize,
                          int* result, void* instance, bool oneShot);
-
-// File service drives.
-int k4xFileSetDrive(const char* prefix, const char* hostFolder);
-
-// Preferences.
-int k4xEmulatorPrefGetInt(const char* name);
-void k4xEmulatorPrefSetHandler(const char* name, void (*handler)(const char* name));
 
 #ifdef __cplusplus
 }

@@ -7,7 +7,7 @@
 
 #include <new>
 
-#include "k4xdebug_deps.h"
+#include "k4xemulator_prefs.h"
 #include "qztrace.h"
 
 namespace {

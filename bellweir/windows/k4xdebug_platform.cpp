@@ -12,6 +12,7 @@
 
 #include "k4xdebug.h"
 #include "k4xdebug_platform.h"
+#include "k4xstackswitch.h"
 #include "k4xsurface.h"
 #include "resource.h"
 
@@ -404,6 +405,11 @@ bool k4xDebugIsDebuggerPresent_platform(void)
 
 s32 k4xDebugShowDialog_platform(void)
 {
+    // With stack switching the call already runs on the runtime's own stack.
+    if (k4xStackSwitchIsEnabled()) {
+        g->dialogResult = RunDialog();
+        return g->dialogResult;
+    }
     FibreRun run = {NULL, 0};
     run.caller = IsThreadAFiber() ? CurrentFibre() : ConvertThreadToFiber(NULL);
     if (run.caller == NULL)

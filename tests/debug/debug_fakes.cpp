@@ -8,6 +8,8 @@
 #include "k4xconfig.h"
 #include "k4xdebug.h"
 #include "k4xdebug_deps.h"
+#include "k4xemulator_prefs.h"
+#include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "qztrace.h"
@@ -21,6 +23,9 @@ std::vector<std::string> errorBoxes;
 std::map<std::string, int> prefs;
 std::map<std::string, void (*)(const char*)> prefHandlers;
 std::map<std::string, int> config;
+std::map<std::string, std::string> strings;
+std::map<s32, s32> deviceInts;
+std::map<s32, std::string> deviceStrings;
 std::map<std::string, std::string> drives;
 std::vector<s32> enqueued;
 std::vector<std::string> debuggerOutput;
@@ -66,6 +71,12 @@ void RecordLine(const char* line)
     traces.push_back(s);
 }
 
+void InstallRecorders()
+{
+    QzTraceSetLineSink(RecordLine);
+    QzTraceSetBoxes(AssertBox, ErrorBox);
+}
+
 void Reset()
 {
     asserts.clear();
@@ -75,6 +86,9 @@ void Reset()
     prefs.clear();
     prefHandlers.clear();
     config.clear();
+    strings.clear();
+    deviceInts = {{0, 3}, {1, 0}, {2, 1}, {7, 8 * 1024 * 1024}, {13, 0x40000}};
+    deviceStrings = {{0, "WINDOWS"}, {2, "Windows Simulator"}, {13, "Windows NT 4.0"}};
     drives.clear();
     enqueued.clear();
     debuggerOutput.clear();
@@ -84,8 +98,7 @@ void Reset()
     dialogsShown = 0;
     dialogAnswer = 0;
     QzTraceStateInit();
-    QzTraceSetLineSink(RecordLine);
-    QzTraceSetBoxes(AssertBox, ErrorBox);
+    InstallRecorders();
     memset(&g_k4xDeviceGlobals, 0, sizeof g_k4xDeviceGlobals);
     k4xTerminateAllGlobals();
     k4xErrorEnable();
@@ -99,6 +112,20 @@ void* ThunkOf(void* function)
 }  // namespace fakes
 
 extern "C" {
+
+s32 k4xDeviceGetInt(s32 property)
+{
+    auto it = fakes::deviceInts.find(property);
+    return it != fakes::deviceInts.end() ? it->second : -1;
+}
+
+const char* k4xDeviceGetString(s32 property)
+{
+    static char buffer[64];
+    auto it = fakes::deviceStrings.find(property);
+    snprintf(buffer, sizeof buffer, "%s", it != fakes::deviceStrings.end() ? it->second.c_str() : "");
+    return buffer;
+}
 
 int k4xEmulatorPrefGetInt(const char* name)
 {
@@ -117,6 +144,24 @@ int k4xConfigGetK4XIntDefault(const char* name, int defaultValue)
     return it != fakes::config.end() ? it->second : defaultValue;
 }
 
+k4xResult k4xConfigGetK4XInt(const char* name, int* out)
+{
+    auto it = fakes::config.find(name);
+    if (it == fakes::config.end())
+        return 1;
+    *out = it->second;
+    return 0;
+}
+
+k4xResult k4xConfigGetK4XString(const char* name, char out[K4X_CONFIG_VALUE_SIZE])
+{
+    auto it = fakes::strings.find(name);
+    if (it == fakes::strings.end())
+        return 1;
+    snprintf(out, K4X_CONFIG_VALUE_SIZE, "%s", it->second.c_str());
+    return 0;
+}
+
 int k4xConfigGetK4XBool(const char* name, bool defaultValue)
 {
     return k4xConfigGetK4XIntDefault(name, defaultValue);
@@ -125,6 +170,14 @@ int k4xConfigGetK4XBool(const char* name, bool defaultValue)
 void* k4xStackSwitchMakeThunk(void* function, int, bool, bool)
 {
     return fakes::ThunkOf(function);
+}
+
+u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5,
+                                  void* a6)
+{
+    typedef int (*Fn)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+    return (u64)(s64)((Fn)func)((intptr_t)a1, (intptr_t)a2, (intptr_t)a3, (intptr_t)a4,
+                                (intptr_t)a5, (intptr_t)a6);
 }
 
 void* k4xMallocOSGuarded(u32 size, const char*, bool, bool)

@@ -29,6 +29,9 @@ extern std::vector<std::string> errorBoxes;
 extern std::map<std::string, int> prefs;    // integer preferences
 extern std::map<std::string, void (*)(const char*)> prefHandlers;
 extern std::map<std::string, int> config;   // [k4x] integers
+extern std::map<std::string, std::string> strings;  // [k4x] texts
+extern std::map<s32, s32> deviceInts;       // device properties (absent: -1)
+extern std::map<s32, std::string> deviceStrings;
 extern std::map<std::string, std::string> drives;
 extern std::vector<s32> enqueued;           // device ids of queued events
 extern std::vector<std::string> debuggerOutput;
@@ -41,6 +44,9 @@ extern int dialogAnswer;
 // Fresh state: the core's trace and assert state emptied, its sink and
 // boxes pointed at the recorders, the device globals zeroed, errors on.
 void Reset();
+// Points the core's sink and boxes at the recorders again (after the
+// debug service installed its own).
+void InstallRecorders();
 // The thunk the stand-in stack switch makes for a function.
 void* ThunkOf(void* function);
 // The recording sink (the debug service installs its own over it).

@@ -13,12 +13,22 @@
 
 #include "debug_fakes.h"
 #include "k4xdebug.h"
+#include "k4xdebug_print.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xmetrics.h"
+#include "k4xsurface.h"
 #include "qztrace.h"
 
 namespace fs = std::filesystem;
+
+// The device surface the printer draws into, and the application surface
+// the overlay clears.
+k4xSurfaceGlobals g_k4xSurfaceGlobals;
+extern "C" void* k4xSurfacePtr(void)
+{
+    return g_k4xSurfaceGlobals.g_UserSurface.pixels;
+}
 
 namespace {
 
@@ -92,11 +102,17 @@ TEST_F(Debug, LinesReachTheTraceFileStampedAndTheDebuggerOutput)
     k4xDebugTraceLine("with newline\n");
     k4xDebugTraceLine(nullptr);
     std::vector<std::string> lines = Lines(TraceFile());
-    ASSERT_GE(lines.size(), 7u);
+    ASSERT_GE(lines.size(), 16u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string(kStamp) + "-- START TRACE TO FILE --")))
         << lines[0];
     EXPECT_EQ(lines[1], "tracing to: 'qztrace.txt'");
     EXPECT_EQ(lines[2], "Quorvex SDK v4.3.7 [257366] (K4X Loader v4.25.1)");
+    EXPECT_EQ(lines[4], "System Info:");
+    EXPECT_EQ(lines[5], " OS           : WINDOWS (3)");
+    EXPECT_EQ(lines[6], " OS Version   : Windows NT 4.0 (4.0)");
+    EXPECT_EQ(lines[7], " Device ID    : Windows Simulator (0x1)");
+    EXPECT_EQ(lines[8], " Device Class :  (0)");
+    EXPECT_EQ(lines[12], " Memory       : 8192k");
     size_t n = lines.size();
     EXPECT_TRUE(std::regex_match(lines[n - 3], std::regex(std::string(kStamp) + "FILE: opened rom://a.txt")))
         << lines[n - 3];
@@ -359,6 +375,73 @@ TEST_F(Debug, ChannelSwitchGoesToTheTraceCore)
     EXPECT_TRUE(k4xDebugTraceChannelSwitch(channel, false));
     EXPECT_FALSE(QzTraceChannelOn(channel, true));
     EXPECT_FALSE(k4xDebugTraceChannelSwitch(channel, true));
+}
+
+TEST_F(Debug, PrintDrawsOnTheDeviceSurfaceAtTheFontScale)
+{
+    Start();
+    // A 24 x 20 RGB565 device surface with two bytes of row padding.
+    std::vector<u16> pixels(25 * 20, 0);
+    k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.g_DeviceSurface;
+    d.width = 24;
+    d.height = 20;
+    d.pitch = 25 * 2;
+    d.pixelType = K4X_PIXELTYPE_RGB565;
+    d.pixels = pixels.data();
+    k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 2);
+    k4xDebugPrintf(0, 0, false, "%s%d", "`xff0000", 1);
+    auto at = [&](int x, int y) { return pixels[(size_t)y * 25 + x]; };
+    // '1' row 0 is bit 3: pixels 6 and 7 at scale 2, in red.
+    EXPECT_EQ(at(6, 0), 0xF800);
+    EXPECT_EQ(at(7, 1), 0xF800);
+    EXPECT_EQ(at(5, 0), 0);
+    EXPECT_EQ(at(8, 0), 0);
+    // The bottom row of '1' (rows 10 and 11 at scale 2) spans pixels 4..9.
+    EXPECT_EQ(at(4, 11), 0xF800);
+    EXPECT_EQ(at(9, 10), 0xF800);
+    EXPECT_EQ(at(24, 0), 0);  // the padding
+    d.pixels = nullptr;
+    k4xDebugPrint(0, 0, "1", false);  // no surface: nothing
+}
+
+TEST_F(Debug, TheOverlayClearsWithinTheSurfaceAndPrintsTheRingOldestFirst)
+{
+    fakes::config["TraceToSurface"] = 1;
+    Start();
+    k4xDebugReadSettings(false);
+    for (int i = 0; i < 12; i++)
+        k4xDebugTraceLinef("%d", i % 10);
+    // A surface of 41 rows: ten lines would clear rows 16..95.
+    const int w = 48, h = 41;
+    std::vector<u16> pixels((size_t)w * h, 0x1234);
+    k4xSurfaceBuffer b = {(u32)w, (u32)h, (u32)w * 2, K4X_PIXELTYPE_RGB565, pixels.data()};
+    g_k4xSurfaceGlobals.g_UserSurface = b;
+    g_k4xSurfaceGlobals.g_DeviceSurface = b;
+    k4xDebugDrawOverlay();
+    auto at = [&](int x, int y) { return pixels[(size_t)y * w + x]; };
+    EXPECT_EQ(at(0, 15), 0x1234);
+    EXPECT_EQ(at(40, 16), 0);
+    EXPECT_EQ(at(40, h - 1), 0);
+    // The oldest line ("2") at y 24, the next ("3") at y 32: '2' row 0 has
+    // bits 2..4, '3' row 0 bits 1..4, drawn white on black.
+    EXPECT_EQ(at(1, 24), 0);
+    EXPECT_EQ(at(2, 24), 0xFFFF);
+    EXPECT_EQ(at(1, 32), 0xFFFF);
+    g_k4xSurfaceGlobals.g_UserSurface = k4xSurfaceBuffer();
+    g_k4xSurfaceGlobals.g_DeviceSurface = k4xSurfaceBuffer();
+}
+
+TEST_F(Debug, TheBannerShowsDecimalIdsForOsTwoAndNoUnknownMemory)
+{
+    fakes::deviceInts[0] = 2;
+    fakes::deviceInts[2] = 4242;
+    fakes::deviceInts[7] = -1;
+    fakes::deviceInts[13] = -1;
+    Start();
+    std::string file = TraceFile();
+    EXPECT_NE(file.find(" Device ID    : Windows Simulator (4242)\n"), std::string::npos) << file;
+    EXPECT_NE(file.find(" OS Version   : Windows NT 4.0 (0.0)\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find(" Memory"), std::string::npos) << file;
 }
 
 }  // namespace

@@ -301,4 +301,19 @@ TEST_F(Ext, DebugHeapAndTestCallback)
     EXPECT_EQ((u32)fakes::enqueued[0], k4xExtHashName("k4xExtTest"));
 }
 
+int SumOfSix(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6)
+{
+    return (int)(a1 + a2 + a3 + a4 + a5 * 100 + a6 * 1000);
+}
+
+TEST_F(Ext, TestStackSwitchChecksItsArguments)
+{
+    // 5 + 6 + 7 + 8, the last two passed as 0.
+    EXPECT_EQ(k4xExtTestStackSwitch(SumOfSix, 5, 6, 7, 8, 9, 10, 11), 26);
+    EXPECT_EQ(k4xExtTestStackSwitch(nullptr, 5, 6, 7, 8, 9, 10, 11), -2);
+    EXPECT_EQ(fakes::traces.back(), "FIBRE: k4xExtTestStackSwitch - cb is NULL!");
+    EXPECT_EQ(k4xExtTestStackSwitch(SumOfSix, 5, 6, 7, 8, 9, 10, 12), -3);
+    EXPECT_EQ(fakes::traces.back(), "FIBRE: k4xExtTestStackSwitch(5, 6, 7, 8, 9, 10, 12)");
+}
+
 }  // namespace
