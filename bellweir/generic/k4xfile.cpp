@@ -182,7 +182,7 @@ int k4xFileGetDriveIndex(const char* path)
 const char* k4xFileGetDrivePrefix(int drive)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    K4X_FILE_ASSERT("K4X_INTERNAL", drive >= 0, "Invalid drive");
+    K4X_FILE_ASSERT_EXPR("K4X_INTERNAL", drive >= 0, "driveIndex >= 0", "Invalid drive");
     if (drive == K4X_FILE_DRIVE_RAW)
         return "";
     if (drive >= 0 && drive < 3) {
