@@ -5,19 +5,16 @@
 
 #include <map>
 
+#include "k4xcallback.h"
 #include "k4xconfig.h"
 #include "k4xemulator_config.h"
 #include "k4xerror.h"
 #include "k4xfile.h"
 #include "k4xmemory.h"
 #include "k4xmetrics.h"
+#include "k4xsurface.h"
 #include "k4xtimer.h"
 #include "qztrace.h"
-
-extern "C" {
-k4xResult k4xCallbacksInit(void);
-void k4xCallbacksTerminate(void);
-}
 
 namespace devicetest {
 namespace {
@@ -110,6 +107,12 @@ const char* const k_schema =
     "BREWDoNotCallVolumeChangeOnVolKeys = Type=int, Default=\"0\"\n";
 
 } // namespace
+
+void SetSurfaceWindow(HWND window)
+{
+    memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
+    g_k4xSurfaceGlobals.g_MainWindow = window;
+}
 
 Record& Rec()
 {

@@ -3,6 +3,8 @@
 // handed to the next application.
 #include "device_fixture.h"
 
+#include "k4xcallback.h"
+
 #include <fstream>
 #include <sstream>
 

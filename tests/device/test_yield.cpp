@@ -2,6 +2,8 @@
 // message pump with real window messages, the restart and the suspend.
 #include "device_fixture.h"
 
+#include "k4xcallback.h"
+
 #include <limits.h>
 
 #include <atomic>
