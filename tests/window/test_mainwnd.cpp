@@ -177,10 +177,9 @@ TEST_F(MainWindowTest, WindowToSurfaceMapping)
     x = 176;
     y = 0;
     EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
-    x = -1;  // truncates to 0: still on the screen
+    x = -1;
     y = 5;
-    EXPECT_TRUE(k4xSurfaceWindowToSurface(Window(), &x, &y));
-    EXPECT_EQ(0, x);
+    EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
 
     // Pixel doubling: the position is in the doubled storage, once.
     g_k4xSurfaceGlobals.g_PixelDouble = 1;
@@ -223,20 +222,15 @@ TEST_F(MainWindowTest, CtrlDragSnapsToWholeMultiplesOfTheSurface)
     } cases[] = {
         {false, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 2, 3},
         {false, borderW + 176 * 2 + 100, borderH + 208 + 10, 3, 1},
-        {true, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 2, 2},
+        // Shift: the width follows the height at the aspect first, then both
+        // take the same choice.
+        {true, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 3, 3},
     };
     for (const Case& c : cases) {
         g_ctrl = true;
         g_shift = c.shift;
         k4xMainWindowSetSizingEdge(WMSZ_BOTTOMRIGHT);
         RECT r = {100, 50, 100 + c.width, 50 + c.height};
-        if (c.shift) {
-            // Shift keeps the aspect first; the snap then takes both from the width.
-            g_shift = false;
-            k4xMainWindowSizing(&r);
-            g_shift = true;
-            r.bottom = 50 + c.height;
-        }
         k4xMainWindowSizing(&r);
         EXPECT_EQ(100, r.left);
         EXPECT_EQ(50, r.top);

@@ -246,13 +246,14 @@ TEST_F(WindowTest, NoScalingResizeSetsTheDeviceSizeWithinItsLimits)
     EXPECT_EQ("4096", world().config["SurfaceHeight"]);
     EXPECT_EQ("1", world().prefs["SurfaceZoomX"]);
     EXPECT_EQ(1, g_k4xSurfaceWindow.g_WindowSettingsChanged);
-    // The change re-applies at the next Show, which presents nothing.
-    EXPECT_EQ(0, k4xSurfaceShow());
-    EXPECT_EQ(128, k4xSurfaceGetInt(4));
-    EXPECT_EQ(4096, k4xSurfaceGetInt(5));
+    // Saved at the next yield; the change re-applies at the next Show.
     k4xSurfaceSaveWindowSettings();
     EXPECT_EQ(1, world().prefSaves);
     EXPECT_EQ(1, world().configSaves);
+    EXPECT_EQ(0, g_k4xSurfaceWindow.g_WindowSettingsChanged);
+    EXPECT_EQ(0, k4xSurfaceShow());
+    EXPECT_EQ(128, k4xSurfaceGetInt(4));
+    EXPECT_EQ(4096, k4xSurfaceGetInt(5));
 }
 
 TEST_F(WindowTest, ZoomFollowsTheWindowDownToAFifth)
