@@ -19,6 +19,7 @@
 #include "k4xfile.h"
 #include "k4xloader.h"
 #include "k4xloader_platform.h"
+#include "k4xloader_services.h"
 #include "k4xmemory.h"
 #include "k4xmetrics.h"
 #include "k4xsplash.h"
@@ -92,6 +93,7 @@ int k4xLoaderMain(void)
 
 int k4xExecInit(void)
 {
+    k4xLoaderRegisterServices();
     k4xInitGlobals(K4X_GLOBALS_LOADER, &g_k4xLoaderGlobals, sizeof g_k4xLoaderGlobals);
     if (k4xMemoryBootstrap() != 0)
         return 1;

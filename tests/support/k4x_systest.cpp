@@ -136,9 +136,18 @@ Process::~Process()
         CloseHandle(pi_.hThread);
 }
 
+std::string KitDir()
+{
+    return JoinPath(SourceDir(), "k4x");
+}
+
 bool Process::Start(const std::string& exe, const std::string& arguments,
                     const std::string& workDir, int showFlag)
 {
+    // The runtime finds the kit (settings schemas, profiles, skins) through
+    // K4X_DIR when it is not installed beside it.
+    if (GetEnvironmentVariableA("K4X_DIR", NULL, 0) == 0)
+        SetEnvironmentVariableA("K4X_DIR", KitDir().c_str());
     std::string cmd = "\"" + exe + "\"";
     if (!arguments.empty())
         cmd += " " + arguments;

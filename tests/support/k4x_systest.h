@@ -17,6 +17,8 @@ std::string BinDir();
 // The source tree as a Windows path (Z:\...), from K4X_SOURCE_DIR.
 std::string SourceDir();
 std::string JoinPath(const std::string& a, const std::string& b);
+// The kit folder of the source tree (settings schemas, profiles, skins).
+std::string KitDir();
 
 bool FileExists(const std::string& path);
 bool ReadFile(const std::string& path, std::string* out);

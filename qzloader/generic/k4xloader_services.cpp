@@ -1,0 +1,58 @@
+// Connects every service of this build to the device lifecycle: its init
+// and terminate functions in the lifecycle's table. Done once when the
+// loader starts, so that the modules' own tests link only what they use.
+#include "k4xloader_services.h"
+
+#include "k4xcallback.h"
+#include "k4xconfig.h"
+#include "k4xdebug.h"
+#include "k4xdevice.h"
+#include "k4xdevice_lifecycle.h"
+#include "k4xext.h"
+#include "k4xfibre.h"
+#include "k4xfile.h"
+#include "k4xmemory.h"
+#include "k4xsurface.h"
+#include "k4xtimer.h"
+
+namespace {
+
+k4xResult ExtInit(void)
+{
+    return k4xExtRegisterAll() == 0 ? 0 : 1;
+}
+
+struct ServiceFunctions {
+    k4xDeviceInitFlags bit;
+    k4xDeviceServiceInitFn init;
+    k4xDeviceServiceTerminateFn terminate;
+};
+
+// Services not listed (sockets, secure storage, vibra, sensors, sound,
+// audio, video, camera, GL, crypto, compression) are not part of this
+// build: the lifecycle skips them.
+const ServiceFunctions kServices[] = {
+    {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
+    {K4X_DEVICE_INIT_FILE, k4xFileInit, k4xFileTerminate},
+    {K4X_DEVICE_INIT_DEBUG, k4xDebugInit, k4xDebugTerminate},
+    {K4X_DEVICE_INIT_SURFACE, k4xSurfaceInit, k4xSurfaceTerminate},
+    {K4X_DEVICE_INIT_EXT, ExtInit, k4xExtTerminateAll},
+    {K4X_DEVICE_INIT_CONFIG, k4xConfigInit, k4xConfigTerminate},
+    {K4X_DEVICE_INIT_MEMORY, k4xMemoryInit, k4xMemoryTerminate},
+    {K4X_DEVICE_INIT_TIMER, k4xTimerInit, k4xTimerTerminate},
+    {K4X_DEVICE_INIT_FIBRE, k4xFibreInit, k4xFibreTerminate},
+};
+
+}  // namespace
+
+extern "C" void k4xLoaderRegisterServices(void)
+{
+    for (const ServiceFunctions& s : kServices) {
+        k4xDeviceService* service = k4xDeviceFindService(s.bit);
+        if (service != nullptr) {
+            service->init = s.init;
+            service->terminate = s.terminate;
+        }
+    }
+    k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
+}

@@ -1,0 +1,99 @@
+// End to end: the launcher starts the runtime, which finds, loads and runs
+// test applications in a data folder and shuts down after them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "k4x_systest.h"
+
+using namespace k4xtest;
+
+namespace {
+
+struct AppRun {
+    TempDir dir;
+    RunResult result;
+    std::string trace;
+    std::string order;
+
+    // Runs app (a .k86 of the test applications) with the data folder
+    // <temp>\data holding every test application and an app.vfg.
+    void Start(const std::string& app, const std::string& extra = "", const std::string& vfg = "")
+    {
+        ASSERT_TRUE(InstallLauncher(dir));
+        std::string data = dir / "data";
+        CreateDirectoryA(data.c_str(), NULL);
+        for (const char* name : {"sys_write", "sys_chain", "sys_second", "sys_third", "sys_newer", "sys_fault"})
+            ASSERT_TRUE(CopyFileTo(JoinPath(JoinPath(BinDir(), "sysapps"), std::string(name) + ".k86"),
+                                   JoinPath(data, std::string(name) + ".k86")));
+        ASSERT_TRUE(WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n" + vfg));
+        std::string args = "--dll=" + JoinPath(data, app + ".k86") + " --data=" + data +
+                           " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1 " + extra;
+        result = RunLauncher(dir, args, 60000);
+        trace = ReadTrace(dir);
+        ReadFile(JoinPath(dir / "data-ram", "order.txt"), &order);
+    }
+};
+
+TEST(System, RunsTheApplicationAndKeepsItsExitCode)
+{
+    AppRun r;
+    r.Start("sys_write");
+    ASSERT_TRUE(r.result.finished);
+    EXPECT_EQ(0u, r.result.exitCode);  // the launcher always answers 0
+    EXPECT_EQ("write prev=0\n", r.order);
+    EXPECT_NE(std::string::npos, r.trace.find("rtn=42")) << r.trace;
+    EXPECT_NE(std::string::npos, r.trace.find("execute loop done: 42")) << r.trace;
+}
+
+TEST(System, QueuedApplicationsRunLastInFirstOutAndSeeTheExitCode)
+{
+    AppRun r;
+    r.Start("sys_chain");
+    ASSERT_TRUE(r.result.finished);
+    // The chain set 300: the next application reads its low byte, 44.
+    EXPECT_EQ("chain prev=0\n"
+              "push4=1 err=2 K4X_DEVICE_ERR_TOO_MANY in k4xDeviceExecPushNext - Exec Stack is Full.\n"
+              "second prev=44\n"
+              "third prev=7\n"
+              "second prev=9\n",
+              r.order)
+        << r.trace;
+}
+
+TEST(System, NewerMinorVersionIsReportedAndStillRuns)
+{
+    AppRun r;
+    r.Start("sys_newer");
+    ASSERT_TRUE(r.result.finished);
+    EXPECT_NE(std::string::npos, r.trace.find("Game minor version number is greater")) << r.trace;
+    EXPECT_EQ("write prev=0\n", r.order);
+}
+
+TEST(System, FaultEndsTheApplicationWithACrashLog)
+{
+    AppRun r;
+    r.Start("sys_fault");
+    ASSERT_TRUE(r.result.finished);
+    EXPECT_EQ("fault prev=0\n", r.order);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(JoinPath(r.dir / "data-ram", "crashlog-*.txt").c_str(), &fd);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << r.trace;
+    FindClose(h);
+    std::string log;
+    ReadFile(JoinPath(r.dir / "data-ram", fd.cFileName), &log);
+    EXPECT_NE(std::string::npos, log.find("Quorvex Crashlog")) << log;
+    EXPECT_NE(std::string::npos, log.find("Memory exception (11) attempting to access")) << log;
+}
+
+TEST(System, MissingDataFolderEndsTheRun)
+{
+    TempDir dir;
+    ASSERT_TRUE(InstallLauncher(dir));
+    RunResult r = RunLauncher(dir, "--dll=x.k86 --data=" + (dir / "nothere") +
+                                       " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1", 60000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(0u, r.exitCode);
+}
+
+}  // namespace
