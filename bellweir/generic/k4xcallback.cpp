@@ -386,6 +386,7 @@ void k4xCallbacksProcessQueue(void)
 }
 
 // ---------------------------------------------------------------- API slots
+// (The surface service has its own pair.)
 
 #define K4X_CALLBACK_SLOTS(Device, id, count)                                         \
     k4xResult k4x##Device##Register(s32 notification, void* func, void* userData)     \
@@ -399,7 +400,6 @@ void k4xCallbacksProcessQueue(void)
 
 K4X_CALLBACK_SLOTS(Audio, K4X_DEVICE_AUDIO, 3)
 K4X_CALLBACK_SLOTS(Debug, K4X_DEVICE_DEBUG, 2)
-K4X_CALLBACK_SLOTS(Surface, K4X_DEVICE_SURFACE, 2)
 K4X_CALLBACK_SLOTS(Camera, K4X_DEVICE_CAMERA, 2)
 K4X_CALLBACK_SLOTS(Device, K4X_DEVICE_DEVICE, 24)
 K4X_CALLBACK_SLOTS(Keyboard, K4X_DEVICE_KEYBOARD, 2)

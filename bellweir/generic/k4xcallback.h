@@ -95,8 +95,6 @@ k4xResult k4xAudioRegister(s32 notification, void* func, void* userData);
 k4xResult k4xAudioUnRegister(s32 notification, void* func);
 k4xResult k4xDebugRegister(s32 notification, void* func, void* userData);
 k4xResult k4xDebugUnRegister(s32 notification, void* func);
-k4xResult k4xSurfaceRegister(s32 notification, void* func, void* userData);
-k4xResult k4xSurfaceUnRegister(s32 notification, void* func);
 k4xResult k4xCameraRegister(s32 notification, void* func, void* userData);
 k4xResult k4xCameraUnRegister(s32 notification, void* func);
 k4xResult k4xDeviceRegister(s32 notification, void* func, void* userData);

@@ -11,8 +11,11 @@
 //
 // Stack changes are described to the unwinder with a machine frame, so
 // exceptions raised on the runtime's stack unwind back onto the
-// application's (and the other way round); the frames' handlers keep the
-// thread's stack bounds and the switch state right while they do.
+// application's; the frames' handlers keep the thread's stack bounds and
+// the switch state right while they do. (An unwind from a frame above its
+// target's address is refused, which a callback's exception caught on a
+// lower runtime stack would need: k4xStackSwitchCallOnGameStack carries
+// those across itself.)
 #if defined(__x86_64__)
 
 #include <string.h>
