@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "k4xdebug_deps.h"
 #include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
 #include "qztrace.h"
