@@ -3,6 +3,7 @@
 // out-of-memory message. The surface, device and timer are stand-ins.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xsplash.h"
+#include "k4xdesktop_platform.h"
 #include "k4xsplash_deps.h"
 #include "k4xsurface.h"
 
@@ -107,9 +109,9 @@ int k4xExecStackCount(void)
     return g_queued;
 }
 
-const char* k4xDesktopGetNameOfCurrentDll(void)
+int k4xDesktopGetNameOfCurrentDll(char* out, s32 size)
 {
-    return "QuorvexSystem.dll";
+    return snprintf(out, (size_t)size, "%s", "QuorvexSystem.dll") + 1;
 }
 
 }  // extern "C"
