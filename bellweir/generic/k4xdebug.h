@@ -68,6 +68,13 @@ void k4xDebugTerminate(void);
 void k4xDebugReadSettings(bool onlyStopModes);
 void k4xDebugTraceToFile(bool on);
 
+// The two sinks behind k4xDebugTraceLine and k4xDebugOutputString: the
+// trace file and on-screen ring (silent while tracing is off, inside an
+// internal call or re-entered), and the debugger output (a line feed is
+// added to a line without one).
+void k4xDebugTraceToFileAndScreen(const char* line);
+void k4xDebugTraceToDebugger(const char* line);
+
 // Format with the C library into 256 bytes, then k4xDebugTraceLine or
 // k4xDebugOutputString.
 void k4xDebugTraceLinef(const char* fmt, ...)
@@ -80,12 +87,6 @@ void k4xDebugOutputf(const char* fmt, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
-
-// The trace overlay of k4xSurfaceShow: clears 8 rows per line from row 16
-// of the application surface (never past its last row) and prints the
-// ring's lines, oldest first, opaque at y 24 + 8 i. Nothing while
-// TraceToSurface is off.
-void k4xDebugDrawOverlay(void);
 
 // The dialog: 0 continue, 1 break, 2 ignore all.
 s32 k4xDebugShowBox(s32 type, const char* text, bool isAssert);

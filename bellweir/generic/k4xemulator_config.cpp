@@ -1,5 +1,6 @@
-// The simulated device's configuration: schema, values file, profiles and
-// the restart question.
+// The simulated device's configuration: the store built from the schema,
+// the profile list, and the operations every service reads settings with.
+// Files are read and written in k4xemulator_config_files.cpp.
 #include "k4xemulator_config.h"
 
 #include <dirent.h>
@@ -15,37 +16,27 @@
 #include "k4xemulator_prefs.h"
 #include "k4xemulator_settings.h"
 
-struct k4xEmulatorProfile {
-    std::string path;
-    std::string profileName;
-    std::vector<std::string> handsets;
-};
-
-static bool s_initialised;
-static k4xEmulatorSettings* s_store;
-static std::vector<k4xEmulatorProfile>* s_profiles;
-static bool s_noProfilesFolder;
-static bool s_restartPending;
-static bool s_saveDisabled;
+k4xEmulatorConfigState g_k4xEmulatorConfig;
 
 k4xEmulatorSettings* k4xEmulatorConfigStore(void)
 {
-    return s_store;
+    return g_k4xEmulatorConfig.store;
 }
 
-static int k4xEmulatorConfigInitIn(const std::string* folder)
+int k4xEmulatorConfigInitIn(const std::string* folder)
 {
-    if (s_initialised)
+    k4xEmulatorConfigState& c = g_k4xEmulatorConfig;
+    if (c.initialised)
         return 0;
     if (k4xEmulatorPrefInitIn(folder) != 0)
         return 1;
-    s_initialised = true;
-    s_profiles = new std::vector<k4xEmulatorProfile>;
-    s_store = new k4xEmulatorSettings;
-    s_restartPending = false;
-    s_saveDisabled = false;
+    c.initialised = true;
+    c.profiles = new std::vector<k4xEmulatorProfile>;
+    c.store = new k4xEmulatorSettings;
+    c.restartPending = false;
+    c.saveDisabled = false;
     if (!folder) {
-        s_noProfilesFolder = true;
+        c.noProfilesFolder = true;
         return 0;
     }
     if (k4xEmulatorConfigLoadSchema(folder->c_str()) != 0) {
@@ -53,15 +44,8 @@ static int k4xEmulatorConfigInitIn(const std::string* folder)
         return 1;
     }
     k4xEmulatorConfigScanProfiles(folder->c_str());
-    s_noProfilesFolder = false;
+    c.noProfilesFolder = false;
     return 0;
-}
-
-int k4xEmulatorConfigInit(void)
-{
-    std::string folder;
-    bool found = k4xEmulatorGetProfilesFolder(&folder);
-    return k4xEmulatorConfigInitIn(found ? &folder : nullptr);
 }
 
 int k4xEmulatorConfigInitWithFolder(const char* profilesFolder)
@@ -72,14 +56,11 @@ int k4xEmulatorConfigInitWithFolder(const char* profilesFolder)
 
 void k4xEmulatorConfigTerminate(void)
 {
+    k4xEmulatorConfigState& c = g_k4xEmulatorConfig;
     k4xEmulatorPrefTerminate();
-    delete s_profiles;
-    s_profiles = nullptr;
-    delete s_store;
-    s_store = nullptr;
-    s_initialised = false;
-    s_restartPending = false;
-    s_saveDisabled = false;
+    delete c.profiles;
+    delete c.store;
+    c = k4xEmulatorConfigState();
 }
 
 int k4xEmulatorConfigLoadSchema(const char* folder)
@@ -91,7 +72,7 @@ int k4xEmulatorConfigLoadSchema(const char* folder)
         return 1;
     }
     bool needWrite = false;
-    return k4xEmulatorSettingsApplySpecs(s_store, specs, &needWrite);
+    return k4xEmulatorSettingsApplySpecs(g_k4xEmulatorConfig.store, specs, &needWrite);
 }
 
 // A profile is a file whose name from its first "." is ".vfg", apart from
@@ -132,7 +113,7 @@ void k4xEmulatorConfigScanProfiles(const char* folder)
 
 void k4xEmulatorConfigAddProfile(const char* path)
 {
-    if (!s_profiles || !path)
+    if (!g_k4xEmulatorConfig.profiles || !path)
         return;
     k4xEmulatorSettingsText values;
     if (k4xEmulatorSettingsReadFile(path, &values) != 0) {
@@ -153,156 +134,71 @@ void k4xEmulatorConfigAddProfile(const char* path)
             break;
         p.handsets.push_back(h->second);
     }
-    s_profiles->push_back(p);
-}
-
-static bool k4xEmulatorConfigValuesPath(std::string* out)
-{
-    std::string folder;
-    if (!k4xEmulatorGetDataFolder(&folder))
-        return false;
-    *out = folder + "/development.vfg";
-    return true;
-}
-
-int k4xEmulatorConfigLoad(void)
-{
-    std::string path;
-    if (!k4xEmulatorConfigValuesPath(&path) || !k4xEmulatorHostFileExists(path.c_str())) {
-        if (s_noProfilesFolder) {
-            QzErrorShow("Couldn't load configuration (development.vfg/configdb.vfg)\nPlease check your applicaton deployment");
-            return 1;
-        }
-        return 0;
-    }
-    if (k4xEmulatorSettingsLoad(s_store, path.c_str()) != 0) {
-        QzErrorShow("Couldn't read configuration settings from %s", path.c_str());
-        return 1;
-    }
-    return 0;
-}
-
-void k4xEmulatorConfigSave(bool force)
-{
-    if (s_saveDisabled || !s_store)
-        return;
-    if (force || k4xEmulatorSettingsAnyChanged(s_store)) {
-        std::string path;
-        bool written = k4xEmulatorConfigValuesPath(&path) &&
-                       k4xEmulatorSettingsWrite(s_store, path.c_str()) == 0;
-        if (!written) {
-            if (s_restartPending) {
-                QzErrorShow("Could not save configuration change to %s.\nConfiguration changes will be lost on exit.\nThose configuration changes that require a restart will not take effect.",
-                            path.c_str());
-                return;
-            }
-            QzErrorShow("Could not save configuration change to %s.\nConfiguration settings will be lost on exit.",
-                        path.c_str());
-        }
-    }
-    if (s_restartPending && !g_k4xDeviceGlobals.uiOnly) {
-        s_restartPending = false;
-        if (k4xEmulatorPlatformAskRestart())
-            k4xDeviceRequestRestart();
-    }
+    g_k4xEmulatorConfig.profiles->push_back(p);
 }
 
 void k4xEmulatorConfigRequireRestart(void)
 {
-    if (!s_saveDisabled)
-        s_restartPending = true;
+    if (!g_k4xEmulatorConfig.saveDisabled)
+        g_k4xEmulatorConfig.restartPending = true;
 }
 
 bool k4xEmulatorConfigRestartPending(void)
 {
-    return s_restartPending;
+    return g_k4xEmulatorConfig.restartPending;
 }
 
 void k4xEmulatorConfigDisableSave(bool disabled)
 {
-    s_saveDisabled = disabled;
-}
-
-void k4xEmulatorConfigApplyProfile(const char* profileName)
-{
-    if (!s_profiles || !profileName)
-        return;
-    for (const k4xEmulatorProfile& p : *s_profiles) {
-        if (p.profileName != profileName)
-            continue;
-        k4xEmulatorSettingsText values;
-        k4xEmulatorSettingsCopyDefaults(s_store, &values);
-        k4xEmulatorSettingsText file;
-        if (k4xEmulatorSettingsReadFile(p.path.c_str(), &file) != 0) {
-            QzErrorShow("Couldn't read device profile %s", profileName);
-            return;
-        }
-        for (const auto& kv : file)
-            values[kv.first] = kv.second;
-        for (int i = 1;; ++i) {
-            auto h = values.find("Handset" + std::to_string(i));
-            if (h == values.end())
-                break;
-            values.erase(h);
-        }
-        values.erase("ProfileName");
-        k4xEmulatorSettingsApplyValues(s_store, values);
-    }
-    k4xEmulatorConfigSave(false);
-}
-
-void k4xEmulatorConfigResetToDefaults(void)
-{
-    k4xEmulatorSettingsResetToDefaults(s_store);
-    k4xEmulatorConfigSave(false);
+    g_k4xEmulatorConfig.saveDisabled = disabled;
 }
 
 int k4xEmulatorConfigGetInt(const char* name)
 {
-    return k4xEmulatorSettingsGetInt(s_store, name);
+    return k4xEmulatorSettingsGetInt(g_k4xEmulatorConfig.store, name);
 }
 
 double k4xEmulatorConfigGetFloat(const char* name)
 {
-    return k4xEmulatorSettingsGetFloat(s_store, name);
+    return k4xEmulatorSettingsGetFloat(g_k4xEmulatorConfig.store, name);
 }
 
 const char* k4xEmulatorConfigGetString(const char* name)
 {
-    return k4xEmulatorSettingsGetString(s_store, name);
+    return k4xEmulatorSettingsGetString(g_k4xEmulatorConfig.store, name);
 }
 
 int k4xEmulatorConfigSet(const char* name, const char* value, bool quiet)
 {
-    return k4xEmulatorSettingsSet(s_store, name, value, quiet);
+    return k4xEmulatorSettingsSet(g_k4xEmulatorConfig.store, name, value, quiet);
 }
 
 void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
 {
-    k4xEmulatorSettingsSetHandler(s_store, name, handler);
+    k4xEmulatorSettingsSetHandler(g_k4xEmulatorConfig.store, name, handler);
 }
 
 const char* k4xEmulatorConfigGetDefault(const char* name)
 {
-    return k4xEmulatorSettingsGetDefault(s_store, name);
+    return k4xEmulatorSettingsGetDefault(g_k4xEmulatorConfig.store, name);
 }
 
 const char* k4xEmulatorConfigGetAllowed(const char* name)
 {
-    return k4xEmulatorSettingsGetAllowed(s_store, name);
+    return k4xEmulatorSettingsGetAllowed(g_k4xEmulatorConfig.store, name);
 }
 
 int k4xEmulatorConfigGetType(const char* name)
 {
-    return k4xEmulatorSettingsGetType(s_store, name);
+    return k4xEmulatorSettingsGetType(g_k4xEmulatorConfig.store, name);
 }
 
 bool k4xEmulatorConfigExists(const char* name)
 {
-    return k4xEmulatorSettingsExists(s_store, name);
+    return k4xEmulatorSettingsExists(g_k4xEmulatorConfig.store, name);
 }
 
-void k4xEmulatorConfigListNames(std::vector<std::string>* names)
+void k4xEmulatorConfigListNames(QzArray<QzString<160>>* names)
 {
-    k4xEmulatorSettingsListNames(s_store, names);
+    k4xEmulatorSettingsListNames(g_k4xEmulatorConfig.store, names);
 }

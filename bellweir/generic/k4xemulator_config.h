@@ -52,11 +52,11 @@ bool k4xEmulatorConfigRestartPending(void);
 #ifdef __cplusplus
 }
 
-#include <string>
-#include <vector>
+#include "qzarray.h"
+#include "qzstring.h"
 struct k4xEmulatorSettings;
 // Names in store order.
-void k4xEmulatorConfigListNames(std::vector<std::string>* names);
+void k4xEmulatorConfigListNames(QzArray<QzString<160>>* names);
 k4xEmulatorSettings* k4xEmulatorConfigStore(void);
 #endif
 

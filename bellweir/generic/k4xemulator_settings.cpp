@@ -295,12 +295,15 @@ void k4xEmulatorSettingsSetHandler(k4xEmulatorSettings* store, const char* name,
     s->handler = handler;
 }
 
-void k4xEmulatorSettingsListNames(k4xEmulatorSettings* store, std::vector<std::string>* names)
+void k4xEmulatorSettingsListNames(k4xEmulatorSettings* store, QzArray<QzString<160>>* names)
 {
     if (!store || !names)
         return;
-    for (const auto& kv : store->settings)
-        names->push_back(kv.first);
+    for (const auto& kv : store->settings) {
+        QzString<160> name;
+        name.Assign(kv.first.c_str());
+        names->Append(name);
+    }
 }
 
 bool k4xEmulatorSettingsAnyChanged(k4xEmulatorSettings* store)

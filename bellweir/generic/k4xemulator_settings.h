@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "k4x/k4x_types.h"
+#include "qzarray.h"
+#include "qzstring.h"
 
 typedef void (*k4xEmulatorSettingHandler)(const char* settingName);
 
@@ -51,7 +53,8 @@ int k4xEmulatorSettingsSet(k4xEmulatorSettings* store, const char* name, const c
                            bool quiet);
 void k4xEmulatorSettingsSetHandler(k4xEmulatorSettings* store, const char* name,
                                    k4xEmulatorSettingHandler handler);
-void k4xEmulatorSettingsListNames(k4xEmulatorSettings* store, std::vector<std::string>* names);
+// Appends each name, in store order.
+void k4xEmulatorSettingsListNames(k4xEmulatorSettings* store, QzArray<QzString<160>>* names);
 int k4xEmulatorSettingsReadFile(const char* hostPath, k4xEmulatorSettingsText* specs);
 int k4xEmulatorSettingsApplySpecs(k4xEmulatorSettings* store, const k4xEmulatorSettingsText& specs,
                                   bool* needWrite);

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "k4xdebug_deps.h"
 #include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
 #include "qztrace.h"
@@ -48,7 +47,7 @@ const k4xExtEntry kExtensions[] = {
     {"Win32Surface", NULL, NULL, NULL, 0},
     {"Win32UIProcessMessage", NULL, NULL, NULL, 0},
     {"Win32DataDirChange", k4xExtGet_Win32DataDirChange, NULL, NULL, 0},
-    {"k4xExtDeviceSurfaceCapture", NULL, NULL, NULL, 0},
+    {"k4xExtDeviceSurfaceCapture", k4xExtGet_DeviceSurfaceCapture, NULL, NULL, 0},
 };
 
 k4xErrorInfo* ErrorRecordOf(u32 hash)
@@ -230,7 +229,10 @@ void k4xExtWrapFunctions(void** table, unsigned sizeBytes, const int* slotFlags)
     unsigned n = sizeBytes / (unsigned)sizeof(void*);
     for (unsigned i = 0; i < n; i++) {
         int flags = slotFlags != NULL ? slotFlags[i] & 0xFF : 0;
-        table[i] = k4xStackSwitchMakeThunk(table[i], 8, (flags & 0x10) != 0, (flags & 0x40) != 0);
+        void* thunk = k4xStackSwitchMakeThunk(table[i], 8, (flags & 0x10) != 0, (flags & 0x40) != 0);
+        // With every thunk used up the plain function still works.
+        if (thunk != NULL)
+            table[i] = thunk;
     }
 }
 

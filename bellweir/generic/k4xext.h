@@ -66,8 +66,19 @@ unsigned k4xExtDebugHeapGetSize(void);
 void* k4xExtDebugHeapAlloc(void);
 void k4xExtDebugHeapFree(void);
 int k4xExtTestDoCallback(void);
+// The test extension's stack-switch check: cb(a1..a4, 0, 0) on the
+// application's stack when a2..a7 follow a1 one by one; -2 without cb, -3
+// otherwise.
+typedef int (*k4xExtTestCallback)(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
+                                  intptr_t a6);
+int k4xExtTestStackSwitch(k4xExtTestCallback cb, int a1, int a2, int a3, int a4, int a5, int a6,
+                          int a7);
 int k4xExtSetDataDir(const char* path);
 int k4xExtGet_Win32DataDirChange(void** table, unsigned size);
+// A BMP of the device surface, "<name>NNN.bmp" with the first free number
+// (name NULL: "screenshot"). 0 written, 1 no surface or no file.
+int k4xExtCaptureSurface(const char* name);
+int k4xExtGet_DeviceSurfaceCapture(void** table, unsigned size);
 
 // Longest folder k4xExtSetDataDir takes.
 #define K4X_EXT_DATA_DIR_SIZE 260

@@ -69,6 +69,7 @@ void finishExit(void* arg)
 {
     k4xFibre* target = static_cast<ExitTarget*>(arg)->target;
     k4xFibreDeleteCurrent();
+    k4xFibreSetExceptionList_platform(target->m_ExceptionList);
     k4xFibreSetCurrent(target);
 }
 
@@ -180,6 +181,7 @@ void k4xFibreReset(k4xFibre* fibre, k4xFibreEntry entry, void* param)
         sp[i] = NULL;
     sp[K4X_FIBRE_SAVED_WORDS] = reinterpret_cast<void*>(&k4xFibreStart_platform);
     fibre->m_SavedSp = sp;
+    fibre->m_ExceptionList = K4X_FIBRE_NO_EXCEPTION_LIST;
     fibre->m_Entry = entry;
     fibre->m_Param = param;
 }
@@ -229,6 +231,8 @@ void k4xFibreSwitch(k4xFibre* target)
     QZ_TRACE("FIBRE_VERBOSE", false,
              ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
     void* sp = k4xFibreGetStackPtr(target);
+    current->m_ExceptionList = k4xFibreGetExceptionList_platform();
+    k4xFibreSetExceptionList_platform(target->m_ExceptionList);
     k4xFibreSetCurrent(target);
     k4xFibreSwitchContext_platform(&current->m_SavedSp, sp);
 }

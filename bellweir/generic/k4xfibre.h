@@ -23,6 +23,7 @@ typedef struct k4xFibre {
     k4xFibreEntry m_Entry;
     void*         m_Param;
     void*         m_Allocation; // the stack's allocation base, as the thread records it
+    void*         m_ExceptionList; // the thread's exception list while it is not running
     u8            m_IsMain;     // the thread's own stack: never freed, never exited
     u8            m_OwnsStack;  // the stack was allocated here (freed with the fibre)
 } k4xFibre;

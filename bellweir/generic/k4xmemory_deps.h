@@ -17,12 +17,6 @@ extern "C" {
 // Device properties (6: free RAM).
 s32 k4xDeviceGetInt(s32 property);
 
-// Operating-system locks.
-void* k4xOSCreateLock(void);
-int k4xOSDeleteLock(void* lock);
-int k4xOSLock(void* lock);
-int k4xOSUnlock(void* lock);
-
 // Metrics store.
 bool k4xMetricsIsEnabled(void);
 void k4xMetricsAddInt(const char* name, s32 delta);

@@ -11,6 +11,7 @@
 
 #include "k4xconfig.h"
 #include "k4xmemory_internal.h"
+#include "k4xstackswitch.h"
 #include "qzmemmanager.h"
 
 namespace {
@@ -25,7 +26,19 @@ inline bool ValidId(s32 id) { return id >= 0 && id < K4X_MEMORY_NUM_HEAPS; }
 inline bool HasAllocator(const k4xHeap* h) { return h->dl != NULL || h->stack != NULL; }
 inline bool NoMsg(const k4xHeap* h) { return (h->flags & K4X_MEMORY_NO_MSG_ON_FAIL) != 0; }
 
-const k4xMemoryUserMemMgr DEFAULT_MGR = {k4xMallocBase, k4xReallocBase, k4xFreeBase};
+// The default manager: entry thunks of the Base functions, so that an
+// application calling through it enters the runtime like any API call.
+k4xMemoryUserMemMgr DefaultManager()
+{
+    k4xMemoryUserMemMgr m;
+    m.malloc = reinterpret_cast<void* (*)(s32)>(
+        k4xStackSwitchMakeThunk(reinterpret_cast<void*>(k4xMallocBase), 8, false, false));
+    m.realloc = reinterpret_cast<void* (*)(void*, s32)>(
+        k4xStackSwitchMakeThunk(reinterpret_cast<void*>(k4xReallocBase), 8, false, false));
+    m.free = reinterpret_cast<void (*)(void*)>(
+        k4xStackSwitchMakeThunk(reinterpret_cast<void*>(k4xFreeBase), 8, false, false));
+    return m;
+}
 
 void InvalidId(s32 id)
 {
@@ -99,10 +112,6 @@ k4xResult CreateHeap(s32 id, bool messageBox)
     if (h->flags & K4X_MEMORY_OS_DIRECT) {
         h->flags &= ~K4X_MEMORY_INACTIVE;
         return 0;
-    }
-    if (h->size <= 0) {
-        NotInitialised(id);
-        return 1;
     }
     G()->heapTotal += h->size;
     bool stack = (h->flags & K4X_MEMORY_USE_STACK_ALLOCATOR) != 0;
@@ -323,7 +332,7 @@ k4xResult k4xMemoryInit(void)
     k4xFreeOS(probe);
 
     G()->currentHeap = 0;
-    G()->userMemMgr = DEFAULT_MGR;
+    G()->userMemMgr = DefaultManager();
     k4xMemoryReadPoisonSettings();
     return 0;
 }
@@ -530,7 +539,7 @@ k4xResult k4xMemorySetUserMemMgr(const k4xMemoryUserMemMgr* mgr)
 {
     if (mgr == NULL) {
         K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMemorySetUserMemMgr NULL");
-        G()->userMemMgr = DEFAULT_MGR;
+        G()->userMemMgr = DefaultManager();
         return 0;
     }
     K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc,
@@ -564,8 +573,9 @@ static bool MemoryUp(void)
     return false;
 }
 
-// The manager's functions are called directly: they are the application's
-// or the Base functions, all on the current stack.
+// The manager's functions run on the application's stack.
+static void* AsArg(intptr_t v) { return reinterpret_cast<void*>(v); }
+
 void* k4xMalloc(s32 size)
 {
     if (!MemoryUp())
@@ -575,7 +585,8 @@ void* k4xMalloc(s32 size)
     if (fn == NULL)
         return NULL;
     K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMalloc %d [%p]", size, (void*)fn);
-    return fn(size);
+    return reinterpret_cast<void*>((uintptr_t)k4xStackSwitchCallOnGameStack(
+        reinterpret_cast<void*>(fn), AsArg(size), NULL, NULL, NULL, NULL, NULL));
 }
 
 void* k4xRealloc(void* p, s32 size)
@@ -586,7 +597,8 @@ void* k4xRealloc(void* p, s32 size)
     K4XMEM_ASSERT("K4X_INTERNAL", fn != NULL, "g->m_UserMemMgr.realloc", "memory subsystem not initialised");
     if (fn == NULL)
         return NULL;
-    return fn(p, size);
+    return reinterpret_cast<void*>((uintptr_t)k4xStackSwitchCallOnGameStack(
+        reinterpret_cast<void*>(fn), p, AsArg(size), NULL, NULL, NULL, NULL));
 }
 
 void k4xFree(void* p)
@@ -597,7 +609,7 @@ void k4xFree(void* p)
     K4XMEM_ASSERT("K4X_INTERNAL", fn != NULL, "g->m_UserMemMgr.free", "memory subsystem not initialised");
     if (fn == NULL || p == NULL)
         return;
-    fn(p);
+    k4xStackSwitchCallOnGameStack(reinterpret_cast<void*>(fn), p, NULL, NULL, NULL, NULL, NULL);
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xmemory_deps.h"
+#include "k4xtimer.h"
 #include "qztrace.h"
 
 // Channels that default off end in _VERBOSE or are LOADER_MEMORY.

@@ -66,9 +66,11 @@ bool k4xMemoryShouldFail(u32 size)
     return g_failHook != NULL && g_failHook(size);
 }
 
+// A request of 0 bytes takes 1: the C library may answer null for 0 (and
+// realloc to 0 frees the block), which would read as out of memory.
 void* k4xMallocOS(u32 size, bool msgOnFail)
 {
-    void* p = k4xMemoryShouldFail(size) ? NULL : malloc(size);
+    void* p = k4xMemoryShouldFail(size) ? NULL : malloc(size != 0 ? size : 1);
     if (p == NULL)
         HostFailure("Out of memory in k4xMallocOS allocating %d bytes", size, msgOnFail);
     return p;
@@ -76,7 +78,7 @@ void* k4xMallocOS(u32 size, bool msgOnFail)
 
 void* k4xReallocOS(void* p, u32 size, bool msgOnFail)
 {
-    void* q = k4xMemoryShouldFail(size) ? NULL : realloc(p, size);
+    void* q = k4xMemoryShouldFail(size) ? NULL : realloc(p, size != 0 ? size : 1);
     if (q == NULL)
         HostFailure("Out of memory in k4xReallocOS allocating %d bytes", size, msgOnFail);
     return q;

@@ -110,9 +110,12 @@ void* k4xMemoryStackRealloc(k4xMemoryManagerStack* s, void* p, s32 size)
     return moved;
 }
 
+// A block's memory follows its header, so it starts above the base and a
+// zero-size block at the very top starts at base + size: still the heap's.
 bool k4xMemoryStackOwns(const k4xMemoryManagerStack* s, const void* p)
 {
-    return InHeap(s, p);
+    const u8* q = static_cast<const u8*>(p);
+    return q > s->base && (uintptr_t)(q - s->base) <= s->size;
 }
 
 u32 k4xMemoryStackFreeBytes(const k4xMemoryManagerStack* s)

@@ -1,6 +1,7 @@
 // API entry thunks, the entry hook and stack switching.
 #include "k4xstackswitch.h"
 
+#include <exception>
 #include <stdio.h>
 #include <string.h>
 
@@ -74,6 +75,56 @@ void countApiCall(const char* name)
     k4xMetricsAddInt(metric, 1);
 }
 
+// The entry hook for the calling thread self.
+inline void apiEnter(bool lock, void* function, u32 self)
+{
+    k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
+    if (self != g->mainThreadId) {
+        if (g->mainThreadId && !g->offThreadWarned) {
+            const char* name = k4xApiTableGetName(function);
+            if (!isThreadSafeApi(name)) {
+                g->offThreadWarned = 1;
+                QZ_TRACE("DEFAULT", true, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
+                                           (void*)(uintptr_t)self));
+                QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
+                               "K4X API function (%s) was called from outside the main thread.\n"
+                               "This can happen if a sound channel callback uses the K4X API\n"
+                               "Sound channel callbacks should not use the K4X API as the K4X "
+                               "API is not threadsafe",
+                               name ? name : "");
+            }
+        }
+        return;
+    }
+    if (lock)
+        k4xDeviceLockGlobalMutex();
+    g->currentApiFunction = function;
+    if (k4xMetricsIsEnabled()) {
+        const char* name = k4xApiTableGetName(function);
+        if (name)
+            countApiCall(name);
+    }
+    if (g->apiTrace) {
+        traceEnterLeave("->", k4xApiTableGetName(function), function);
+        g->callDepth++;
+        QZ_ASSERT_TEXT("K4X", g->callDepth >= 0, "g->g_CallDepth >= 0", 0, NULL, NULL);
+    }
+}
+
+// Only the device thread switches: a marked sound thread, or any other
+// thread, runs its calls on its own stack at any depth.
+inline int modeFor(u32 self)
+{
+    u32 mainThread = g_k4xDeviceGlobals.mainThreadId;
+    if (mainThread) {
+        if (self != mainThread)
+            return 2;
+    } else if (t_markedStack) {
+        return 2;
+    }
+    return ss()->stackSwitch ? 0 : 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -94,7 +145,7 @@ void k4xStackSwitchInit(void)
     } else {
         k4xStackSwitchSetThunkArea(s->thunkArea);
     }
-    g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId();
+    g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadIdInline();
     if (!s->apiLock)
         s->apiLock = k4xOSCreateLock();
     s->g_ThreadLocalGlobals.g_LoaderStack = NULL;
@@ -170,14 +221,7 @@ void k4xStackSwitchMarkThreadStack(void* stackPosition)
 
 int k4xStackSwitchGetMode(void)
 {
-    u32 mainThread = g_k4xDeviceGlobals.mainThreadId;
-    // Only the device thread switches: a marked sound thread, or any other
-    // thread, runs its calls on its own stack at any depth.
-    if (mainThread && k4xOSCurrentThreadId() != mainThread)
-        return 2;
-    if (t_markedStack)
-        return 2;
-    return ss()->stackSwitch ? 0 : 1;
+    return modeFor(k4xOSCurrentThreadIdInline());
 }
 
 void* k4xStackSwitchGetLoaderStack(void)
@@ -276,6 +320,29 @@ struct GameStackCall {
     }
 };
 
+// A call on the application's stack. An exception of the callback is
+// caught there and thrown again on the runtime's stack: the unwinder
+// refuses to unwind from the application's stack to a handler on a
+// runtime stack at a lower address.
+struct GameCall {
+    k4xStackFn6        fn;
+    void*              args[6];
+    u64                result;
+    std::exception_ptr exception;
+};
+
+u64 runGameCall(void* context, void*, void*, void*, void*, void*)
+{
+    GameCall* call = static_cast<GameCall*>(context);
+    try {
+        call->result = call->fn(call->args[0], call->args[1], call->args[2], call->args[3],
+                                call->args[4], call->args[5]);
+    } catch (...) {
+        call->exception = std::current_exception();
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -284,66 +351,49 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
                                   void* a6)
 {
     k4xStackFn6 fn = reinterpret_cast<k4xStackFn6>(func);
-    GameStackCall call;
     k4xStackSwitchGlobals* s = ss();
-    // No application stack yet (start-up yields): call where we are.
-    if (s->stackSwitch && s->g_GameStack && k4xStackSwitchGetMode() == 0) {
+    GameCall game = {fn, {a1, a2, a3, a4, a5, a6}, 0, nullptr};
+    {
+        GameStackCall call;
+        // No application stack yet (start-up yields): call where we are.
+        if (!(s->stackSwitch && s->g_GameStack && k4xStackSwitchGetMode() == 0))
+            return fn(a1, a2, a3, a4, a5, a6);
         k4xStackSwitchEnterGame();
         call.savedLoaderStack = s->g_ThreadLocalGlobals.g_LoaderStack;
         call.switched = true;
-        void* args[6] = {a1, a2, a3, a4, a5, a6};
+        void* args[6] = {&game, nullptr, nullptr, nullptr, nullptr, nullptr};
         // API calls the callback makes continue below this frame.
-        return k4xStackSwitchCallOnStack_platform(s->g_GameStack, fn, args,
-                                                  &s->g_ThreadLocalGlobals.g_LoaderStack);
+        k4xStackSwitchCallOnStack_platform(s->g_GameStack, &runGameCall, args,
+                                           &s->g_ThreadLocalGlobals.g_LoaderStack);
     }
-    return fn(a1, a2, a3, a4, a5, a6);
+    // Back on the runtime's stack, with its bounds: the callback's exception
+    // goes on from here.
+    if (game.exception)
+        std::rethrow_exception(game.exception);
+    return game.result;
 }
 
 void k4xEntryApiEnter(bool lock, void* function)
 {
-    k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    u32 self = k4xOSCurrentThreadId();
-    if (self != g->mainThreadId) {
-        if (g->mainThreadId && !g->offThreadWarned) {
-            const char* name = k4xApiTableGetName(function);
-            if (!isThreadSafeApi(name)) {
-                g->offThreadWarned = 1;
-                QZ_TRACE("DEFAULT", true, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
-                                           (void*)(uintptr_t)self));
-                QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
-                               "K4X API function (%s) was called from outside the main thread.\n"
-                               "This can happen if a sound channel callback uses the K4X API\n"
-                               "Sound channel callbacks should not use the K4X API as the K4X "
-                               "API is not threadsafe",
-                               name ? name : "");
-            }
-        }
-        return;
-    }
-    if (lock)
-        k4xDeviceLockGlobalMutex();
-    g->currentApiFunction = function;
-    if (k4xMetricsIsEnabled()) {
-        const char* name = k4xApiTableGetName(function);
-        if (name)
-            countApiCall(name);
-    }
-    if (g->apiTrace) {
-        traceEnterLeave("->", k4xApiTableGetName(function), function);
-        g->callDepth++;
-        QZ_ASSERT_TEXT("K4X", g->callDepth >= 0, "g->g_CallDepth >= 0", 0, NULL, NULL);
-    }
+    apiEnter(lock, function, k4xOSCurrentThreadIdInline());
+}
+
+int k4xStackSwitchThunkEnter(bool lock, void* function)
+{
+    u32 self = k4xOSCurrentThreadIdInline();
+    apiEnter(lock, function, self);
+    return modeFor(self);
 }
 
 void k4xEntryApiLeave(bool lock, void* function)
 {
-    (void)function;
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    if (k4xOSCurrentThreadId() != g->mainThreadId)
+    if (k4xOSCurrentThreadIdInline() != g->mainThreadId)
         return;
     if (g->apiTrace) {
         g->callDepth--;
-        traceEnterLeave("<-", k4xApiTableGetName(g->currentApiFunction), g->currentApiFunction);
+        // The call's own function: a nested API call has cleared the current one.
+        traceEnterLeave("<-", k4xApiTableGetName(function), function);
     }
     if (lock)
         k4xDeviceUnlockGlobalMutex(false);
@@ -383,7 +433,7 @@ void k4xDeviceLockGlobalMutex(void)
     }
     if (g->lockTrace)
         QzTracePrintf("locked global mutex [self=%p] [threacount=%d]\n",
-                      (void*)(uintptr_t)k4xOSCurrentThreadId(), (int)g->apiThreadCount);
+                      (void*)(uintptr_t)k4xOSCurrentThreadIdInline(), (int)g->apiThreadCount);
 }
 
 void k4xDeviceUnlockGlobalMutex(bool force)
@@ -394,7 +444,7 @@ void k4xDeviceUnlockGlobalMutex(bool force)
         return;
     if (g->lockTrace)
         QzTracePrintf("unlocking global mutex [self=%p] [threacount=%d]\n",
-                      (void*)(uintptr_t)k4xOSCurrentThreadId(), (int)g->apiThreadCount);
+                      (void*)(uintptr_t)k4xOSCurrentThreadIdInline(), (int)g->apiThreadCount);
     k4xOSUnlock(lock);
 }
 

@@ -79,6 +79,8 @@ void  k4xStackSwitchLeaveGame(void);
 void k4xEntryApiEnter(bool lock, void* function);
 void k4xEntryApiLeave(bool lock, void* function);
 void k4xEntryCallbackEnter(void);
+// What the entry stub calls: k4xEntryApiEnter, then the mode.
+int  k4xStackSwitchThunkEnter(bool lock, void* function);
 void k4xEntryCallbackLeave(void);
 
 // The global API lock (taken only while the API-thread count is above 0).

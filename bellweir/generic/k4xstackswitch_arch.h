@@ -65,8 +65,29 @@ void k4xFibreRun(void);
 void k4xFibreGetThreadStack_platform(void** limit, void** base, void** allocation);
 void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation);
 
-// Host thread identity.
+// The thread's exception-registration list: each fibre has its own (a
+// fresh one starts with the end marker, K4X_FIBRE_NO_EXCEPTION_LIST).
+#define K4X_FIBRE_NO_EXCEPTION_LIST ((void*)(intptr_t)-1)
+void* k4xFibreGetExceptionList_platform(void);
+void  k4xFibreSetExceptionList_platform(void* list);
+
+// Host thread identity (the platform half's; the entry hook reads it
+// inline from the thread environment block on every call).
 u32 k4xOSCurrentThreadId(void);
+#if defined(_WIN32) && (defined(__x86_64__) || defined(__i386__))
+static inline u32 k4xOSCurrentThreadIdInline(void)
+{
+    u32 id;
+#if defined(__x86_64__)
+    __asm__("movl %%gs:0x48, %0" : "=r"(id));
+#else
+    __asm__("movl %%fs:0x24, %0" : "=r"(id));
+#endif
+    return id;
+}
+#else
+#define k4xOSCurrentThreadIdInline k4xOSCurrentThreadId
+#endif
 
 #ifdef __cplusplus
 }

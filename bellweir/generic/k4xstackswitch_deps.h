@@ -5,6 +5,8 @@
 #define K4XSTACKSWITCH_DEPS_H
 
 #include "k4x/k4x_types.h"
+#include "k4xemulator_config.h"
+#include "k4xmemory.h"
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -12,18 +14,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// Memory service: loader heap, host heap, guarded host blocks, protection.
-void* k4xMallocLoader(s32 size);
-void  k4xFreeLoader(void* p);
-void* k4xMallocOS(u32 size, bool msgOnFail);
-void  k4xFreeOS(void* p);
-void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuard);
-void  k4xFreeOSGuarded(void* block);
-int   k4xMemoryProtect(void* address, s32 size, s32 mode);
-
-// Device configuration (typed settings).
-int k4xEmulatorConfigGetInt(const char* name);
 
 // API table: the API name of an implementation address, or null.
 const char* k4xApiTableGetName(const void* address);

@@ -2,6 +2,8 @@
 // native or double-buffered), the one-entry surface cache, the dirty
 // rectangle, the copy-up of a frame to the device surface and the size and
 // rotation changes that reach the application at the next Show.
+#include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "k4xbacklight.h"
@@ -14,11 +16,13 @@
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
+// The notification records keep the i386 layout the application expects.
+static_assert(sizeof(void*) != 4 || sizeof(k4xSurfaceBlitRequest) == 60, "blit request layout");
+static_assert(sizeof(k4xSurfaceChangeInfo) == 20, "change info layout");
+
 namespace {
 
 k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-
-const u32 kNotifications = 2;
 
 void ClearDirtyRect()
 {
@@ -109,7 +113,10 @@ int UseBackBuffer()
     const k4xSurfaceBuffer& dev = g->g_DeviceSurface;
     QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: back buffer"));
     k4xSurfaceBuffer& back = g->g_BackBuffer;
-    bool fits = back.pixels != NULL && back.pitch * back.height == dev.pitch * dev.height;
+    // Only storage of our own is a back buffer; the record may still hold
+    // the device's.
+    bool exists = g->g_BackBufferOwned && back.pixels != NULL;
+    bool fits = exists && back.pitch * back.height == dev.pitch * dev.height;
     if (fits) {
         QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: set back buffer size info to same as device"));
         back.width = dev.width;
@@ -124,10 +131,9 @@ int UseBackBuffer()
             SetError(K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of OS memory");
             return 1;
         }
-        if (back.pixels != NULL) {
+        if (exists) {
             QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: free back buffer"));
-            if (g->g_BackBufferOwned)
-                k4xFreeOSGuarded(back.pixels);
+            k4xFreeOSGuarded(back.pixels);
         }
         back = dev;
         back.pixels = p;
@@ -185,6 +191,39 @@ void ClampDirtyRect()
     }
     if (changed)
         QZ_TRACE("SURFACE", true, ("k4xSurfaceInvalidate: Dirty region set outside screen bounds"));
+}
+
+// The on-screen trace: the newest lines (at most ten), oldest first, over
+// a cleared band from row 16. The band stops at the surface's last row: a
+// small surface has fewer rows than lines.
+void DrawTraceOverlay()
+{
+    const k4xDebugGlobals* dbg = &g_k4xDebugGlobals;
+    if (!dbg->traceToSurface)
+        return;
+    u8* p = (u8*)k4xSurfacePtr();
+    if (p == NULL)
+        return;
+    const k4xSurfaceBuffer& u = G()->g_UserSurface;
+    s32 n = dbg->ringCount < K4X_DEBUG_RING_LINES ? dbg->ringCount : K4X_DEBUG_RING_LINES;
+    if (n <= 0)
+        return;
+    u32 rows = 8 * (u32)n;
+    if (u.height <= 16)
+        rows = 0;
+    else if (rows > u.height - 16)
+        rows = u.height - 16;
+    if (rows > 0) {
+        size_t lastRow = (size_t)u.width * k4xPixelTypeBytes(u.pixelType);
+        memset(p + (size_t)16 * u.pitch, 0, (size_t)(rows - 1) * u.pitch + lastRow);
+    }
+    for (s32 i = 0; i < n; ++i) {
+        s32 slot = ((dbg->ringNewest - n + 1 + i) % K4X_DEBUG_RING_LINES + K4X_DEBUG_RING_LINES) %
+                   K4X_DEBUG_RING_LINES;
+        char line[K4X_DEBUG_RING_CHARS + 2];
+        snprintf(line, sizeof line, "`a%s", dbg->ring[slot]);
+        k4xDebugPrint(0, 24 + 8 * i, line, false);
+    }
 }
 
 }  // namespace
@@ -248,8 +287,11 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
             UseCached();
         } else {
             QZ_TRACE("SURFACE_VERBOSE", false, ("don't already have suitable surface"));
-            u32 size = H * pitch;
-            void* p = AllocSurface(size);
+            // A pitch so large that the surface does not fit 32 bits is
+            // more memory than there is.
+            const u64 wanted = (u64)H * pitch;
+            const u32 size = (u32)wanted;
+            void* p = wanted <= 0xFFFFFFFFu ? AllocSurface(size) : NULL;
             if (p == NULL) {
                 g->g_AppBlitDir = oldApp;
                 g->g_BlitDir = oldEff;
@@ -295,8 +337,10 @@ void* k4xSurfacePtr(void)
     k4xSurfaceGlobals* g = G();
     // The per-frame hook of the first call after a Show is empty here.
     g->g_PtrRequested = 1;
-    if (k4xSurfaceMultiBufferActive())
-        return k4xSurfaceMultiBufferCurrent();
+    if (k4xSurfaceMultiBufferActive()) {
+        if (void* p = k4xSurfaceMultiBufferCurrent())
+            return p;
+    }
     return g->g_UserSurface.pixels;
 }
 
@@ -304,16 +348,21 @@ void k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h)
 {
     QZ_TRACE("SURFACE_VERBOSE", false, ("k4xSurfaceInvalidate called with x:%d y:%d dx:%d dy:%d", x, y, w, h));
     k4xSurfaceDirtyRect& r = G()->g_DirtyRect;
+    // The far edges from the application's values, without overflow.
+    auto edge = [](s32 a, s32 b) {
+        s64 e = (s64)a + b;
+        return (s32)(e > INT32_MAX ? INT32_MAX : e < INT32_MIN ? INT32_MIN : e);
+    };
     if (r.x1 == -1) {
         r.x1 = x;
         r.y1 = y;
-        r.x2 = x + w;
-        r.y2 = y + h;
+        r.x2 = edge(x, w);
+        r.y2 = edge(y, h);
     } else {
         if (x < r.x1) r.x1 = x;
         if (y < r.y1) r.y1 = y;
-        if (x + w > r.x2) r.x2 = x + w;
-        if (y + h > r.y2) r.y2 = y + h;
+        if (edge(x, w) > r.x2) r.x2 = edge(x, w);
+        if (edge(y, h) > r.y2) r.y2 = edge(y, h);
     }
     ClampDirtyRect();
 }
@@ -355,6 +404,7 @@ void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exc
 s32 k4xSurfaceShow(void)
 {
     k4xSurfaceGlobals* g = G();
+    DrawTraceOverlay();
     k4xMetricsNewFrame();
     s32 result = k4xSurfaceShow_platform();
     if (result != 0)
@@ -402,17 +452,6 @@ s32 k4xSurfaceSetDisplayID(s32 id)
     k4xErrorSetDetail("Invalid display ID %d", id);
     k4xErrorSet(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
     return 1;
-}
-
-s32 k4xSurfaceRegister(s32 notification, k4xCallback func, void* userData)
-{
-    return k4xCallbacksRegister(K4X_DEVICE_SURFACE, kNotifications, notification, (void*)func, userData,
-                                false);
-}
-
-s32 k4xSurfaceUnRegister(s32 notification, k4xCallback func)
-{
-    return k4xCallbacksUnRegister(K4X_DEVICE_SURFACE, kNotifications, notification, (void*)func, NULL);
 }
 
 void k4xSurfaceClear(u8 fill)

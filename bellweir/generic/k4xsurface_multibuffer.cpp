@@ -50,19 +50,25 @@ bool k4xSurfaceMultiBufferActive(void)
     return g->g_SurfaceOwned || isBack;
 }
 
+// The current buffer, when it has the user surface's size (a buffer that
+// could not be allocated for a new size leaves the user storage in use).
 void* k4xSurfaceMultiBufferCurrent(void)
 {
-    return G()->g_MultiBuffers[G()->g_MultiBufferIndex & 3].storage;
+    k4xSurfaceGlobals* g = G();
+    const k4xDeadSurfaceBuffer& cur = g->g_MultiBuffers[g->g_MultiBufferIndex & 3];
+    if (cur.storage == NULL || cur.size != k4xSurfaceGetBufSize(&g->g_UserSurface))
+        return NULL;
+    return cur.storage;
 }
 
 void k4xSurfaceCommitMultiBuffer(void)
 {
     k4xSurfaceGlobals* g = G();
-    if (!k4xSurfaceMultiBufferActive())
+    if (!k4xSurfaceMultiBufferActive() || g->g_UserSurface.pixels == NULL)
         return;
-    const k4xDeadSurfaceBuffer& cur = g->g_MultiBuffers[g->g_MultiBufferIndex & 3];
-    if (cur.storage != NULL && g->g_UserSurface.pixels != NULL)
-        memcpy(g->g_UserSurface.pixels, cur.storage, cur.size);
+    void* cur = k4xSurfaceMultiBufferCurrent();
+    if (cur != NULL)
+        memcpy(g->g_UserSurface.pixels, cur, g->g_MultiBuffers[g->g_MultiBufferIndex & 3].size);
 }
 
 void k4xSurfaceNextMultiBuffer(void)

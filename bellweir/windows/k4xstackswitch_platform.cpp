@@ -50,9 +50,26 @@ void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation)
         *reinterpret_cast<void**>(reinterpret_cast<char*>(tib) + kDeallocationStackOffset) = allocation;
 }
 
+void* k4xFibreGetExceptionList_platform(void)
+{
+    return currentTib()->ExceptionList;
+}
+
+void k4xFibreSetExceptionList_platform(void* list)
+{
+    currentTib()->ExceptionList = static_cast<EXCEPTION_REGISTRATION_RECORD*>(list);
+}
+
 u32 k4xOSCurrentThreadId(void)
 {
-    return GetCurrentThreadId();
+    // GetCurrentThreadId without the call: the id in the TEB's client id.
+    u32 id;
+#if defined(__x86_64__)
+    asm volatile("movl %%gs:0x48, %0" : "=r"(id));
+#else
+    asm volatile("movl %%fs:0x24, %0" : "=r"(id));
+#endif
+    return id;
 }
 
 #if defined(__x86_64__)

@@ -76,8 +76,7 @@ _k4xStackSwitchThunkEntry:
     subl $16, %esp
     movl %edi, 0(%esp)
     movl %esi, 4(%esp)
-    call _k4xEntryApiEnter
-    call _k4xStackSwitchGetMode
+    call _k4xStackSwitchThunkEnter
     testl %eax, %eax
     jnz 1f
     call _k4xStackSwitchLoaderStackIfSet

@@ -11,8 +11,11 @@
 //
 // Stack changes are described to the unwinder with a machine frame, so
 // exceptions raised on the runtime's stack unwind back onto the
-// application's (and the other way round); the frames' handlers keep the
-// thread's stack bounds and the switch state right while they do.
+// application's; the frames' handlers keep the thread's stack bounds and
+// the switch state right while they do. (An unwind from a frame above its
+// target's address is refused, which a callback's exception caught on a
+// lower runtime stack would need: k4xStackSwitchCallOnGameStack carries
+// those across itself.)
 #if defined(__x86_64__)
 
 #include <string.h>
@@ -108,8 +111,7 @@ k4xStackSwitchThunkEntry:
     movdqu %xmm3, 176(%rsp)
     movl %esi, %ecx
     movq %rbx, %rdx
-    call k4xEntryApiEnter
-    call k4xStackSwitchGetMode
+    call k4xStackSwitchThunkEnter
     testl %eax, %eax
     jnz 1f
     call k4xStackSwitchLoaderStackIfSet

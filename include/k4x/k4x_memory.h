@@ -4,6 +4,7 @@
 #define K4X_MEMORY_H
 
 #include "k4x_types.h"
+#include "k4x_errors.h"  /* K4X_MEMORY_ERR_* */
 
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -30,14 +31,6 @@ typedef u32 k4xMemoryFlags;
 #define K4X_MEMORY_USED  3  /* size minus free */
 #define K4X_MEMORY_LFB   4  /* its largest free block */
 #define K4X_MEMORY_FLAGS 5  /* its flags */
-
-/* Errors of device MEMORY. */
-#define K4X_MEMORY_ERR_NONE          0
-#define K4X_MEMORY_ERR_PARAM         1
-#define K4X_MEMORY_ERR_UNAVAIL       5
-#define K4X_MEMORY_ERR_INVALID_PTR   1000
-#define K4X_MEMORY_ERR_NO_MEM        1001
-#define K4X_MEMORY_ERR_INVALID_STATE 1002
 
 /* The user memory manager. */
 typedef struct k4xMemoryUserMemMgr {

@@ -73,14 +73,13 @@ typedef struct k4xSurfaceChangeInfo {
 #define K4X_SURFACE_ERR_DEVICE 6
 #define K4X_SURFACE_ERR_MEM    8
 
-typedef s32 (*k4xCallback)(void* systemData, void* userData);
-
 u32   k4xSurfaceConvertRGB(u8 r, u8 g, u8 b);
 s32   k4xSurfaceGetInt(s32 property);
 void  k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h);
 void* k4xSurfacePtr(void);
-s32   k4xSurfaceRegister(s32 notification, k4xCallback func, void* userData);
-s32   k4xSurfaceUnRegister(s32 notification, k4xCallback func);
+/* func is called as s32 func(void* systemData, void* userData). */
+s32   k4xSurfaceRegister(s32 notification, void* func, void* userData);
+s32   k4xSurfaceUnRegister(s32 notification, void* func);
 s32   k4xSurfaceSetDisplayID(s32 id);
 s32   k4xSurfaceSetup(k4xPixelType pixelType, u32 pitch, void* ptr, k4xBlitDir blitDir);
 s32   k4xSurfaceShow(void);

@@ -147,7 +147,7 @@ TEST_F(DeviceConfigTest, RestartRequests)
     k4xEmulatorConfigSave(false);
     EXPECT_TRUE(k4xEmulatorConfigRestartPending());
     g_k4xDeviceGlobals.uiOnly = 0;
-    EXPECT_EQ(0, fake().restartRequests);
+    EXPECT_EQ(0, g_k4xDeviceGlobals.restartRequest);
 
     // A failed save without a restart pending says so and goes on.
     fakeReset();

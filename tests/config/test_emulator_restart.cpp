@@ -67,7 +67,7 @@ TEST_F(RestartTest, YesRequestsARestart)
         EXPECT_EQ("Configuration changes have been made that require the application to be restarted\nRestart now?",
                   answer.Text());
     }
-    EXPECT_EQ(1, fake().restartRequests);
+    EXPECT_EQ(1, g_k4xDeviceGlobals.restartRequest);
     EXPECT_FALSE(k4xEmulatorConfigRestartPending());
     EXPECT_TRUE(fs::exists(data / "development.vfg"));   // saved before asking
 }
@@ -80,9 +80,9 @@ TEST_F(RestartTest, NoLeavesTheRunAlone)
         k4xEmulatorConfigSave(false);
         ASSERT_TRUE(answer.Seen());
     }
-    EXPECT_EQ(0, fake().restartRequests);
+    EXPECT_EQ(0, g_k4xDeviceGlobals.restartRequest);
     EXPECT_FALSE(k4xEmulatorConfigRestartPending());
     // Nothing pending: the next save asks nothing.
     k4xEmulatorConfigSave(true);
-    EXPECT_EQ(0, fake().restartRequests);
+    EXPECT_EQ(0, g_k4xDeviceGlobals.restartRequest);
 }

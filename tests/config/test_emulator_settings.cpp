@@ -61,8 +61,12 @@ TEST_F(SettingsTest, CommandListsBuildSettings)
 
     k4xEmulatorSettingsSet(&store, "Names", "B b", false);
     EXPECT_EQ(1, k4xEmulatorSettingsGetInt(&store, "Names"));
+    QzArray<QzString<160>> list = {};
+    k4xEmulatorSettingsListNames(&store, &list);
     std::vector<std::string> names;
-    k4xEmulatorSettingsListNames(&store, &names);
+    for (u32 i = 0; i < list.num_p; ++i)
+        names.push_back(list.p[i].c_str());
+    list.Free();
     EXPECT_EQ((std::vector<std::string>{"Flag", "Names", "Rot", "Title", "Width", "Zoom"}), names);
     EXPECT_TRUE(fake().asserts.empty());
 }

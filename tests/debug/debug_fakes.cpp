@@ -7,7 +7,10 @@
 
 #include "k4xconfig.h"
 #include "k4xdebug.h"
+#include "k4xcallback.h"
 #include "k4xdebug_deps.h"
+#include "k4xfile.h"
+#include "k4xmemory.h"
 #include "k4xemulator_prefs.h"
 #include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
@@ -172,6 +175,14 @@ void* k4xStackSwitchMakeThunk(void* function, int, bool, bool)
     return fakes::ThunkOf(function);
 }
 
+u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5,
+                                  void* a6)
+{
+    typedef int (*Fn)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+    return (u64)(s64)((Fn)func)((intptr_t)a1, (intptr_t)a2, (intptr_t)a3, (intptr_t)a4,
+                                (intptr_t)a5, (intptr_t)a6);
+}
+
 void* k4xMallocOSGuarded(u32 size, const char*, bool, bool)
 {
     return calloc(1, size);
@@ -182,15 +193,15 @@ void k4xFreeOSGuarded(void* block)
     free(block);
 }
 
-int k4xCallbacksEnqueue(s32 deviceID, s32, const void*, unsigned, void*, bool,
-                        k4xCallbackCompleteFn, void*)
+k4xResult k4xCallbacksEnqueue(s32 deviceID, s32, const void*, u32, void*, bool,
+                              k4xCallbackCompleteFn, void*)
 {
     fakes::enqueued.push_back(deviceID);
     return 0;
 }
 
-int k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, unsigned, int* result,
-                         void*, bool)
+k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, s32* result,
+                               void*, bool)
 {
     if (deviceID != K4X_DEVICE_DEBUG || !fakes::debugCallbackRegistered)
         return 1;

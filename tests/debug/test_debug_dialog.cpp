@@ -17,6 +17,12 @@
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
+// Without stack switching the dialog runs on a fibre of its own.
+extern "C" bool k4xStackSwitchIsEnabled(void)
+{
+    return false;
+}
+
 namespace {
 
 struct Seen {

@@ -12,6 +12,8 @@
 #include "k4xemulator_config.h"
 #include "k4xerror.h"
 #include "k4xmemory_deps.h"
+#include "k4xstackswitch.h"
+#include "k4xtimer.h"
 #include "qztrace.h"
 
 namespace fakes {
@@ -29,6 +31,8 @@ bool metricsEnabled;
 unsigned initialised;
 int freeRam;
 bool traceAll;
+int gameStackCalls;
+int thunksMade;
 
 namespace {
 const char* g_channel;
@@ -77,6 +81,8 @@ void Reset()
     initialised = 0;
     freeRam = 12345678;
     traceAll = true;
+    gameStackCalls = 0;
+    thunksMade = 0;
     g_detail.clear();
 }
 
@@ -230,6 +236,19 @@ int k4xOSUnlock(void* lock)
 {
     static_cast<std::mutex*>(lock)->unlock();
     return 0;
+}
+
+// Thunks off: the function itself, called directly.
+void* k4xStackSwitchMakeThunk(void* function, int, bool, bool)
+{
+    ++thunksMade;
+    return function;
+}
+u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6)
+{
+    ++gameStackCalls;
+    typedef u64 (*Fn)(void*, void*, void*, void*, void*, void*);
+    return reinterpret_cast<Fn>(func)(a1, a2, a3, a4, a5, a6);
 }
 
 bool k4xMetricsIsEnabled(void) { return metricsEnabled; }

@@ -32,7 +32,9 @@ extern std::map<std::string, std::string> metricStrings;
 extern bool metricsEnabled;
 extern unsigned initialised;               // service bits that are up
 extern int freeRam;
-extern bool traceAll;                       // every channel on (else each its default)
+extern bool traceAll;
+extern int gameStackCalls;                  // calls run "on the application's stack"
+extern int thunksMade;                       // every channel on (else each its default)
 
 void Reset();
 // Traces whose text starts with prefix.

@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,7 +156,19 @@ TEST_F(MemoryTest, StackHeapReclaimsFromTheTopOnly)
     EXPECT_EQ(K4X_MEMORY_ERR_NO_MEM, LastError().code);
     EXPECT_TRUE(fakes::asserts.empty());
     EXPECT_EQ(1, k4xMemoryHeapDestroy(1, true));
+    // A zero-size block right at the top of a full heap is still freeable.
+    u8* rest = static_cast<u8*>(k4xMallocBase(k4xMemoryGetInt(K4X_MEMORY_LFB) - (s32)STACK_HEADER));
+    ASSERT_NE(nullptr, rest);
+    ASSERT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_LFB));
+    void* empty = k4xMallocBase(0);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_FREE));
+    fakes::boxes.clear();
+    k4xFreeBase(empty);
+    k4xFreeBase(rest);
     k4xFreeBase(a);
+    EXPECT_TRUE(fakes::boxes.empty());
+    EXPECT_EQ(size, k4xMemoryGetInt(K4X_MEMORY_FREE));
     EXPECT_EQ(0, k4xMemoryHeapDestroy(1, true));
 }
 
@@ -196,6 +210,13 @@ TEST_F(MemoryTest, OsDirectHeapUsesTheHost)
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(1, p[99999]);
     k4xFreeBase(p);
+    // Zero bytes still give a block of the host that is freed once.
+    p = static_cast<u8*>(k4xMallocBase(0));
+    ASSERT_NE(nullptr, p);
+    p = static_cast<u8*>(k4xReallocBase(p, 0));
+    ASSERT_NE(nullptr, p);
+    k4xFreeBase(p);
+    EXPECT_FALSE(k4xMemoryGetOutOfMemoryFlag());
     EXPECT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_FREE));
     EXPECT_TRUE(fakes::boxes.empty());
 }
@@ -451,6 +472,29 @@ TEST_F(MemoryTest, HeapMetricsFollowTrackedBlocks)
     EXPECT_EQ(0u, fakes::metrics.count("Quorvex System/Memory/Heap 1 allocated"));
 }
 
+TEST_F(MemoryTest, TrackedPointersAreKeptAtFullWidth)
+{
+    if (sizeof(void*) < 8)
+        GTEST_SKIP() << "pointers are 32-bit here";
+    ASSERT_EQ(0, Start());
+    fakes::metricsEnabled = true;
+    // Two blocks whose addresses share their low 32 bits (never touched:
+    // poisoning is off).
+    const u64 low = 0x12345000u;
+    void* p1 = reinterpret_cast<void*>(static_cast<uintptr_t>(u64(3) << 32 | low));
+    void* p2 = reinterpret_cast<void*>(static_cast<uintptr_t>(u64(5) << 32 | low));
+    k4xMemoryTrackAlloc(p1, 100, 0);
+    k4xMemoryTrackAlloc(p2, 200, 0);
+    const char* allocated = "Quorvex System/Memory/Heap 0 allocated";
+    EXPECT_EQ(300, fakes::metrics[allocated]);
+    k4xMemoryTrackFree(p2);
+    EXPECT_EQ(100, fakes::metrics[allocated]);
+    EXPECT_EQ(1, k4xMemoryTrackIsLive(p1));
+    EXPECT_EQ(0, k4xMemoryTrackIsLive(p2));
+    k4xMemoryTrackFree(p1);
+    EXPECT_EQ(0, fakes::metrics[allocated]);
+}
+
 void* CountingMalloc(s32 size);
 void* CountingRealloc(void* p, s32 size);
 void CountingFree(void* p);
@@ -469,11 +513,15 @@ TEST_F(MemoryTest, UserMemoryManager)
 
     k4xMemoryUserMemMgr m;
     ASSERT_EQ(0, k4xMemoryGetUserMemMgr(&m));
+    EXPECT_EQ(3, fakes::thunksMade);   // the default is the Base functions' thunks
+    EXPECT_EQ(reinterpret_cast<void*>(k4xMallocBase), reinterpret_cast<void*>(m.malloc));
     void* p = k4xMalloc(10);
     ASSERT_NE(nullptr, p);
     p = k4xRealloc(p, 20);
+    ASSERT_NE(nullptr, p);
     k4xFree(p);
     k4xFree(nullptr);
+    EXPECT_EQ(3, fakes::gameStackCalls);
     EXPECT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_USED));
 
     k4xMemoryUserMemMgr counting = {CountingMalloc, CountingRealloc, CountingFree};
@@ -586,5 +634,144 @@ TEST_F(MemoryTest, HeapCreationAndInitFailuresOnHostShortage)
         EXPECT_EQ(nullptr, r.base);
     ASSERT_EQ(0, k4xMemoryInit());
 }
+
+}  // namespace
+
+namespace {
+
+// Random k4xMallocBase / k4xReallocBase / k4xFreeBase on one heap against
+// a model of the live blocks: contents kept, no overlap, aligned, the
+// heap's figures and the tracked total consistent, everything back at the
+// end.
+struct HeapSoakCase {
+    const char* name;
+    const char* flags;
+    s32 size;
+    u32 maxBlock;
+    unsigned seed;
+};
+
+class HeapSoak : public ::testing::TestWithParam<HeapSoakCase> {
+protected:
+    void TearDown() override
+    {
+        k4xMemoryTerminate();
+        k4xMemoryShutdown();
+    }
+};
+
+TEST_P(HeapSoak, ModelHolds)
+{
+    const HeapSoakCase& c = GetParam();
+    fakes::Reset();
+    fakes::traceAll = false;
+    fakes::metricsEnabled = true;
+    fakes::config["k4x:memsize1"] = std::to_string(c.size);
+    fakes::config["k4x:memflags1"] = c.flags;
+    ASSERT_EQ(0, k4xMemoryBootstrap());
+    ASSERT_EQ(0, k4xMemoryInit());
+    ASSERT_EQ(0, k4xMemorySetInt(K4X_MEMORY_HEAP, 1));
+    const bool osDirect = strstr(c.flags, "OS_DIRECT") != nullptr;
+    const uintptr_t align = strstr(c.flags, "STACK") != nullptr ? sizeof(void*) : 8;
+
+    struct Live {
+        s32 n;
+        u8 tag;
+    };
+    std::map<u8*, Live> live;
+    std::mt19937 rng(c.seed);
+    auto fill = [](u8* p, const Live& l) {
+        for (s32 i = 0; i < l.n; ++i)
+            p[i] = (u8)(l.tag ^ (i * 13));
+    };
+    auto intact = [](const u8* p, const Live& l, s32 upTo) {
+        for (s32 i = 0; i < upTo; ++i)
+            if (p[i] != (u8)(l.tag ^ (i * 13)))
+                return false;
+        return true;
+    };
+    auto placeOk = [&](u8* p, s32 n) {
+        if (reinterpret_cast<uintptr_t>(p) % align != 0)
+            return false;
+        auto next = live.upper_bound(p);
+        if (next != live.end() && next->first < p + n)
+            return false;
+        if (next != live.begin()) {
+            auto prev = std::prev(next);
+            if (prev->first + prev->second.n > p)
+                return false;
+        }
+        return true;
+    };
+    const char* allocated = "Quorvex System/Memory/Heap 1 allocated";
+    for (int step = 0; step < 6000; ++step) {
+        u32 op = rng() % 10;
+        s32 n = (s32)(rng() % 4 == 0 ? rng() % c.maxBlock : rng() % 96);
+        fakes::boxes.clear();
+        if (op < 5 || live.empty()) {
+            u8* p = static_cast<u8*>(k4xMallocBase(n));
+            if (p == nullptr) {
+                ASSERT_EQ(K4X_MEMORY_ERR_NO_MEM, fakes::errors[K4X_DEVICE_MEMORY].code) << step;
+                continue;
+            }
+            ASSERT_TRUE(placeOk(p, n)) << step;
+            Live l{n, (u8)rng()};
+            fill(p, l);
+            live[p] = l;
+        } else {
+            auto it = live.begin();
+            std::advance(it, rng() % live.size());
+            u8* p = it->first;
+            Live l = it->second;
+            ASSERT_TRUE(intact(p, l, l.n)) << step;
+            live.erase(it);
+            if (op < 7) {
+                u8* q = static_cast<u8*>(k4xReallocBase(p, n));
+                if (q == nullptr) {
+                    ASSERT_EQ(K4X_MEMORY_ERR_NO_MEM, fakes::errors[K4X_DEVICE_MEMORY].code) << step;
+                    live[p] = l;
+                    continue;
+                }
+                ASSERT_TRUE(placeOk(q, n)) << step;
+                ASSERT_TRUE(intact(q, l, n < l.n ? n : l.n)) << step;
+                l.n = n;
+                fill(q, l);
+                live[q] = l;
+            } else {
+                k4xFreeBase(p);
+            }
+        }
+        ASSERT_TRUE(fakes::asserts.empty()) << step;
+        if (step % 97 == 0) {
+            s64 total = 0;
+            for (const auto& e : live)
+                total += e.second.n;
+            ASSERT_EQ(total, fakes::metrics[allocated]) << step;
+            if (!osDirect) {
+                ASSERT_EQ(c.size, k4xMemoryGetInt(K4X_MEMORY_USED) + k4xMemoryGetInt(K4X_MEMORY_FREE));
+                ASSERT_LE(k4xMemoryGetInt(K4X_MEMORY_LFB), k4xMemoryGetInt(K4X_MEMORY_FREE));
+            }
+        }
+    }
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        ASSERT_TRUE(intact(it->first, it->second, it->second.n));
+        k4xFreeBase(it->first);
+    }
+    EXPECT_EQ(0, fakes::metrics[allocated]);
+    EXPECT_TRUE(fakes::boxes.empty() || !osDirect);
+    if (!osDirect) {
+        EXPECT_EQ(c.size, k4xMemoryGetInt(K4X_MEMORY_FREE));
+        EXPECT_EQ(0, k4xMemoryHeapDestroy(1, true));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heaps, HeapSoak,
+    ::testing::Values(HeapSoakCase{"region", "", 64 * 1024, 8192, 21},
+                      HeapSoakCase{"region_tight", "NO_MSG_ON_FAIL", 8192, 2048, 22},
+                      HeapSoakCase{"stack", "USE_STACK_ALLOCATOR", 64 * 1024, 4096, 23},
+                      HeapSoakCase{"stack_tight", "USE_STACK_ALLOCATOR|NO_MSG_ON_FAIL", 8192, 1024, 24},
+                      HeapSoakCase{"host", "OS_DIRECT", 16, 8192, 25}),
+    [](const ::testing::TestParamInfo<HeapSoakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,9 @@
 
 FakeServices g_fake;
 
+// The debug service's record, which the surface reads for its overlay.
+k4xDebugGlobals g_k4xDebugGlobals;
+
 namespace {
 
 bool g_recording;
@@ -35,9 +38,8 @@ int ErrorBox(int, const char* text)
 
 void FreeBlocks()
 {
-    for (void* b : g_fake.blocks)
-        free(b);
-    g_fake.blocks.clear();
+    while (!g_fake.blocks.empty())
+        k4xFreeOSGuarded(g_fake.blocks.back());
 }
 
 }  // namespace
@@ -59,14 +61,14 @@ void FakeReset()
     QzTraceSetBoxes(AssertBox, ErrorBox);
     memset(g_k4xDeviceGlobals.errors, 0, sizeof g_k4xDeviceGlobals.errors);
     k4xErrorSetDetail(NULL);
-    k4xErrorEnable();
+    g_k4xDeviceGlobals.g_EnableErrors = 1;  // as while application code runs
     g_recording = true;
 }
 
 void FakeEnd()
 {
     if (g_recording) {
-        k4xErrorDisable();
+        g_k4xDeviceGlobals.g_EnableErrors = 0;
         QzTraceSetLineSink(nullptr);
         QzTraceSetBoxes(nullptr, nullptr);
         QzTraceStateTerminate();
@@ -84,33 +86,6 @@ SurfaceError TakeSurfaceError()
 }
 
 extern "C" {
-
-void* k4xMallocOSGuarded(u32 n, const char*, bool, bool)
-{
-    void* p = calloc(1, n ? n : 1);  // fresh pages come zeroed
-    if (p != NULL)
-        g_fake.blocks.push_back(p);
-    return p;
-}
-
-void k4xFreeOSGuarded(void* block)
-{
-    if (block == NULL)
-        return;
-    auto it = std::find(g_fake.blocks.begin(), g_fake.blocks.end(), block);
-    if (it == g_fake.blocks.end())
-        abort();  // not ours, or freed twice
-    free(block);
-    g_fake.blocks.erase(it);
-}
-
-s32 k4xMemoryProtect(void* address, s32 size, s32 mode)
-{
-    if (address == NULL || size == 0)
-        return 1;
-    g_fake.protects.push_back({address, mode});
-    return 0;
-}
 
 int k4xConfigGetK4XBool(const char* name, bool defaultValue)
 {
@@ -164,7 +139,17 @@ s32 k4xCallbacksUnRegister(s32 deviceID, s32, s32 notification, void* func, void
     return 0;
 }
 
-s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, int* result,
+k4xResult k4xSurfaceRegister(s32 notification, void* func, void* userData)
+{
+    return k4xCallbacksRegister(K4X_DEVICE_SURFACE, 2, notification, func, userData, false);
+}
+
+k4xResult k4xSurfaceUnRegister(s32 notification, void* func)
+{
+    return k4xCallbacksUnRegister(K4X_DEVICE_SURFACE, 2, notification, func, NULL);
+}
+
+s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, s32* result,
                          void*, bool)
 {
     bool called = false;
@@ -181,6 +166,11 @@ s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, 
 }
 
 u64 k4xTimerGetMsInternal(void) { return g_fake.now; }
+
+void k4xDebugPrint(int x, int y, const char* text, bool)
+{
+    g_fake.prints.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + text);
+}
 
 s32 k4xDebugSetInt(s32 property, s32 value)
 {

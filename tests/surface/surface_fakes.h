@@ -28,8 +28,10 @@ struct FakeServices {
     std::map<std::string, void (*)(const char*)> handlers;
     std::map<std::string, int> prefs;
     std::map<s32, s32> debugInts;
+    std::vector<std::string> prints;  // "x,y:text" of the debug printer
     std::vector<FakeRegistration> callbacks;
     std::vector<void*> blocks;                    // guarded allocations alive
+    bool failAllocations = false;
     std::vector<std::pair<void*, s32>> protects;  // address, mode
 
     bool Traced(const std::string& text) const;

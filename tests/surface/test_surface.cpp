@@ -3,12 +3,15 @@
 // ring and pixel doubling.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include "k4xbacklight.h"
 #include "k4xcopyup.h"
 #include "k4xsurface.h"
 #include "k4xsurface_platform.h"
+#include "k4xdebug.h"
+#include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "surface_fakes.h"
 
@@ -86,6 +89,47 @@ TEST_F(SurfaceTest, InitGivesTheDefaultDeviceAndApplyItsStorage)
     EXPECT_EQ(G().g_DeviceSurface.pixels, k4xSurfacePtr());
 }
 
+// Started and stopped by the lifecycle as the SURFACE service.
+TEST_F(SurfaceTest, LifecycleStartsAndStopsTheService)
+{
+    k4xDeviceService* s = k4xDeviceFindService(K4X_DEVICE_INIT_SURFACE);
+    ASSERT_NE(nullptr, s);
+    s->init = k4xSurfaceInit;
+    s->terminate = k4xSurfaceTerminate;
+    ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_SURFACE));
+    EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE));
+    EXPECT_EQ(176, k4xSurfaceGetInt(4));
+    ASSERT_EQ(0, k4xSurfaceApplySettings());
+    EXPECT_NE(nullptr, k4xSurfacePtr());
+    k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
+    EXPECT_FALSE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE));
+    EXPECT_EQ(nullptr, G().g_DeviceSurface.pixels);
+    s->init = nullptr;
+    s->terminate = nullptr;
+}
+
+TEST_F(SurfaceTest, DeviceSettingsShapeTheDeviceSurface)
+{
+    g_fake.configText["SurfacePixelType"] = "RGB5551";
+    g_fake.config["SurfaceRotation"] = 1;
+    g_fake.config["SurfacePitch"] = 400;
+    Start();
+    ASSERT_EQ(1u, g_fake.boxes.size());
+    EXPECT_NE(std::string::npos,
+              g_fake.boxes[0].find("Unrecognised <[ PixelType> setting (RGB5551)\nValid settings:-\nRGB444\n"));
+    EXPECT_EQ((s32)K4X_PIXELTYPE_RGB565, k4xSurfaceGetInt(6));
+    EXPECT_EQ(400, k4xSurfaceGetInt(7));
+    EXPECT_EQ(1, k4xSurfaceGetInt(11));
+    EXPECT_EQ(208, k4xSurfaceGetInt(0));  // the user surface is turned with the device
+    EXPECT_EQ(176, k4xSurfaceGetInt(1));
+
+    g_fake.configText["SurfacePixelType"] = "bgr888";
+    Changed("SurfacePitch", 100);  // too small: the default pitch
+    ASSERT_EQ(0, k4xSurfaceShow());
+    EXPECT_EQ((s32)K4X_PIXELTYPE_BGR888, k4xSurfaceGetInt(6));
+    EXPECT_TRUE(g_fake.Traced("Warning: Invalid SurfacePitch setting"));
+}
+
 TEST_F(SurfaceTest, NativeSetupDrawsOnTheDeviceAndShowCopiesNothing)
 {
     Start();
@@ -94,7 +138,7 @@ TEST_F(SurfaceTest, NativeSetupDrawsOnTheDeviceAndShowCopiesNothing)
         EXPECT_EQ(G().g_DeviceSurface.pixels, k4xSurfacePtr());
         EXPECT_EQ(0, G().g_SurfaceIsNotNative);
     }
-    ASSERT_EQ(0, k4xSurfaceRegister(0, OnBlit, NULL));
+    ASSERT_EQ(0, k4xSurfaceRegister(0, (void*)OnBlit, NULL));
     g_seen.blitResult = 0;
     memset(k4xSurfacePtr(), 0x5A, 16);
     EXPECT_EQ(0, k4xSurfaceShow());
@@ -153,6 +197,42 @@ TEST_F(SurfaceTest, SetupErrorsLeaveTheStateUnchanged)
     }
 }
 
+// Out of memory: the previous surface stays in place.
+TEST_F(SurfaceTest, SetupOutOfMemoryKeepsThePreviousSurface)
+{
+    g_fake.config["SurfaceUseMultiBuffers"] = 1;
+    Start();
+    ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_ROT90));
+    void* before = k4xSurfacePtr();
+    k4xSurfaceGlobals state = G();
+    g_fake.failAllocations = true;
+    EXPECT_EQ(1, k4xSurfaceSetup(K4X_PIXELTYPE_RGB444, 0, NULL, K4X_BLITDIR_NORMAL));
+    SurfaceError e = TakeSurfaceError();
+    EXPECT_EQ(K4X_SURFACE_ERR_MEM, e.code);
+    EXPECT_EQ(2, e.priority);
+    EXPECT_EQ("Out of OS memory", e.detail);
+    EXPECT_EQ(0, memcmp(&state, &G(), sizeof state));
+
+    // A pitch whose surface does not fit 32 bits cannot be had either.
+    g_fake.failAllocations = false;
+    EXPECT_EQ(1, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0xFFFFFFF0u, NULL, K4X_BLITDIR_NORMAL));
+    EXPECT_EQ(K4X_SURFACE_ERR_MEM, TakeSurfaceError().code);
+    EXPECT_EQ(0, memcmp(&state, &G(), sizeof state));
+    g_fake.failAllocations = true;
+
+    // Double buffering a native request: priority 1.
+    k4xSurfaceEnableBackBuffer();
+    EXPECT_EQ(1, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
+    e = TakeSurfaceError();
+    EXPECT_EQ(K4X_SURFACE_ERR_MEM, e.code);
+    EXPECT_EQ(1, e.priority);
+    EXPECT_EQ(before, k4xSurfacePtr());
+    g_fake.failAllocations = false;
+    ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
+    EXPECT_EQ(G().g_BackBuffer.pixels, G().g_UserSurface.pixels);
+    EXPECT_NE(G().g_DeviceSurface.pixels, G().g_UserSurface.pixels);
+}
+
 // Switching between two converted setups reuses the two surfaces.
 TEST_F(SurfaceTest, ConvertedSurfacesAreKeptAndCached)
 {
@@ -191,6 +271,10 @@ TEST_F(SurfaceTest, DirtyRectangleIsClampedAndOnlyItIsCopied)
     k4xSurfaceInvalidate(30, 40, 5, 5);
     EXPECT_EQ(35, G().g_DirtyRect.x2);
     EXPECT_EQ(45, G().g_DirtyRect.y2);
+    k4xSurfaceInvalidate(100, 100, INT32_MAX, INT32_MAX);  // far edges past any surface
+    EXPECT_EQ(176, G().g_DirtyRect.x2);
+    EXPECT_EQ(208, G().g_DirtyRect.y2);
+    ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
 
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_NORMAL));
     EXPECT_EQ(-1, G().g_DirtyRect.x1);
@@ -212,7 +296,7 @@ TEST_F(SurfaceTest, DirtyRectangleIsClampedAndOnlyItIsCopied)
 TEST_F(SurfaceTest, BlitCallbackSuppressesTheCopyOnlyForAnUnturnedFrame)
 {
     Start();
-    ASSERT_EQ(0, k4xSurfaceRegister(0, OnBlit, NULL));
+    ASSERT_EQ(0, k4xSurfaceRegister(0, (void*)OnBlit, NULL));
     g_seen.blitResult = 1;
     const k4xSurfaceBuffer& d = G().g_DeviceSurface;
     for (u32 dir : {0u, 1u}) {
@@ -230,8 +314,8 @@ TEST_F(SurfaceTest, BlitCallbackSuppressesTheCopyOnlyForAnUnturnedFrame)
             EXPECT_EQ(0xFFFF, ((u16*)d.pixels)[175]);  // copied all the same
         }
     }
-    EXPECT_EQ(0, k4xSurfaceUnRegister(0, OnBlit));
-    EXPECT_EQ(1, k4xSurfaceUnRegister(0, OnBlit));
+    EXPECT_EQ(0, k4xSurfaceUnRegister(0, (void*)OnBlit));
+    EXPECT_EQ(1, k4xSurfaceUnRegister(0, (void*)OnBlit));
 }
 
 TEST_F(SurfaceTest, PropertiesConversionAndDisplays)
@@ -300,8 +384,8 @@ TEST_F(SurfaceTest, ClearFillsEachRowOfTheDrawingSurface)
 TEST_F(SurfaceTest, SizeAndRotationChangesAreNotifiedAtTheNextShow)
 {
     Start();
-    ASSERT_EQ(0, k4xSurfaceRegister(1, OnChange, NULL));
-    ASSERT_EQ(0, k4xSurfaceRegister(0, OnBlit, NULL));
+    ASSERT_EQ(0, k4xSurfaceRegister(1, (void*)OnChange, NULL));
+    ASSERT_EQ(0, k4xSurfaceRegister(0, (void*)OnBlit, NULL));
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_NORMAL));
 
     Changed("SurfaceWidth", 240);
@@ -400,6 +484,32 @@ TEST_F(SurfaceTest, PixelDoublingSurvivesAReapply)
     ASSERT_EQ(0, k4xSurfaceShow());
     const k4xSurfaceBuffer& d2 = G().g_DeviceSurface;
     EXPECT_EQ(0x001F, ((u16*)((u8*)d2.pixels + 207 * 2 * d2.pitch))[175]);
+}
+
+// The trace overlay prints the newest lines oldest first over a cleared
+// band, which stops at the bottom of a small surface.
+TEST_F(SurfaceTest, TraceOverlayPrintsTheNewestLinesWithinTheSurface)
+{
+    g_fake.config["SurfaceHeight"] = 30;
+    Start();
+    k4xDebugGlobals& dbg = g_k4xDebugGlobals;
+    memset(&dbg, 0, sizeof dbg);
+    dbg.traceToSurface = 1;
+    for (int i = 0; i < 12; ++i)
+        snprintf(dbg.ring[i % 10], sizeof dbg.ring[0], "line %d", i);
+    dbg.ringNewest = 11 % 10;
+    dbg.ringCount = 10;
+    const k4xSurfaceBuffer& d = G().g_DeviceSurface;
+    memset(d.pixels, 0xEE, k4xSurfaceGetBufSize(&d));
+    ASSERT_EQ(0, k4xSurfaceShow());
+    ASSERT_EQ(10u, g_fake.prints.size());
+    EXPECT_EQ("0,24:`aline 2", g_fake.prints[0]);
+    EXPECT_EQ("0,96:`aline 11", g_fake.prints[9]);
+    const u8* p = (const u8*)d.pixels;
+    EXPECT_EQ(0xEE, p[15 * d.pitch + 351]);
+    EXPECT_EQ(0, p[16 * d.pitch]);
+    EXPECT_EQ(0, p[29 * d.pitch + 351]);
+    memset(&dbg, 0, sizeof dbg);
 }
 
 TEST_F(SurfaceTest, TerminateReleasesEverything)
