@@ -536,4 +536,9 @@ void* k4xGLGetNativeWindow(void)
     return NULL;
 }
 
+// The per-yield socket update: no sockets in this build.
+void k4xSocketUpdate(void)
+{
+}
+
 }  // extern "C"

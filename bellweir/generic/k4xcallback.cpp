@@ -386,7 +386,6 @@ void k4xCallbacksProcessQueue(void)
 }
 
 // ---------------------------------------------------------------- API slots
-// (The surface service has its own pair.)
 
 #define K4X_CALLBACK_SLOTS(Device, id, count)                                         \
     k4xResult k4x##Device##Register(s32 notification, void* func, void* userData)     \
@@ -405,6 +404,7 @@ K4X_CALLBACK_SLOTS(Device, K4X_DEVICE_DEVICE, 24)
 K4X_CALLBACK_SLOTS(Keyboard, K4X_DEVICE_KEYBOARD, 2)
 K4X_CALLBACK_SLOTS(Video, K4X_DEVICE_VIDEO, 3)
 K4X_CALLBACK_SLOTS(Socket, K4X_DEVICE_SOCKET, 5)
+K4X_CALLBACK_SLOTS(Surface, K4X_DEVICE_SURFACE, 2)
 
 k4xResult k4xSocketSetCallback(void* socket, s32 notification, void* func, void* userData)
 {
