@@ -64,7 +64,7 @@ std::string TempFolder(const char* name)
 {
     char base[MAX_PATH];
     GetTempPathA(sizeof base, base);
-    std::string path = std::string(base) + name;
+    std::string path = std::string(base) + name + "_" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(path.c_str(), nullptr);
     return path;
 }
@@ -144,6 +144,10 @@ void DeviceTest::SetUp()
         s_profiles = TempFolder("k4xdevice_profiles");
         WriteText(s_profiles + "\\configdb.vfg", k_schema);
         WriteText(s_profiles + "\\preferencesdb.vfg", "WindowTitle = Type=string, Default=\"Sim\"\n");
+        atexit([] {
+            RemoveFiles(s_profiles);
+            RemoveDirectoryA(s_profiles.c_str());
+        });
     }
     s_rec = Record();
     // Nothing left from an earlier test in the queue.
@@ -191,6 +195,7 @@ void DeviceTest::TearDown()
     QzTraceStateTerminate();
     QzAssertSetExitLoader(nullptr);
     RemoveFiles(ram_);
+    RemoveDirectoryA(ram_.c_str());
 }
 
 void DeviceTest::SetDevice(const char* name, const char* value)

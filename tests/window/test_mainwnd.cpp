@@ -271,6 +271,14 @@ TEST_F(MainWindowTest, CtrlDragSnapsToWholeMultiplesOfTheSurface)
         EXPECT_EQ(176 * c.nx, r.right - r.left - borderW) << c.width;
         EXPECT_EQ(208 * c.ny, r.bottom - r.top - borderH) << c.height;
     }
+    // WM_SIZING records the edge and adjusts the dragged rectangle.
+    g_ctrl = true;
+    g_shift = false;
+    RECT dragged = {100, 50, 100 + borderW + 176 * 2 + 30, 50 + borderH + 208 + 10};
+    SendMessageA(Window(), WM_SIZING, WMSZ_BOTTOMRIGHT, (LPARAM)&dragged);
+    EXPECT_EQ(176 * 2, dragged.right - dragged.left - borderW);
+    EXPECT_EQ(208, dragged.bottom - dragged.top - borderH);
+    SendMessageA(Window(), WM_EXITSIZEMOVE, 0, 0);
     // Without a sizing edge nothing moves.
     k4xMainWindowSetSizingEdge(-1);
     RECT r = {0, 0, 333, 333};
@@ -278,6 +286,27 @@ TEST_F(MainWindowTest, CtrlDragSnapsToWholeMultiplesOfTheSurface)
     EXPECT_EQ(333, r.right);
     k4xMainWindowSetKeyState(NULL);
     g_ctrl = g_shift = false;
+}
+
+TEST_F(MainWindowTest, PaintPresentsTheLastFrameAndAltEnterTogglesFullScreen)
+{
+    ASSERT_TRUE(StartInput());
+    Fill(0x07E0);
+    k4xtest::Image image;
+    ASSERT_TRUE(ShowAndCapture(&image));
+    // Drawn over, then repainted by the window alone.
+    HDC dc = GetDC(Window());
+    RECT all = {0, 0, 176, 208};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    ReleaseDC(Window(), dc);
+    InvalidateRect(Window(), NULL, FALSE);
+    Pump(3);
+    ASSERT_TRUE(k4xtest::CaptureClient(Window(), &image));
+    EXPECT_EQ(0x00FC00u, image.At(88, 100) & 0xFFFFFF);
+
+    PostMessageA(Window(), WM_SYSCOMMAND, SC_KEYMENU, 13);
+    Pump(3);
+    EXPECT_EQ("true", world().prefs["SurfaceFullScreen"]);
 }
 
 TEST_F(MainWindowTest, TheMinimumTrackSizeIsAQuarterOfTheDevice)
