@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "k4xsurface.h"
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -122,6 +125,12 @@ class Splash : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The debug service writes its trace file in the current folder.
+        dir_ = fs::temp_directory_path() /
+               ("k4xsplash-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir_);
+        old_ = fs::current_path();
+        fs::current_path(dir_);
         fakes::Reset();
         fakes::deviceInts[0] = 2;
         fakes::deviceInts[2] = 4242;
@@ -135,7 +144,14 @@ protected:
         g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_DEBUG;
         fakes::InstallRecorders();
     }
-    void TearDown() override { k4xDebugTerminate(); }
+    void TearDown() override
+    {
+        k4xDebugTerminate();
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_, old_;
     static bool RowHas(int y0, int rows, u16 colour)
     {
         for (int y = y0; y < y0 + rows; y++)
