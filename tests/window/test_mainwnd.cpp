@@ -141,6 +141,40 @@ TEST_F(MainWindowTest, MultiTouchMovesTouchOneOnlyWithTheLeftButton)
     EXPECT_EQ(42, m.y);
 }
 
+TEST_F(MainWindowTest, MiddleClicksLeaveAndRemoveSimulatedTouchesDrawnAsMarkers)
+{
+    world().config["PointerMultiTouchAvailable"] = "true";
+    world().config["PointerMultiSimulationMode"] = "true";
+    ASSERT_TRUE(StartInput());
+    Fill(0);
+    Post(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(50, 60));
+    Post(WM_MBUTTONUP, 0, MAKELPARAM(50, 60));
+    std::vector<FakeEvent> touches = world().Events(6, 2);
+    ASSERT_EQ(1u, touches.size());  // created, and left behind by the click
+    k4xPointerTouchData t;
+    memcpy(&t, touches[0].data.data(), sizeof t);
+    EXPECT_EQ(1u, t.pressed);
+    EXPECT_EQ(50, t.x);
+    EXPECT_EQ(60, t.y);
+
+    k4xtest::Image image;
+    ASSERT_TRUE(ShowAndCapture(&image));
+    EXPECT_EQ(0x0000FFu, image.At(50, 60) & 0xFFFFFF);  // simulated id 2: blue
+    EXPECT_EQ(0x0000FFu, image.At(45, 60) & 0xFFFFFF);  // radius 6
+    EXPECT_EQ(0u, image.At(57, 60) & 0xFFFFFF);
+    EXPECT_EQ(0u, image.At(0, 0) & 0xFFFFFF);
+
+    // A click on the touch removes it.
+    Post(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(52, 61));
+    Post(WM_MBUTTONUP, 0, MAKELPARAM(52, 61));
+    touches = world().Events(6, 2);
+    ASSERT_EQ(2u, touches.size());
+    memcpy(&t, touches[1].data.data(), sizeof t);
+    EXPECT_EQ(0u, t.pressed);
+    ASSERT_TRUE(ShowAndCapture(&image));
+    EXPECT_EQ(0u, image.At(50, 60) & 0xFFFFFF);
+}
+
 TEST_F(MainWindowTest, CloseAsksForAQuitAndTheSocketMessageUpdatesSockets)
 {
     ASSERT_TRUE(StartInput());
