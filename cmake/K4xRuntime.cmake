@@ -10,3 +10,7 @@ if(k4x_runtime_rc)
   target_sources(k4x_runtime PRIVATE ${k4x_runtime_rc})
 endif()
 k4x_check_pe(k4x_runtime Main)
+
+# The kit's settings beside the runtime library, where the loader looks for
+# them first.
+configure_file(${CMAKE_SOURCE_DIR}/k4x/k4x.vfg ${CMAKE_BINARY_DIR}/bin/k4x.vfg COPYONLY)

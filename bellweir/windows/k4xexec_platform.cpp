@@ -15,7 +15,12 @@
 #include "k4xloader_platform.h"
 #include "k4xmain_platform.h"
 #include "k4xstackswitch.h"
+#include "k4xsurface_window.h"
 #include "qztrace.h"
+
+// GCC 12 misreads the TEB access inside GetCurrentFiber as an
+// out-of-bounds read.
+#pragma GCC diagnostic ignored "-Warray-bounds"
 
 namespace {
 
@@ -32,6 +37,19 @@ struct FibreRun {
 };
 
 FibreRun g_run;
+
+// Faults are handled on a fiber of their own with a large stack: the
+// application's stack may be all but used up (a fault on its guard page),
+// and writing the dump and the crash log needs room.
+struct FaultHandling {
+    void* fiber;
+    void* returnFiber;
+    EXCEPTION_POINTERS* info;
+};
+FaultHandling g_fault;
+const SIZE_T kFaultStackSize = 1024 * 1024;
+
+LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info);
 
 LONG CALLBACK ExceptionHandler(EXCEPTION_POINTERS* info);
 
@@ -71,11 +89,26 @@ LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+void CALLBACK FaultFiberStart(void* param)
+{
+    (void)param;
+    for (;;) {
+        // Normally this ends the application and never comes back here.
+        k4xExecExceptionFilter(g_fault.info);
+        SwitchToFiber(g_fault.returnFiber);
+    }
+}
+
 LONG CALLBACK ExceptionHandler(EXCEPTION_POINTERS* info)
 {
     if (!IsFault(info->ExceptionRecord))
         return EXCEPTION_CONTINUE_SEARCH;
-    return k4xExecExceptionFilter(info);
+    if (g_fault.fiber == NULL)
+        return k4xExecExceptionFilter(info);
+    g_fault.info = info;
+    g_fault.returnFiber = GetCurrentFiber();
+    SwitchToFiber(g_fault.fiber);
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 // The handler is registered around the whole run (see k4xExecRunOnFibre),
@@ -123,16 +156,13 @@ void* FibreStart(void* param)
 static void RunFibre(void);
 
 // The device thread's Windows fiber, converting the thread when it is not
-// one yet. (GCC 12 misreads the TEB access inside GetCurrentFiber.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
+// one yet.
 static void* CurrentOrNewFiber(void)
 {
     if (IsThreadAFiber())
         return GetCurrentFiber();
     return ConvertThreadToFiber(NULL);
 }
-#pragma GCC diagnostic pop
 
 extern "C" {
 
@@ -142,10 +172,16 @@ void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize)
     g_run.entry = entry;
     g_run.stackSize = stackSize;
     g_run.thread = GetCurrentThreadId();
+    g_run.mainFiber = CurrentOrNewFiber();
+    g_fault = FaultHandling();
+    g_fault.fiber = CreateFiber(kFaultStackSize, FaultFiberStart, NULL);
     void* handler = AddVectoredExceptionHandler(1, ExceptionHandler);
     RunFibre();
     if (handler != NULL)
         RemoveVectoredExceptionHandler(handler);
+    if (g_fault.fiber != NULL)
+        DeleteFiber(g_fault.fiber);
+    g_fault = FaultHandling();
 }
 
 }  // extern "C"
@@ -170,7 +206,6 @@ static void RunFibre(void)
                                    WindowsFiberStart, NULL);
     if (g_run.appFiber == NULL)
         return;
-    g_run.mainFiber = CurrentOrNewFiber();
     g_run.running = true;
     SwitchToFiber(g_run.appFiber);
     g_run.running = false;
@@ -261,6 +296,11 @@ int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsign
 void k4xExecOutputDebugString(const char* text)
 {
     OutputDebugStringA(text);
+}
+
+void k4xLoaderInstallPlatform(void)
+{
+    k4xSurfaceWindowInstall();
 }
 
 }  // extern "C"

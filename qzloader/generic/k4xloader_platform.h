@@ -16,6 +16,9 @@ const char* k4xExecGetFullCommandLine(void);
 // result is 0; otherwise a message box (owner may be NULL).
 int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsigned style);
 void k4xExecOutputDebugString(const char* text);
+// Puts in the host's halves of the services (the main window behind the
+// surface service).
+void k4xLoaderInstallPlatform(void);
 
 #ifdef __cplusplus
 }

@@ -4,13 +4,18 @@
 #include "k4xloader_services.h"
 
 #include "k4xcallback.h"
+#include "k4xapi_table.h"
 #include "k4xconfig.h"
+#include "k4xerror.h"
+#include "k4xloader_platform.h"
 #include "k4xdebug.h"
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xext.h"
 #include "k4xfibre.h"
 #include "k4xfile.h"
+#include "k4xkeyboard.h"
+#include "k4xpointer.h"
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
@@ -41,6 +46,8 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_MEMORY, k4xMemoryInit, k4xMemoryTerminate},
     {K4X_DEVICE_INIT_TIMER, k4xTimerInit, k4xTimerTerminate},
     {K4X_DEVICE_INIT_FIBRE, k4xFibreInit, k4xFibreTerminate},
+    {K4X_DEVICE_INIT_KEYBOARD, k4xKeyboardInit, k4xKeyboardTerminate},
+    {K4X_DEVICE_INIT_POINTER, k4xPointerInit, k4xPointerTerminate},
 };
 
 }  // namespace
@@ -55,4 +62,6 @@ extern "C" void k4xLoaderRegisterServices(void)
         }
     }
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
+    k4xErrorSetFunctionNamer(k4xApiTableGetName);
+    k4xLoaderInstallPlatform();
 }

@@ -28,12 +28,13 @@ TEST_F(FileDesktop, CurrentModuleIsTheOneHoldingTheCode)
 
 TEST_F(FileDesktop, K4xFolderIsFoundAboveTheLibraryOrFromTheEnvironment)
 {
-    // The test program's folder has no kit above it.
+    // No kit above a library in an empty folder: K4X_DIR decides.
     char out[256];
+    std::string lonely = "C:\\k4x-no-kit-here\\bin\\QuorvexSystem.dll";
     SetEnvironmentVariableA("K4X_DIR", nullptr);
-    EXPECT_EQ(1, k4xDesktopGetK4XDir(out, sizeof out));
+    EXPECT_EQ(1, k4xDesktopFindK4XDir(lonely.c_str(), out, sizeof out));
     SetEnvironmentVariableA("K4X_DIR", "Z:\\Kit\\As\\Is");
-    EXPECT_EQ(0, k4xDesktopGetK4XDir(out, sizeof out));
+    EXPECT_EQ(0, k4xDesktopFindK4XDir(lonely.c_str(), out, sizeof out));
     EXPECT_STREQ("Z:\\Kit\\As\\Is", out);
     SetEnvironmentVariableA("K4X_DIR", nullptr);
 

@@ -95,9 +95,11 @@ TEST(Launcher, EndsSilentlyWithoutTheRuntimeOrItsMain)
 
 TEST(Launcher, RunsTheRealRuntimeToTheEndOfItsRun)
 {
+    // No application anywhere: the runtime reports it (answered without a
+    // box here) and ends its run.
     TempDir dir;
     ASSERT_TRUE(InstallLauncher(dir));
-    RunResult r = RunLauncher(dir, "", 30000);
+    RunResult r = RunLauncher(dir, "--k4x:ErrorDontStop=1 --k4x:AssertDontStop=1", 30000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(0u, r.exitCode);
 }

@@ -122,6 +122,8 @@ bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll)
         return false;
     if (runtimeDll.empty())
         return true;
+    if (runtimeDll == "QuorvexSystem.dll" && !CopyFileTo(JoinPath(bin, "k4x.vfg"), dir / "k4x.vfg"))
+        return false;
     return CopyFileTo(JoinPath(bin, runtimeDll), dir / "QuorvexSystem.dll");
 }
 

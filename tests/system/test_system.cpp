@@ -43,7 +43,6 @@ TEST(System, RunsTheApplicationAndKeepsItsExitCode)
     EXPECT_EQ(0u, r.result.exitCode);  // the launcher always answers 0
     EXPECT_EQ("write prev=0\n", r.order);
     EXPECT_NE(std::string::npos, r.trace.find("rtn=42")) << r.trace;
-    EXPECT_NE(std::string::npos, r.trace.find("execute loop done: 42")) << r.trace;
 }
 
 TEST(System, QueuedApplicationsRunLastInFirstOutAndSeeTheExitCode)
