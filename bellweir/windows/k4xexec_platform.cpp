@@ -233,38 +233,73 @@ void k4xExecExit_platform(void)
     SwitchToFiber(g_run.mainFiber);
 }
 
+}  // extern "C"
+
+namespace {
+
+typedef BOOL(WINAPI* WriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                  PMINIDUMP_EXCEPTION_INFORMATION,
+                                  PMINIDUMP_USER_STREAM_INFORMATION,
+                                  PMINIDUMP_CALLBACK_INFORMATION);
+
+struct DumpJob {
+    WriteDumpFn write;
+    HANDLE file;
+    MINIDUMP_EXCEPTION_INFORMATION info;
+    BOOL ok;
+    DWORD error;
+};
+
+// The dump is written by a thread of its own: the faulting thread is then
+// stopped in a known state while its memory and context are read.
+DWORD WINAPI DumpThread(void* param)
+{
+    DumpJob* job = (DumpJob*)param;
+    job->ok = job->write(GetCurrentProcess(), GetCurrentProcessId(), job->file,
+                         MiniDumpWithFullMemory, &job->info, NULL, NULL);
+    job->error = job->ok ? 0 : GetLastError();
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
 void k4xExecWriteMiniDump(void* exceptionPointers)
 {
-    typedef BOOL(WINAPI * WriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                       PMINIDUMP_EXCEPTION_INFORMATION,
-                                       PMINIDUMP_USER_STREAM_INFORMATION,
-                                       PMINIDUMP_CALLBACK_INFORMATION);
     const char* name = "..\\MiniDump.dmp";
     HMODULE dbghelp = LoadLibraryA("dbghelp.dll");
     if (dbghelp == NULL) {
         QzErrorShow("Unhandled exception occurred. Couldn't load dbghlp.dll for writing dump");
         return;
     }
-    WriteDumpFn write = (WriteDumpFn)(void*)GetProcAddress(dbghelp, "MiniDumpWriteDump");
-    if (write == NULL) {
+    DumpJob job{};
+    job.write = (WriteDumpFn)(void*)GetProcAddress(dbghelp, "MiniDumpWriteDump");
+    if (job.write == NULL) {
         QzErrorShow("Unhandled exception occurred. Couldn't find MiniDumpWriteDump in dbghlp.dll for writing dump");
         return;
     }
-    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) {
+    job.file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (job.file == INVALID_HANDLE_VALUE) {
         QzErrorShow("Unhandled exception occurred. Couldn't open dump file %s", name);
         return;
     }
-    MINIDUMP_EXCEPTION_INFORMATION info;
-    info.ThreadId = GetCurrentThreadId();
-    info.ExceptionPointers = (EXCEPTION_POINTERS*)exceptionPointers;
-    info.ClientPointers = FALSE;
-    if (write(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpWithFullMemory, &info, NULL, NULL))
+    job.info.ThreadId = GetCurrentThreadId();
+    job.info.ExceptionPointers = (EXCEPTION_POINTERS*)exceptionPointers;
+    job.info.ClientPointers = FALSE;
+    HANDLE thread = CreateThread(NULL, 0, DumpThread, &job, 0, NULL);
+    if (thread != NULL) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    } else {
+        job.error = GetLastError();
+    }
+    if (job.ok)
         QZ_TRACE("LOADER", true, ("Minidump created.\n"));
     else
-        QZ_TRACE("LOADER", true, ("MiniDumpWriteDump failed. Error: %u \n", (unsigned)GetLastError()));
-    CloseHandle(file);
+        QZ_TRACE("LOADER", true, ("MiniDumpWriteDump failed. Error: %u \n", (unsigned)job.error));
+    CloseHandle(job.file);
     QZ_TRACE("DEVICE", true, ("Unhandled exception occurred. Dump written to %s", name));
 }
 

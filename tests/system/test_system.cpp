@@ -16,10 +16,15 @@ struct AppRun {
     std::string trace;
     std::string order;
 
-    // Runs app (a .k86 of the test applications) with the data folder
-    // <temp>\data holding every test application and an app.vfg.
-    void Start(const std::string& app, const std::string& extra = "", const std::string& vfg = "")
+    // Runs app (a .k86 of the test applications) in <temp>\work with the
+    // data folder <temp>\data holding every test application and an
+    // app.vfg. A crash dump goes to the folder above the working one.
+    void Start(const std::string& app, const std::string& extra = "", const std::string& vfg = "",
+               bool blockDump = false)
     {
+        CreateDirectoryA((dir / "work").c_str(), NULL);
+        if (blockDump)
+            CreateDirectoryA((dir / "MiniDump.dmp").c_str(), NULL);
         ASSERT_TRUE(InstallLauncher(dir));
         std::string data = dir / "data";
         CreateDirectoryA(data.c_str(), NULL);
@@ -29,8 +34,10 @@ struct AppRun {
         ASSERT_TRUE(WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n" + vfg));
         std::string args = "--dll=" + JoinPath(data, app + ".k86") + " --data=" + data +
                            " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1 " + extra;
-        result = RunLauncher(dir, args, 60000);
-        trace = ReadTrace(dir);
+        Process p;
+        ASSERT_TRUE(p.Start(dir / "QuorvexSystem.exe", args, dir / "work"));
+        result = p.Wait(60000);
+        ReadFile(JoinPath(dir / "work", "qztrace.txt"), &trace);
         ReadFile(JoinPath(dir / "data-ram", "order.txt"), &order);
     }
 };
@@ -71,8 +78,11 @@ TEST(System, NewerMinorVersionIsReportedAndStillRuns)
 
 TEST(System, FaultEndsTheApplicationWithACrashLog)
 {
+    // A full-memory dump of a process under Wine takes about a minute and
+    // half a gigabyte: the dump file is blocked, which the run reports and
+    // goes on.
     AppRun r;
-    r.Start("sys_fault");
+    r.Start("sys_fault", "", "", true);
     ASSERT_TRUE(r.result.finished);
     EXPECT_EQ("fault prev=0\n", r.order);
     WIN32_FIND_DATAA fd;
@@ -83,6 +93,7 @@ TEST(System, FaultEndsTheApplicationWithACrashLog)
     ReadFile(JoinPath(r.dir / "data-ram", fd.cFileName), &log);
     EXPECT_NE(std::string::npos, log.find("Quorvex Crashlog")) << log;
     EXPECT_NE(std::string::npos, log.find("Memory exception (11) attempting to access")) << log;
+    EXPECT_NE(std::string::npos, r.trace.find("Couldn't open dump file ..\\MiniDump.dmp")) << r.trace;
 }
 
 TEST(System, MissingDataFolderEndsTheRun)
