@@ -9,7 +9,7 @@ file(GLOB k4x_runtime_rc CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bellweir/windows/
 if(k4x_runtime_rc)
   target_sources(k4x_runtime PRIVATE ${k4x_runtime_rc})
 endif()
-k4x_check_pe(k4x_runtime Main)
+k4x_check_pe(k4x_runtime Main k4xExtGet)
 
 # The kit's settings beside the runtime library, where the loader looks for
 # them first.
