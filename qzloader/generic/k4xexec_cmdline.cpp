@@ -131,7 +131,11 @@ void ParseCommandLineData(char* text, int overwrite)
         if (used == -2) {
             strcpy(item.group, "commandline");
             snprintf(item.key, sizeof item.key, "argv[%d]", counter++);
-            snprintf(item.value, sizeof item.value, "%s", token);
+            size_t n = strlen(token);
+            if (n > sizeof item.value - 1)
+                n = sizeof item.value - 1;  // values hold 511 characters
+            memcpy(item.value, token, n);
+            item.value[n] = '\0';
             Store(item, overwrite);
             pos += n;
         } else if (used < 0) {
