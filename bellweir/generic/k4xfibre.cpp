@@ -1,0 +1,286 @@
+// The runtime's own fibres.
+#include "k4xfibre.h"
+
+#include <string.h>
+
+#include "k4xdevice_lifecycle.h"
+#include "k4xstackswitch_arch.h"
+#include "k4xstackswitch_deps.h"
+#include "qztrace.h"
+
+k4xFibreGlobals g_k4xFibreGlobals;
+
+namespace {
+
+k4xFibreTLS* tls()
+{
+    return &g_k4xFibreGlobals.g_FibreTLS;
+}
+
+k4xFibre* allocEntry()
+{
+    k4xFibreTLS* t = tls();
+    for (int i = 0; i < K4X_FIBRE_POOL_SIZE; ++i) {
+        u32 idx = (t->g_k4xFibreAllocator.counter + i) % K4X_FIBRE_POOL_SIZE;
+        if (!t->g_k4xFibreAllocator.inUse[idx]) {
+            t->g_k4xFibreAllocator.inUse[idx] = 1;
+            t->g_k4xFibreAllocator.counter = idx + 1;
+            k4xFibre* f = &t->g_k4xFibreAllocator.fibres[idx];
+            memset(f, 0, sizeof *f);
+            QZ_TRACE("DEVICE_VERBOSE", false, ("Allocated handle: %p idx=%d", f, (int)idx));
+            return f;
+        }
+    }
+    QZ_TRACE("DEVICE", true, ("ran out of handles"));
+    return NULL;
+}
+
+int indexOf(const k4xFibre* f)
+{
+    const k4xFibre* first = tls()->g_k4xFibreAllocator.fibres;
+    if (f < first || f >= first + K4X_FIBRE_POOL_SIZE)
+        return -1;
+    return (int)(f - first);
+}
+
+void freeEntry(k4xFibre* f)
+{
+    int idx = indexOf(f);
+    if (idx < 0)
+        return;
+    QZ_TRACE("DEVICE_VERBOSE", false, ("Free handle: %p idx=%d", f, idx));
+    memset(f, 0, sizeof *f);
+    tls()->g_k4xFibreAllocator.inUse[idx] = 0;
+}
+
+void freeStack(k4xFibre* f)
+{
+    if (f->m_OwnsStack && f->m_StackLow)
+        k4xFreeOSGuarded(f->m_StackLow);
+    f->m_StackLow = NULL;
+}
+
+// Runs on the target's stack once the exiting fibre's stack is no longer used.
+struct ExitTarget {
+    k4xFibre* target;
+};
+
+void finishExit(void* arg)
+{
+    k4xFibre* target = static_cast<ExitTarget*>(arg)->target;
+    k4xFibreDeleteCurrent();
+    k4xFibreSetExceptionList_platform(target->m_ExceptionList);
+    k4xFibreSetCurrent(target);
+}
+
+} // namespace
+
+extern "C" {
+
+bool k4xFibreIsValid(const k4xFibre* fibre)
+{
+    int idx = indexOf(fibre);
+    return idx >= 0 && tls()->g_k4xFibreAllocator.inUse[idx] &&
+           fibre == &tls()->g_k4xFibreAllocator.fibres[idx];
+}
+
+k4xResult k4xFibreInit(void)
+{
+    k4xInitGlobals(K4X_GLOBALS_FIBRE, &g_k4xFibreGlobals, sizeof g_k4xFibreGlobals);
+    k4xFibreGetCurrent();
+    return 0;
+}
+
+void k4xFibreTerminate(void)
+{
+    QZ_TRACE("FIBRE", true, ("Terminate"));
+    k4xFibreTLS* t = tls();
+    for (int i = 0; i < K4X_FIBRE_POOL_SIZE; ++i) {
+        k4xFibre* f = &t->g_k4xFibreAllocator.fibres[i];
+        if (t->g_k4xFibreAllocator.inUse[i] && f != t->g_CurrentFibre && !f->m_IsMain)
+            freeStack(f);
+    }
+    memset(t, 0, sizeof *t);
+    k4xTerminateGlobals(K4X_GLOBALS_FIBRE);
+}
+
+k4xFibre* k4xFibreGetCurrent(void)
+{
+    k4xFibreTLS* t = tls();
+    if (t->g_CurrentFibre)
+        return t->g_CurrentFibre;
+    k4xFibre* f = allocEntry();
+    if (!f)
+        return NULL;
+    void *limit, *base, *allocation;
+    k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
+    f->m_StackLow = static_cast<u8*>(limit);
+    f->m_StackSize = (s32)(static_cast<u8*>(base) - static_cast<u8*>(limit));
+    f->m_Allocation = allocation;
+    f->m_IsMain = 1;
+    t->g_CurrentFibre = f;
+    t->g_MainFibre = f;
+    QZ_TRACE("FIBRE_VERBOSE", false, ("Main fibre for this thread: %p", f));
+    return f;
+}
+
+k4xFibre* k4xFibreGetMain(void)
+{
+    return tls()->g_MainFibre;
+}
+
+void* k4xFibreGetStackPtr(k4xFibre* fibre)
+{
+    QZ_TRACE("FIBRE_VERBOSE", false,
+             ("k4xFibreGetStackPtr: %p [sp=%p current=%p]", fibre, fibre->m_SavedSp,
+              tls()->g_CurrentFibre));
+    return fibre->m_SavedSp;
+}
+
+void k4xFibreApplyStackBounds(k4xFibre* fibre)
+{
+    if (!fibre || !fibre->m_StackLow)
+        return;
+    k4xFibreSetThreadStack_platform(fibre->m_StackLow, fibre->m_StackLow + fibre->m_StackSize,
+                                    fibre->m_Allocation);
+}
+
+void k4xFibreApplyCombinedStackBounds(void)
+{
+    k4xFibre* a = tls()->g_MainFibre;
+    k4xFibre* b = tls()->g_CurrentFibre;
+    if (!a || !b)
+        return;
+    u8* low = a->m_StackLow < b->m_StackLow ? a->m_StackLow : b->m_StackLow;
+    u8* highA = a->m_StackLow + a->m_StackSize;
+    u8* highB = b->m_StackLow + b->m_StackSize;
+    k4xFibreSetThreadStack_platform(low, highA > highB ? highA : highB, NULL);
+}
+
+void k4xFibreSetCurrent(k4xFibre* fibre)
+{
+    QZ_TRACE("FIBRE_VERBOSE", false,
+             ("k4xFibreSetCurrent: %p [sp=%p current=%p]", fibre, fibre ? fibre->m_SavedSp : NULL,
+              tls()->g_CurrentFibre));
+    tls()->g_CurrentFibre = fibre;
+    k4xFibreApplyStackBounds(fibre);
+}
+
+void k4xFibreReset(k4xFibre* fibre, k4xFibreEntry entry, void* param)
+{
+    if (fibre == tls()->g_CurrentFibre) {
+        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "fibre != current", 0, NULL,
+                       "You can't reset the current fibre!!");
+        return;
+    }
+    QZ_ASSERT_MSG("K4X_INTERNAL", !(fibre->m_StackSize & 3), 0, "stacksize = %x",
+                  (unsigned)fibre->m_StackSize);
+    uintptr_t top = reinterpret_cast<uintptr_t>(fibre->m_StackLow) + (uintptr_t)fibre->m_StackSize;
+    void** sp = reinterpret_cast<void**>((top - 48) & ~static_cast<uintptr_t>(7));
+    for (int i = 0; i < K4X_FIBRE_SAVED_WORDS; ++i)
+        sp[i] = NULL;
+    sp[K4X_FIBRE_SAVED_WORDS] = reinterpret_cast<void*>(&k4xFibreStart_platform);
+    fibre->m_SavedSp = sp;
+    fibre->m_ExceptionList = K4X_FIBRE_NO_EXCEPTION_LIST;
+    fibre->m_Entry = entry;
+    fibre->m_Param = param;
+}
+
+k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* stackMemory)
+{
+    k4xFibre* f = allocEntry();
+    if (!f) {
+        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "fibre", 0, NULL, "error allocating fibre");
+        return NULL;
+    }
+    if (!k4xFibreGetCurrent()) {
+        freeEntry(f);
+        return NULL;
+    }
+    QZ_ASSERT_MSG("K4X_INTERNAL", !(stackSize & 3), 0, "stacksize = %x", (unsigned)stackSize);
+    u8* stack = static_cast<u8*>(stackMemory);
+    if (!stack) {
+        stack = stackSize > 0
+                    ? static_cast<u8*>(k4xMallocOSGuarded((u32)stackSize, "Stack", false, true))
+                    : NULL;
+        if (!stack) {
+            freeEntry(f);
+            return NULL;
+        }
+        f->m_OwnsStack = 1;
+    }
+    f->m_StackLow = stack;
+    f->m_StackSize = stackSize;
+    f->m_Allocation = stack;
+    memset(stack, 0, (size_t)stackSize);
+    k4xFibreReset(f, entry, param);
+    QZ_TRACE("FIBRE", true,
+             ("k4xFibreCreate: %p fn=%p param=%p [sp=%p current=%p ss=%d]", f, (void*)entry, param,
+              f->m_SavedSp, tls()->g_CurrentFibre, stackSize));
+    return f;
+}
+
+void k4xFibreSwitch(k4xFibre* target)
+{
+    k4xFibre* current = tls()->g_CurrentFibre;
+    if (!k4xFibreIsValid(target) || !current || target == current) {
+        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "false", 0, NULL, "k4xFibreSwitch failed");
+        return;
+    }
+    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreSwitch() %p from %p", target, current));
+    QZ_TRACE("FIBRE_VERBOSE", false,
+             ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
+    void* sp = k4xFibreGetStackPtr(target);
+    current->m_ExceptionList = k4xFibreGetExceptionList_platform();
+    k4xFibreSetExceptionList_platform(target->m_ExceptionList);
+    k4xFibreSetCurrent(target);
+    k4xFibreSwitchContext_platform(&current->m_SavedSp, sp);
+}
+
+void k4xFibreDeleteCurrent(void)
+{
+    k4xFibre* f = tls()->g_CurrentFibre;
+    QZ_TRACE("FIBRE_VERBOSE", false,
+             ("k4xFibreDeleteCurrent: %p [sp=%p current=%p]", f, f ? f->m_SavedSp : NULL, f));
+    if (!f)
+        return;
+    freeStack(f);
+    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreDeleteCurrent 2"));
+    QZ_ASSERT_TEXT("K4X_INTERNAL", k4xFibreIsValid(f), "IsValid(p)", 0, NULL, NULL);
+    freeEntry(f);
+    tls()->g_CurrentFibre = NULL;
+    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreDeleteCurrent 3"));
+}
+
+void k4xFibreExit(k4xFibre* target)
+{
+    k4xFibre* current = tls()->g_CurrentFibre;
+    QZ_TRACE("FIBRE", true, ("k4xFibreExit() to %p from %p", target, current));
+    bool valid = k4xFibreIsValid(target);
+    QZ_ASSERT_TEXT("K4X_INTERNAL", valid,
+                   "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
+                   "IsValid(fibre)",
+                   0, NULL, NULL);
+    QZ_ASSERT_TEXT("K4X_INTERNAL", target != current, "fibre != current", 0, NULL,
+                   "You can't exit and then switch to yourself");
+    bool fromMain = !current || current->m_IsMain;
+    QZ_ASSERT_TEXT("K4X_INTERNAL", !fromMain, "current->m_StackSize != -1", 0, NULL,
+                   "You can't exit the fibre from the main thread");
+    // Exiting would free the stack in use or resume an invalid record.
+    if (!valid || target == current || fromMain)
+        return;
+    ExitTarget arg = {target};
+    void* sp = k4xFibreGetStackPtr(target);
+    k4xFibreExitContext_platform(sp, &finishExit, &arg);
+}
+
+// The first code of every created fibre, on its own stack.
+void k4xFibreRun(void)
+{
+    k4xFibre* self = tls()->g_CurrentFibre;
+    void* rtn = self->m_Entry(self->m_Param);
+    QZ_TRACE("FIBRE", true, ("calling k4xFibreExit() (rtn=%p)", rtn));
+    k4xFibreExit(tls()->g_MainFibre);
+}
+
+} // extern "C"

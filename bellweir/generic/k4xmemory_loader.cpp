@@ -1,0 +1,176 @@
+// The loader heap (the runtime's own records, under a lock so that other
+// runtime threads may use it) and the host allocation functions.
+#include "k4xmemory.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "k4xmemory_internal.h"
+#include "qzmemmanager.h"
+
+k4xMemoryGlobals g_k4xMemoryGlobals;
+
+namespace {
+
+k4xMemoryFailHook g_failHook;
+
+k4xMemoryGlobals* G() { return &g_k4xMemoryGlobals; }
+
+// Host block of the loader heap: the allocator record, then its region.
+const u32 LOADER_BLOCK_SIZE = (u32)sizeof(QzMemManagerDL) + K4X_LOADER_HEAP_SIZE;
+
+void HostFailure(const char* fmt, u32 size, bool msgOnFail)
+{
+    if (msgOnFail) {
+        QzErrorShow(fmt, (s32)size);
+        k4xMemoryDebugBreak();
+    } else {
+        K4XMEM_TRACE("MEMORY", true, fmt, (s32)size);
+    }
+    G()->outOfMemory = 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void k4xMemoryAssertReport(const char* channel, const char* expression, const char* file,
+                           int line, u8* ignored, const char* fmt, ...)
+{
+    if (!QzAssertChannelOn(channel) || *ignored)
+        return;
+    QzAssertSetSolution(NULL);
+    QzAssertSetId(0);
+    if (fmt != NULL) {
+        char message[512];
+        va_list ap;
+        va_start(ap, fmt);
+        vsnprintf(message, sizeof message, fmt, ap);
+        va_end(ap);
+        QzAssertSetMessage("%s", message);
+    } else {
+        QzAssertSetMessage(NULL);
+    }
+    QzAssertSiteAnswer(QzAssertFailure(expression, file, line, true), ignored);
+}
+
+void k4xMemorySetFailHook(k4xMemoryFailHook hook)
+{
+    g_failHook = hook;
+}
+
+bool k4xMemoryShouldFail(u32 size)
+{
+    return g_failHook != NULL && g_failHook(size);
+}
+
+// A request of 0 bytes takes 1: the C library may answer null for 0 (and
+// realloc to 0 frees the block), which would read as out of memory.
+void* k4xMallocOS(u32 size, bool msgOnFail)
+{
+    void* p = k4xMemoryShouldFail(size) ? NULL : malloc(size != 0 ? size : 1);
+    if (p == NULL)
+        HostFailure("Out of memory in k4xMallocOS allocating %d bytes", size, msgOnFail);
+    return p;
+}
+
+void* k4xReallocOS(void* p, u32 size, bool msgOnFail)
+{
+    void* q = k4xMemoryShouldFail(size) ? NULL : realloc(p, size != 0 ? size : 1);
+    if (q == NULL)
+        HostFailure("Out of memory in k4xReallocOS allocating %d bytes", size, msgOnFail);
+    return q;
+}
+
+void k4xFreeOS(void* p)
+{
+    free(p);
+}
+
+bool k4xMemoryGetOutOfMemoryFlag(void)
+{
+    return G()->outOfMemory != 0;
+}
+
+void k4xMemoryClearOutOfMemoryFlag(void)
+{
+    G()->outOfMemory = 0;
+}
+
+k4xResult k4xMemoryBootstrap(void)
+{
+    k4xInitGlobals(K4X_GLOBALS_MEMORY, G(), sizeof *G());
+    if (G()->g_LoaderHeap != NULL)
+        return 0;
+    void* block = k4xMallocOS(LOADER_BLOCK_SIZE, true);
+    if (block == NULL)
+        return 1;
+    QzMemManagerDL* heap = static_cast<QzMemManagerDL*>(block);
+    // The record's size is a multiple of 8, so the region is 8-aligned.
+    QzMemManagerDLCreate(heap, heap + 1, K4X_LOADER_HEAP_SIZE, false);
+    G()->g_LoaderHeap = heap;
+    heap->mayGrow = 1;
+    QzMemManagerDLSetNonContiguous(heap);
+    G()->loaderLock = k4xOSCreateLock();
+    return 0;
+}
+
+void k4xMemoryShutdown(void)
+{
+    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    if (heap != NULL) {
+        QzMemManagerDLFreeHostBlocks(heap);
+        G()->g_LoaderHeap = NULL;
+        k4xFreeOS(heap);
+        if (G()->loaderLock != NULL)
+            k4xOSDeleteLock(G()->loaderLock);
+        G()->loaderLock = NULL;
+    }
+    k4xTerminateGlobals(K4X_GLOBALS_MEMORY);
+}
+
+void* k4xMallocLoader(s32 size)
+{
+    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    K4XMEM_ASSERT("K4X", heap != NULL, "((k4xMemoryGlobals*)&g_k4xMemoryGlobals)->g_LoaderHeap",
+                  "k4xMallocLoader called before k4xMemoryBootstrap");
+    if (heap == NULL)
+        return NULL;
+    if (G()->loaderLock != NULL)
+        k4xOSLock(G()->loaderLock);
+    void* p = size < 0 ? NULL : QzMemManagerDLMalloc(heap, (u32)size);
+    if (G()->loaderLock != NULL)
+        k4xOSUnlock(G()->loaderLock);
+    if (p != NULL) {
+        memset(p, 0, (size_t)size);
+        K4XMEM_TRACE("LOADER_MEMORY", false, "k4xMallocLoader %p [%d]", p, size);
+        return p;
+    }
+    QzErrorShow("Internal out of memory in k4x loader heap [alloc size = %d] [total=%d]", size,
+                K4X_LOADER_HEAP_SIZE);
+    k4xMemoryDebugBreak();
+    return NULL;
+}
+
+void k4xFreeLoader(void* p)
+{
+    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    if (p == NULL || heap == NULL)
+        return;
+    K4XMEM_TRACE("LOADER_MEMORY", false, "k4xFreeLoader %p", p);
+    if (G()->loaderLock != NULL)
+        k4xOSLock(G()->loaderLock);
+    bool ours = QzMemManagerDLOwns(heap, p);
+    if (ours)
+        QzMemManagerDLFree(heap, p);
+    if (G()->loaderLock != NULL)
+        k4xOSUnlock(G()->loaderLock);
+    if (!ours) {
+        K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xFreeLoader non loader block at %p, passing to OS", p);
+        k4xFreeOS(p);
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,81 @@
+// The architecture-specific half of stack switching and fibres: thunk
+// encoding, the entry stub, the context switch and the thread's stack
+// bounds. One assembly source per architecture (i386, x86-64) implements
+// the assembly entries; the thread-information accessors are in the
+// Windows platform half.
+#ifndef K4XSTACKSWITCH_ARCH_H
+#define K4XSTACKSWITCH_ARCH_H
+
+#include "k4x/k4x_types.h"
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---------------------------------------------------------------- thunks
+
+#define K4X_THUNK_SIZE  24
+#define K4X_THUNK_COUNT 1024
+#define K4X_THUNK_AREA_SIZE (K4X_THUNK_SIZE * K4X_THUNK_COUNT) // 0x6000
+
+// Writes one thunk into a 24-byte slot: it jumps to the entry stub with
+// the lock flag and the implementation, the caller's frame untouched.
+void k4xStackSwitchWriteThunk_platform(void* slot, void* function, bool lock);
+// The implementation a slot wraps; null for a free slot.
+void* k4xStackSwitchThunkFunction_platform(const void* slot);
+// The lock flag a slot carries.
+bool k4xStackSwitchThunkLock_platform(const void* slot);
+
+// The shared entry stub (jumped to by thunks, never called by name).
+void k4xStackSwitchThunkEntry(void);
+
+// Runs fn(args[0..5]) with the stack pointer set just below sp and returns
+// its 64-bit result; *spSlot (when not null) first gets the caller's stack
+// pointer, below which nothing of the caller's stack is live.
+typedef u64 (*k4xStackFn6)(void*, void*, void*, void*, void*, void*);
+u64 k4xStackSwitchCallOnStack_platform(void* sp, k4xStackFn6 fn, void* const* args,
+                                       void** spSlot);
+
+// The stack pointer of the caller (approximately: inside the caller's frame).
+void* k4xStackSwitchCurrentSp_platform(void);
+
+// ---------------------------------------------------------------- fibres
+
+// Pushes the callee-saved state, stores the stack pointer in *saveSp, loads
+// loadSp and resumes what is saved there (a switched-away fibre, or the
+// fresh frame of k4xFibreReset).
+void k4xFibreSwitchContext_platform(void** saveSp, void* loadSp);
+// Loads loadSp, calls onTarget(arg) on that stack (the old stack is no
+// longer used and may be freed), then resumes what is saved there.
+void k4xFibreExitContext_platform(void* loadSp, void (*onTarget)(void*), void* arg);
+// The first code of a fresh fibre (stored in its first frame); calls
+// k4xFibreRun, which never returns.
+void k4xFibreStart_platform(void);
+void k4xFibreRun(void);
+
+// Words of a fresh frame below the start routine (the saved registers that
+// the first switch pops).
+#define K4X_FIBRE_SAVED_WORDS 4
+
+// The thread information block's stack bounds: limit (lowest address),
+// base (one past the highest) and the allocation base of the stack.
+void k4xFibreGetThreadStack_platform(void** limit, void** base, void** allocation);
+void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation);
+
+// The thread's exception-registration list: each fibre has its own (a
+// fresh one starts with the end marker, K4X_FIBRE_NO_EXCEPTION_LIST).
+#define K4X_FIBRE_NO_EXCEPTION_LIST ((void*)(intptr_t)-1)
+void* k4xFibreGetExceptionList_platform(void);
+void  k4xFibreSetExceptionList_platform(void* list);
+
+// Host thread identity.
+u32 k4xOSCurrentThreadId(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,222 @@
+// The store and its getters.
+#include "config_test_util.h"
+
+#include <string.h>
+
+TEST(ConfigHash, FoldsUpperCaseAndJoinsGroupAndName)
+{
+    // djb2 of "ab": (5381*33 + 'a')*33 + 'b'
+    u32 ab = (5381u * 33u + 'a') * 33u + 'b';
+    EXPECT_EQ(ab, k4xConfigHash("a", "b"));
+    EXPECT_EQ(ab, k4xConfigHash("A", "B"));
+    EXPECT_EQ(k4xConfigHash("Abc", "Def"), k4xConfigHash("ABCD", "EF"));
+    EXPECT_NE(k4xConfigHash("k4x", "x"), k4xConfigHash("k4x", "y"));
+}
+
+TEST_F(ConfigTest, SetAndGetByNameAndHash)
+{
+    EXPECT_EQ(0, k4xConfigSetString("K4X", "MemSize", "9", 1));
+    EXPECT_EQ("9", Get("k4x", "memsize"));
+    char out[K4X_CONFIG_VALUE_SIZE];
+    EXPECT_EQ(0, k4xConfigGetStringHash(k4xConfigHash("K4x", "MEMSIZE"), out));
+    EXPECT_STREQ("9", out);
+    int v = 0;
+    EXPECT_EQ(0, k4xConfigGetIntHash(k4xConfigHash("k4x", "MemSize"), &v));
+    EXPECT_EQ(9, v);
+}
+
+TEST_F(ConfigTest, OverwriteDecidesWhetherALaterValueWins)
+{
+    k4xConfigSetString("g", "n", "first", 1);
+    k4xConfigSetString("g", "n", "second", 0);
+    EXPECT_EQ("first", Get("g", "n"));
+    k4xConfigSetString("G", "N", "third", 1);
+    EXPECT_EQ("third", Get("g", "n"));
+}
+
+TEST_F(ConfigTest, GetterErrors)
+{
+    char out[K4X_CONFIG_VALUE_SIZE];
+    int v = 7;
+    struct Case {
+        const char* what;
+        k4xResult result;
+        s32 code, priority;
+        const char* detail;
+    } cases[] = {
+        {"string null group", k4xConfigGetString(nullptr, "n", out), K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
+        {"string null out", k4xConfigGetString("g", "n", nullptr), K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
+        {"string absent", k4xConfigGetString("grp", "nm", out), K4X_CONFIG_ERR_NOT_FOUND, 0,
+         "Configuration setting [grp] [nm] not found"},
+        {"hash null out", k4xConfigGetStringHash(1, nullptr), K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
+        {"hash absent", k4xConfigGetStringHash(0x1234, out), K4X_CONFIG_ERR_NOT_FOUND, 0,
+         "Configuration setting [hash=0x1234] not found"},
+        {"int null out", k4xConfigGetInt("g", "n", nullptr), K4X_CONFIG_ERR_PARAM, 1, ""},
+        {"int hash null out", k4xConfigGetIntHash(1, nullptr), K4X_CONFIG_ERR_PARAM, 1, ""},
+    };
+    ASSERT_EQ(sizeof cases / sizeof cases[0], fake().errors.size());
+    for (size_t i = 0; i < fake().errors.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(1, cases[i].result);
+        EXPECT_EQ(18u, fake().errors[i].device);
+        EXPECT_EQ(cases[i].code, fake().errors[i].code);
+        EXPECT_EQ(cases[i].priority, fake().errors[i].priority);
+        EXPECT_EQ(cases[i].detail, fake().errors[i].detail);
+    }
+
+    fake().errors.clear();
+    k4xConfigSetString("g", "word", "abc", 1);
+    EXPECT_EQ(1, k4xConfigGetInt("g", "word", &v));
+    EXPECT_EQ(7, v);
+    ASSERT_EQ(1u, fake().errors.size());
+    EXPECT_EQ(K4X_CONFIG_ERR_PARSE, fake().errors[0].code);
+    EXPECT_EQ(2, fake().errors[0].priority);
+    EXPECT_EQ("Config ([g]word) value (abc) could not be parsed as an integer", fake().errors[0].detail);
+    EXPECT_EQ(1, k4xConfigGetIntHash(k4xConfigHash("g", "word"), &v));
+    EXPECT_EQ(fake().errors.back().detail,
+              "Config (hash=" + std::string([] {
+                  char b[16];
+                  snprintf(b, sizeof b, "%#x", k4xConfigHash("g", "word"));
+                  return std::string(b);
+              }()) + ") value (abc) could not be parsed as an integer");
+}
+
+TEST_F(ConfigTest, ServiceDownAnswersWithoutRecording)
+{
+    k4xConfigSetString("g", "n", "1", 1);
+    fake().configUp = false;
+    char out[K4X_CONFIG_VALUE_SIZE];
+    int v;
+    EXPECT_EQ(1, k4xConfigGetString("g", "n", out));
+    EXPECT_EQ(1, k4xConfigGetInt("g", "n", &v));
+    EXPECT_EQ(1, k4xConfigGetStringHash(k4xConfigHash("g", "n"), out));
+    EXPECT_EQ(5, k4xConfigGetK4XIntDefault("n", 5));
+    EXPECT_TRUE(fake().errors.empty());
+}
+
+TEST_F(ConfigTest, NoStateFailsEveryCallInsteadOfCrashing)
+{
+    k4xConfigTerminate();
+    char out[K4X_CONFIG_VALUE_SIZE];
+    int v = 3;
+    EXPECT_EQ(1, k4xConfigSetString("g", "n", "1", 1));
+    EXPECT_EQ(1, k4xConfigGetString("g", "n", out));
+    EXPECT_EQ(1, k4xConfigGetInt("g", "n", &v));
+    EXPECT_EQ(3, k4xConfigGetK4XIntDefault("n", 3));
+    EXPECT_TRUE(fakeHasAssert(19));
+    EXPECT_EQ("attempt access config state before k4xConfigInit()", fakeLastAssert(19)->message.substr(0, 51));
+    k4xConfigInit();
+}
+
+TEST_F(ConfigTest, InitWithoutMemoryLeavesNoState)
+{
+    k4xConfigTerminate();
+    fake().mallocFails = true;
+    EXPECT_EQ(0, k4xConfigInit());
+    EXPECT_EQ(nullptr, g_k4xConfigGlobals.g_ConfigState);
+    EXPECT_EQ(1, k4xConfigSetString("g", "n", "1", 1));
+    fake().mallocFails = false;
+}
+
+TEST_F(ConfigTest, LongValuesAreCutToTheGetterBuffers)
+{
+    std::string digits(300, '1');
+    digits[0] = '4';
+    k4xConfigSetString("g", "long", digits.c_str(), 1);
+    std::string got = Get("g", "long");
+    EXPECT_EQ(255u, got.size());
+    EXPECT_EQ(digits.substr(0, 255), got);
+    int v = 0;
+    EXPECT_EQ(0, k4xConfigGetInt("g", "long", &v));  // reads within its buffer
+}
+
+TEST_F(ConfigTest, ParseIntForms)
+{
+    struct Case {
+        const char* text;
+        k4xResult result;
+        int value;
+    } cases[] = {
+        {"010", 0, 8},      {"0x10", 0, 16},   {"onwards", 0, 1},  {"offset", 0, 0},
+        {"12abc", 0, 12},   {"abc", 1, -99},   {"  TRUE", 0, 1},   {"False", 0, 0},
+        {"-5", 0, -5},      {"+7", 0, 7},      {"\t\n 42 x", 0, 42}, {"", 1, -99},
+        {"-", 1, -99},      {"0xZ", 0, 0},     {"On", 0, 1},       {"OFF", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int v = -99;
+        EXPECT_EQ(c.result, k4xConfigParseInt(c.text, &v));
+        EXPECT_EQ(c.value, v);
+    }
+}
+
+TEST_F(ConfigTest, K4XShorthands)
+{
+    k4xConfigSetString("k4x", "Five", "5", 1);
+    k4xConfigSetString("k4x", "Bad", "x", 1);
+    int v = -1;
+    EXPECT_EQ(0, k4xConfigGetK4XInt("five", &v));
+    EXPECT_EQ(5, v);
+    v = -1;
+    EXPECT_EQ(1, k4xConfigGetK4XInt("bad", &v));
+    EXPECT_EQ(-1, v);
+    EXPECT_EQ(1, k4xConfigGetK4XInt("absent", &v));
+    EXPECT_EQ(-1, v);
+    EXPECT_EQ(5, k4xConfigGetK4XIntDefault("Five", 2));
+    EXPECT_EQ(2, k4xConfigGetK4XIntDefault("Bad", 2));
+    EXPECT_EQ(5, k4xConfigGetK4XBool("Five", false));   // as read, not reduced
+    EXPECT_EQ(1, k4xConfigGetK4XBool("absent", true));
+    char out[K4X_CONFIG_VALUE_SIZE];
+    EXPECT_EQ(0, k4xConfigGetK4XString("Five", out));
+    EXPECT_STREQ("5", out);
+}
+
+TEST_F(ConfigTest, DeprecatedGroups)
+{
+    int v = 0;
+    char out[K4X_CONFIG_VALUE_SIZE];
+    k4xConfigSetString("CORE", "MemSize", "100", 1);
+    EXPECT_EQ(0, k4xConfigGetIntDeprecated("K4X", "CORE", "MemSize", &v));
+    EXPECT_EQ(100, v);
+    const FakeAssert* a = fakeLastAssert(22);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ("DEPRECATED", a->channel);
+    EXPECT_EQ("i==1 && j==1", a->expression);
+    EXPECT_EQ("VFG setting 'CORE:MemSize' is depricated.  Please use 'K4X:MemSize' in future", a->message);
+
+    k4xConfigSetString("Loader", "gameExecutable", "a.k86", 1);
+    EXPECT_EQ(0, k4xConfigGetStringDeprecated("K4X", "Loader", "gameExecutable", out));
+    EXPECT_STREQ("a.k86", out);
+    EXPECT_TRUE(fakeHasAssert(21));
+
+    // The new group wins and raises nothing.
+    fake().asserts.clear();
+    k4xConfigSetString("K4X", "MemSize", "200", 1);
+    EXPECT_EQ(0, k4xConfigGetIntDeprecated("K4X", "CORE", "MemSize", &v));
+    EXPECT_EQ(200, v);
+    EXPECT_TRUE(fake().asserts.empty());
+    EXPECT_EQ(1, k4xConfigGetIntDeprecated("k4x", "core", "MemRequired", &v));
+    EXPECT_EQ(1, k4xConfigGetStringDeprecated("k4x", "core", "MemRequired", out));
+}
+
+TEST_F(ConfigTest, MetricMirrorsEveryStore)
+{
+    k4xConfigSetString("k4x", "MemSize", "42", 1);
+    k4xConfigSetString("k4x", "Name", "042", 1);
+    EXPECT_EQ("i:42", fake().metrics["Quorvex System/Configuration/K4X/MemSize"]);
+    EXPECT_EQ("042", fake().metrics["Quorvex System/Configuration/K4X/Name"]);
+    k4xConfigSetString("k4x", "MemSize", "big", 0);   // kept, but mirrored again
+    EXPECT_EQ("big", fake().metrics["Quorvex System/Configuration/K4X/MemSize"]);
+    EXPECT_EQ("42", Get("k4x", "MemSize"));
+}
+
+TEST_F(ConfigTest, EqualValuesShareOnePoolCopy)
+{
+    k4xConfigSetString("g", "a", "same", 1);
+    u32 poolSize = g_k4xConfigGlobals.g_ConfigState->m_Values.num_p;
+    k4xConfigSetString("g", "b", "same", 1);
+    EXPECT_EQ(poolSize, g_k4xConfigGlobals.g_ConfigState->m_Values.num_p);
+    k4xConfigSetString("g", "a", "other", 1);
+    EXPECT_EQ(poolSize + 6, g_k4xConfigGlobals.g_ConfigState->m_Values.num_p);
+    EXPECT_EQ("same", Get("g", "b"));
+}

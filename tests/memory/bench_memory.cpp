@@ -1,0 +1,75 @@
+// Benchmark: one million mixed allocations and frees of 8-512 bytes,
+// through the application heap (k4xMallocBase / k4xFreeBase on a region
+// heap) and through the C library's malloc / free, in the same run and
+// with the same sequence. Prints nanoseconds per operation for both.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <vector>
+
+#include "k4xmemory.h"
+#include "memory_fakes.h"
+
+namespace {
+
+const int OPERATIONS = 1000000;
+const int SLOTS = 256;   // live blocks at most; a random slot per step
+
+struct Step {
+    u16 slot;
+    u16 size;
+};
+
+template <typename Alloc, typename Free>
+double Run(const std::vector<Step>& steps, Alloc alloc, Free release)
+{
+    std::vector<void*> live(SLOTS, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    for (const Step& s : steps) {
+        void*& slot = live[s.slot];
+        if (slot != nullptr) {
+            release(slot);
+            slot = nullptr;
+        } else {
+            slot = alloc(s.size);
+            static_cast<volatile char*>(slot)[0] = 1;
+        }
+    }
+    for (void*& p : live)
+        if (p != nullptr)
+            release(p);
+    auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(end - start).count() / (double)steps.size();
+}
+
+}  // namespace
+
+int main()
+{
+    fakes::Reset();
+    fakes::traceAll = false;
+    fakes::initialised = 0x20000;
+    if (k4xMemoryBootstrap() != 0 || k4xMemoryInit() != 0) {
+        fprintf(stderr, "memory init failed\n");
+        return 1;
+    }
+    std::vector<Step> steps(OPERATIONS);
+    unsigned x = 12345;
+    for (Step& s : steps) {
+        x = x * 1103515245u + 12345u;
+        s.slot = (u16)((x >> 8) % SLOTS);
+        x = x * 1103515245u + 12345u;
+        s.size = (u16)(8 + (x >> 8) % 505);
+    }
+    // Warm both once, then measure.
+    Run(steps, [](u16 n) { return k4xMallocBase(n); }, [](void* p) { k4xFreeBase(p); });
+    Run(steps, [](u16 n) { return malloc(n); }, [](void* p) { free(p); });
+    double heap = Run(steps, [](u16 n) { return k4xMallocBase(n); }, [](void* p) { k4xFreeBase(p); });
+    double crt = Run(steps, [](u16 n) { return malloc(n); }, [](void* p) { free(p); });
+    printf("application heap: %.1f ns per operation\n", heap);
+    printf("C library malloc: %.1f ns per operation\n", crt);
+    k4xMemoryTerminate();
+    k4xMemoryShutdown();
+    return 0;
+}
