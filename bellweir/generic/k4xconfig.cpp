@@ -30,11 +30,16 @@ u32 k4xConfigHash(const char* group, const char* name)
 
 k4xConfigState* k4xConfigGetState(void)
 {
+    // The assertion reads its mode from this store: it must not come back
+    // here while it is being reported.
+    static bool s_reporting;
     k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
-    if (!s) {
+    if (!s && !s_reporting) {
+        s_reporting = true;
         K4X_CONFIG_REPORT("K4X_INTERNAL", 19,
                           "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState",
                           "attempt access config state before k4xConfigInit()");
+        s_reporting = false;
     }
     return s;
 }
@@ -49,7 +54,8 @@ k4xResult k4xConfigInit(void)
     }
     g_k4xConfigGlobals.g_ConfigState = s;
     // Trace channels and assert modes are read from the store from now on.
-    QzTraceSetConfigReader(k4xConfigGetInt);
+    if (s)
+        QzTraceSetConfigReader(k4xConfigGetInt);
     return K4X_RESULT_SUCCESS;
 }
 
@@ -176,9 +182,11 @@ k4xResult k4xConfigSetString(const char* group, const char* name, const char* va
     return k4xConfigStoreValue(name, k4xConfigHash(group, name), value, overwrite);
 }
 
+// The getters answer "not there" quietly while the service or its state
+// is missing; they are also the trace core's settings reader.
 static bool k4xConfigUp(void)
 {
-    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG) && k4xConfigGetState();
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG) && g_k4xConfigGlobals.g_ConfigState;
 }
 
 extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, char* out)

@@ -7,6 +7,9 @@
 #include "k4x/k4x_types.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
+#include "k4xmemory.h"
+#include "k4xmetrics.h"
+#include "k4xsurface.h"
 #include "qztrace.h"
 
 #ifdef __cplusplus
@@ -18,18 +21,6 @@ typedef struct k4xFile k4xFile;
 // Device properties (13 OS version, 2 id string).
 s32 k4xDeviceGetInt(s32 property);
 const char* k4xDeviceGetString(s32 property);
-
-// Loader heap.
-void* k4xMallocLoader(s32 size);
-void k4xFreeLoader(void* p);
-
-// Metrics.
-void k4xMetricsRemove(const char* name);
-void k4xMetricsSetInt(const char* name, s64 value);
-void k4xMetricsSetString(const char* name, const char* value);
-
-// Surface.
-u32 k4xSurfaceQuantiseSize(u32 size);
 
 // Files.
 k4xFile* k4xFileOpen(const char* path, const char* mode);

@@ -45,8 +45,19 @@ const char* k4xEmulatorConfigGetAllowed(const char* name);
 int k4xEmulatorConfigGetType(const char* name);
 bool k4xEmulatorConfigExists(const char* name);
 
+// Init with a given profiles folder (null: none) instead of the kit's.
+int k4xEmulatorConfigInitWithFolder(const char* profilesFolder);
+bool k4xEmulatorConfigRestartPending(void);
+
 #ifdef __cplusplus
 }
+
+#include "qzarray.h"
+#include "qzstring.h"
+struct k4xEmulatorSettings;
+// Names in store order.
+void k4xEmulatorConfigListNames(QzArray<QzString<160>>* names);
+k4xEmulatorSettings* k4xEmulatorConfigStore(void);
 #endif
 
 #endif

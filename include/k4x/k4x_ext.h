@@ -1,4 +1,4 @@
-/* The k4x ext API. */
+/* The k4x ext API: extensions looked up by name. */
 #ifndef K4X_EXT_H
 #define K4X_EXT_H
 
@@ -7,6 +7,12 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Fills table (size bytes) with the functions of the named extension,
+   initialising it on its first use. 0 filled, 1 failed (k4xExtGetError). */
+s32 k4xExtGet(const char* name, void* table, unsigned size);
+/* The same by the hash of the name (djb2, A-Z folded to lower case). */
+s32 k4xExtGetHash(unsigned hash, void* table, unsigned size);
 
 #ifdef __cplusplus
 }

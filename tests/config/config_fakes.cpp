@@ -5,9 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-
+#include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
+#include "k4xemulator_internal.h"
+#include "k4xerror.h"
+#include "k4xmetrics.h"
+#include "qztrace.h"
 
 static FakeWorld* s_world;
 
@@ -18,10 +21,72 @@ FakeWorld& fake()
     return *s_world;
 }
 
+// "QzAssert failure (CHANNEL, ID).\nMessage: ...\n" or the long form.
+static int AssertBox(int, const char* report)
+{
+    FakeAssert a;
+    a.id = 0;
+    std::string r = report;
+    std::string first = r.substr(0, r.find('\n'));
+    if (first.rfind("QzAssert failure (", 0) == 0) {
+        size_t comma = first.rfind(", ");
+        a.channel = first.substr(18, comma - 18);
+        a.id = (unsigned)atoi(first.c_str() + comma + 2);
+    } else {
+        size_t c = r.find("Channel: ");
+        if (c != std::string::npos)
+            a.channel = r.substr(c + 9, r.find('\n', c) - c - 9);
+        size_t e = r.find("Expression: ");
+        if (e != std::string::npos)
+            a.expression = r.substr(e + 12, r.find('\n', e) - e - 12);
+    }
+    size_t m = r.find("Message: ");
+    if (m != std::string::npos) {
+        a.message = r.substr(m + 9);
+        if (!a.message.empty() && a.message.back() == '\n')
+            a.message.pop_back();
+    }
+    fake().asserts.push_back(a);
+    return QZ_ASSERT_CONTINUE;
+}
+
+static int ErrorBox(int, const char* text)
+{
+    fake().errorBoxes.push_back(text);
+    return QZ_ASSERT_CONTINUE;
+}
+
+static void Sink(const char* line)
+{
+    fake().traces.push_back(line);
+}
+
 void fakeReset()
 {
     delete s_world;
     s_world = new FakeWorld;
+    QzTraceStateInit();
+    QzTraceSetLineSink(Sink);
+    QzTraceSetBoxes(AssertBox, ErrorBox);
+    k4xErrorInit();
+    while (g_k4xDeviceGlobals.g_EnableErrors > 0)
+        k4xErrorDisable();
+    while (g_k4xDeviceGlobals.g_EnableErrors < 1)
+        k4xErrorEnable();
+    fakeSetConfigUp(true);
+    g_k4xDeviceGlobals.restartRequest = 0;
+    g_k4xDeviceGlobals.uiOnly = 0;
+    k4xMetricsDestroyStore();
+    k4xMetricsCreateStore();
+    memset(&g_k4xDeviceGlobals.errors[18], 0, sizeof g_k4xDeviceGlobals.errors[18]);
+}
+
+void fakeSetConfigUp(bool up)
+{
+    if (up)
+        g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_CONFIG;
+    else
+        g_k4xDeviceGlobals.initialised &= ~K4X_DEVICE_INIT_CONFIG;
 }
 
 bool fakeHasAssert(unsigned id)
@@ -37,106 +102,19 @@ const FakeAssert* fakeLastAssert(unsigned id)
     return nullptr;
 }
 
-static std::string vformat(const char* fmt, va_list ap)
+FakeError fakeTakeError()
 {
-    if (!fmt)
-        return std::string();
-    char buf[4096];
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    return buf;
+    k4xErrorInfo& e = g_k4xDeviceGlobals.errors[18];
+    FakeError out{e.code, e.priority, ""};
+    const char* dash = strstr(e.text, " - ");
+    if (dash)
+        out.detail = dash + 3;
+    memset(&e, 0, sizeof e);
+    return out;
 }
-
-static std::string s_channel;
-static unsigned s_id;
-static char s_message[2048];
-static QzAssertMessageHook s_hook;
 
 extern "C" {
 
-bool QzTraceChannelOn(const char*, bool) { return true; }
-void QzTraceSetChannel(const char* c) { s_channel = c ? c : ""; }
-void QzTracePrintf(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    fake().traces.push_back(vformat(fmt, ap));
-    va_end(ap);
-}
-bool QzAssertChannelOn(const char* channel)
-{
-    s_channel = channel;
-    return true;
-}
-void QzAssertSetSolution(const char*, ...) {}
-void QzAssertSetId(unsigned id) { s_id = id; }
-void QzAssertSetMessage(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    std::string m = vformat(fmt, ap);
-    va_end(ap);
-    snprintf(s_message, sizeof s_message - 400, "%s", m.c_str());
-    if (s_hook)
-        s_hook(s_message + strlen(s_message), sizeof s_message - strlen(s_message));
-}
-QzAssertMessageHook QzAssertSetMessageHook(QzAssertMessageHook hook)
-{
-    QzAssertMessageHook old = s_hook;
-    s_hook = hook;
-    return old;
-}
-int QzAssertFailure(const char* expression, const char*, int, bool)
-{
-    fake().asserts.push_back({s_channel, s_id, expression, s_message});
-    s_message[0] = 0;
-    return fake().assertAnswer;
-}
-int QzErrorShow(const char*, ...) { return 0; }
-void QzAssertSiteAnswer(int answer, unsigned char* siteIgnored)
-{
-    if (answer == QZ_ASSERT_IGNORE)
-        *siteIgnored = 1;
-    s_id = 0;
-}
-static QzConfigGetIntFn s_reader;
-QzConfigGetIntFn QzTraceSetConfigReader(QzConfigGetIntFn reader)
-{
-    QzConfigGetIntFn old = s_reader;
-    s_reader = reader;
-    return old;
-}
-
-static std::string s_detail;
-void k4xErrorSetDetail(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    s_detail = vformat(fmt, ap);
-    va_end(ap);
-}
-int k4xErrorSet(u32 device, k4xErrorCode code, k4xErrorPriority priority)
-{
-    if (fake().errorsEnabled)
-        fake().errors.push_back({device, code, priority, s_detail});
-    return 0;
-}
-static int s_disabled;
-void k4xErrorDisable(void)
-{
-    if (s_disabled++ == 0)
-        fake().errorsEnabled = false;
-}
-void k4xErrorEnable(void)
-{
-    if (--s_disabled == 0)
-        fake().errorsEnabled = true;
-}
-void k4xInternalCallBegin(void) { k4xErrorDisable(); }
-void k4xInternalCallEnd(void) { k4xErrorEnable(); }
-
-bool k4xDeviceIsInitialised(unsigned) { return fake().configUp; }
-void k4xInitGlobals(k4xGlobalsId, void* record, unsigned size) { memset(record, 0, size); }
-void k4xTerminateGlobals(k4xGlobalsId) {}
 s32 k4xDeviceGetInt(s32 property) { return property == 13 ? fake().osVersion : 0; }
 const char* k4xDeviceGetString(s32 property)
 {
@@ -150,22 +128,6 @@ void* k4xMallocLoader(s32 size)
     return calloc(1, (size_t)size);
 }
 void k4xFreeLoader(void* p) { free(p); }
-
-void k4xMetricsRemove(const char* name)
-{
-    std::string n = name;
-    for (auto it = fake().metrics.begin(); it != fake().metrics.end();) {
-        if (it->first == n || it->first.rfind(n + "/", 0) == 0)
-            it = fake().metrics.erase(it);
-        else
-            ++it;
-    }
-}
-void k4xMetricsSetInt(const char* name, s64 value)
-{
-    fake().metrics[name] = "i:" + std::to_string(value);
-}
-void k4xMetricsSetString(const char* name, const char* value) { fake().metrics[name] = value; }
 
 u32 k4xSurfaceQuantiseSize(u32 size)
 {
@@ -210,10 +172,25 @@ s32 k4xFileClose(k4xFile* file)
     return 0;
 }
 
-int k4xEmulatorConfigGetInt(const char* name)
+const char* k4xFileGetDrivePrefix(int drive)
 {
-    auto it = fake().emulatorInts.find(name);
-    return it == fake().emulatorInts.end() ? 0 : it->second;
+    const std::string& f = drive == 0 ? fake().romFolder : fake().ramFolder;
+    return drive > 1 || f.empty() ? nullptr : f.c_str();
 }
-
+int k4xDesktopGetK4XDir(char* out, s32 size)
+{
+    if (fake().kitDir.empty())
+        return 1;
+    snprintf(out, (size_t)size, "%s", fake().kitDir.c_str());
+    return 0;
+}
+#ifndef _WIN32
+// The box itself is the host's; natively the test decides the answer.
+bool k4xEmulatorPlatformAskRestart(void)
+{
+    if (fake().restartAnswer < 0)
+        abort();   // a question no test expects
+    return fake().restartAnswer == 1;
+}
+#endif
 }

@@ -1,5 +1,7 @@
-// Stand-ins for the services the configuration store calls that are not
-// part of this build yet, recording what the store asked of them.
+// The configuration tests' world: the real trace core, errors and
+// lifecycle with their boxes and sink captured, and stand-ins for the
+// services this build does not have yet (files, device properties, the
+// surface's quantiser) or whose failures a test must cause (loader heap).
 #ifndef CONFIG_FAKES_H
 #define CONFIG_FAKES_H
 
@@ -12,35 +14,36 @@
 struct FakeAssert {
     std::string channel;
     unsigned id;
-    std::string expression;
-    std::string message;
+    std::string expression;   // reports without an id only
+    std::string message;      // without the "Message: " head and its newline
 };
 
 struct FakeError {
-    u32 device;
     s32 code;
     s32 priority;
-    std::string detail;
+    std::string detail;       // the text after " - "
 };
 
 struct FakeWorld {
     std::vector<FakeAssert> asserts;
-    std::vector<FakeError> errors;
     std::vector<std::string> traces;
-    std::map<std::string, std::string> metrics;   // value as text, "i:" for integers
+    std::vector<std::string> errorBoxes;          // QzErrorShow texts
     std::map<std::string, std::string> files;     // path -> contents for k4xFileOpen
-    std::map<std::string, int> emulatorInts;      // k4xEmulatorConfigGetInt
-    bool configUp = true;
-    bool errorsEnabled = true;
     s32 osVersion = (6 << 16) | 0;
     std::string idString = "SIM-0001";
-    int assertAnswer = 0;                         // what QzAssertFailure answers
     bool mallocFails = false;
+    std::string romFolder, ramFolder, kitDir;     // host folders
+    int restartAnswer = -1;                        // natively: what the box answers
 };
 
 FakeWorld& fake();
+// Starts a fresh world: trace and assert state, errors enabled and
+// recorded, the CONFIG service bit set.
 void fakeReset();
 bool fakeHasAssert(unsigned id);
 const FakeAssert* fakeLastAssert(unsigned id);
+// The CONFIG device's error record since the last call (code 0: none).
+FakeError fakeTakeError();
+void fakeSetConfigUp(bool up);
 
 #endif

@@ -9,6 +9,8 @@
 #include "k4xconfig.h"
 #include "k4xconfig_checker.h"
 #include "k4xconfig_internal.h"
+#include "k4xemulator_config.h"
+#include "k4xemulator_settings.h"
 
 // A fresh store for each test.
 class ConfigTest : public ::testing::Test {
@@ -18,7 +20,23 @@ protected:
         fakeReset();
         k4xConfigInit();
     }
-    void TearDown() override { k4xConfigTerminate(); }
+    void TearDown() override
+    {
+        k4xConfigTerminate();
+        k4xEmulatorConfigTerminate();
+    }
+
+    // The device configuration's screen size, as the reader's conditions
+    // and SCREENSIZE settings see it.
+    void SetScreen(int w, int h)
+    {
+        k4xEmulatorConfigInitWithFolder(nullptr);
+        k4xEmulatorSettingsText specs = {
+            {"SurfaceWidth", "Type=int, Default=" + std::to_string(w)},
+            {"SurfaceHeight", "Type=int, Default=" + std::to_string(h)}};
+        bool needWrite;
+        k4xEmulatorSettingsApplySpecs(k4xEmulatorConfigStore(), specs, &needWrite);
+    }
 
     // Reads text as one .vfg file on a WINDOWS_GENERIC device with id 42.
     void Read(const std::string& text, const char* name = "test.vfg")

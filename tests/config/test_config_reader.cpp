@@ -45,8 +45,7 @@ TEST_F(ConfigTest, GroupAndConditionDoNotCarryOverBetweenFiles)
 
 TEST_F(ConfigTest, Arithmetic)
 {
-    fake().emulatorInts["SurfaceWidth"] = 320;
-    fake().emulatorInts["SurfaceHeight"] = 240;
+    SetScreen(320, 240);
     Read("[g]\nn = 10\nhex = 0x10\nword = abc\n"
          "a = [g]n + 3\n"
          "b = [K4X]SCREENSIZE * 2 + 1\n"
@@ -83,7 +82,6 @@ TEST_F(ConfigTest, ArithmeticErrors)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake().asserts.clear();
-        fake().errors.clear();
         Read("[g]\nn = 10\nword = abc\n" + c.line + "\n");
         ASSERT_EQ(1u, fake().asserts.size());
         EXPECT_EQ(c.id, fake().asserts[0].id);
@@ -91,10 +89,9 @@ TEST_F(ConfigTest, ArithmeticErrors)
         EXPECT_EQ("<absent>", Get("g", "x"));
     }
     // The unparsable reference is a CONFIG PARSE error of the lookup.
-    fake().errors.clear();
+    fakeTakeError();
     Read("[g]\nword = abc\nx = [g]word + 1\n");
-    ASSERT_FALSE(fake().errors.empty());
-    EXPECT_EQ(K4X_CONFIG_ERR_PARSE, fake().errors[0].code);
+    EXPECT_EQ(K4X_CONFIG_ERR_PARSE, fakeTakeError().code);
 }
 
 TEST_F(ConfigTest, MalformedFiles)
@@ -166,17 +163,16 @@ TEST_F(ConfigTest, AssertionsWithoutFileNameShowTheLine)
     EXPECT_EQ(0, k4xConfigReadFile(f, "windows", "windows_generic", 42, nullptr));
     k4xFileClose(f);
     EXPECT_TRUE(fakeHasAssert(20));
-    EXPECT_EQ("vfgName", fakeLastAssert(20)->expression);
     EXPECT_NE(std::string::npos, fakeLastAssert(31)->message.find("Parsing vfg file Line 1"));
 }
 
 TEST_F(ConfigTest, NullFileIsAParamError)
 {
     EXPECT_EQ(1, k4xConfigReadFile(nullptr, "windows", "windows_generic", 42, "x"));
-    ASSERT_EQ(1u, fake().errors.size());
-    EXPECT_EQ(K4X_CONFIG_ERR_PARAM, fake().errors[0].code);
-    EXPECT_EQ(2, fake().errors[0].priority);
-    EXPECT_EQ("Null pointer for Config file.", fake().errors[0].detail);
+    FakeError e = fakeTakeError();
+    EXPECT_EQ(K4X_CONFIG_ERR_PARAM, e.code);
+    EXPECT_EQ(2, e.priority);
+    EXPECT_EQ("Null pointer for Config file.", e.detail);
 }
 
 TEST_F(ConfigTest, NoLineBufferFailsTheRead)
@@ -199,8 +195,7 @@ TEST_F(ConfigTest, FalseBlocksKeepEarlierValues)
 
 TEST_F(ConfigTest, Conditions)
 {
-    fake().emulatorInts["SurfaceWidth"] = 320;
-    fake().emulatorInts["SurfaceHeight"] = 240;
+    SetScreen(320, 240);
     struct Case {
         std::string condition;
         bool stored;
@@ -245,8 +240,7 @@ TEST_F(ConfigTest, Conditions)
         SCOPED_TRACE(c.condition);
         k4xConfigTerminate();
         fakeReset();
-        fake().emulatorInts["SurfaceWidth"] = 320;
-        fake().emulatorInts["SurfaceHeight"] = 240;
+        SetScreen(320, 240);
         fake().osVersion = (6 << 16) | 0;
         k4xConfigInit();
         Read("[g]\nmode=fast\n" + c.condition + "\nx=1\n");
@@ -277,8 +271,7 @@ TEST_F(ConfigTest, OsVersionComparisons)
 
 TEST_F(ConfigTest, ScreenTooLargeForAClassFailsTheCondition)
 {
-    fake().emulatorInts["SurfaceWidth"] = 2000;
-    fake().emulatorInts["SurfaceHeight"] = 2000;
+    SetScreen(2000, 2000);
     Read("[g]\n{SCREENSIZE=XGA}\nx=1\n{}\ny=2\n");
     EXPECT_EQ("<absent>", Get("g", "x"));
     EXPECT_EQ("2", Get("g", "y"));

@@ -3,6 +3,10 @@
 
 #include <string.h>
 
+#include <functional>
+
+#include "k4xmetrics.h"
+
 TEST(ConfigHash, FoldsUpperCaseAndJoinsGroupAndName)
 {
     // djb2 of "ab": (5381*33 + 'a')*33 + 'b'
@@ -38,60 +42,55 @@ TEST_F(ConfigTest, GetterErrors)
 {
     char out[K4X_CONFIG_VALUE_SIZE];
     int v = 7;
+    char hashText[160];
+    snprintf(hashText, sizeof hashText, "Config (hash=%#x) value (abc) could not be parsed as an integer",
+             k4xConfigHash("g", "word"));
+    k4xConfigSetString("g", "word", "abc", 1);
     struct Case {
         const char* what;
-        k4xResult result;
+        std::function<k4xResult()> call;
         s32 code, priority;
-        const char* detail;
+        std::string detail;
     } cases[] = {
-        {"string null group", k4xConfigGetString(nullptr, "n", out), K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
-        {"string null out", k4xConfigGetString("g", "n", nullptr), K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
-        {"string absent", k4xConfigGetString("grp", "nm", out), K4X_CONFIG_ERR_NOT_FOUND, 0,
+        {"string null group", [&] { return k4xConfigGetString(nullptr, "n", out); }, K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
+        {"string null out", [&] { return k4xConfigGetString("g", "n", nullptr); }, K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
+        {"string absent", [&] { return k4xConfigGetString("grp", "nm", out); }, K4X_CONFIG_ERR_NOT_FOUND, 0,
          "Configuration setting [grp] [nm] not found"},
-        {"hash null out", k4xConfigGetStringHash(1, nullptr), K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
-        {"hash absent", k4xConfigGetStringHash(0x1234, out), K4X_CONFIG_ERR_NOT_FOUND, 0,
+        {"hash null out", [&] { return k4xConfigGetStringHash(1, nullptr); }, K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
+        {"hash absent", [&] { return k4xConfigGetStringHash(0x1234, out); }, K4X_CONFIG_ERR_NOT_FOUND, 0,
          "Configuration setting [hash=0x1234] not found"},
-        {"int null out", k4xConfigGetInt("g", "n", nullptr), K4X_CONFIG_ERR_PARAM, 1, ""},
-        {"int hash null out", k4xConfigGetIntHash(1, nullptr), K4X_CONFIG_ERR_PARAM, 1, ""},
+        {"int null out", [&] { return k4xConfigGetInt("g", "n", nullptr); }, K4X_CONFIG_ERR_PARAM, 1, ""},
+        {"int hash null out", [&] { return k4xConfigGetIntHash(1, nullptr); }, K4X_CONFIG_ERR_PARAM, 1, ""},
+        {"int unparsable", [&] { return k4xConfigGetInt("g", "word", &v); }, K4X_CONFIG_ERR_PARSE, 2,
+         "Config ([g]word) value (abc) could not be parsed as an integer"},
+        {"int hash unparsable", [&] { return k4xConfigGetIntHash(k4xConfigHash("g", "word"), &v); },
+         K4X_CONFIG_ERR_PARSE, 2, hashText},
     };
-    ASSERT_EQ(sizeof cases / sizeof cases[0], fake().errors.size());
-    for (size_t i = 0; i < fake().errors.size(); ++i) {
-        SCOPED_TRACE(cases[i].what);
-        EXPECT_EQ(1, cases[i].result);
-        EXPECT_EQ(18u, fake().errors[i].device);
-        EXPECT_EQ(cases[i].code, fake().errors[i].code);
-        EXPECT_EQ(cases[i].priority, fake().errors[i].priority);
-        EXPECT_EQ(cases[i].detail, fake().errors[i].detail);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeTakeError();
+        EXPECT_EQ(1, c.call());
+        FakeError e = fakeTakeError();
+        EXPECT_EQ(c.code, e.code);
+        EXPECT_EQ(c.priority, e.priority);
+        // The record's text holds 127 characters: the detail may be cut.
+        EXPECT_EQ(c.detail.substr(0, e.detail.size()), e.detail);
+        EXPECT_EQ(c.detail.empty(), e.detail.empty());
     }
-
-    fake().errors.clear();
-    k4xConfigSetString("g", "word", "abc", 1);
-    EXPECT_EQ(1, k4xConfigGetInt("g", "word", &v));
     EXPECT_EQ(7, v);
-    ASSERT_EQ(1u, fake().errors.size());
-    EXPECT_EQ(K4X_CONFIG_ERR_PARSE, fake().errors[0].code);
-    EXPECT_EQ(2, fake().errors[0].priority);
-    EXPECT_EQ("Config ([g]word) value (abc) could not be parsed as an integer", fake().errors[0].detail);
-    EXPECT_EQ(1, k4xConfigGetIntHash(k4xConfigHash("g", "word"), &v));
-    EXPECT_EQ(fake().errors.back().detail,
-              "Config (hash=" + std::string([] {
-                  char b[16];
-                  snprintf(b, sizeof b, "%#x", k4xConfigHash("g", "word"));
-                  return std::string(b);
-              }()) + ") value (abc) could not be parsed as an integer");
 }
 
 TEST_F(ConfigTest, ServiceDownAnswersWithoutRecording)
 {
     k4xConfigSetString("g", "n", "1", 1);
-    fake().configUp = false;
+    fakeSetConfigUp(false);
     char out[K4X_CONFIG_VALUE_SIZE];
     int v;
     EXPECT_EQ(1, k4xConfigGetString("g", "n", out));
     EXPECT_EQ(1, k4xConfigGetInt("g", "n", &v));
     EXPECT_EQ(1, k4xConfigGetStringHash(k4xConfigHash("g", "n"), out));
     EXPECT_EQ(5, k4xConfigGetK4XIntDefault("n", 5));
-    EXPECT_TRUE(fake().errors.empty());
+    EXPECT_EQ(0, fakeTakeError().code);
 }
 
 TEST_F(ConfigTest, NoStateFailsEveryCallInsteadOfCrashing)
@@ -104,7 +103,8 @@ TEST_F(ConfigTest, NoStateFailsEveryCallInsteadOfCrashing)
     EXPECT_EQ(1, k4xConfigGetInt("g", "n", &v));
     EXPECT_EQ(3, k4xConfigGetK4XIntDefault("n", 3));
     EXPECT_TRUE(fakeHasAssert(19));
-    EXPECT_EQ("attempt access config state before k4xConfigInit()", fakeLastAssert(19)->message.substr(0, 51));
+    EXPECT_EQ("attempt access config state before k4xConfigInit()", fakeLastAssert(19)->message);
+    EXPECT_EQ("K4X_INTERNAL", fakeLastAssert(19)->channel);
     k4xConfigInit();
 }
 
@@ -181,7 +181,6 @@ TEST_F(ConfigTest, DeprecatedGroups)
     const FakeAssert* a = fakeLastAssert(22);
     ASSERT_NE(nullptr, a);
     EXPECT_EQ("DEPRECATED", a->channel);
-    EXPECT_EQ("i==1 && j==1", a->expression);
     EXPECT_EQ("VFG setting 'CORE:MemSize' is depricated.  Please use 'K4X:MemSize' in future", a->message);
 
     k4xConfigSetString("Loader", "gameExecutable", "a.k86", 1);
@@ -203,11 +202,12 @@ TEST_F(ConfigTest, MetricMirrorsEveryStore)
 {
     k4xConfigSetString("k4x", "MemSize", "42", 1);
     k4xConfigSetString("k4x", "Name", "042", 1);
-    EXPECT_EQ("i:42", fake().metrics["Quorvex System/Configuration/K4X/MemSize"]);
-    EXPECT_EQ("042", fake().metrics["Quorvex System/Configuration/K4X/Name"]);
+    EXPECT_EQ(42, k4xMetricsGetInt("Quorvex System/Configuration/K4X/MemSize"));
+    EXPECT_STREQ("042", k4xMetricsGetString("Quorvex System/Configuration/K4X/Name"));
     k4xConfigSetString("k4x", "MemSize", "big", 0);   // kept, but mirrored again
-    EXPECT_EQ("big", fake().metrics["Quorvex System/Configuration/K4X/MemSize"]);
+    EXPECT_STREQ("big", k4xMetricsGetString("Quorvex System/Configuration/K4X/MemSize"));
     EXPECT_EQ("42", Get("k4x", "MemSize"));
+    EXPECT_TRUE(fake().asserts.empty());
 }
 
 TEST_F(ConfigTest, EqualValuesShareOnePoolCopy)

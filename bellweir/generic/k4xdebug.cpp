@@ -1,0 +1,450 @@
+// The DEBUG service: trace sinks, debug settings and properties, and the
+// decisions of the assert and error boxes (settings, application
+// callbacks, or the user's answer in the dialog).
+#include "k4xdebug.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "k4xconfig.h"
+#include "k4xdebug_deps.h"
+#include "k4xdevice_lifecycle.h"
+#include "k4xerror.h"
+#include "k4xmetrics.h"
+#include "qztrace.h"
+
+k4xDebugGlobals g_k4xDebugGlobals;
+
+namespace {
+
+k4xDebugGlobals* const g = &g_k4xDebugGlobals;
+
+const char kTraceFileName[] = "qztrace.txt";
+
+// The trace file is emptied once per process, not at every restart.
+bool g_traceFileTruncated;
+
+bool DebugUp()
+{
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_DEBUG);
+}
+
+void SetFontScale(int scale)
+{
+    if (scale < 1)
+        scale = 1;
+    if (scale > 40)
+        scale = 40;
+    QZ_TRACE("DEBUG_VERBOSE", false, ("setting font scale: %d", scale));
+    g->fontScale = (u16)scale;
+    g->charWidth = (u16)(6 * scale);
+    g->charHeight = (u16)(9 * scale);
+}
+
+s32 ParamError(s32 result)
+{
+    k4xErrorSetDetail(NULL);
+    k4xErrorSet(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+    return result;
+}
+
+// Leaves the loader through the exit the device service installed in the
+// assert core (the C library's exit until then).
+void ExitLoader(int code)
+{
+    QzExitLoaderFn exitLoader = QzAssertSetExitLoader(NULL);
+    QzAssertSetExitLoader(exitLoader);
+    if (exitLoader != NULL)
+        exitLoader(code);
+    else
+        exit(code);
+}
+
+// Hands a box's text to the DEBUG callbacks; true when one ran.
+bool DispatchToCallbacks(s32 notification, const char* text, s32* answer)
+{
+    k4xDebugNotifyInfo info;
+    info.text = text;
+    info.length = (u32)strlen(text) + 1;
+    int result = 0;
+    bool ran = k4xCallbacksDispatch(K4X_DEVICE_DEBUG, notification, &info, sizeof info, &result,
+                                    NULL, false) == 0;
+    *answer = result;
+    return ran;
+}
+
+const char* Text(const char* s)
+{
+    return s != NULL ? s : "";
+}
+
+// Device properties of the banner.
+enum {
+    kPropOs = 0,
+    kPropClass = 1,
+    kPropId = 2,
+    kPropPhone = 3,
+    kPropOsVersion = 13,
+    kPropName = 21,
+    kPropUniqueId = 25,
+    kPropMemory = 7,
+};
+
+void PrintBanner()
+{
+    k4xDebugOutputString("Quorvex SDK v4.3.7 [257366] (K4X Loader v4.25.1)\n");
+    k4xDebugOutputString("Handset simulator for desktop Windows\n");
+    k4xDebugOutputString("System Info:\n");
+    // Each string property is printed before the next one is read: they
+    // share one buffer.
+    s32 os = k4xDeviceGetInt(kPropOs);
+    k4xDebugOutputf(" OS           : %s (%ld)\n", Text(k4xDeviceGetString(kPropOs)), (long)os);
+    s32 version = k4xDeviceGetInt(kPropOsVersion);
+    if (version == -1)
+        version = 0;
+    k4xDebugOutputf(" OS Version   : %s (%d.%d)\n", Text(k4xDeviceGetString(kPropOsVersion)),
+                    (int)((u32)version >> 16), (int)(version & 0xFFFF));
+    s32 id = k4xDeviceGetInt(kPropId);
+    if (os == 2)
+        k4xDebugOutputf(" Device ID    : %s (%ld)\n", Text(k4xDeviceGetString(kPropId)), (long)id);
+    else
+        k4xDebugOutputf(" Device ID    : %s (%#lx)\n", Text(k4xDeviceGetString(kPropId)),
+                        (unsigned long)(u32)id);
+    s32 deviceClass = k4xDeviceGetInt(kPropClass);
+    k4xDebugOutputf(" Device Class : %s (%ld)\n", Text(k4xDeviceGetString(kPropClass)),
+                    (long)deviceClass);
+    k4xDebugOutputf(" Phone Number : %s\n", Text(k4xDeviceGetString(kPropPhone)));
+    k4xDebugOutputf(" Unique ID    : %s\n", Text(k4xDeviceGetString(kPropUniqueId)));
+    k4xDebugOutputf(" Device Name  : %s\n", Text(k4xDeviceGetString(kPropName)));
+    s32 memory = k4xDeviceGetInt(kPropMemory);
+    if (memory != -1)
+        k4xDebugOutputf(" Memory       : %dk\n", (int)(memory / 1024));
+}
+
+int AssertShowBox(int type, const char* text)
+{
+    return k4xDebugAssertShow(type, text);
+}
+
+int ErrorShowBox(int type, const char* text)
+{
+    return k4xDebugErrorShow(type, text);
+}
+
+}  // namespace
+
+extern "C" {
+
+k4xResult k4xDebugInit(void)
+{
+    k4xInitGlobals(K4X_GLOBALS_DEBUG, g, sizeof *g);
+    QzTraceStateInit();
+    SetFontScale(1);
+    g->assertions = 1;
+    g->console = 1;
+    g->tracing = 1;
+    QzTraceSetLineSink(k4xDebugTraceLine);
+    QzTraceSetBoxes(AssertShowBox, ErrorShowBox);
+    QzTracePrintf("-- START TRACE --");
+    k4xDebugTraceToFile(true);
+    PrintBanner();
+    k4xMetricsCreateStore();
+    return 0;
+}
+
+void k4xDebugTerminate(void)
+{
+    QzTracePrintf("-- END TRACE --");
+    g->traceFileName[0] = '\0';
+    g->traceToFileActive = 0;
+    QzTraceStateTerminate();
+    k4xMetricsDestroyStore();
+    k4xTerminateGlobals(K4X_GLOBALS_DEBUG);
+}
+
+void k4xDebugReadSettings(bool onlyStopModes)
+{
+    if (!onlyStopModes) {
+        g->console = k4xConfigGetK4XBool("TraceToConsole", true) != 0;
+        k4xDebugTraceToFile(k4xConfigGetK4XBool("TraceToFile", true) != 0);
+        g->traceToSurface = k4xConfigGetK4XBool("TraceToSurface", false) != 0;
+        g->tracing = k4xConfigGetK4XBool("Tracing", true) != 0;
+        g->assertBoxMode = k4xConfigGetK4XBool("AssertDontStop", false) != 0
+                               ? K4X_DEBUG_BOX_DONTSTOP
+                               : K4X_DEBUG_BOX_ASK;
+        g->assertions = k4xConfigGetK4XBool("Assertions", true) != 0;
+    }
+    if (k4xConfigGetK4XBool("ErrorDontStop", false) != 0)
+        g->errorBoxMode = K4X_DEBUG_BOX_DONTSTOP;
+    if (k4xConfigGetK4XIntDefault("AutoStop", -1) >= 0) {
+        if (g->errorBoxMode == K4X_DEBUG_BOX_ASK)
+            g->errorBoxMode = K4X_DEBUG_BOX_STOP;
+        if (g->assertBoxMode == K4X_DEBUG_BOX_ASK)
+            g->assertBoxMode = K4X_DEBUG_BOX_STOP;
+    }
+}
+
+void k4xDebugTraceToFile(bool on)
+{
+    if (on && !g->traceToFileActive) {
+        g->traceToFileActive = 1;
+        strcpy(g->traceFileName, kTraceFileName);
+        if (!g_traceFileTruncated) {
+            g_traceFileTruncated = true;
+            k4xDebugTraceClearFile();
+        }
+        QzTracePrintf("-- START TRACE TO FILE --");
+        k4xDebugOutputf("tracing to: '%s'", g->traceFileName);
+    } else if (!on && g->traceToFileActive) {
+        QzTracePrintf("-- TRACING TO FILE STOPPED --");
+        g->traceFileName[0] = '\0';
+        g->traceToFileActive = 0;
+    }
+}
+
+// The file and screen sink.
+void k4xDebugTraceToFileAndScreen(const char* line)
+{
+    if (g->sinkBusy || !g->tracing || k4xInternalCallDepth() != 0)
+        return;
+    g->sinkBusy = 1;
+    if (g->traceFileName[0] != '\0') {
+        FILE* f = fopen(g->traceFileName, "ab");
+        if (f != NULL) {
+            size_t n = strlen(line);
+            if (n > 254)
+                n = 254;
+            fwrite(line, 1, n, f);
+            if (n == 0 || line[n - 1] != '\n')
+                fputc('\n', f);
+            fclose(f);
+        }
+    }
+    if (DebugUp() && g->traceToSurface) {
+        s32 count = g->ringCount + 1;
+        if (count > K4X_DEBUG_RING_LINES)
+            count = K4X_DEBUG_RING_LINES;
+        s32 newest = (g->ringNewest + 1) % K4X_DEBUG_RING_LINES;
+        if (newest < 0)
+            newest = 0;
+        const char* text = line;
+        if (strlen(line) > 22 && line[2] == '/' && line[5] == '/')
+            text = line + 22;
+        char* slot = g->ring[newest];
+        strncpy(slot, text, K4X_DEBUG_RING_CHARS - 1);
+        slot[K4X_DEBUG_RING_CHARS - 1] = '\0';
+        g->ringNewest = newest;
+        g->ringCount = count;
+    }
+    g->sinkBusy = 0;
+}
+
+void k4xDebugTraceToDebugger(const char* line)
+{
+    if (k4xInternalCallDepth() != 0)
+        return;
+    size_t n = strlen(line);
+    if (n > 0 && line[n - 1] == '\n') {
+        k4xDebugOutputToDebugger_platform(line);
+        return;
+    }
+    char buf[512];
+    if (n > 510)
+        n = 510;
+    memcpy(buf, line, n);
+    buf[n] = '\n';
+    buf[n + 1] = '\0';
+    k4xDebugOutputToDebugger_platform(buf);
+}
+
+void k4xDebugTraceLine(const char* line)
+{
+    if (line == NULL)
+        return;
+    k4xDebugTraceToFileAndScreen(line);
+    if (g->console || !DebugUp())
+        k4xDebugTraceToDebugger(line);
+}
+
+void k4xDebugOutputString(const char* text)
+{
+    if (text == NULL)
+        return;
+    k4xDebugTraceToDebugger(text);
+    k4xDebugTraceToFileAndScreen(text);
+}
+
+void k4xDebugTraceLinef(const char* fmt, ...)
+{
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    k4xDebugTraceLine(buf);
+}
+
+void k4xDebugOutputf(const char* fmt, ...)
+{
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    k4xDebugOutputString(buf);
+}
+
+bool k4xDebugTraceChannelSwitch(const char* channel, bool on)
+{
+    return QzTraceChannelSwitch(channel, on);
+}
+
+void k4xDebugTraceClearFile(void)
+{
+    if (g->traceFileName[0] == '\0')
+        return;
+    FILE* f = fopen(g->traceFileName, "wb");
+    if (f != NULL)
+        fclose(f);
+}
+
+void k4xDebugTraceFlush(void)
+{
+    // Every line is written and closed at once.
+}
+
+bool k4xDebugIsDebuggerPresent(void)
+{
+    return k4xDebugIsDebuggerPresent_platform();
+}
+
+s32 k4xDebugGetInt(s32 property)
+{
+    switch (property) {
+    case K4X_DEBUG_TRACING:
+        return g->tracing;
+    case K4X_DEBUG_TRACE_TO_FILE:
+        return g->traceToFileActive;
+    case K4X_DEBUG_ASSERTIONS:
+        return g->assertions;
+    case K4X_DEBUG_AVAILABLE:
+        return 1;
+    case K4X_DEBUG_FONT_SCALE:
+        return g->fontScale;
+    case K4X_DEBUG_CHAR_WIDTH:
+        return g->charWidth;
+    case K4X_DEBUG_CHAR_HEIGHT:
+        return g->charHeight;
+    default:
+        return ParamError(-1);
+    }
+}
+
+s32 k4xDebugSetInt(s32 property, s32 value)
+{
+    switch (property) {
+    case K4X_DEBUG_TRACING:
+        g->tracing = value != 0;
+        return 0;
+    case K4X_DEBUG_TRACE_TO_FILE:
+        k4xDebugTraceToFile(value != 0);
+        return 0;
+    case K4X_DEBUG_ASSERTIONS:
+        g->assertions = value != 0;
+        return 0;
+    case K4X_DEBUG_FONT_SCALE:
+        SetFontScale(value);
+        return 0;
+    default:
+        return ParamError(1);
+    }
+}
+
+s32 k4xDebugErrorShow(s32 type, const char* text)
+{
+    if (g->showing)
+        return 0;
+    g->showing = 1;
+    if (text == NULL)
+        text = "";
+    QZ_TRACE("DEBUG", true, ("k4xDebugErrorShow %p type=%d '%s'", (void*)NULL, (int)type, text));
+    s32 answer = 0;
+    if (DispatchToCallbacks(K4X_DEBUG_NOTIFY_ERROR, text, &answer) && answer == 0) {
+        g->showing = 0;
+        return 0;
+    }
+    if (g->errorBoxMode == K4X_DEBUG_BOX_DONTSTOP) {
+        g->showing = 0;
+        return 0;
+    }
+    if (g->errorBoxMode == K4X_DEBUG_BOX_STOP) {
+        QZ_TRACE("DEBUG", true, ("exiting in k4xDebugErrorShow"));
+        ExitLoader(1);
+        g->showing = 0;
+        return 1;
+    }
+    s32 r = k4xDebugShowBox(type, text, false);
+    g->showing = 0;
+    return r;
+}
+
+s32 k4xDebugAssertShow(s32 type, const char* text)
+{
+    if (g->showing)
+        return 0;
+    g->showing = 1;
+    char* report = QzAssertReportBuffer();
+    QZ_TRACE("DEBUG", true, ("k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type,
+                             text != NULL ? text : report));
+    if (text == NULL) {
+        text = report;
+    } else if (text != report) {
+        strncpy(report, text, QZ_ASSERT_REPORT_SIZE - 1);
+        report[QZ_ASSERT_REPORT_SIZE - 1] = '\0';
+        text = report;
+    }
+    if (!g->assertions) {
+        g->showing = 0;
+        return 0;
+    }
+    s32 answer = 0;
+    if (DispatchToCallbacks(K4X_DEBUG_NOTIFY_ASSERT, text, &answer) && answer != 3) {
+        g->showing = 0;
+        return answer;
+    }
+    if (g->assertBoxMode == K4X_DEBUG_BOX_DONTSTOP) {
+        g->showing = 0;
+        return 0;
+    }
+    if (g->assertBoxMode == K4X_DEBUG_BOX_STOP) {
+        QZ_TRACE("DEBUG", true, ("exiting in k4xDebugAssertShow"));
+        g->showing = 0;
+        return 1;
+    }
+    s32 r = k4xDebugShowBox(type, text, true);
+    g->showing = 0;
+    return r;
+}
+
+s32 k4xDebugShowBox(s32 type, const char* text, bool isAssert)
+{
+    if (text == NULL)
+        text = "<null text pointer>";
+    g->dialogType = type;
+    g->dialogIsAssert = isAssert ? 1 : 0;
+    strncpy(g->dialogText, text, K4X_DEBUG_DIALOG_TEXT - 1);
+    g->dialogText[K4X_DEBUG_DIALOG_TEXT - 1] = '\0';
+    g->dialogWidth = 2048;
+    g->dialogHeight = 2048;
+    g->dialogResult = 0;
+    return k4xDebugShowDialog_platform();
+}
+
+s32 k4xDebugShowDialog(s32 type, const char* text, bool isAssert)
+{
+    return k4xDebugShowBox(type, text, isAssert);
+}
+
+}  // extern "C"

@@ -1,0 +1,237 @@
+// The extension registry. Up to 32 extensions, registered at EXT init (or
+// by the first look-up), each initialised on its first use and cleared at
+// EXT terminate, so every application starts with uninitialised extensions.
+#include "k4xext.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "k4xdebug_deps.h"
+#include "k4xstackswitch.h"
+#include "k4xdevice_lifecycle.h"
+#include "qztrace.h"
+
+k4xExtGlobals g_k4xExtGlobals;
+
+namespace {
+
+k4xExtGlobals* const g = &g_k4xExtGlobals;
+
+// Every extension of the system in registration order. A front end that is
+// not built yet stays NULL: the name is registered but never found.
+struct k4xExtEntry {
+    const char* name;
+    k4xExtGetFunctionsFn getFunctions;
+    k4xExtInitFn init;
+    k4xExtTerminateFn terminate;
+    u32 dataSize;
+};
+
+const k4xExtEntry kExtensions[] = {
+    {"Clipboard", NULL, NULL, NULL, 0},
+    {"Compass", NULL, NULL, NULL, 24},
+    {"Contacts", NULL, NULL, NULL, 12},
+    {"k4xExtEmulatorConfig", NULL, NULL, NULL, 0},
+    {"k4xExtLoadLibaray", NULL, NULL, NULL, 0},
+    {"Location", NULL, NULL, NULL, 20},
+    {"Metrics", NULL, NULL, NULL, 0},
+    {"k4xNDSSimulator", NULL, NULL, NULL, 0},
+    {"k4xExtOSExec", NULL, NULL, NULL, 0},
+    {"k4xOSReadString", NULL, NULL, NULL, 0},
+    {"k4xSMS", NULL, NULL, NULL, 0},
+    {"k4xExtSocketOpt", NULL, NULL, NULL, 0},
+    {"SoundRecord", NULL, NULL, NULL, 160},
+    {"Window", NULL, NULL, NULL, 24},
+    {"k4xExtZeroConf", NULL, NULL, NULL, 92},
+    {"k4xExtDebugHeap", NULL, NULL, NULL, 0},
+    {"k4xExtTest", NULL, NULL, NULL, 4},
+    {"Win32Surface", NULL, NULL, NULL, 0},
+    {"Win32UIProcessMessage", NULL, NULL, NULL, 0},
+    {"Win32DataDirChange", k4xExtGet_Win32DataDirChange, NULL, NULL, 0},
+    {"k4xExtDeviceSurfaceCapture", NULL, NULL, NULL, 0},
+};
+
+k4xErrorInfo* ErrorRecordOf(u32 hash)
+{
+    k4xExtRecord* r = k4xExtFindByHash(hash);
+    return r != NULL ? &r->error : NULL;
+}
+
+s32 Fail(u32 code, const char* detail, const char* what)
+{
+    if (detail != NULL)
+        k4xErrorSetDetail(detail, what);
+    else
+        k4xErrorSetDetail(NULL);
+    k4xErrorSet(K4X_DEVICE_EXT, code, K4X_ERROR_PRIORITY_NORMAL);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+u32 k4xExtHashName(const char* name)
+{
+    u32 h = 5381;
+    for (const unsigned char* p = (const unsigned char*)name; *p != '\0'; p++) {
+        unsigned c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c += 32;
+        h = h * 33 + c;
+    }
+    return h;
+}
+
+k4xResult k4xExtRegister(const char* name, k4xExtGetFunctionsFn getFunctions, k4xExtInitFn init,
+                         k4xExtTerminateFn terminate, u32 dataSize)
+{
+    if (name == NULL || g->count >= K4X_EXT_MAX)
+        return 1;
+    k4xExtRecord* r = &g->records[g->count++];
+    memset(r, 0, sizeof *r);
+    r->hash = k4xExtHashName(name);
+    r->name = name;
+    r->init = init;
+    r->terminate = terminate;
+    r->getFunctions = getFunctions;
+    r->dataSize = dataSize;
+    QZ_TRACE("EXT", true, ("registering extension: %s [%#010x]", name, r->hash));
+    return 0;
+}
+
+k4xResult k4xExtRegisterAll(void)
+{
+    k4xInitGlobals(K4X_GLOBALS_EXT, g, sizeof *g);
+    k4xErrorSetExtLookup(ErrorRecordOf);
+    if (g->count > 0)
+        return 0;
+    for (const k4xExtEntry& e : kExtensions)
+        k4xExtRegister(e.name, e.getFunctions, e.init, e.terminate, e.dataSize);
+    return 0;
+}
+
+void k4xExtTerminateAll(void)
+{
+    for (s32 i = 0; i < g->count; i++) {
+        k4xExtRecord* r = &g->records[i];
+        if (r->initialised && r->terminate != NULL) {
+            QZ_TRACE("EXT", true, ("terminating extension: %s", r->name));
+            r->terminate();
+        }
+        // Global data goes with every record, terminate function or not.
+        free(r->data);
+        memset(r, 0, sizeof *r);
+    }
+    g->count = 0;
+    k4xExtDebugHeapFree();
+    k4xTerminateGlobals(K4X_GLOBALS_EXT);
+}
+
+k4xExtRecord* k4xExtFindByHash(unsigned hash)
+{
+    for (s32 i = 0; i < g->count; i++) {
+        if (g->records[i].hash == hash)
+            return &g->records[i];
+    }
+    return NULL;
+}
+
+bool k4xExtIsInitialised(unsigned hash)
+{
+    k4xExtRecord* r = k4xExtFindByHash(hash);
+    return r != NULL && r->initialised;
+}
+
+void* k4xExtGetGlobalData(unsigned hash)
+{
+    k4xExtRecord* r = k4xExtFindByHash(hash);
+    if (r == NULL) {
+        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "no extension found with hash: %#x", hash);
+        return NULL;
+    }
+    if (r->dataSize == 0) {
+        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
+                       "attempt to access non-existant global data for extension %s", r->name);
+        return NULL;
+    }
+    if (r->data == NULL) {
+        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
+                       "global data not initialised for extension %s", r->name);
+        return NULL;
+    }
+    return r->data;
+}
+
+s32 k4xExtGetInternal(const char* name, unsigned hash, void* table, unsigned size)
+{
+    if (g->count == 0)
+        k4xExtRegisterAll();
+    if (size == 0 && table != NULL)
+        return Fail(K4X_EXT_ERR_PARAM, "%s", "size is zero but target is non-null.");
+    k4xExtRecord* r = k4xExtFindByHash(hash);
+    if (r != NULL)
+        QZ_TRACE("EXT_VERBOSE", false, ("got hash match for extension: %u (%s)", hash, r->name));
+    if (r == NULL || r->getFunctions == NULL) {
+        if (name != NULL)
+            return Fail(K4X_EXT_ERR_NOT_FOUND, "can't find extension: %s", name);
+        k4xErrorSetDetail("can't find extension: %#x", hash);
+        k4xErrorSet(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL);
+        return 1;
+    }
+    if (r->failed)
+        return 1;
+    if (!r->initialised) {
+        QZ_TRACE("EXT", true, ("initializing extension: %s", r->name));
+        if (r->dataSize != 0) {
+            QZ_TRACE("EXT", true, ("allocating %d of global data for extension: %s",
+                                   (int)r->dataSize, r->name));
+            r->data = calloc(1, r->dataSize);
+            if (r->data == NULL) {
+                r->failed = 1;
+                return 1;
+            }
+        }
+        if (r->init != NULL) {
+            QZ_TRACE("EXT", true, ("initializing extension: %s %p", r->name, (void*)r->init));
+            if (r->init() == 1) {
+                QZ_TRACE("EXT", true, ("error initializing extension: %s", r->name));
+                r->failed = 1;
+                return 1;
+            }
+        }
+        r->initialised = 1;
+    }
+    return r->getFunctions((void**)table, size);
+}
+
+s32 k4xExtGet(const char* name, void* table, unsigned size)
+{
+    QZ_TRACE("EXT", true, ("k4xExtGet: %s [%p size=%u]", name != NULL ? name : "(null)", table,
+                           size));
+    if (name == NULL) {
+        k4xErrorSetDetail(NULL);
+        k4xErrorSet(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+        return 1;
+    }
+    return k4xExtGetInternal(name, k4xExtHashName(name), table, size);
+}
+
+s32 k4xExtGetHash(unsigned hash, void* table, unsigned size)
+{
+    QZ_TRACE("EXT", true, ("k4xExtGetHash: %#x [%p size=%u]", hash, table, size));
+    return k4xExtGetInternal(NULL, hash, table, size);
+}
+
+void k4xExtWrapFunctions(void** table, unsigned sizeBytes, const int* slotFlags)
+{
+    if (table == NULL || !g_k4xDeviceGlobals.appRunning || k4xInternalCallDepth() != 0)
+        return;
+    unsigned n = sizeBytes / (unsigned)sizeof(void*);
+    for (unsigned i = 0; i < n; i++) {
+        int flags = slotFlags != NULL ? slotFlags[i] & 0xFF : 0;
+        table[i] = k4xStackSwitchMakeThunk(table[i], 8, (flags & 0x10) != 0, (flags & 0x40) != 0);
+    }
+}
+
+}  // extern "C"

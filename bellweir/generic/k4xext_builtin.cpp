@@ -1,0 +1,102 @@
+// The extension bodies the registry itself provides: the system debug
+// heap, the test extension's callback and the data-folder change.
+#include "k4xext.h"
+
+#include <string.h>
+
+#include "k4xconfig.h"
+#include "k4xdebug_deps.h"
+#include "k4xstackswitch.h"
+#include "qztrace.h"
+
+namespace {
+
+// The folder both "rom://" and "ram://" point at after a data-folder
+// change; the file service keeps the pointer.
+char g_dataDir[K4X_EXT_DATA_DIR_SIZE];
+
+int SetDataDirSlot(const char* path)
+{
+    return k4xExtSetDataDir(path);
+}
+
+}  // namespace
+
+extern "C" {
+
+unsigned k4xExtDebugHeapGetSize(void)
+{
+    int fallback = k4xConfigGetK4XIntDefault("MemSizeDebug", 0x500000);
+    return (unsigned)k4xConfigGetK4XIntDefault("DebugHeap", fallback);
+}
+
+void* k4xExtDebugHeapAlloc(void)
+{
+    if (g_k4xExtGlobals.debugHeap != NULL)
+        return g_k4xExtGlobals.debugHeap;
+    unsigned size = k4xExtDebugHeapGetSize();
+    void* heap = k4xMallocOSGuarded(size, "debugheap", true, false);
+    if (heap == NULL) {
+        QzErrorShow("Out of memory allocating %d bytes for debug heap. Debug heap is not available.",
+                    (int)size);
+        return NULL;
+    }
+    g_k4xExtGlobals.debugHeap = heap;
+    QZ_TRACE("MEMORY", true, ("k4xExtDebugHeapAlloc: %d bytes allocated for system debug heap",
+                              (int)size));
+    return heap;
+}
+
+void k4xExtDebugHeapFree(void)
+{
+    if (g_k4xExtGlobals.debugHeap != NULL) {
+        k4xFreeOSGuarded(g_k4xExtGlobals.debugHeap);
+        g_k4xExtGlobals.debugHeap = NULL;
+    }
+}
+
+int k4xExtTestDoCallback(void)
+{
+    QZ_TRACE("DEVICE", true, ("k4xExtTestDoCallback"));
+    return k4xCallbacksEnqueue((s32)k4xExtHashName("k4xExtTest"), 0, NULL, 0, NULL, false, NULL,
+                               NULL);
+}
+
+int k4xExtTestStackSwitch(k4xExtTestCallback cb, int a1, int a2, int a3, int a4, int a5, int a6,
+                          int a7)
+{
+    if (cb == NULL) {
+        QZ_TRACE("FIBRE", true, ("k4xExtTestStackSwitch - cb is NULL!"));
+        return -2;
+    }
+    if (a2 == a1 + 1 && a3 == a1 + 2 && a4 == a1 + 3 && a5 == a1 + 4 && a6 == a1 + 5 &&
+        a7 == a1 + 6) {
+        return (int)k4xStackSwitchCallOnGameStack((void*)cb, (void*)(intptr_t)a1,
+                                                  (void*)(intptr_t)a2, (void*)(intptr_t)a3,
+                                                  (void*)(intptr_t)a4, NULL, NULL);
+    }
+    QZ_TRACE("FIBRE", true, ("k4xExtTestStackSwitch - parameters are not sequential!"));
+    QZ_TRACE("FIBRE", true, ("k4xExtTestStackSwitch(%d, %d, %d, %d, %d, %d, %d)", a1, a2, a3, a4,
+                             a5, a6, a7));
+    return -3;
+}
+
+// A path that does not fit is refused: the drives keep their folders.
+int k4xExtSetDataDir(const char* path)
+{
+    if (path == NULL || strlen(path) >= sizeof g_dataDir)
+        return 1;
+    strcpy(g_dataDir, path);
+    int r = k4xFileSetDrive("rom://", g_dataDir);
+    r |= k4xFileSetDrive("ram://", g_dataDir);
+    return r != 0 ? 1 : 0;
+}
+
+int k4xExtGet_Win32DataDirChange(void** table, unsigned size)
+{
+    if (table != NULL && size >= sizeof(void*))
+        table[0] = (void*)SetDataDirSlot;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,396 @@
+// FILE service: globals, drives, device-path checking and resolution of a
+// path to the file system that holds it.
+#include "k4xfile_private.h"
+
+#include <stdio.h>
+
+k4xFileGlobals g_k4xFileGlobals;
+
+static const char* const s_fixedPrefixes[4] = {"rom://", "ram://", "rst://", "raw://"};
+
+static bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix) {
+        char a = *text, b = *prefix;
+        if (a >= 'A' && a <= 'Z')
+            a = (char)(a - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+void k4xFileCopyText(char* out, const char* in, size_t size)
+{
+    if (size == 0)
+        return;
+    size_t n = strlen(in);
+    if (n > size - 1)
+        n = size - 1;
+    memmove(out, in, n);
+    out[n] = 0;
+}
+
+u32 k4xFilePathHash(const char* path)
+{
+    u32 h = 5381;
+    for (const unsigned char* p = (const unsigned char*)path; *p; ++p) {
+        u32 c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c += 32;
+        h = h * 33 + c;
+    }
+    return h;
+}
+
+void k4xFileNormaliseName(char* path)
+{
+    QzPathNormalise(path);
+    size_t skip = 0;
+    while (path[skip] == '/' && path[skip + 1] != 0)
+        ++skip;
+    if (skip)
+        memmove(path, path + skip, strlen(path + skip) + 1);
+}
+
+void k4xFileParentOf(const char* path, char parent[256])
+{
+    char tmp[256];
+    k4xFileCopyText(tmp, path, sizeof tmp);
+    QzPathGetDirname(tmp, parent);
+    size_t n = strlen(parent);
+    if (n > 0 && parent[n - 1] == ':')
+        k4xFileCopyText(parent + n, "//", 256 - n);
+    else if (n == 0)
+        strcpy(parent, "/");
+}
+
+const char* k4xFileDriveName(int drive)
+{
+    k4xFileGlobals* g = &g_k4xFileGlobals;
+    if (drive >= 0 && drive < 4)
+        return s_fixedPrefixes[drive];
+    if (drive == 4 || drive == 5)
+        return g->extraPrefixes[drive - 4];
+    return "";
+}
+
+int k4xFileInit(void)
+{
+    k4xInitGlobals((k4xGlobalsId)K4X_FILE_GLOBALS_ID, &g_k4xFileGlobals, sizeof g_k4xFileGlobals);
+    k4xFileSetupMemoryFileSystem();
+    k4xFileMountHostFolder(K4X_FILE_DRIVE_RAW, true);
+    return 0;
+}
+
+void k4xFileTerminate(void)
+{
+    k4xFileGlobals* g = &g_k4xFileGlobals;
+    k4xFileRemoveAllUserFileSystems();
+    for (int i = 0; i < K4X_FILE_HANDLES; ++i) {
+        k4xFile* f = g->files.ItemAt(i);
+        if (g->files.IsValid(f))
+            k4xFileCloseInternal(f);
+    }
+    memset(&g->files, 0, sizeof g->files);
+    for (int i = 0; i < K4X_FILE_LISTS; ++i) {
+        k4xFileList* l = g->lists.ItemAt(i);
+        if (g->lists.IsValid(l))
+            k4xFileListCloseInternal(l);
+    }
+    memset(&g->lists, 0, sizeof g->lists);
+    k4xTerminateGlobals((k4xGlobalsId)K4X_FILE_GLOBALS_ID);
+}
+
+int k4xFileSetDrive(const char* prefix, const char* hostFolder)
+{
+    if (prefix == nullptr)
+        return 1;
+    int drive = -1;
+    for (int i = 0; i < 4; ++i)
+        if (strcmp(prefix, s_fixedPrefixes[i]) == 0)
+            drive = i;
+    if (drive < 0)
+        return 1;
+    FILE_VTRACE("Setting %s to %s", prefix, hostFolder ? hostFolder : "(null)");
+    g_k4xFileGlobals.driveFolders[drive] = hostFolder;
+    if (hostFolder != nullptr)
+        k4xFileMountHostFolder(drive, drive != K4X_FILE_DRIVE_ROM);
+    else
+        k4xFileRemoveFileSystem(false, drive);
+    return 0;
+}
+
+bool k4xFileSetRoot(const char* root)
+{
+    FILE_TRACE("setting k4xFile root: %s", root ? root : "(null)");
+    char tmp[256];
+    if (k4xFileCheckPath(tmp, root, K4X_DEVICE_FILE))
+        return true;
+    k4xFileCopyText(g_k4xFileGlobals.root, tmp, sizeof g_k4xFileGlobals.root);
+    return false;
+}
+
+void k4xFileSetupExtraDrives(void)
+{
+    k4xFileGlobals* g = &g_k4xFileGlobals;
+    for (int i = 0;; ++i) {
+        char key[32];
+        char id[256];
+        snprintf(key, sizeof key, "ExtraDrive%d_ID", i);
+        if (k4xConfigGetK4XString(key, id) != 0)
+            break;
+        if (i >= 2) {
+            K4X_FILE_ASSERT("K4X", i < 2, "Too many extra drives specified in k4x.vfg");
+            break;
+        }
+        char folder[256];
+        snprintf(key, sizeof key, "ExtraDrive%d_prefix", i);
+        if (k4xConfigGetK4XString(key, folder) != 0) {
+            K4X_FILE_ASSERT("K4X", false, "Extra drive specified without specifying prefix");
+            break;
+        }
+        k4xFileCopyText(g->extraPrefixes[i], id, sizeof g->extraPrefixes[i]);
+        k4xFileCopyText(g->extraFolders[i], folder, sizeof g->extraFolders[i]);
+        k4xFileMountHostFolder(K4X_FILE_DRIVE_EXTRA0 + i, true);
+    }
+    // Storage settings and the RAM folder whatever the extra drives said.
+    k4xFileApplyStorageSettings();
+    const char* rom = k4xFileGetDrivePrefix(K4X_FILE_DRIVE_ROM);
+    const char* ram = k4xFileGetDrivePrefix(K4X_FILE_DRIVE_RAM);
+    k4xMetricsSetString("Quorvex System/File/ROM file system location", rom ? rom : "Not mounted");
+    k4xMetricsSetString("Quorvex System/File/RAM file system location", ram ? ram : "Not mounted");
+    if (ram != nullptr && !k4xFileHostIsDirectory_platform(ram))
+        k4xFileHostMakeDirectory_platform(ram);
+}
+
+int k4xFileGetDriveIndex(const char* path)
+{
+    if (path == nullptr)
+        return -1;
+    for (int d = 0; d < 4; ++d)
+        if (StartsWithNoCase(path, s_fixedPrefixes[d]))
+            return k4xFileGetDrivePrefix(d) != nullptr ? d : -1;
+    for (int i = 0; i < 2; ++i) {
+        const char* p = g_k4xFileGlobals.extraPrefixes[i];
+        if (p[0] && StartsWithNoCase(path, p))
+            return 4 + i;
+    }
+    return -1;
+}
+
+const char* k4xFileGetDrivePrefix(int drive)
+{
+    k4xFileGlobals* g = &g_k4xFileGlobals;
+    K4X_FILE_ASSERT_EXPR("K4X_INTERNAL", drive >= 0, "driveIndex >= 0", "Invalid drive");
+    if (drive == K4X_FILE_DRIVE_RAW)
+        return "";
+    if (drive >= 0 && drive < 3) {
+        FILE_VTRACE("k4xFileGetDrivePrefix: %d -> %s", drive,
+                    g->driveFolders[drive] ? g->driveFolders[drive] : "(null)");
+        return g->driveFolders[drive];
+    }
+    if ((drive == 4 || drive == 5) && g->extraPrefixes[drive - 4][0])
+        return g->extraFolders[drive - 4];
+    FILE_VTRACE("k4xFileGetDrivePrefix failed: %d", drive);
+    return nullptr;
+}
+
+bool k4xFileCheckPath(char out[256], const char* path, int errorDevice)
+{
+    if (path == nullptr) {
+        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_PARAM, 2, "Null path");
+        return true;
+    }
+    size_t limit = StartsWithNoCase(path, "raw://") ? K4X_FILE_RAW_PATH_MAX : K4X_FILE_PATH_MAX;
+    if (strlen(path) >= limit) {
+        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path too long");
+        return true;
+    }
+    k4xFileCopyText(out, path, 256);
+    k4xFileNormaliseName(out);
+    // Only raw:// names host paths; no other path may climb out of its drive.
+    if (limit != K4X_FILE_RAW_PATH_MAX) {
+        const char* sep = strstr(out, "://");
+        const char* rel = sep ? sep + 3 : out;
+        if (strcmp(rel, "..") == 0 || strncmp(rel, "../", 3) == 0) {
+            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A relative path that still climbs after folding would leave its drive's
+// folder; so would one that names another drive letter.
+static bool EscapesDrive(const char* rel)
+{
+    if (rel[0] && rel[1] == ':')
+        return true;
+    if (strcmp(rel, "..") == 0 || strncmp(rel, "../", 3) == 0)
+        return true;
+    return false;
+}
+
+int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSize, int errorDevice)
+{
+    FILE_VTRACE("k4xFileGetSystemPathManual: %s index: %i", path ? path : "(null)", drive);
+    if (outSize <= 0)
+        return 1;
+    out[0] = 0;
+    if (path == nullptr || path[0] == 0) {
+        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_PARAM, 2, "Empty pathname specified");
+        return 1;
+    }
+    if (drive == K4X_FILE_DRIVE_RAW) {
+        k4xFileCopyText(out, strlen(path) > 6 ? path + 6 : "", (size_t)outSize);
+        return 0;
+    }
+    if (strlen(path) >= K4X_FILE_PATH_MAX) {
+        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 2, "File path %s is too long", path);
+        return 1;
+    }
+    char rel[256];
+    const char* sep = strstr(path, "://");
+    k4xFileCopyText(rel, sep ? sep + 3 : path, sizeof rel);
+    QzPathNormalise(rel);
+    if (strcmp(rel, ".") == 0 || strcmp(rel, "/") == 0)
+        rel[0] = 0;
+    if (EscapesDrive(rel)) {
+        k4xFileCopyText(out, " <invalid path>", (size_t)outSize);
+        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, nullptr);
+        return 1;
+    }
+    const char* folder = k4xFileGetDrivePrefix(drive);
+    if (folder == nullptr) {
+        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_DRIVE, 1, nullptr);
+        return 1;
+    }
+    k4xFileCopyText(out, folder, (size_t)outSize);
+    if ((drive == K4X_FILE_DRIVE_ROM || drive == K4X_FILE_DRIVE_RAM) && g_k4xFileGlobals.root[0])
+        QzPathJoin(out, g_k4xFileGlobals.root, outSize);
+    if (rel[0])
+        QzPathJoin(out, rel, outSize);
+    for (char* p = out; *p; ++p)
+        if (*p == '/')
+            *p = '\\';
+    FILE_VTRACE("k4xFileGetSystemPathManual result: %s", out);
+    return 0;
+}
+
+int k4xFileResolveSystemPath(char* out, const char* path, int accessCode, int outSize, int errorDevice)
+{
+    u32 flags = accessCode == K4X_FILE_ACCESS_R
+                    ? K4X_FILE_RESOLVE_NO_USER
+                    : K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_NO_USER | K4X_FILE_RESOLVE_PARENT;
+    k4xFileSystem* fs = k4xFileResolve(path, flags, errorDevice);
+    if (fs == nullptr)
+        return 1;
+    return k4xFileGetSystemPathManual(out, path, fs->driveIndex, outSize, errorDevice);
+}
+
+static bool AskIsDir(k4xFileSystem* fs, const char* path)
+{
+    return k4xFileCallFS(fs, fs->slots.isDir, (s32)0, path) != 0;
+}
+
+static bool AskExists(k4xFileSystem* fs, const char* path)
+{
+    return k4xFileCallFS(fs, fs->slots.exists, (s32)0, path) != 0;
+}
+
+// Creates path on fs level by level, every '/' after the prefix first.
+static void MakePathOnFS(k4xFileSystem* fs, const char* path)
+{
+    char part[256];
+    const char* sep = strstr(path, "://");
+    const char* p = sep ? sep + 3 : path;
+    for (; *p; ++p) {
+        if (*p != '/')
+            continue;
+        size_t n = (size_t)(p - path);
+        if (n == 0 || n >= sizeof part)
+            continue;
+        memcpy(part, path, n);
+        part[n] = 0;
+        k4xFileCallFS(fs, fs->slots.mkdir, (s32)1, (const char*)part);
+    }
+    k4xFileCallFS(fs, fs->slots.mkdir, (s32)1, path);
+}
+
+k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
+{
+    k4xFileGlobals* g = &g_k4xFileGlobals;
+    if (k4xFileGetDriveIndex(path) == K4X_FILE_DRIVE_RAW) {
+        k4xFileSystem* raw = &g->fileSystems[K4X_FILE_DRIVE_RAW];
+        if ((flags & K4X_FILE_RESOLVE_DIR) && !AskIsDir(raw, path))
+            return nullptr;
+        return raw;
+    }
+    char copy[256];
+    if (k4xFileCheckPath(copy, path, errorDevice))
+        return nullptr;
+    char parent[256] = "";
+    if (flags & (K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT))
+        k4xFileParentOf(copy, parent);
+    bool prefixed = strstr(copy, "://") != nullptr;
+    k4xFileSystem* ram = &g->fileSystems[K4X_FILE_DRIVE_RAM];
+
+    if ((flags & K4X_FILE_RESOLVE_WRITE) && !prefixed && !(flags & K4X_FILE_RESOLVE_NO_COPY) &&
+        ram->m_Valid) {
+        if (!AskIsDir(ram, parent)) {
+            for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
+                k4xFileSystem* fs = &g->fileSystems[i];
+                if (fs->m_Valid && AskIsDir(fs, parent)) {
+                    k4xInternalCallBegin();
+                    MakePathOnFS(ram, parent);
+                    k4xInternalCallEnd();
+                    break;
+                }
+            }
+        }
+        if (!AskExists(ram, copy)) {
+            for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
+                k4xFileSystem* fs = &g->fileSystems[i];
+                if (fs->m_Valid && AskExists(fs, copy)) {
+                    FILE_TRACE("Warning: Copying file %s from read-only filesystem to RAM "
+                               "filesystem to allow write access to it", copy);
+                    k4xFileCopyToRAM(copy);
+                    break;
+                }
+            }
+        }
+    }
+
+    k4xFileSystem* found = nullptr;
+    for (int i = K4X_FILE_SYSTEMS - 1; i >= 0 && found == nullptr; --i) {
+        k4xFileSystem* fs = &g->fileSystems[i];
+        if (i == K4X_FILE_DRIVE_RAW || !fs->m_Valid)
+            continue;
+        if ((flags & K4X_FILE_RESOLVE_NO_USER) && fs->isUser)
+            continue;
+        if ((flags & K4X_FILE_RESOLVE_WRITE) && !prefixed && i != K4X_FILE_DRIVE_RAM)
+            continue;
+        bool yes;
+        if (flags & K4X_FILE_RESOLVE_PARENT)
+            yes = AskIsDir(fs, parent);
+        else if (flags & K4X_FILE_RESOLVE_DIR)
+            yes = AskIsDir(fs, copy);
+        else
+            yes = AskExists(fs, copy);
+        if (yes)
+            found = fs;
+    }
+    if (found == nullptr) {
+        if (!(flags & K4X_FILE_RESOLVE_QUIET))
+            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_NOT_FOUND, 1, "Path %s not found", copy);
+        return nullptr;
+    }
+    if ((flags & K4X_FILE_RESOLVE_WRITE) && found->slots.write == nullptr) {
+        if (!(flags & K4X_FILE_RESOLVE_QUIET))
+            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_ACCESS, 1,
+                           "Attempt to open read-only file %s for writing", copy);
+        return nullptr;
+    }
+    return found;
+}

@@ -1,0 +1,76 @@
+// What the FILE service's sources share: trace, assert and error idioms
+// and the small interface to its Windows half.
+#ifndef K4XFILE_PRIVATE_H
+#define K4XFILE_PRIVATE_H
+
+#include "k4xfile.h"
+
+#include "k4xconfig.h"
+#include "k4xdevice_lifecycle.h"
+#include "k4xemulator_config.h"
+#include "k4xerror.h"
+#include "k4xfile_deps.h"
+#include "k4xmetrics.h"
+#include "qztrace.h"
+
+#include <string.h>
+
+#define K4X_FILE_DEVICE K4X_DEVICE_FILE
+
+// One trace line on a channel; _VERBOSE channels are off unless asked for.
+#define K4X_FILE_TRACE(channel, defaultOn, ...)          \
+    do {                                                 \
+        if (QzTraceChannelOn(channel, defaultOn)) {      \
+            QzTraceSetChannel(channel);                  \
+            QzTracePrintf(__VA_ARGS__);                  \
+        }                                                \
+    } while (0)
+#define FILE_TRACE(...) K4X_FILE_TRACE("FILE", true, __VA_ARGS__)
+#define FILE_VTRACE(...) K4X_FILE_TRACE("FILE_VERBOSE", false, __VA_ARGS__)
+
+// The assert idiom; the expression text is the condition's unless given.
+#define K4X_FILE_ASSERT(channel, cond, ...) QZ_ASSERT_TEXT(channel, cond, #cond, 0, nullptr, __VA_ARGS__)
+#define K4X_FILE_ASSERT_EXPR(channel, cond, exprText, ...) \
+    QZ_ASSERT_TEXT(channel, cond, exprText, 0, nullptr, __VA_ARGS__)
+
+// An error of a device: detail text (null for none), then code and priority.
+#define K4X_FILE_ERROR(device, code, priority, ...)                           \
+    do {                                                                     \
+        k4xErrorSetDetail(__VA_ARGS__);                                      \
+        k4xErrorSet((k4xDeviceId)(device), (code), (priority));              \
+    } while (0)
+#define FILE_ERROR(code, priority, ...) K4X_FILE_ERROR(K4X_DEVICE_FILE, code, priority, __VA_ARGS__)
+
+// True while the runtime calls its own API (errors are not recorded then).
+inline bool k4xFileInInternalCall(void)
+{
+    return k4xInternalCallDepth() != 0;
+}
+extern "C" {
+// The low byte of the running application's version, 0 without one.
+int k4xFileAppVersion(void);
+// Whether an application is loaded (a setting change then needs a restart).
+bool k4xFileAppLoaded(void);
+}
+
+extern "C" {
+
+// Bounded copy: at most size - 1 characters, always terminated.
+void k4xFileCopyText(char* out, const char* in, size_t size);
+// djb2 with A-Z folded.
+u32 k4xFilePathHash(const char* path);
+// The directory part of a normalised path for the parent tests.
+void k4xFileParentOf(const char* path, char parent[256]);
+
+// The Windows half.
+const k4xFileSystemCallbacks* k4xFileHostFolderCallbacks_platform(bool writable);
+bool k4xFileHostIsDirectory_platform(const char* hostPath);
+int k4xFileHostMakeDirectory_platform(const char* hostPath);
+int k4xFileOpen_platform(k4xSysFile* item, const char* hostPath, s32 accessCode);
+s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream);
+int k4xFileFlush_platform(void* stream);
+bool k4xFileCheckExists_platform(const char* hostPath);
+
+}  // extern "C"
+
+#endif

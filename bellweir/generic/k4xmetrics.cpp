@@ -1,0 +1,380 @@
+// Metrics store. Metrics are found by the hash of their name alone (8192
+// buckets), kept in creation order for the metrics window, and exist only
+// while the store does (MetricsEnable).
+#include "k4xmetrics.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "k4xemulator_prefs.h"
+#include "qztrace.h"
+
+namespace {
+
+struct k4xMetricsStore {
+    k4xMetric* buckets[K4X_METRICS_BUCKETS];
+    k4xMetricsList list;
+};
+
+k4xMetricsStore* g_Store;
+bool g_Enabled;
+bool g_Changed;
+
+// Misuse asserts on channel K4X and carries on.
+#define METRICS_ASSERT(cond, exprText, message) \
+    QZ_ASSERT_TEXT("K4X", cond, exprText, 0, NULL, message)
+
+u32 Read16(const unsigned char* p)
+{
+    return (u32)p[0] + ((u32)p[1] << 8);
+}
+
+unsigned char Upper(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 32) : c;
+}
+
+k4xMetric* Lookup(u32 hash)
+{
+    for (k4xMetric* m = g_Store->buckets[hash & (K4X_METRICS_BUCKETS - 1)]; m != NULL;
+         m = m->m_NextInBucket) {
+        if (m->m_Hash == hash)
+            return m;
+    }
+    return NULL;
+}
+
+u32 HashOf(const char* name)
+{
+    return k4xMetricsHashName(name, (u32)strlen(name));
+}
+
+// NULL when the name is refused (empty, or 255 characters or more).
+k4xMetric* Create(const char* name, u32 hash)
+{
+    size_t len = strlen(name);
+    if (len == 0 || len >= 255) {
+        METRICS_ASSERT(false, "false", "Invalid metric name");
+        return NULL;
+    }
+    k4xMetric* m = new (std::nothrow) k4xMetric();
+    if (m == NULL)
+        return NULL;
+    m->m_Type = METRIC_INT;
+    m->m_FrameReset = 1;
+    m->m_Name = name;
+    m->m_Hash = hash;
+    k4xMetricsList& list = g_Store->list;
+    m->m_ListPrev = list.tail;
+    if (list.tail != NULL)
+        list.tail->m_ListNext = m;
+    else
+        list.head = m;
+    list.tail = m;
+    list.count++;
+    k4xMetric** link = &g_Store->buckets[hash & (K4X_METRICS_BUCKETS - 1)];
+    while (*link != NULL)
+        link = &(*link)->m_NextInBucket;
+    *link = m;
+    g_Changed = true;
+    return m;
+}
+
+void Unlink(k4xMetric* m)
+{
+    k4xMetric** link = &g_Store->buckets[m->m_Hash & (K4X_METRICS_BUCKETS - 1)];
+    while (*link != NULL && *link != m)
+        link = &(*link)->m_NextInBucket;
+    if (*link == m)
+        *link = m->m_NextInBucket;
+    k4xMetricsList& list = g_Store->list;
+    if (m->m_ListPrev != NULL)
+        m->m_ListPrev->m_ListNext = m->m_ListNext;
+    else
+        list.head = m->m_ListNext;
+    if (m->m_ListNext != NULL)
+        m->m_ListNext->m_ListPrev = m->m_ListPrev;
+    else
+        list.tail = m->m_ListPrev;
+    list.count--;
+    delete m;
+}
+
+void RaisePeak(k4xMetric* m, s64 v)
+{
+    if (v > m->m_Peak)
+        m->m_Peak = v;
+}
+
+void ApplyEnabled(bool enabled)
+{
+    if (enabled)
+        k4xMetricsCreateStore();
+    else
+        k4xMetricsDestroyStore();
+    g_Enabled = enabled;
+}
+
+void OnMetricsEnableChanged(const char* name)
+{
+    (void)name;
+    ApplyEnabled(k4xEmulatorPrefGetInt("MetricsEnable") != 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+u32 k4xMetricsHashName(const char* name, u32 length)
+{
+    const unsigned char* p = (const unsigned char*)name;
+    u32 h = length;
+    u32 rem = length & 3;
+    unsigned char b[4];
+    for (u32 n = length >> 2; n > 0; n--, p += 4) {
+        for (int i = 0; i < 4; i++)
+            b[i] = Upper(p[i]);
+        h += Read16(b);
+        u32 tmp = (Read16(b + 2) << 11) ^ h;
+        h = (h << 16) ^ tmp;
+        h += h >> 11;
+    }
+    for (u32 i = 0; i < rem; i++)
+        b[i] = Upper(p[i]);
+    switch (rem) {
+    case 3:
+        h += Read16(b);
+        h ^= h << 16;
+        h ^= (u32)b[2] << 18;
+        h += h >> 11;
+        break;
+    case 2:
+        h += Read16(b);
+        h ^= h << 11;
+        h += h >> 17;
+        break;
+    case 1:
+        h += b[0];
+        h ^= h << 10;
+        h += h >> 1;
+        break;
+    }
+    h ^= h << 3;
+    h += h >> 5;
+    h ^= h << 4;
+    h += h >> 17;
+    h ^= h << 25;
+    h += h >> 6;
+    return h;
+}
+
+void k4xMetricsCreateStore(void)
+{
+    g_Enabled = true;
+    if (g_Store != NULL)
+        return;
+    g_Store = new (std::nothrow) k4xMetricsStore();
+}
+
+void k4xMetricsDestroyStore(void)
+{
+    if (g_Store == NULL)
+        return;
+    k4xMetric* m = g_Store->list.head;
+    while (m != NULL) {
+        k4xMetric* next = m->m_ListNext;
+        delete m;
+        m = next;
+    }
+    delete g_Store;
+    g_Store = NULL;
+}
+
+void k4xMetricsSetup(void)
+{
+    bool enabled = k4xEmulatorPrefGetInt("MetricsEnable") != 0;
+    k4xEmulatorPrefSetHandler("MetricsEnable", OnMetricsEnableChanged);
+    ApplyEnabled(enabled);
+}
+
+bool k4xMetricsIsEnabled(void)
+{
+    return g_Enabled;
+}
+
+void k4xMetricsAddInt(const char* name, s32 delta)
+{
+    if (g_Store == NULL || name == NULL)
+        return;
+    u32 hash = HashOf(name);
+    k4xMetric* m = Lookup(hash);
+    if (m == NULL && (m = Create(name, hash)) == NULL)
+        return;
+    METRICS_ASSERT(m->m_Type == METRIC_INT, "m->m_Type == METRIC_INT",
+                   "Adding integer value to non-integer metric!");
+    m->m_Current += (s64)delta;
+    RaisePeak(m, m->m_Current);
+}
+
+void k4xMetricsSetInt(const char* name, s64 value)
+{
+    if (g_Store == NULL || name == NULL)
+        return;
+    u32 hash = HashOf(name);
+    k4xMetric* m = Lookup(hash);
+    if (m == NULL) {
+        if ((m = Create(name, hash)) == NULL)
+            return;
+        m->m_FrameReset = 0;
+    }
+    METRICS_ASSERT(m->m_Type == METRIC_INT, "m->m_Type == METRIC_INT",
+                   "Setting non-integer metric to integer value!");
+    m->m_Current = value;
+    RaisePeak(m, m->m_Current);
+}
+
+void k4xMetricsSetString(const char* name, const char* value)
+{
+    if (g_Store == NULL || name == NULL)
+        return;
+    u32 hash = HashOf(name);
+    k4xMetric* m = Lookup(hash);
+    if (m == NULL) {
+        if ((m = Create(name, hash)) == NULL)
+            return;
+        m->m_FrameReset = 0;
+    } else {
+        METRICS_ASSERT(m->m_Type == METRIC_STRING, "m->m_Type == METRIC_STRING",
+                       "Setting integer metric to string value!");
+    }
+    m->m_Type = METRIC_STRING;
+    m->m_Text = value != NULL ? value : "";
+}
+
+void k4xMetricsRegisterCallback(const char* name, k4xMetricCallback fn, void* userData)
+{
+    if (g_Store == NULL || name == NULL)
+        return;
+    METRICS_ASSERT(fn != NULL, "fn", "Registering callback metric with null fn");
+    u32 hash = HashOf(name);
+    k4xMetric* m = Lookup(hash);
+    if (m != NULL) {
+        METRICS_ASSERT(false, "false", "Setting callback for existing metric");
+        return;
+    }
+    if ((m = Create(name, hash)) == NULL)
+        return;
+    m->m_Callback = fn;
+    m->m_UserData = userData;
+    m->m_Type = METRIC_CALLBACK;
+}
+
+void k4xMetricsSetFrameReset(const char* name, bool reset)
+{
+    if (g_Store == NULL || name == NULL)
+        return;
+    k4xMetric* m = Lookup(HashOf(name));
+    METRICS_ASSERT(m != NULL, "m", "Setting FrameReset property on non-existant metric");
+    if (m != NULL)
+        m->m_FrameReset = reset ? 1 : 0;
+}
+
+s64 k4xMetricsGetInt(const char* name)
+{
+    if (g_Store == NULL || name == NULL)
+        return 0;
+    k4xMetric* m = Lookup(HashOf(name));
+    METRICS_ASSERT(m != NULL, "m", "Getting value of non-existant metric");
+    if (m == NULL)
+        return 0;
+    if (m->m_Type == METRIC_CALLBACK) {
+        s64 v = 0;
+        if (m->m_Callback != NULL)
+            m->m_Callback(&v, m->m_UserData);
+        RaisePeak(m, v);
+        return v;
+    }
+    return m->m_Current;
+}
+
+const char* k4xMetricsGetString(const char* name)
+{
+    if (g_Store == NULL || name == NULL)
+        return "";
+    k4xMetric* m = Lookup(HashOf(name));
+    METRICS_ASSERT(m != NULL, "m", "Getting value of non-existant metric");
+    if (m == NULL)
+        return "";
+    return m->m_Text.c_str();
+}
+
+void k4xMetricsRemove(const char* name)
+{
+    if (g_Store == NULL || name == NULL)
+        return;
+    g_Changed = true;
+    k4xMetric* m = Lookup(HashOf(name));
+    if (m != NULL)
+        Unlink(m);
+    // The subtree: names that continue with a separator, compared as text.
+    size_t len = strlen(name);
+    k4xMetric* it = g_Store->list.head;
+    while (it != NULL) {
+        k4xMetric* next = it->m_ListNext;
+        const std::string& n = it->m_Name;
+        if (n.size() > len && n.compare(0, len, name) == 0 && (n[len] == '/' || n[len] == '\\'))
+            Unlink(it);
+        it = next;
+    }
+}
+
+const k4xMetricsList* k4xMetricsGetList(void)
+{
+    return g_Store != NULL ? &g_Store->list : NULL;
+}
+
+k4xMetric* k4xMetricsFind(const char* name)
+{
+    if (g_Store == NULL || name == NULL)
+        return NULL;
+    return Lookup(HashOf(name));
+}
+
+k4xMetric* k4xMetricsFindByHash(u32 hash)
+{
+    if (g_Store == NULL)
+        return NULL;
+    return Lookup(hash);
+}
+
+bool k4xMetricsCheckChanged(void)
+{
+    bool changed = g_Changed;
+    g_Changed = false;
+    return changed;
+}
+
+void k4xMetricsSnapshot(void)
+{
+    if (g_Store == NULL)
+        return;
+    for (k4xMetric* m = g_Store->list.head; m != NULL; m = m->m_ListNext) {
+        if (m->m_Type == METRIC_INT)
+            m->m_Peak = m->m_FrameReset ? m->m_Previous : m->m_Current;
+    }
+}
+
+void k4xMetricsNewFrame(void)
+{
+    if (g_Store == NULL)
+        return;
+    for (k4xMetric* m = g_Store->list.head; m != NULL; m = m->m_ListNext) {
+        if (m->m_FrameReset) {
+            m->m_Previous = m->m_Current;
+            m->m_Current = 0;
+        }
+    }
+}
+
+}  // extern "C"

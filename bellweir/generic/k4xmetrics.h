@@ -1,0 +1,89 @@
+// Metrics store: named integers, texts and polled callbacks that the
+// services publish and the metrics window shows as a tree of '/' paths.
+#ifndef K4XMETRICS_H
+#define K4XMETRICS_H
+
+#include "k4x/k4x_types.h"
+
+#include <string>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum k4xMetricType {
+    METRIC_INT = 0,
+    METRIC_CALLBACK = 1,
+    METRIC_STRING = 2
+} k4xMetricType;
+
+typedef void (*k4xMetricCallback)(s64* out, void* userData);
+
+#ifdef __cplusplus
+}
+#endif
+
+struct k4xMetric {
+    s32 m_Type;                 // k4xMetricType
+    u8 m_FrameReset;            // per-frame count: moved to m_Previous and zeroed every frame
+    s64 m_Current;
+    s64 m_Previous;             // value of the last completed frame
+    s64 m_Peak;
+    std::string m_Text;         // METRIC_STRING
+    std::string m_Name;
+    k4xMetricCallback m_Callback;
+    void* m_UserData;
+    k4xMetric* m_NextInBucket;
+    u32 m_Hash;
+    // Creation-order list links; the list owns the metrics.
+    k4xMetric* m_ListPrev;
+    k4xMetric* m_ListNext;
+};
+
+// The metrics in creation order, for the metrics window.
+struct k4xMetricsList {
+    k4xMetric* head;
+    k4xMetric* tail;
+    u32 count;
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define K4X_METRICS_BUCKETS 8192
+
+// SuperFastHash with 'a'..'z' taken as upper case.
+u32 k4xMetricsHashName(const char* name, u32 length);
+
+// Created by the debug service's init, destroyed by its terminate.
+void k4xMetricsCreateStore(void);
+void k4xMetricsDestroyStore(void);
+// Start-up: applies the MetricsEnable preference and watches it.
+void k4xMetricsSetup(void);
+bool k4xMetricsIsEnabled(void);
+
+void k4xMetricsAddInt(const char* name, s32 delta);
+void k4xMetricsSetInt(const char* name, s64 value);
+void k4xMetricsSetString(const char* name, const char* value);
+void k4xMetricsRegisterCallback(const char* name, k4xMetricCallback fn, void* userData);
+void k4xMetricsSetFrameReset(const char* name, bool reset);
+s64 k4xMetricsGetInt(const char* name);
+const char* k4xMetricsGetString(const char* name);
+void k4xMetricsRemove(const char* name);
+
+// For the metrics window.
+const k4xMetricsList* k4xMetricsGetList(void);
+k4xMetric* k4xMetricsFind(const char* name);
+k4xMetric* k4xMetricsFindByHash(u32 hash);
+bool k4xMetricsCheckChanged(void);
+void k4xMetricsSnapshot(void);
+
+// A frame was shown.
+void k4xMetricsNewFrame(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,159 @@
+// Host paths and library loading on Windows.
+#include <windows.h>
+
+#include <direct.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include "k4xdesktop_platform.h"
+#include "k4xfile_private.h"
+#include "k4xmain_platform.h"
+
+#include <stdio.h>
+
+int k4xDesktopGetCurrentModulePath(char* out)
+{
+    out[0] = 0;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    if (snap == INVALID_HANDLE_VALUE)
+        return 0;
+    const BYTE* self = (const BYTE*)(void*)&k4xDesktopGetCurrentModulePath;
+    MODULEENTRY32 me;
+    me.dwSize = sizeof me;
+    int result = 0;
+    for (BOOL ok = Module32First(snap, &me); ok; ok = Module32Next(snap, &me)) {
+        if (self >= me.modBaseAddr && self < me.modBaseAddr + me.modBaseSize) {
+            strcpy(out, me.szExePath);
+            result = (int)strlen(out) + 1;
+            break;
+        }
+    }
+    CloseHandle(snap);
+    return result;
+}
+
+int k4xDesktopGetNameOfCurrentDll(char* out, s32 size)
+{
+    (void)size;
+    return k4xDesktopGetCurrentModulePath(out);
+}
+
+int k4xDesktopGetK4XDir(char* out, s32 size)
+{
+    char path[MAX_PATH + 1];
+    if (k4xDesktopGetCurrentModulePath(path) == 0)
+        path[0] = 0;
+    return k4xDesktopFindK4XDir(path, out, size);
+}
+
+int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size)
+{
+    char path[MAX_PATH + 1];
+    if (size <= 0)
+        return 1;
+    k4xFileCopyText(path, libraryPath, sizeof path);
+    for (;;) {
+        QzPathGetDirname(path, path);
+        if (path[0] == 0)
+            return k4xDesktopGetEnv("K4X_DIR", out, size);
+        char probe[256];
+        k4xFileCopyText(probe, path, sizeof probe);
+        QzPathJoin(probe, "k4x", sizeof probe);
+        QzPathJoin(probe, "h", sizeof probe);
+        QzPathJoin(probe, "QuorvexVersion.h", sizeof probe);
+        if (k4xFileCheckExists_platform(probe)) {
+            k4xFileCopyText(out, path, (size_t)size);
+            QzPathJoin(out, "k4x", size);
+            QzPathNormalise(out);
+            return 0;
+        }
+    }
+}
+
+int k4xDesktopGetUserDataFolder(char* out, s32 size)
+{
+    char folder[MAX_PATH];
+    if (size <= 0 || FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
+        return 1;
+    k4xFileCopyText(out, folder, (size_t)size);
+    k4xFileHostMakeDirectory_platform(out);
+    QzPathJoin(out, "Tallowind Guild", size);
+    k4xFileHostMakeDirectory_platform(out);
+    QzPathJoin(out, "Quorvex", size);
+    k4xFileHostMakeDirectory_platform(out);
+    return 0;
+}
+
+void k4xDesktopSkipProgramName(const char* p, char* out)
+{
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"')
+            ++p;
+        if (*p == '"')
+            ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    strcpy(out, p);
+}
+
+void k4xDesktopGetCommandLineArgs(char* out)
+{
+    const char* line = k4xGetFullCommandLine();
+    k4xDesktopSkipProgramName(line ? line : "", out);
+}
+
+int k4xDesktopGetEnv(const char* name, char* out, s32 size)
+{
+    if (size <= 0)
+        return 1;
+    DWORD n = GetEnvironmentVariableA(name, out, (DWORD)size);
+    if (n >= (DWORD)size)
+        out[0] = 0;  // did not fit: nothing was stored
+    return n == 0 ? 1 : 0;
+}
+
+char* k4xDesktopGetCwd(char* out, s32 size)
+{
+    return _getcwd(out, size);
+}
+
+void* k4xLibraryLoad_platform(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    HMODULE m = LoadLibraryA(path);
+    if (m != nullptr)
+        return (void*)m;
+    if (GetLastError() == ERROR_NOACCESS) {
+        QzErrorShow("LoadLibrary on %s failed with an access violation. \nThis means that the module crashed in "
+                    "static initialisation code.(nSet the access violation exception to 'stop always' in Visual "
+                    "Studio to debug",
+                    path);
+        if (IsDebuggerPresent())
+            DebugBreak();
+    }
+    char host[256];
+    if (k4xFileResolveSystemPath(host, path, K4X_FILE_ACCESS_R, sizeof host, K4X_DEVICE_FILE) != 0)
+        return nullptr;
+    return (void*)LoadLibraryA(host);
+}
+
+void* k4xLibraryGetSymbol_platform(void* module, const char* name)
+{
+    return module ? (void*)GetProcAddress((HMODULE)module, name) : nullptr;
+}
+
+int k4xLibraryUnload_platform(void* module)
+{
+    return module && FreeLibrary((HMODULE)module) ? 0 : 1;
+}
+
+const char* k4xLibraryGetError_platform(void)
+{
+    return "";
+}

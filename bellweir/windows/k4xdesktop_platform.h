@@ -1,0 +1,34 @@
+// Host-side services: where the runtime library lives, the kit's k4x
+// folder, the per-user folder, the command line, the environment and the
+// loading of host shared libraries.
+#ifndef K4XDESKTOP_PLATFORM_H
+#define K4XDESKTOP_PLATFORM_H
+
+#include "k4x/k4x_types.h"
+#include "k4xfile_library.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Full host path of the module holding this code; its length + 1, or 0.
+int k4xDesktopGetCurrentModulePath(char* out);
+int k4xDesktopGetNameOfCurrentDll(char* out, s32 size);
+// 0 found, 1 not found.
+int k4xDesktopGetK4XDir(char* out, s32 size);
+// The same search starting from a given library path.
+int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size);
+// 0 ok, 1 failure; the folder is created when missing.
+int k4xDesktopGetUserDataFolder(char* out, s32 size);
+void k4xDesktopGetCommandLineArgs(char* out);
+// Same, from a given command line (the kept one is Main's).
+void k4xDesktopSkipProgramName(const char* commandLine, char* out);
+// 0 when the variable exists, 1 when not.
+int k4xDesktopGetEnv(const char* name, char* out, s32 size);
+char* k4xDesktopGetCwd(char* out, s32 size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

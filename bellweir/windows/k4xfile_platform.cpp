@@ -1,0 +1,560 @@
+// The Windows half of the FILE service: the host-folder file system behind
+// rom://, ram://, rst://, raw:// and the extra drives, the unbuffered
+// C-library layer with the storage quota, and copies to the RAM folder.
+#include <windows.h>
+
+#include "k4xfile_private.h"
+
+#include <direct.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+static k4xFileGlobals* G(void)
+{
+    return &g_k4xFileGlobals;
+}
+
+static bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    return _strnicmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// The host path behind a path as the running drive sees it.
+static bool MapPath(const char* path, char out[256])
+{
+    out[0] = 0;
+    k4xFileSystem* fs = G()->currentFileSystem;
+    if (fs == nullptr || path == nullptr)
+        return false;
+    int d = fs->driveIndex;
+    if (d == K4X_FILE_DRIVE_RAW) {
+        k4xFileCopyText(out, StartsWithNoCase(path, "raw://") ? path + 6 : path, 256);
+        return true;
+    }
+    if (strstr(path, "://") != nullptr) {
+        if (k4xFileGetDriveIndex(path) != d)
+            return false;
+    } else if (d == K4X_FILE_DRIVE_EXTRA0 || d == K4X_FILE_DRIVE_EXTRA1) {
+        return false;
+    }
+    return k4xFileGetSystemPathManual(out, path, d, 256, K4X_DEVICE_FILE) == 0;
+}
+
+static k4xSysFile* CheckedItem(void* file)
+{
+    k4xSysFile* item = (k4xSysFile*)file;
+    bool valid = G()->g_k4xSysFileAllocator.IsValid(item);
+    K4X_FILE_ASSERT("K4X_INTERNAL",
+                    valid && "((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)",
+                    nullptr);
+    return valid ? item : nullptr;
+}
+
+static void StdioError(int err)
+{
+    int code;
+    switch (err) {
+    case 2:
+    case 20: code = K4X_FILE_ERR_NOT_FOUND; break;
+    case 13: code = K4X_FILE_ERR_ACCESS; break;
+    case 17: code = K4X_FILE_ERR_EXISTS; break;
+    case 41: code = K4X_FILE_ERR_NOT_EMPTY; break;
+    default:
+        FILE_TRACE("unhandled stdio errno: %d", err);
+        code = K4X_FILE_ERR_GENERIC;
+        break;
+    }
+    FILE_ERROR(code, 1, nullptr);
+}
+
+// ---- The C-library layer.
+
+int k4xFileOpen_platform(k4xSysFile* item, const char* hostPath, s32 accessCode)
+{
+    FILE_VTRACE("k4xFileOpen_platform: %s", hostPath);
+    FILE* s = fopen(hostPath, k4xFileAccessModeText(accessCode));
+    if (s == nullptr)
+        return 1;
+    setvbuf(s, nullptr, _IONBF, 0);
+    item->stream = s;
+    item->accessCode = accessCode;
+    return 0;
+}
+
+static s64 StreamSize(FILE* s)
+{
+    long pos = ftell(s);
+    fseek(s, 0, SEEK_END);
+    long end = ftell(s);
+    fseek(s, pos, SEEK_SET);
+    return end;
+}
+
+s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream)
+{
+    k4xFileGlobals* g = G();
+    FILE* s = (FILE*)stream;
+    FILE_VTRACE("k4xFileWrite_platform");
+    if (count <= 0)
+        return 0;
+    if (!g->quotaOn)
+        return (s32)fwrite(buffer, 1, (size_t)count, s);
+    s64 pos = ftell(s);
+    s64 before = StreamSize(s);
+    // Write only what the quota still allows, so that the count answered is
+    // what the file holds.
+    s64 growth = pos + count > before ? pos + count - before : 0;
+    s64 allowed = g->quotaRemaining > 0 ? g->quotaRemaining : 0;
+    s32 fit = count;
+    if (growth > allowed) {
+        s64 f = (s64)count - (growth - allowed);
+        fit = f > 0 ? (s32)f : 0;
+    }
+    s32 written = fit > 0 ? (s32)fwrite(buffer, 1, (size_t)fit, s) : 0;
+    s64 after = StreamSize(s);
+    g->quotaRemaining += before - after;
+    if (written < count && fit < count) {
+        K4X_FILE_ASSERT("K4X", false, "Out of file storage. Use Configuration... File to control storage size limitation");
+        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
+    }
+    return written;
+}
+
+int k4xFileFlush_platform(void* stream)
+{
+    FILE_VTRACE("k4xFileFlush_platform");
+    if (fflush((FILE*)stream) == EOF) {
+        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+        FILE_VTRACE("k4xFileFlush_platform error");
+        return 1;
+    }
+    return 0;
+}
+
+bool k4xFileCheckExists_platform(const char* hostPath)
+{
+    FILE_VTRACE("k4xFileCheckExists_platform: %s", hostPath);
+    if (hostPath == nullptr || hostPath[0] == 0)
+        return false;
+    FILE* s = fopen(hostPath, "rb");
+    if (s == nullptr)
+        return false;
+    fclose(s);
+    return true;
+}
+
+bool k4xFileHostIsDirectory_platform(const char* hostPath)
+{
+    char p[MAX_PATH + 1];
+    k4xFileCopyText(p, hostPath, sizeof p);
+    size_t n = strlen(p);
+    if (n > 2 && p[n - 2] != ':' && (p[n - 1] == '\\' || p[n - 1] == '/'))
+        p[n - 1] = 0;
+    struct _stat st;
+    if (_stat(p, &st) != 0)
+        return false;
+    return (st.st_mode & _S_IFDIR) != 0;
+}
+
+int k4xFileHostMakeDirectory_platform(const char* hostPath)
+{
+    if (_mkdir(hostPath) == 0)
+        return 0;
+    int err = errno;
+    if (err == ENOENT)
+        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, "Cannot create directory in directory that does not exist.");
+    else if (err == EEXIST)
+        FILE_ERROR(K4X_FILE_ERR_EXISTS, 1, "Directory already exists");
+    else
+        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "Unknown error from system _mkdir");
+    return 1;
+}
+
+// ---- The host-folder slots.
+
+static void* HostOpen(const char* path, const char*, s32 accessCode)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return nullptr;
+    k4xSysFile* item = G()->g_k4xSysFileAllocator.Alloc();
+    if (item == nullptr) {
+        K4X_FILE_TRACE("DEVICE", true, "ran out of handles");
+        K4X_FILE_ASSERT("K4X_INTERNAL", item != nullptr, nullptr);
+        return nullptr;
+    }
+    if (k4xFileOpen_platform(item, host, accessCode) != 0) {
+        G()->g_k4xSysFileAllocator.Free(item);
+        return nullptr;
+    }
+    return item;
+}
+
+// An update stream needs a positioning call between reading and writing.
+static void SwitchDirection(k4xSysFile* item, s32 op)
+{
+    if (item->lastOp != 0 && item->lastOp != op)
+        fseek((FILE*)item->stream, 0, SEEK_CUR);
+    item->lastOp = op;
+}
+
+static s32 HostRead(void* buffer, s32 count, void* file)
+{
+    k4xSysFile* item = CheckedItem(file);
+    if (item == nullptr || count <= 0)
+        return 0;
+    FILE* s = (FILE*)item->stream;
+    SwitchDirection(item, 1);
+    errno = 0;
+    size_t got = fread(buffer, 1, (size_t)count, s);
+    if (!feof(s) && ferror(s)) {
+        StdioError(errno);
+        clearerr(s);
+    }
+    return (s32)got;
+}
+
+static s32 HostSeek(void* file, s32 offset, s32 origin)
+{
+    k4xSysFile* item = CheckedItem(file);
+    if (item == nullptr)
+        return -1;
+    FILE* s = (FILE*)item->stream;
+    item->lastOp = 0;
+    if (!(origin == 1 && offset == 0)) {
+        static const int s_origins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+        errno = 0;
+        if (origin < 0 || origin > 2 || fseek(s, offset, s_origins[origin]) != 0) {
+            StdioError(errno);
+            return -1;
+        }
+    }
+    return (s32)ftell(s);
+}
+
+static s32 HostClose(void* file)
+{
+    k4xSysFile* item = CheckedItem(file);
+    if (item == nullptr)
+        return 0;
+    if (item->stream)
+        fclose((FILE*)item->stream);
+    G()->g_k4xSysFileAllocator.Free(item);
+    return 0;
+}
+
+static s32 HostWrite(const void* buffer, s32 count, void* file)
+{
+    k4xSysFile* item = CheckedItem(file);
+    if (item == nullptr)
+        return 0;
+    FILE* s = (FILE*)item->stream;
+    SwitchDirection(item, 2);
+    // Appends land at the end whatever the position: charge them there.
+    if (item->accessCode == K4X_FILE_ACCESS_A || item->accessCode == K4X_FILE_ACCESS_APLUS)
+        fseek(s, 0, SEEK_END);
+    return k4xFileWrite_platform(buffer, count, s);
+}
+
+static s32 HostFlush(void* file)
+{
+    k4xSysFile* item = CheckedItem(file);
+    if (item == nullptr)
+        return 1;
+    return k4xFileFlush_platform(item->stream);
+}
+
+struct HostDir {
+    HANDLE search;
+    WIN32_FIND_DATAA entry;
+    bool ended;
+};
+
+static void* HostOpenDir(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return nullptr;
+    char pattern[260];
+    k4xFileCopyText(pattern, host, sizeof pattern);
+    QzPathJoin(pattern, "*", sizeof pattern);
+    HostDir* d = (HostDir*)calloc(1, sizeof(HostDir));
+    if (d == nullptr)
+        return nullptr;
+    d->search = FindFirstFileA(pattern, &d->entry);
+    if (d->search == INVALID_HANDLE_VALUE) {
+        free(d);
+        return nullptr;
+    }
+    return d;
+}
+
+static bool IsDotEntry(const WIN32_FIND_DATAA& e)
+{
+    return (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (strcmp(e.cFileName, ".") == 0 || strcmp(e.cFileName, "..") == 0);
+}
+
+static void Advance(HostDir* d)
+{
+    if (!FindNextFileA(d->search, &d->entry))
+        d->entry.cFileName[0] = 0;
+}
+
+static s32 HostReadDir(void* dir, char* out, s32 size)
+{
+    HostDir* d = (HostDir*)dir;
+    if (d == nullptr || size <= 0)
+        return 1;
+    while (d->entry.cFileName[0] && IsDotEntry(d->entry))
+        Advance(d);
+    if (d->entry.cFileName[0] == 0)
+        return 1;
+    k4xFileCopyText(out, d->entry.cFileName, (size_t)size);
+    Advance(d);
+    QzPathNormalise(out);
+    return 0;
+}
+
+static s32 HostCloseDir(void* dir)
+{
+    HostDir* d = (HostDir*)dir;
+    if (d != nullptr) {
+        FindClose(d->search);
+        free(d);
+    }
+    return 0;
+}
+
+static s32 HostIsDir(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 0;
+    return k4xFileHostIsDirectory_platform(host) ? 1 : 0;
+}
+
+static s32 HostExists(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 0;
+    return k4xFileCheckExists_platform(host) ? 1 : 0;
+}
+
+static bool HostAttributes(const char* host, WIN32_FILE_ATTRIBUTE_DATA* data)
+{
+    return GetFileAttributesExA(host, GetFileExInfoStandard, data) != 0;
+}
+
+static u64 HostLastWriteTime(const char* path)
+{
+    char host[256];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!MapPath(path, host) || !HostAttributes(host, &data))
+        return (u64)-1;
+    u64 t = ((u64)data.ftLastWriteTime.dwHighDateTime << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return t / 10000 - 11644473600000ULL;
+}
+
+static s64 HostSizeOf(const char* host)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!HostAttributes(host, &data))
+        return -1;
+    return (s64)(((u64)data.nFileSizeHigh << 32) | data.nFileSizeLow);
+}
+
+static s64 HostSize(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 0;
+    return HostSizeOf(host);
+}
+
+static s64 HostFree(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 0;
+    if (StartsWithNoCase(path, "rom://"))
+        return 0;
+    return G()->quotaRemaining;
+}
+
+static s64 HostTotal(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 0;
+    return G()->quotaTotal;
+}
+
+static s32 HostDelete(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 1;
+    FILE_VTRACE("deleting file: %s", host);
+    s64 size = HostSizeOf(host);
+    errno = 0;
+    if (remove(host) == 0) {
+        // A file of unknown size gives nothing back.
+        if (size > 0)
+            G()->quotaRemaining += size;
+        return 0;
+    }
+    int err = errno;
+    if (err == ENOENT)
+        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+    else if (err == EACCES)
+        FILE_ERROR(K4X_FILE_ERR_ACCESS, 1, "Attempt to delete a read-only file");
+    else
+        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+    return 1;
+}
+
+static s32 HostMkdir(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 1;
+    return k4xFileHostMakeDirectory_platform(host);
+}
+
+static s32 HostRmdir(const char* path)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 1;
+    if (RemoveDirectoryA(host))
+        return 0;
+    DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+    else if (err == ERROR_FILE_EXISTS || err == ERROR_DIR_NOT_EMPTY)
+        FILE_ERROR(K4X_FILE_ERR_NOT_EMPTY, 1, nullptr);
+    else if (err == ERROR_SHARING_VIOLATION)
+        FILE_ERROR(K4X_FILE_ERR_NOT_EMPTY, 1, "Sharing violation attempting to remove directory");
+    else
+        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "GetLastError returned %d", (int)err);
+    return 1;
+}
+
+static s32 HostTruncate(const char* path, u32 size)
+{
+    char host[256];
+    if (!MapPath(path, host))
+        return 1;
+    HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+        return 1;
+    }
+    LARGE_INTEGER want, got;
+    want.QuadPart = size;
+    if (!SetFilePointerEx(h, want, &got, FILE_BEGIN) || got.QuadPart != want.QuadPart) {
+        FILE_ERROR(K4X_FILE_ERR_DEVICE, 2, "Can't seek %s", host);
+        CloseHandle(h);
+        return 1;
+    }
+    LARGE_INTEGER old;
+    if (!GetFileSizeEx(h, &old))
+        old.QuadPart = size;
+    if (!SetEndOfFile(h)) {
+        // The length did not change: nothing to give back to the quota.
+        FILE_ERROR(K4X_FILE_ERR_DEVICE, 2, "Couldn't set length of %s", host);
+        CloseHandle(h);
+        return 1;
+    }
+    G()->quotaRemaining += (s64)old.QuadPart - (s64)size;
+    CloseHandle(h);
+    return 0;
+}
+
+static s32 HostRename(const char* from, const char* to)
+{
+    char a[256], b[256];
+    if (!MapPath(from, a) || !MapPath(to, b))
+        return 1;
+    if (rename(a, b) != 0) {
+        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+        return 1;
+    }
+    return 0;
+}
+
+const k4xFileSystemCallbacks* k4xFileHostFolderCallbacks_platform(bool writable)
+{
+    static k4xFileSystemCallbacks s_readOnly, s_writable;
+    static bool s_ready = false;
+    if (!s_ready) {
+        k4xFileSystemCallbacks cb;
+        memset(&cb, 0, sizeof cb);
+        cb.open = HostOpen;
+        cb.read = HostRead;
+        cb.seek = HostSeek;
+        cb.close = HostClose;
+        cb.opendir = HostOpenDir;
+        cb.readdir = HostReadDir;
+        cb.closedir = HostCloseDir;
+        cb.isDir = HostIsDir;
+        cb.lastWriteTime = HostLastWriteTime;
+        cb.exists = HostExists;
+        cb.size = HostSize;
+        cb.freeSpace = HostFree;
+        cb.totalSpace = HostTotal;
+        s_readOnly = cb;
+        cb.write = HostWrite;
+        cb.remove = HostDelete;
+        cb.mkdir = HostMkdir;
+        cb.rmdir = HostRmdir;
+        cb.truncate = HostTruncate;
+        cb.flush = HostFlush;
+        cb.rename = HostRename;
+        s_writable = cb;
+        s_ready = true;
+    }
+    return writable ? &s_writable : &s_readOnly;
+}
+
+// ---- Copy of a read-only file into the RAM folder, so that it can be written.
+
+static int CopyToRAM(const char* path)
+{
+    k4xFileGlobals* g = G();
+    char src[256], dst[256];
+    if (k4xFileGetSystemPathManual(src, path, K4X_FILE_DRIVE_ROM, sizeof src, K4X_DEVICE_FILE) ||
+        k4xFileGetSystemPathManual(dst, path, K4X_FILE_DRIVE_RAM, sizeof dst, K4X_DEVICE_FILE))
+        return 1;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(src, &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return 1;
+    FindClose(h);
+    char target[512];
+    QzPathGetDirname(dst, target);
+    QzPathJoin(target, found.cFileName, sizeof target);
+    if (!CopyFileA(src, target, TRUE))
+        return 1;
+    g->quotaRemaining -= (s64)(((u64)found.nFileSizeHigh << 32) | found.nFileSizeLow);
+    if (g->quotaOn && g->quotaRemaining < 0) {
+        K4X_FILE_ASSERT("K4X", false, "Out of file storage.");
+        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
+        return 1;
+    }
+    SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
+    return 0;
+}
+
+int k4xFileCopyToRAM(const char* path)
+{
+    k4xInternalCallBegin();
+    int r = CopyToRAM(path);
+    k4xInternalCallEnd();
+    return r;
+}

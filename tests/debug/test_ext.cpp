@@ -1,0 +1,319 @@
+// The extension registry: registration, look-up by name and hash,
+// first-use initialisation, refusals, terminate, wrapping and the
+// data-folder change front end.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+#include "debug_fakes.h"
+#include "k4xdebug_deps.h"
+#include "k4xdevice_lifecycle.h"
+#include "k4xerror.h"
+#include "k4xext.h"
+
+namespace {
+
+// A test extension: counts its init and terminate calls, answers initResult.
+struct Probe {
+    int inits = 0;
+    int terminates = 0;
+    int initResult = 0;
+    int fills = 0;
+};
+Probe g_probe;
+
+int ProbeInit() { g_probe.inits++; return g_probe.initResult; }
+void ProbeTerminate() { g_probe.terminates++; }
+int ProbeA() { return 1; }
+int ProbeB() { return 2; }
+int ProbeGet(void** table, unsigned size)
+{
+    g_probe.fills++;
+    void* fns[] = {(void*)ProbeA, (void*)ProbeB};
+    if (table == nullptr)
+        return 0;
+    if (size > sizeof fns)
+        return 1;
+    memcpy(table, fns, size);
+    k4xExtWrapFunctions(table, size, nullptr);
+    return 0;
+}
+
+class Ext : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakes::Reset();
+        g_probe = Probe();
+        ASSERT_EQ(k4xExtRegisterAll(), 0);
+    }
+    void TearDown() override { k4xExtTerminateAll(); }
+    void AddProbe(const char* name, u32 dataSize, bool withTerminate = true)
+    {
+        ASSERT_EQ(k4xExtRegister(name, ProbeGet, ProbeInit, withTerminate ? ProbeTerminate : nullptr,
+                                 dataSize), 0);
+    }
+    // The EXT error record as the application reads it.
+    struct ExtError {
+        s32 code;
+        s32 priority;
+        std::string text;
+    };
+    static ExtError LastError()
+    {
+        ExtError e;
+        e.priority = g_k4xDeviceGlobals.errors[K4X_DEVICE_EXT].priority;
+        e.text = k4xErrorGetString(K4X_DEVICE_EXT);
+        e.code = k4xErrorGet(K4X_DEVICE_EXT);
+        return e;
+    }
+    static bool EndsWith(const std::string& s, const std::string& tail)
+    {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    }
+};
+
+TEST_F(Ext, EveryExtensionNameIsRegisteredInOrder)
+{
+    const char* names[] = {"Clipboard", "Compass", "Contacts", "k4xExtEmulatorConfig",
+                           "k4xExtLoadLibaray", "Location", "Metrics", "k4xNDSSimulator",
+                           "k4xExtOSExec", "k4xOSReadString", "k4xSMS", "k4xExtSocketOpt",
+                           "SoundRecord", "Window", "k4xExtZeroConf", "k4xExtDebugHeap",
+                           "k4xExtTest", "Win32Surface", "Win32UIProcessMessage",
+                           "Win32DataDirChange", "k4xExtDeviceSurfaceCapture"};
+    ASSERT_EQ(g_k4xExtGlobals.count, 21);
+    for (int i = 0; i < 21; i++) {
+        EXPECT_STREQ(g_k4xExtGlobals.records[i].name, names[i]);
+        EXPECT_EQ(k4xExtFindByHash(k4xExtHashName(names[i])), &g_k4xExtGlobals.records[i]);
+    }
+    char first[64];
+    snprintf(first, sizeof first, "EXT: registering extension: Clipboard [0x%08x]",
+             k4xExtHashName("Clipboard"));
+    EXPECT_NE(std::find(fakes::traces.begin(), fakes::traces.end(), first), fakes::traces.end());
+    // A second registration pass adds nothing.
+    k4xExtRegisterAll();
+    EXPECT_EQ(g_k4xExtGlobals.count, 21);
+}
+
+TEST_F(Ext, NamesHashCaseInsensitively)
+{
+    // djb2 from 5381 with A-Z folded: "a" is 5381 * 33 + 97.
+    EXPECT_EQ(k4xExtHashName("a"), 5381u * 33u + 97u);
+    EXPECT_EQ(k4xExtHashName("Window"), k4xExtHashName("window"));
+    AddProbe("ProbeExt", 0);
+    void* table[2] = {};
+    EXPECT_EQ(k4xExtGet("PROBEEXT", table, sizeof table), 0);
+    EXPECT_EQ(table[0], (void*)ProbeA);
+    EXPECT_EQ(table[1], (void*)ProbeB);
+    void* byHash[2] = {};
+    EXPECT_EQ(k4xExtGetHash(k4xExtHashName("probeext"), byHash, sizeof byHash), 0);
+    EXPECT_EQ(byHash[1], (void*)ProbeB);
+    EXPECT_EQ(k4xErrorGet(K4X_DEVICE_EXT), 0);
+}
+
+TEST_F(Ext, RefusalsRecordTheirErrorsOnDeviceExt)
+{
+    void* table[2];
+    EXPECT_EQ(k4xExtGet(nullptr, table, sizeof table), 1);
+    ExtError e = LastError();
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(e.priority, 1);
+    EXPECT_EQ(e.text.rfind("K4X_EXT_ERR_PARAM in ", 0), 0u) << e.text;
+    EXPECT_EQ(e.text.find(" - "), std::string::npos) << e.text;
+
+    EXPECT_EQ(k4xExtGet("NoSuchThing", table, sizeof table), 1);
+    e = LastError();
+    EXPECT_EQ(e.code, 4);
+    EXPECT_TRUE(EndsWith(e.text, " - can't find extension: NoSuchThing")) << e.text;
+
+    EXPECT_EQ(k4xExtGetHash(0x1234abcd, table, sizeof table), 1);
+    EXPECT_TRUE(EndsWith(LastError().text, " - can't find extension: 0x1234abcd"));
+
+    AddProbe("ProbeExt", 0);
+    EXPECT_EQ(k4xExtGet("ProbeExt", table, 0), 1);
+    e = LastError();
+    EXPECT_EQ(e.code, 1);
+    EXPECT_TRUE(EndsWith(e.text, " - size is zero but target is non-null.")) << e.text;
+    EXPECT_EQ(g_probe.inits, 0);
+    // A null table with size 0 is a plain query.
+    EXPECT_EQ(k4xExtGet("ProbeExt", nullptr, 0), 0);
+}
+
+TEST_F(Ext, RegisteredNamesWithoutAFrontEndAreNotFound)
+{
+    void* table[5];
+    EXPECT_EQ(k4xExtGet("window", table, sizeof table), 1);
+    ExtError e = LastError();
+    EXPECT_EQ(e.code, 4);
+    EXPECT_TRUE(EndsWith(e.text, " - can't find extension: window")) << e.text;
+    EXPECT_FALSE(k4xExtIsInitialised(k4xExtHashName("Window")));
+}
+
+TEST_F(Ext, FirstUseInitialisesOnceWithZeroedData)
+{
+    AddProbe("ProbeExt", 92);
+    u32 h = k4xExtHashName("ProbeExt");
+    EXPECT_FALSE(k4xExtIsInitialised(h));
+    void* table[2];
+    EXPECT_EQ(k4xExtGet("ProbeExt", table, sizeof table), 0);
+    EXPECT_EQ(k4xExtGet("ProbeExt", table, sizeof table), 0);
+    EXPECT_EQ(g_probe.inits, 1);
+    EXPECT_EQ(g_probe.fills, 2);
+    EXPECT_TRUE(k4xExtIsInitialised(h));
+    unsigned char* data = (unsigned char*)k4xExtGetGlobalData(h);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 92; i++)
+        ASSERT_EQ(data[i], 0);
+}
+
+TEST_F(Ext, InitResultOneFailsForGoodOtherResultsCountAsInitialised)
+{
+    g_probe.initResult = 2;
+    AddProbe("Two", 0);
+    void* table[2];
+    EXPECT_EQ(k4xExtGet("Two", table, sizeof table), 0);
+    EXPECT_TRUE(k4xExtIsInitialised(k4xExtHashName("Two")));
+
+    g_probe.initResult = 1;
+    AddProbe("One", 0);
+    k4xErrorGet(K4X_DEVICE_EXT);
+    EXPECT_EQ(k4xExtGet("One", table, sizeof table), 1);
+    EXPECT_EQ(k4xExtGet("One", table, sizeof table), 1);
+    EXPECT_EQ(g_probe.inits, 2);  // Two's and One's first; the failed one is not retried
+    EXPECT_EQ(k4xErrorGet(K4X_DEVICE_EXT), 0);
+    EXPECT_FALSE(k4xExtIsInitialised(k4xExtHashName("One")));
+    EXPECT_EQ(std::count(fakes::traces.begin(), fakes::traces.end(),
+                         "EXT: error initializing extension: One"), 1);
+}
+
+TEST_F(Ext, GlobalDataMisuseAssertsAndGivesNull)
+{
+    AddProbe("NoData", 0);
+    AddProbe("WithData", 8);
+    EXPECT_EQ(k4xExtGetGlobalData(0x99), nullptr);
+    EXPECT_EQ(k4xExtGetGlobalData(k4xExtHashName("NoData")), nullptr);
+    EXPECT_EQ(k4xExtGetGlobalData(k4xExtHashName("WithData")), nullptr);
+    ASSERT_EQ(fakes::asserts.size(), 3u);
+    EXPECT_EQ(fakes::asserts[0].message, "no extension found with hash: 0x99");
+    EXPECT_EQ(fakes::asserts[1].message,
+              "attempt to access non-existant global data for extension NoData");
+    EXPECT_EQ(fakes::asserts[2].message, "global data not initialised for extension WithData");
+    EXPECT_EQ(fakes::asserts[2].channel, "K4X");
+}
+
+TEST_F(Ext, TerminateStopsInitialisedExtensionsAndFreesAllTheirData)
+{
+    AddProbe("Used", 16);
+    AddProbe("UsedNoTerminate", 24, false);
+    AddProbe("Unused", 16);
+    void* table[2];
+    ASSERT_EQ(k4xExtGet("Used", table, sizeof table), 0);
+    ASSERT_EQ(k4xExtGet("UsedNoTerminate", table, sizeof table), 0);
+    g_k4xExtGlobals.debugHeap = k4xMallocOSGuarded(64, "debugheap", true, false);
+    k4xExtTerminateAll();
+    // The sanitizer build reports any block left behind.
+    EXPECT_EQ(g_probe.terminates, 1);
+    EXPECT_EQ(g_k4xExtGlobals.count, 0);
+    EXPECT_EQ(g_k4xExtGlobals.debugHeap, nullptr);
+    EXPECT_EQ(fakes::traces.back(), "EXT: terminating extension: Used");
+    // The next look-up registers everything again, uninitialised.
+    EXPECT_EQ(k4xExtGet("Used", table, sizeof table), 1);
+    EXPECT_EQ(g_k4xExtGlobals.count, 21);
+}
+
+TEST_F(Ext, TablesAreWrappedOnlyForTheRunningApplication)
+{
+    AddProbe("ProbeExt", 0);
+    void* table[2];
+    ASSERT_EQ(k4xExtGet("ProbeExt", table, sizeof table), 0);
+    EXPECT_EQ(table[0], (void*)ProbeA);
+
+    g_k4xDeviceGlobals.appRunning = 1;
+    ASSERT_EQ(k4xExtGet("ProbeExt", table, sizeof table), 0);
+    EXPECT_EQ(table[0], fakes::ThunkOf((void*)ProbeA));
+    EXPECT_EQ(table[1], fakes::ThunkOf((void*)ProbeB));
+
+    // Only the entries the size covers.
+    void* one[2] = {nullptr, (void*)0x55};
+    ASSERT_EQ(k4xExtGet("ProbeExt", one, sizeof(void*)), 0);
+    EXPECT_EQ(one[0], fakes::ThunkOf((void*)ProbeA));
+    EXPECT_EQ(one[1], (void*)0x55);
+
+    k4xInternalCallBegin();
+    ASSERT_EQ(k4xExtGet("ProbeExt", table, sizeof table), 0);
+    k4xInternalCallEnd();
+    EXPECT_EQ(table[0], (void*)ProbeA);
+}
+
+TEST_F(Ext, ExtensionsCarryTheirOwnErrorRecords)
+{
+    AddProbe("ProbeExt", 0);
+    u32 h = k4xExtHashName("ProbeExt");
+    k4xErrorSetDetail("%s", "probe detail");
+    k4xErrorSet(h, 1, 1);
+    EXPECT_EQ(k4xExtFindByHash(h)->error.code, 1);
+    EXPECT_TRUE(EndsWith(k4xErrorGetString(h), " - probe detail")) << k4xErrorGetString(h);
+    EXPECT_EQ(k4xErrorGet(h), 1);
+    EXPECT_EQ(k4xErrorGet(h), 0);
+}
+
+TEST_F(Ext, DataFolderChange)
+{
+    typedef int (*SetDir)(const char*);
+    SetDir table[1] = {nullptr};
+    ASSERT_EQ(k4xExtGet("Win32DataDirChange", table, sizeof table), 0);
+    ASSERT_NE(table[0], nullptr);
+    EXPECT_EQ(table[0]("Z:\\data\\app"), 0);
+    EXPECT_EQ(fakes::drives["rom://"], "Z:\\data\\app");
+    EXPECT_EQ(fakes::drives["ram://"], "Z:\\data\\app");
+
+    // A path longer than the buffer is refused and changes nothing.
+    std::string longPath(K4X_EXT_DATA_DIR_SIZE, 'p');
+    EXPECT_EQ(table[0](longPath.c_str()), 1);
+    EXPECT_EQ(fakes::drives["rom://"], "Z:\\data\\app");
+
+    // A table smaller than one pointer is left alone.
+    unsigned char small[4] = {1, 2, 3, 4};
+    EXPECT_EQ(k4xExtGet("Win32DataDirChange", small, sizeof small), 0);
+    EXPECT_EQ(small[0], 1);
+    EXPECT_EQ(small[3], 4);
+}
+
+TEST_F(Ext, DebugHeapAndTestCallback)
+{
+    EXPECT_EQ(k4xExtDebugHeapGetSize(), 0x500000u);
+    fakes::config["MemSizeDebug"] = 4096;
+    EXPECT_EQ(k4xExtDebugHeapGetSize(), 4096u);
+    fakes::config["DebugHeap"] = 1024;
+    EXPECT_EQ(k4xExtDebugHeapGetSize(), 1024u);
+    void* heap = k4xExtDebugHeapAlloc();
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(k4xExtDebugHeapAlloc(), heap);
+    EXPECT_EQ(fakes::traces.back(),
+              "MEMORY: k4xExtDebugHeapAlloc: 1024 bytes allocated for system debug heap");
+
+    EXPECT_EQ(k4xExtTestDoCallback(), 0);
+    ASSERT_EQ(fakes::enqueued.size(), 1u);
+    EXPECT_EQ((u32)fakes::enqueued[0], k4xExtHashName("k4xExtTest"));
+}
+
+int SumOfSix(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, intptr_t a6)
+{
+    return (int)(a1 + a2 + a3 + a4 + a5 * 100 + a6 * 1000);
+}
+
+TEST_F(Ext, TestStackSwitchChecksItsArguments)
+{
+    // 5 + 6 + 7 + 8, the last two passed as 0.
+    EXPECT_EQ(k4xExtTestStackSwitch(SumOfSix, 5, 6, 7, 8, 9, 10, 11), 26);
+    EXPECT_EQ(k4xExtTestStackSwitch(nullptr, 5, 6, 7, 8, 9, 10, 11), -2);
+    EXPECT_EQ(fakes::traces.back(), "FIBRE: k4xExtTestStackSwitch - cb is NULL!");
+    EXPECT_EQ(k4xExtTestStackSwitch(SumOfSix, 5, 6, 7, 8, 9, 10, 12), -3);
+    EXPECT_EQ(fakes::traces.back(), "FIBRE: k4xExtTestStackSwitch(5, 6, 7, 8, 9, 10, 12)");
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Host paths and library loading.
+#include "file_test_support.h"
+
+#include "k4x_systest.h"
+#include "k4xdesktop_platform.h"
+
+#include <string.h>
+
+using namespace filetest;
+
+namespace {
+
+class FileDesktop : public FileTest {};
+
+TEST_F(FileDesktop, CurrentModuleIsTheOneHoldingTheCode)
+{
+    char path[MAX_PATH + 1];
+    int n = k4xDesktopGetCurrentModulePath(path);
+    ASSERT_GT(n, 1);
+    EXPECT_EQ((size_t)n, strlen(path) + 1);
+    char self[MAX_PATH + 1];
+    GetModuleFileNameA(nullptr, self, sizeof self);  // linked into this test program
+    EXPECT_EQ(0, _stricmp(self, path));
+    char again[MAX_PATH + 1];
+    EXPECT_EQ(n, k4xDesktopGetNameOfCurrentDll(again, 0));
+    EXPECT_STREQ(path, again);
+}
+
+TEST_F(FileDesktop, K4xFolderIsFoundAboveTheLibraryOrFromTheEnvironment)
+{
+    // The test program's folder has no kit above it.
+    char out[256];
+    SetEnvironmentVariableA("K4X_DIR", nullptr);
+    EXPECT_EQ(1, k4xDesktopGetK4XDir(out, sizeof out));
+    SetEnvironmentVariableA("K4X_DIR", "Z:\\Kit\\As\\Is");
+    EXPECT_EQ(0, k4xDesktopGetK4XDir(out, sizeof out));
+    EXPECT_STREQ("Z:\\Kit\\As\\Is", out);
+    SetEnvironmentVariableA("K4X_DIR", nullptr);
+
+    // A kit layout: <root>\sdk\k4x\h\QuorvexVersion.h with the library in
+    // <root>\sdk\k4x\bin\x.
+    for (const char* d : {"sdk", "sdk\\k4x", "sdk\\k4x\\h", "sdk\\k4x\\bin", "sdk\\k4x\\bin\\x"})
+        CreateDirectoryA(Root(d).c_str(), nullptr);
+    ASSERT_TRUE(WriteHostFile(Root("sdk\\k4x\\h\\QuorvexVersion.h"), "#define V 1\n"));
+    std::string lib = Root("sdk\\k4x\\bin\\x\\QuorvexSystem.dll");
+    EXPECT_EQ(0, k4xDesktopFindK4XDir(lib.c_str(), out, sizeof out));
+    std::string expect = Root("sdk/k4x");
+    for (char& c : expect)
+        c = c == '\\' ? '/' : (char)tolower((unsigned char)c);
+    EXPECT_EQ(expect, out);
+}
+
+TEST_F(FileDesktop, CommandLineArgumentsSkipTheProgram)
+{
+    char out[128];
+    k4xDesktopSkipProgramName("\"C:\\Program Files\\QuorvexSystem.exe\"   -x y", out);
+    EXPECT_STREQ("-x y", out);
+    k4xDesktopSkipProgramName("C:\\QuorvexSystem.exe -x", out);
+    EXPECT_STREQ("-x", out);
+    k4xDesktopSkipProgramName("\"unterminated", out);
+    EXPECT_STREQ("", out);
+    k4xDesktopGetCommandLineArgs(out);  // no Main ran: nothing was kept
+    EXPECT_STREQ("", out);
+}
+
+TEST_F(FileDesktop, EnvironmentAndFolders)
+{
+    char out[64];
+    SetEnvironmentVariableA("K4X_FILE_TEST_VAR", "value");
+    EXPECT_EQ(0, k4xDesktopGetEnv("K4X_FILE_TEST_VAR", out, sizeof out));
+    EXPECT_STREQ("value", out);
+    EXPECT_EQ(1, k4xDesktopGetEnv("K4X_FILE_TEST_NO_SUCH_VAR", out, sizeof out));
+    char cwd[MAX_PATH];
+    EXPECT_EQ(cwd, k4xDesktopGetCwd(cwd, sizeof cwd));
+    char user[MAX_PATH];
+    ASSERT_EQ(0, k4xDesktopGetUserDataFolder(user, sizeof user));
+    EXPECT_NE(nullptr, strstr(user, "Tallowind Guild"));
+    EXPECT_TRUE(HostIsDir(user));
+    // Asking again finds every level there already.
+    ASSERT_EQ(0, k4xDesktopGetUserDataFolder(user, sizeof user));
+    EXPECT_EQ(K4X_FILE_ERR_EXISTS, FileError());
+}
+
+TEST_F(FileDesktop, LibrariesLoadByHostOrDevicePath)
+{
+    ASSERT_TRUE(k4xtest::CopyFileTo(k4xtest::JoinPath(k4xtest::BinDir(), "file_probe.dll"), Rom("romprobe.dll")));
+    void* m = k4xLibraryLoad("romprobe.dll");  // only in the ROM data folder
+    ASSERT_NE(nullptr, m);
+    typedef int (*AnswerFn)(void);
+    AnswerFn answer = (AnswerFn)k4xLibraryGetSymbol(m, "FileProbeAnswer");
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(42, answer());
+    EXPECT_EQ(nullptr, k4xLibraryGetSymbol(m, "NoSuchExport"));
+    EXPECT_EQ(0, k4xLibraryUnload(m));
+    m = k4xLibraryLoad("rom://romprobe.dll");
+    EXPECT_NE(nullptr, m);
+    EXPECT_EQ(0, k4xLibraryUnload(m));
+    EXPECT_EQ(nullptr, k4xLibraryLoad("nowhere_at_all.dll"));
+    EXPECT_EQ(K4X_FILE_ERR_NOT_FOUND, FileError());
+    EXPECT_EQ(nullptr, k4xLibraryLoad("rom://../parent.txt"));
+    EXPECT_EQ(1, k4xLibraryUnload(nullptr));
+    EXPECT_STREQ("", k4xLibraryGetError());
+}
+
+}  // namespace
