@@ -3,6 +3,10 @@
 // values come from the same pack-of-unpack, folded for fixed types.
 #include <string.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "k4xcopyup.h"
 #include "k4xcopyup_pixel.h"
 #include "k4xsurface.h"
@@ -28,6 +32,51 @@ struct Pair {
     static inline void Move(const u8* s, u8* d) { DstWord v = Value(Get(s)); memcpy(d, &v, sizeof v); }
 };
 
+// The values of 16 pixels.
+template <k4xPixelType S, k4xPixelType D>
+struct Compute16 {
+    static inline void Run(const typename Pair<S, D>::SrcWord* in, typename Pair<S, D>::DstWord* out)
+    {
+#pragma GCC unroll 16
+        for (u32 i = 0; i < 16; ++i)
+            out[i] = Pair<S, D>::Value(in[i]);
+    }
+};
+
+// RGB565 to RGB888, the window's format: the two halves of each result
+// are built in 16-bit lanes (blue and green, red and the 0xFF top) and
+// interleaved, half the operations of the 32-bit form (SSE2 where the
+// target has it).
+template <>
+struct Compute16<K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888> {
+    static inline void Run(const u16* in, u32* out)
+    {
+#ifdef __SSE2__
+        const __m128i blue = _mm_set1_epi16(0xF8), green = _mm_set1_epi16((short)0xFC00);
+        const __m128i top = _mm_set1_epi16((short)0xFF00);
+        for (u32 i = 0; i < 16; i += 8) {
+            __m128i v = _mm_loadu_si128((const __m128i*)(in + i));
+            __m128i lo = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 3), blue),
+                                      _mm_and_si128(_mm_slli_epi16(v, 5), green));
+            __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 8), blue), top);
+            _mm_storeu_si128((__m128i*)(out + i), _mm_unpacklo_epi16(lo, hi));
+            _mm_storeu_si128((__m128i*)(out + i + 4), _mm_unpackhi_epi16(lo, hi));
+        }
+#else
+        u16 lo[16], hi[16];
+#pragma GCC unroll 16
+        for (u32 i = 0; i < 16; ++i) {
+            u16 v = in[i];
+            lo[i] = (u16)(((v << 3) & 0xF8) | ((v << 5) & 0xFC00));
+            hi[i] = (u16)(((v >> 8) & 0xF8) | 0xFF00);
+        }
+#pragma GCC unroll 16
+        for (u32 i = 0; i < 16; ++i)
+            out[i] = lo[i] | (u32)hi[i] << 16;
+#endif
+    }
+};
+
 // 16 pixels: gathered into a local block, converted there (vector code
 // where the target has it) and stored in one piece.
 template <k4xPixelType S, k4xPixelType D>
@@ -43,9 +92,7 @@ inline void Round16(const u8* s, intptr_t sstep, u8* d)
         for (u32 i = 0; i < 16; ++i)
             memcpy(&in[i], s + (intptr_t)i * sstep, sizeof in[i]);
     }
-#pragma GCC unroll 16
-    for (u32 i = 0; i < 16; ++i)
-        out[i] = P::Value(in[i]);
+    Compute16<S, D>::Run(in, out);
     memcpy(d, out, sizeof out);
 }
 
@@ -175,7 +222,7 @@ int Normal(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
 }
 
 // Turns: tiles keep the column walks of the source within a few cache
-// lines. Destination (x, y) reads source pixel at start + y * across +
+// lines. Destination (x, y) reads the source pixel at start + y * across +
 // x * along.
 template <k4xPixelType S, k4xPixelType D>
 void Turn(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, intptr_t start, intptr_t along,

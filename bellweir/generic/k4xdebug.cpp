@@ -1,6 +1,6 @@
-// The DEBUG service: trace sinks, debug settings and properties, and the
-// decisions of the assert and error boxes (settings, application
-// callbacks, or the user's answer in the dialog).
+// The DEBUG service's start and stop, its settings, and the decisions of
+// the assert and error boxes (settings, application callbacks, or the
+// user's answer in the dialog).
 #include "k4xdebug.h"
 
 #include <stdarg.h>
@@ -15,40 +15,9 @@
 #include "k4xmetrics.h"
 #include "qztrace.h"
 
-k4xDebugGlobals g_k4xDebugGlobals;
-
 namespace {
 
 k4xDebugGlobals* const g = &g_k4xDebugGlobals;
-
-const char kTraceFileName[] = "qztrace.txt";
-
-// The trace file is emptied once per process, not at every restart.
-bool g_traceFileTruncated;
-
-bool DebugUp()
-{
-    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_DEBUG);
-}
-
-void SetFontScale(int scale)
-{
-    if (scale < 1)
-        scale = 1;
-    if (scale > 40)
-        scale = 40;
-    QZ_TRACE("DEBUG_VERBOSE", false, ("setting font scale: %d", scale));
-    g->fontScale = (u16)scale;
-    g->charWidth = (u16)(6 * scale);
-    g->charHeight = (u16)(9 * scale);
-}
-
-s32 ParamError(s32 result)
-{
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-    return result;
-}
 
 // Leaves the loader through the exit the device service installed in the
 // assert core (the C library's exit until then).
@@ -132,7 +101,6 @@ int ErrorShowBox(int type, const char* text)
 {
     return k4xDebugErrorShow(type, text);
 }
-
 }  // namespace
 
 extern "C" {
@@ -141,7 +109,7 @@ k4xResult k4xDebugInit(void)
 {
     k4xInitGlobals(K4X_GLOBALS_DEBUG, g, sizeof *g);
     QzTraceStateInit();
-    SetFontScale(1);
+    k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 1);
     g->assertions = 1;
     g->console = 1;
     g->tracing = 1;
@@ -185,183 +153,6 @@ void k4xDebugReadSettings(bool onlyStopModes)
             g->assertBoxMode = K4X_DEBUG_BOX_STOP;
     }
 }
-
-void k4xDebugTraceToFile(bool on)
-{
-    if (on && !g->traceToFileActive) {
-        g->traceToFileActive = 1;
-        strcpy(g->traceFileName, kTraceFileName);
-        if (!g_traceFileTruncated) {
-            g_traceFileTruncated = true;
-            k4xDebugTraceClearFile();
-        }
-        QzTracePrintf("-- START TRACE TO FILE --");
-        k4xDebugOutputf("tracing to: '%s'", g->traceFileName);
-    } else if (!on && g->traceToFileActive) {
-        QzTracePrintf("-- TRACING TO FILE STOPPED --");
-        g->traceFileName[0] = '\0';
-        g->traceToFileActive = 0;
-    }
-}
-
-// The file and screen sink.
-void k4xDebugTraceToFileAndScreen(const char* line)
-{
-    if (g->sinkBusy || !g->tracing || k4xInternalCallDepth() != 0)
-        return;
-    g->sinkBusy = 1;
-    if (g->traceFileName[0] != '\0') {
-        FILE* f = fopen(g->traceFileName, "ab");
-        if (f != NULL) {
-            size_t n = strlen(line);
-            if (n > 254)
-                n = 254;
-            fwrite(line, 1, n, f);
-            if (n == 0 || line[n - 1] != '\n')
-                fputc('\n', f);
-            fclose(f);
-        }
-    }
-    if (DebugUp() && g->traceToSurface) {
-        s32 count = g->ringCount + 1;
-        if (count > K4X_DEBUG_RING_LINES)
-            count = K4X_DEBUG_RING_LINES;
-        s32 newest = (g->ringNewest + 1) % K4X_DEBUG_RING_LINES;
-        if (newest < 0)
-            newest = 0;
-        const char* text = line;
-        if (strlen(line) > 22 && line[2] == '/' && line[5] == '/')
-            text = line + 22;
-        char* slot = g->ring[newest];
-        strncpy(slot, text, K4X_DEBUG_RING_CHARS - 1);
-        slot[K4X_DEBUG_RING_CHARS - 1] = '\0';
-        g->ringNewest = newest;
-        g->ringCount = count;
-    }
-    g->sinkBusy = 0;
-}
-
-void k4xDebugTraceToDebugger(const char* line)
-{
-    if (k4xInternalCallDepth() != 0)
-        return;
-    size_t n = strlen(line);
-    if (n > 0 && line[n - 1] == '\n') {
-        k4xDebugOutputToDebugger_platform(line);
-        return;
-    }
-    char buf[512];
-    if (n > 510)
-        n = 510;
-    memcpy(buf, line, n);
-    buf[n] = '\n';
-    buf[n + 1] = '\0';
-    k4xDebugOutputToDebugger_platform(buf);
-}
-
-void k4xDebugTraceLine(const char* line)
-{
-    if (line == NULL)
-        return;
-    k4xDebugTraceToFileAndScreen(line);
-    if (g->console || !DebugUp())
-        k4xDebugTraceToDebugger(line);
-}
-
-void k4xDebugOutputString(const char* text)
-{
-    if (text == NULL)
-        return;
-    k4xDebugTraceToDebugger(text);
-    k4xDebugTraceToFileAndScreen(text);
-}
-
-void k4xDebugTraceLinef(const char* fmt, ...)
-{
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    k4xDebugTraceLine(buf);
-}
-
-void k4xDebugOutputf(const char* fmt, ...)
-{
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    k4xDebugOutputString(buf);
-}
-
-bool k4xDebugTraceChannelSwitch(const char* channel, bool on)
-{
-    return QzTraceChannelSwitch(channel, on);
-}
-
-void k4xDebugTraceClearFile(void)
-{
-    if (g->traceFileName[0] == '\0')
-        return;
-    FILE* f = fopen(g->traceFileName, "wb");
-    if (f != NULL)
-        fclose(f);
-}
-
-void k4xDebugTraceFlush(void)
-{
-    // Every line is written and closed at once.
-}
-
-bool k4xDebugIsDebuggerPresent(void)
-{
-    return k4xDebugIsDebuggerPresent_platform();
-}
-
-s32 k4xDebugGetInt(s32 property)
-{
-    switch (property) {
-    case K4X_DEBUG_TRACING:
-        return g->tracing;
-    case K4X_DEBUG_TRACE_TO_FILE:
-        return g->traceToFileActive;
-    case K4X_DEBUG_ASSERTIONS:
-        return g->assertions;
-    case K4X_DEBUG_AVAILABLE:
-        return 1;
-    case K4X_DEBUG_FONT_SCALE:
-        return g->fontScale;
-    case K4X_DEBUG_CHAR_WIDTH:
-        return g->charWidth;
-    case K4X_DEBUG_CHAR_HEIGHT:
-        return g->charHeight;
-    default:
-        return ParamError(-1);
-    }
-}
-
-s32 k4xDebugSetInt(s32 property, s32 value)
-{
-    switch (property) {
-    case K4X_DEBUG_TRACING:
-        g->tracing = value != 0;
-        return 0;
-    case K4X_DEBUG_TRACE_TO_FILE:
-        k4xDebugTraceToFile(value != 0);
-        return 0;
-    case K4X_DEBUG_ASSERTIONS:
-        g->assertions = value != 0;
-        return 0;
-    case K4X_DEBUG_FONT_SCALE:
-        SetFontScale(value);
-        return 0;
-    default:
-        return ParamError(1);
-    }
-}
-
 s32 k4xDebugErrorShow(s32 type, const char* text)
 {
     if (g->showing)

@@ -81,12 +81,6 @@ void k4xDebugOutputf(const char* fmt, ...)
 #endif
     ;
 
-// The trace overlay of k4xSurfaceShow: clears 8 rows per line from row 16
-// of the application surface (never past its last row) and prints the
-// ring's lines, oldest first, opaque at y 24 + 8 i. Nothing while
-// TraceToSurface is off.
-void k4xDebugDrawOverlay(void);
-
 // The dialog: 0 continue, 1 break, 2 ignore all.
 s32 k4xDebugShowBox(s32 type, const char* text, bool isAssert);
 s32 k4xDebugShowDialog(s32 type, const char* text, bool isAssert);

@@ -2,7 +2,6 @@
 // k4xDebugPrintf draw at the debug font scale into the handset's screen.
 #include <stdarg.h>
 #include <stdio.h>
-#include <string.h>
 
 #include "k4xcopyup.h"
 #include "k4xdebug.h"
@@ -48,34 +47,6 @@ void k4xDebugPrintf(int x, int y, bool wrap, const char* fmt, ...)
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
     k4xDebugPrint(x, y, buf, wrap);
-}
-
-void k4xDebugDrawOverlay(void)
-{
-    if (!g_k4xDebugGlobals.traceToSurface)
-        return;
-    s32 count = g_k4xDebugGlobals.ringCount;
-    if (count <= 0)
-        return;
-    if (count > K4X_DEBUG_RING_LINES)
-        count = K4X_DEBUG_RING_LINES;
-    u8* pixels = (u8*)k4xSurfacePtr();
-    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.g_UserSurface;
-    if (pixels != NULL && u.height > 16) {
-        // pitch x 8 x n bytes from row 16, never past the last row.
-        u32 rows = 8 * (u32)count;
-        if (rows > u.height - 16)
-            rows = u.height - 16;
-        memset(pixels + (size_t)16 * u.pitch, 0, (size_t)rows * u.pitch);
-    }
-    s32 newest = g_k4xDebugGlobals.ringNewest;
-    for (s32 i = 0; i < count; i++) {
-        s32 slot = ((newest - count + 1 + i) % K4X_DEBUG_RING_LINES + K4X_DEBUG_RING_LINES) %
-                   K4X_DEBUG_RING_LINES;
-        char line[K4X_DEBUG_RING_CHARS + 2];
-        snprintf(line, sizeof line, "`a%s", g_k4xDebugGlobals.ring[slot]);
-        k4xDebugPrint(0, 24 + 8 * i, line, false);
-    }
 }
 
 }  // extern "C"

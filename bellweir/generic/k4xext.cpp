@@ -48,7 +48,7 @@ const k4xExtEntry kExtensions[] = {
     {"Win32Surface", NULL, NULL, NULL, 0},
     {"Win32UIProcessMessage", NULL, NULL, NULL, 0},
     {"Win32DataDirChange", k4xExtGet_Win32DataDirChange, NULL, NULL, 0},
-    {"k4xExtDeviceSurfaceCapture", NULL, NULL, NULL, 0},
+    {"k4xExtDeviceSurfaceCapture", k4xExtGet_DeviceSurfaceCapture, NULL, NULL, 0},
 };
 
 k4xErrorInfo* ErrorRecordOf(u32 hash)

@@ -75,6 +75,10 @@ int k4xExtTestStackSwitch(k4xExtTestCallback cb, int a1, int a2, int a3, int a4,
                           int a7);
 int k4xExtSetDataDir(const char* path);
 int k4xExtGet_Win32DataDirChange(void** table, unsigned size);
+// A BMP of the device surface, "<name>NNN.bmp" with the first free number
+// (name NULL: "screenshot"). 0 written, 1 no surface or no file.
+int k4xExtCaptureSurface(const char* name);
+int k4xExtGet_DeviceSurfaceCapture(void** table, unsigned size);
 
 // Longest folder k4xExtSetDataDir takes.
 #define K4X_EXT_DATA_DIR_SIZE 260

@@ -2,11 +2,16 @@
 // heap, the test extension's callback and the data-folder change.
 #include "k4xext.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include "k4x/k4x_file.h"
+#include "k4x/k4x_surface.h"
 #include "k4xconfig.h"
+#include "k4xcopyup.h"
 #include "k4xdebug_deps.h"
 #include "k4xstackswitch.h"
+#include "k4xsurface.h"
 #include "qztrace.h"
 
 namespace {
@@ -18,6 +23,21 @@ char g_dataDir[K4X_EXT_DATA_DIR_SIZE];
 int SetDataDirSlot(const char* path)
 {
     return k4xExtSetDataDir(path);
+}
+
+// The number of the next screenshot file to try (per process).
+int g_captureCounter;
+
+void Put16(u8* p, u32 v)
+{
+    p[0] = (u8)v;
+    p[1] = (u8)(v >> 8);
+}
+
+void Put32(u8* p, u32 v)
+{
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
 }
 
 }  // namespace
@@ -90,6 +110,69 @@ int k4xExtSetDataDir(const char* path)
     int r = k4xFileSetDrive("rom://", g_dataDir);
     r |= k4xFileSetDrive("ram://", g_dataDir);
     return r != 0 ? 1 : 0;
+}
+
+int k4xExtCaptureSurface(const char* name)
+{
+    if (name == NULL)
+        name = "screenshot";
+    char file[300];
+    for (;;) {
+        snprintf(file, sizeof file, "%s%03d.bmp", name, g_captureCounter);
+        if (!k4xFileCheckExists(file))
+            break;
+        g_captureCounter++;
+    }
+    u32 width = (u32)k4xSurfaceGetInt(4);
+    u32 height = (u32)k4xSurfaceGetInt(5);
+    k4xPixelType type = (k4xPixelType)k4xSurfaceGetInt(6);
+    u32 pitch = (u32)k4xSurfaceGetInt(7);
+    u32 bytes = k4xPixelTypeBits(type) / 8;
+    const u8* pixels = (const u8*)g_k4xSurfaceGlobals.g_DeviceSurface.pixels;
+    if (pixels == NULL || bytes == 0)
+        return 1;
+    k4xFile* f = k4xFileOpen(file, "wb");
+    if (f == NULL)
+        return 1;
+    u32 rowSize = (width * 3 + 3) & ~3u;
+    u32 imageSize = rowSize * height;
+    u8 header[54] = {'B', 'M'};
+    Put32(header + 2, 54 + imageSize);
+    Put32(header + 10, 54);
+    Put32(header + 14, 40);
+    Put32(header + 18, width);
+    Put32(header + 22, height);
+    Put16(header + 26, 1);
+    Put16(header + 28, 24);
+    Put32(header + 34, imageSize);
+    Put32(header + 38, 1024);
+    Put32(header + 42, 1024);
+    bool ok = k4xFileWrite(header, 1, sizeof header, f) == sizeof header;
+    u8* row = new u8[rowSize]();
+    for (u32 y = height; ok && y-- > 0;) {
+        const u8* src = pixels + (size_t)y * pitch;
+        for (u32 x = 0; x < width; x++, src += bytes) {
+            u32 v = 0;
+            for (u32 i = 0; i < bytes; i++)
+                v |= (u32)src[i] << (8 * i);
+            u8 r, gr, b;
+            k4xPixelUnpack(type, v, &r, &gr, &b);
+            row[x * 3] = b;
+            row[x * 3 + 1] = gr;
+            row[x * 3 + 2] = r;
+        }
+        ok = k4xFileWrite(row, 1, rowSize, f) == rowSize;
+    }
+    delete[] row;
+    k4xFileClose(f);
+    return ok ? 0 : 1;
+}
+
+int k4xExtGet_DeviceSurfaceCapture(void** table, unsigned size)
+{
+    if (table != NULL && size >= sizeof(void*))
+        table[0] = (void*)k4xExtCaptureSurface;
+    return 0;
 }
 
 int k4xExtGet_Win32DataDirChange(void** table, unsigned size)

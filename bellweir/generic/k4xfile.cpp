@@ -150,7 +150,11 @@ void k4xFileSetupExtraDrives(void)
             K4X_FILE_ASSERT("K4X", false, "Extra drive specified without specifying prefix");
             break;
         }
+        // Device paths are compared lower-cased, so is the prefix.
         k4xFileCopyText(g->extraPrefixes[i], id, sizeof g->extraPrefixes[i]);
+        for (char* p = g->extraPrefixes[i]; *p; ++p)
+            if (*p >= 'A' && *p <= 'Z')
+                *p = (char)(*p - 'A' + 'a');
         k4xFileCopyText(g->extraFolders[i], folder, sizeof g->extraFolders[i]);
         k4xFileMountHostFolder(K4X_FILE_DRIVE_EXTRA0 + i, true);
     }

@@ -104,10 +104,11 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
     case K4X_FILE_SPACE_FREE:
     case K4X_FILE_SPACE_TOTAL: {
         k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_DIR, K4X_DEVICE_FILE);
-        if (fs == nullptr)
+        char copy[256];
+        if (fs == nullptr || k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
             return 0;
         k4xFsSizeFn fn = property == K4X_FILE_SPACE_FREE ? fs->slots.freeSpace : fs->slots.totalSpace;
-        return k4xFileCallFS(fs, fn, (s64)0, path);
+        return k4xFileCallFS(fs, fn, (s64)0, (const char*)copy);
     }
     default:
         FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);

@@ -105,8 +105,7 @@ void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode)
 {
     (void)accessCode;
     k4xSysFile* item = g_k4xFileGlobals.g_k4xSysFileAllocator.Alloc();
-    if (item == nullptr) {
-        K4X_FILE_TRACE("DEVICE", true, "ran out of handles");
+    if (item == nullptr) {  // the pool traced "ran out of handles"
         K4X_FILE_ASSERT_EXPR("K4X_INTERNAL", false, "ret", nullptr);
         return nullptr;
     }
@@ -184,6 +183,9 @@ void k4xFileSetupMemoryFileSystem(void)
 
 // ---- The application's own file systems. The adapters find the
 // application's record through the running file system's user slot.
+
+static_assert(sizeof(k4xFileUserCallbacks) == 16 * sizeof(void*),
+              "an application's file-system record is 16 pointer-sized words");
 
 static const k4xFileUserCallbacks* CurrentUser(void)
 {
@@ -411,7 +413,8 @@ void k4xFileApplyStorageSettings(void)
     k4xFileGlobals* g = &g_k4xFileGlobals;
     int dataDirIsRam = 0;
     k4xConfigGetK4XInt("DataDirIsRAM", &dataDirIsRam);
-    if (dataDirIsRam) {
+    // One folder serves both: the ROM folder becomes the RAM folder (once).
+    if (dataDirIsRam && g->driveFolders[K4X_FILE_DRIVE_ROM] != nullptr) {
         g->driveFolders[K4X_FILE_DRIVE_RAM] = g->driveFolders[K4X_FILE_DRIVE_ROM];
         g->driveFolders[K4X_FILE_DRIVE_ROM] = nullptr;
     }

@@ -1,6 +1,7 @@
 // API entry thunks, the entry hook and stack switching.
 #include "k4xstackswitch.h"
 
+#include <exception>
 #include <stdio.h>
 #include <string.h>
 
@@ -144,7 +145,7 @@ void k4xStackSwitchInit(void)
     } else {
         k4xStackSwitchSetThunkArea(s->thunkArea);
     }
-    g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId();
+    g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadIdInline();
     if (!s->apiLock)
         s->apiLock = k4xOSCreateLock();
     s->g_ThreadLocalGlobals.g_LoaderStack = NULL;
@@ -220,7 +221,7 @@ void k4xStackSwitchMarkThreadStack(void* stackPosition)
 
 int k4xStackSwitchGetMode(void)
 {
-    return modeFor(k4xOSCurrentThreadId());
+    return modeFor(k4xOSCurrentThreadIdInline());
 }
 
 void* k4xStackSwitchGetLoaderStack(void)
@@ -319,6 +320,29 @@ struct GameStackCall {
     }
 };
 
+// A call on the application's stack. An exception of the callback is
+// caught there and thrown again on the runtime's stack: the unwinder does
+// not follow a frame chain from the application's stack down to the
+// runtime's.
+struct GameCall {
+    k4xStackFn6        fn;
+    void*              args[6];
+    u64                result;
+    std::exception_ptr exception;
+};
+
+u64 runGameCall(void* context, void*, void*, void*, void*, void*)
+{
+    GameCall* call = static_cast<GameCall*>(context);
+    try {
+        call->result = call->fn(call->args[0], call->args[1], call->args[2], call->args[3],
+                                call->args[4], call->args[5]);
+    } catch (...) {
+        call->exception = std::current_exception();
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -327,29 +351,36 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
                                   void* a6)
 {
     k4xStackFn6 fn = reinterpret_cast<k4xStackFn6>(func);
-    GameStackCall call;
     k4xStackSwitchGlobals* s = ss();
-    // No application stack yet (start-up yields): call where we are.
-    if (s->stackSwitch && s->g_GameStack && k4xStackSwitchGetMode() == 0) {
+    GameCall game = {fn, {a1, a2, a3, a4, a5, a6}, 0, nullptr};
+    {
+        GameStackCall call;
+        // No application stack yet (start-up yields): call where we are.
+        if (!(s->stackSwitch && s->g_GameStack && k4xStackSwitchGetMode() == 0))
+            return fn(a1, a2, a3, a4, a5, a6);
         k4xStackSwitchEnterGame();
         call.savedLoaderStack = s->g_ThreadLocalGlobals.g_LoaderStack;
         call.switched = true;
-        void* args[6] = {a1, a2, a3, a4, a5, a6};
+        void* args[6] = {&game, nullptr, nullptr, nullptr, nullptr, nullptr};
         // API calls the callback makes continue below this frame.
-        return k4xStackSwitchCallOnStack_platform(s->g_GameStack, fn, args,
-                                                  &s->g_ThreadLocalGlobals.g_LoaderStack);
+        k4xStackSwitchCallOnStack_platform(s->g_GameStack, &runGameCall, args,
+                                           &s->g_ThreadLocalGlobals.g_LoaderStack);
     }
-    return fn(a1, a2, a3, a4, a5, a6);
+    // Back on the runtime's stack, with its bounds: the callback's exception
+    // goes on from here.
+    if (game.exception)
+        std::rethrow_exception(game.exception);
+    return game.result;
 }
 
 void k4xEntryApiEnter(bool lock, void* function)
 {
-    apiEnter(lock, function, k4xOSCurrentThreadId());
+    apiEnter(lock, function, k4xOSCurrentThreadIdInline());
 }
 
 int k4xStackSwitchThunkEnter(bool lock, void* function)
 {
-    u32 self = k4xOSCurrentThreadId();
+    u32 self = k4xOSCurrentThreadIdInline();
     apiEnter(lock, function, self);
     return modeFor(self);
 }
@@ -357,7 +388,7 @@ int k4xStackSwitchThunkEnter(bool lock, void* function)
 void k4xEntryApiLeave(bool lock, void* function)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    if (k4xOSCurrentThreadId() != g->mainThreadId)
+    if (k4xOSCurrentThreadIdInline() != g->mainThreadId)
         return;
     if (g->apiTrace) {
         g->callDepth--;
@@ -402,7 +433,7 @@ void k4xDeviceLockGlobalMutex(void)
     }
     if (g->lockTrace)
         QzTracePrintf("locked global mutex [self=%p] [threacount=%d]\n",
-                      (void*)(uintptr_t)k4xOSCurrentThreadId(), (int)g->apiThreadCount);
+                      (void*)(uintptr_t)k4xOSCurrentThreadIdInline(), (int)g->apiThreadCount);
 }
 
 void k4xDeviceUnlockGlobalMutex(bool force)
@@ -413,7 +444,7 @@ void k4xDeviceUnlockGlobalMutex(bool force)
         return;
     if (g->lockTrace)
         QzTracePrintf("unlocking global mutex [self=%p] [threacount=%d]\n",
-                      (void*)(uintptr_t)k4xOSCurrentThreadId(), (int)g->apiThreadCount);
+                      (void*)(uintptr_t)k4xOSCurrentThreadIdInline(), (int)g->apiThreadCount);
     k4xOSUnlock(lock);
 }
 

@@ -71,8 +71,23 @@ void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation);
 void* k4xFibreGetExceptionList_platform(void);
 void  k4xFibreSetExceptionList_platform(void* list);
 
-// Host thread identity.
+// Host thread identity (the platform half's; the entry hook reads it
+// inline from the thread environment block on every call).
 u32 k4xOSCurrentThreadId(void);
+#if defined(_WIN32) && (defined(__x86_64__) || defined(__i386__))
+static inline u32 k4xOSCurrentThreadIdInline(void)
+{
+    u32 id;
+#if defined(__x86_64__)
+    __asm__("movl %%gs:0x48, %0" : "=r"(id));
+#else
+    __asm__("movl %%fs:0x24, %0" : "=r"(id));
+#endif
+    return id;
+}
+#else
+#define k4xOSCurrentThreadIdInline k4xOSCurrentThreadId
+#endif
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #define K4XSTACKSWITCH_DEPS_H
 
 #include "k4x/k4x_types.h"
+#include "k4xemulator_config.h"
 #include "k4xmemory.h"
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -13,9 +14,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// Device configuration (typed settings).
-int k4xEmulatorConfigGetInt(const char* name);
 
 // API table: the API name of an implementation address, or null.
 const char* k4xApiTableGetName(const void* address);

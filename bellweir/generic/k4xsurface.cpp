@@ -2,6 +2,7 @@
 // native or double-buffered), the one-entry surface cache, the dirty
 // rectangle, the copy-up of a frame to the device surface and the size and
 // rotation changes that reach the application at the next Show.
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -286,8 +287,11 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
             UseCached();
         } else {
             QZ_TRACE("SURFACE_VERBOSE", false, ("don't already have suitable surface"));
-            u32 size = H * pitch;
-            void* p = AllocSurface(size);
+            // A pitch so large that the surface does not fit 32 bits is
+            // more memory than there is.
+            const u64 wanted = (u64)H * pitch;
+            const u32 size = (u32)wanted;
+            void* p = wanted <= 0xFFFFFFFFu ? AllocSurface(size) : NULL;
             if (p == NULL) {
                 g->g_AppBlitDir = oldApp;
                 g->g_BlitDir = oldEff;
@@ -344,16 +348,21 @@ void k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h)
 {
     QZ_TRACE("SURFACE_VERBOSE", false, ("k4xSurfaceInvalidate called with x:%d y:%d dx:%d dy:%d", x, y, w, h));
     k4xSurfaceDirtyRect& r = G()->g_DirtyRect;
+    // The far edges from the application's values, without overflow.
+    auto edge = [](s32 a, s32 b) {
+        s64 e = (s64)a + b;
+        return (s32)(e > INT32_MAX ? INT32_MAX : e < INT32_MIN ? INT32_MIN : e);
+    };
     if (r.x1 == -1) {
         r.x1 = x;
         r.y1 = y;
-        r.x2 = x + w;
-        r.y2 = y + h;
+        r.x2 = edge(x, w);
+        r.y2 = edge(y, h);
     } else {
         if (x < r.x1) r.x1 = x;
         if (y < r.y1) r.y1 = y;
-        if (x + w > r.x2) r.x2 = x + w;
-        if (y + h > r.y2) r.y2 = y + h;
+        if (edge(x, w) > r.x2) r.x2 = edge(x, w);
+        if (edge(y, h) > r.y2) r.y2 = edge(y, h);
     }
     ClampDirtyRect();
 }

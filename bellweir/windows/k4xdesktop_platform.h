@@ -11,7 +11,8 @@
 extern "C" {
 #endif
 
-// Full host path of the module holding this code; its length + 1, or 0.
+// Full host path of the module holding this code (out holds MAX_PATH
+// bytes); its length + 1, or 0.
 int k4xDesktopGetCurrentModulePath(char* out);
 int k4xDesktopGetNameOfCurrentDll(char* out, s32 size);
 // 0 found, 1 not found.
@@ -20,6 +21,7 @@ int k4xDesktopGetK4XDir(char* out, s32 size);
 int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size);
 // 0 ok, 1 failure; the folder is created when missing.
 int k4xDesktopGetUserDataFolder(char* out, s32 size);
+// The arguments of the command line kept by Main (out holds 1024 bytes).
 void k4xDesktopGetCommandLineArgs(char* out);
 // Same, from a given command line (the kept one is Main's).
 void k4xDesktopSkipProgramName(const char* commandLine, char* out);

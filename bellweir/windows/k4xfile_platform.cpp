@@ -180,8 +180,7 @@ static void* HostOpen(const char* path, const char*, s32 accessCode)
     if (!MapPath(path, host))
         return nullptr;
     k4xSysFile* item = G()->g_k4xSysFileAllocator.Alloc();
-    if (item == nullptr) {
-        K4X_FILE_TRACE("DEVICE", true, "ran out of handles");
+    if (item == nullptr) {  // the pool traced "ran out of handles"
         K4X_FILE_ASSERT("K4X_INTERNAL", item != nullptr, nullptr);
         return nullptr;
     }

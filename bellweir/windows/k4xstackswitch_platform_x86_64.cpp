@@ -11,8 +11,10 @@
 //
 // Stack changes are described to the unwinder with a machine frame, so
 // exceptions raised on the runtime's stack unwind back onto the
-// application's (and the other way round); the frames' handlers keep the
-// thread's stack bounds and the switch state right while they do.
+// application's; the frames' handlers keep the thread's stack bounds and
+// the switch state right while they do. (The unwinder only walks up to
+// higher addresses, where the application's stack lies, so callbacks'
+// exceptions are carried across by k4xStackSwitchCallOnGameStack.)
 #if defined(__x86_64__)
 
 #include <string.h>

@@ -22,13 +22,8 @@
 
 namespace fs = std::filesystem;
 
-// The device surface the printer draws into, and the application surface
-// the overlay clears.
+// The device surface the printer draws into.
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
-extern "C" void* k4xSurfacePtr(void)
-{
-    return g_k4xSurfaceGlobals.g_UserSurface.pixels;
-}
 
 namespace {
 
@@ -402,33 +397,6 @@ TEST_F(Debug, PrintDrawsOnTheDeviceSurfaceAtTheFontScale)
     EXPECT_EQ(at(24, 0), 0);  // the padding
     d.pixels = nullptr;
     k4xDebugPrint(0, 0, "1", false);  // no surface: nothing
-}
-
-TEST_F(Debug, TheOverlayClearsWithinTheSurfaceAndPrintsTheRingOldestFirst)
-{
-    fakes::config["TraceToSurface"] = 1;
-    Start();
-    k4xDebugReadSettings(false);
-    for (int i = 0; i < 12; i++)
-        k4xDebugTraceLinef("%d", i % 10);
-    // A surface of 41 rows: ten lines would clear rows 16..95.
-    const int w = 48, h = 41;
-    std::vector<u16> pixels((size_t)w * h, 0x1234);
-    k4xSurfaceBuffer b = {(u32)w, (u32)h, (u32)w * 2, K4X_PIXELTYPE_RGB565, pixels.data()};
-    g_k4xSurfaceGlobals.g_UserSurface = b;
-    g_k4xSurfaceGlobals.g_DeviceSurface = b;
-    k4xDebugDrawOverlay();
-    auto at = [&](int x, int y) { return pixels[(size_t)y * w + x]; };
-    EXPECT_EQ(at(0, 15), 0x1234);
-    EXPECT_EQ(at(40, 16), 0);
-    EXPECT_EQ(at(40, h - 1), 0);
-    // The oldest line ("2") at y 24, the next ("3") at y 32: '2' row 0 has
-    // bits 2..4, '3' row 0 bits 1..4, drawn white on black.
-    EXPECT_EQ(at(1, 24), 0);
-    EXPECT_EQ(at(2, 24), 0xFFFF);
-    EXPECT_EQ(at(1, 32), 0xFFFF);
-    g_k4xSurfaceGlobals.g_UserSurface = k4xSurfaceBuffer();
-    g_k4xSurfaceGlobals.g_DeviceSurface = k4xSurfaceBuffer();
 }
 
 TEST_F(Debug, TheBannerShowsDecimalIdsForOsTwoAndNoUnknownMemory)

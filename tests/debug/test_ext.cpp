@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "debug_fakes.h"
@@ -14,6 +15,57 @@
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xext.h"
+#include "k4xsurface.h"
+#include "k4x/k4x_file.h"
+
+// The file service and the device surface, as the capture uses them.
+k4xSurfaceGlobals g_k4xSurfaceGlobals;
+
+namespace {
+std::map<std::string, std::string> g_files;
+std::string* g_writing;
+}  // namespace
+
+extern "C" {
+
+s32 k4xFileCheckExists(const char* path)
+{
+    return g_files.count(path) ? 1 : 0;
+}
+
+k4xFile* k4xFileOpen(const char* path, const char* mode)
+{
+    if (strcmp(mode, "wb") != 0 || strncmp(path, "readonly", 8) == 0)
+        return nullptr;
+    g_writing = &g_files[path];
+    g_writing->clear();
+    return (k4xFile*)g_writing;
+}
+
+u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* file)
+{
+    ((std::string*)file)->append((const char*)data, (size_t)size * count);
+    return count;
+}
+
+s32 k4xFileClose(k4xFile*)
+{
+    return 0;
+}
+
+s32 k4xSurfaceGetInt(s32 property)
+{
+    const k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.g_DeviceSurface;
+    switch (property) {
+    case 4: return (s32)d.width;
+    case 5: return (s32)d.height;
+    case 6: return (s32)d.pixelType;
+    case 7: return (s32)d.pitch;
+    default: return -1;
+    }
+}
+
+}  // extern "C"
 
 namespace {
 
@@ -314,6 +366,67 @@ TEST_F(Ext, TestStackSwitchChecksItsArguments)
     EXPECT_EQ(fakes::traces.back(), "FIBRE: k4xExtTestStackSwitch - cb is NULL!");
     EXPECT_EQ(k4xExtTestStackSwitch(SumOfSix, 5, 6, 7, 8, 9, 10, 12), -3);
     EXPECT_EQ(fakes::traces.back(), "FIBRE: k4xExtTestStackSwitch(5, 6, 7, 8, 9, 10, 12)");
+}
+
+u32 Read32(const std::string& s, size_t at)
+{
+    return (u32)(u8)s[at] | (u32)(u8)s[at + 1] << 8 | (u32)(u8)s[at + 2] << 16 |
+           (u32)(u8)s[at + 3] << 24;
+}
+
+TEST_F(Ext, SurfaceCaptureWritesAPaddedBottomUpBmp)
+{
+    typedef int (*Capture)(const char*);
+    Capture table[1] = {nullptr};
+    ASSERT_EQ(k4xExtGet("k4xExtDeviceSurfaceCapture", table, sizeof table), 0);
+    ASSERT_EQ((void*)table[0], (void*)k4xExtCaptureSurface);
+    // Too small a table is left alone.
+    unsigned char small[4] = {9, 9, 9, 9};
+    EXPECT_EQ(k4xExtGet("k4xExtDeviceSurfaceCapture", small, sizeof small), 0);
+    EXPECT_EQ(small[0], 9);
+
+    // 175 x 100 RGB565: top row red, bottom row blue, the rest black.
+    const u32 w = 175, h = 100;
+    std::vector<u16> pixels((size_t)w * h, 0);
+    for (u32 x = 0; x < w; x++) {
+        pixels[x] = 0xF800;
+        pixels[(size_t)(h - 1) * w + x] = 0x001F;
+    }
+    g_k4xSurfaceGlobals.g_DeviceSurface = {w, h, w * 2, K4X_PIXELTYPE_RGB565, pixels.data()};
+    g_files.clear();
+    g_files["shot000.bmp"] = "taken";
+    EXPECT_EQ(table[0]("shot"), 0);
+    ASSERT_EQ(g_files.count("shot001.bmp"), 1u);
+    const std::string& bmp = g_files["shot001.bmp"];
+    ASSERT_EQ(bmp.size(), 52854u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(Read32(bmp, 2), 52854u);
+    EXPECT_EQ(Read32(bmp, 10), 54u);
+    EXPECT_EQ(Read32(bmp, 14), 40u);
+    EXPECT_EQ(Read32(bmp, 18), 175u);
+    EXPECT_EQ(Read32(bmp, 22), 100u);
+    EXPECT_EQ(Read32(bmp, 26), 1u | (24u << 16));
+    EXPECT_EQ(Read32(bmp, 34), 52800u);
+    EXPECT_EQ(Read32(bmp, 38), 1024u);
+    // Rows of 528 bytes: 525 of pixels and 3 of padding; the first row in
+    // the file is the surface's last (blue), the last row its first (red).
+    EXPECT_GE((u8)bmp[54], 0xF8);       // blue
+    EXPECT_EQ((u8)bmp[54 + 2], 0x00);   // red
+    EXPECT_EQ(bmp.substr(54 + 525, 3), std::string(3, '\0'));
+    size_t top = 54 + (size_t)528 * 99;
+    EXPECT_EQ((u8)bmp[top], 0x00);
+    EXPECT_GE((u8)bmp[top + 2], 0xF8);
+
+    // The next capture with that name takes the next number.
+    EXPECT_EQ(table[0]("shot"), 0);
+    EXPECT_EQ(g_files.count("shot002.bmp"), 1u);
+    // A null name means "screenshot".
+    EXPECT_EQ(table[0](nullptr), 0);
+    EXPECT_EQ(g_files.count("screenshot002.bmp"), 1u);
+    // No file, no surface: 1.
+    EXPECT_EQ(table[0]("readonly/x"), 1);
+    g_k4xSurfaceGlobals.g_DeviceSurface.pixels = nullptr;
+    EXPECT_EQ(table[0]("shot"), 1);
 }
 
 }  // namespace

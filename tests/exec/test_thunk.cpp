@@ -269,6 +269,13 @@ s32 CatchesCallback(s32)
     return 3;
 }
 
+s32 PassesCallback(s32)
+{
+    k4xStackSwitchCallOnGameStack((void*)&ThrowingCallback, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr);
+    return 0;
+}
+
 TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
 {
     for (bool on : {false, true}) {
@@ -276,6 +283,7 @@ TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
         SetStackSwitch(on);
         auto throws = Thunk(&Throws);
         auto catches = Thunk(&CatchesCallback);
+        auto passes = Thunk(&PassesCallback);
         RunOnAppFibre([&] {
             std::string what;
             try {
@@ -290,12 +298,20 @@ TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
             void *limit, *base, *allocation;
             k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
             EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->m_StackLow);
-            // And the other way: a callback's exception caught by the
-            // runtime. Across a switch the unwinder only goes up to higher
-            // addresses, where the application's stack lies.
-            if (!on) {
-                EXPECT_EQ(catches(0), 1);
+            // And the other way: a callback's exception caught by the runtime.
+            EXPECT_EQ(catches(0), 1);
+            EXPECT_EQ(throws(0), 0);
+            // A callback's exception caught by the application around the
+            // API call that ran it.
+            std::string fromCallback;
+            try {
+                passes(0);
+            } catch (const std::runtime_error& e) {
+                fromCallback = e.what();
             }
+            EXPECT_EQ(fromCallback, "from the application");
+            EXPECT_EQ(g_k4xFibreGlobals.g_SSGlobs.g_ThreadLocalGlobals.g_InLoaderStack, 0);
+            EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
             EXPECT_EQ(throws(0), 0);
         });
         EXPECT_TRUE(AssertBoxes().empty());

@@ -237,11 +237,12 @@ TEST_F(FileDrives, ExtraDrivesFromSettings)
     CreateDirectoryA(extra.c_str(), nullptr);
     ASSERT_TRUE(WriteHostFile(extra + "\\e.txt", "e"));
     // The ID is the device prefix, the "prefix" the host folder.
-    fileservices::SetK4xSetting("ExtraDrive0_ID", "ext://");
+    fileservices::SetK4xSetting("ExtraDrive0_ID", "Ext://");
     fileservices::SetK4xSetting("ExtraDrive0_prefix", extra.c_str());
     k4xFileSetupExtraDrives();
     EXPECT_TRUE(fileservices::Asserts().empty());
     EXPECT_EQ(4, k4xFileGetDriveIndex("ext://e.txt"));
+    EXPECT_EQ(4, k4xFileGetDriveIndex("EXT://e.txt"));
     std::string data;
     EXPECT_TRUE(Get("ext://e.txt", &data));
     EXPECT_EQ("e", data);
@@ -304,6 +305,8 @@ TEST_F(FileDrives, DataDirIsRamMakesOneWritableFolder)
     std::string data;
     EXPECT_TRUE(Get("ram://a.txt", &data));
     EXPECT_EQ(nullptr, k4xFileOpen("rom://a.txt", "rb"));
+    k4xFileSetupExtraDrives();  // a second set-up keeps the one folder
+    EXPECT_EQ(rom_.c_str(), k4xFileGetDrivePrefix(1));
 }
 
 }  // namespace

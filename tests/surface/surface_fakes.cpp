@@ -38,9 +38,8 @@ int ErrorBox(int, const char* text)
 
 void FreeBlocks()
 {
-    for (void* b : g_fake.blocks)
-        free(b);
-    g_fake.blocks.clear();
+    while (!g_fake.blocks.empty())
+        k4xFreeOSGuarded(g_fake.blocks.back());
 }
 
 }  // namespace
@@ -87,35 +86,6 @@ SurfaceError TakeSurfaceError()
 }
 
 extern "C" {
-
-void* k4xMallocOSGuarded(u32 n, const char*, bool, bool)
-{
-    if (g_fake.failAllocations)
-        return NULL;
-    void* p = calloc(1, n ? n : 1);  // fresh pages come zeroed
-    if (p != NULL)
-        g_fake.blocks.push_back(p);
-    return p;
-}
-
-void k4xFreeOSGuarded(void* block)
-{
-    if (block == NULL)
-        return;
-    auto it = std::find(g_fake.blocks.begin(), g_fake.blocks.end(), block);
-    if (it == g_fake.blocks.end())
-        abort();  // not ours, or freed twice
-    free(block);
-    g_fake.blocks.erase(it);
-}
-
-s32 k4xMemoryProtect(void* address, s32 size, s32 mode)
-{
-    if (address == NULL || size == 0)
-        return 1;
-    g_fake.protects.push_back({address, mode});
-    return 0;
-}
 
 int k4xConfigGetK4XBool(const char* name, bool defaultValue)
 {

@@ -3,6 +3,7 @@
 // ring and pixel doubling.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include "k4xbacklight.h"
@@ -190,6 +191,13 @@ TEST_F(SurfaceTest, SetupOutOfMemoryKeepsThePreviousSurface)
     EXPECT_EQ("Out of OS memory", e.detail);
     EXPECT_EQ(0, memcmp(&state, &G(), sizeof state));
 
+    // A pitch whose surface does not fit 32 bits cannot be had either.
+    g_fake.failAllocations = false;
+    EXPECT_EQ(1, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0xFFFFFFF0u, NULL, K4X_BLITDIR_NORMAL));
+    EXPECT_EQ(K4X_SURFACE_ERR_MEM, TakeSurfaceError().code);
+    EXPECT_EQ(0, memcmp(&state, &G(), sizeof state));
+    g_fake.failAllocations = true;
+
     // Double buffering a native request: priority 1.
     k4xSurfaceEnableBackBuffer();
     EXPECT_EQ(1, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
@@ -241,6 +249,10 @@ TEST_F(SurfaceTest, DirtyRectangleIsClampedAndOnlyItIsCopied)
     k4xSurfaceInvalidate(30, 40, 5, 5);
     EXPECT_EQ(35, G().g_DirtyRect.x2);
     EXPECT_EQ(45, G().g_DirtyRect.y2);
+    k4xSurfaceInvalidate(100, 100, INT32_MAX, INT32_MAX);  // far edges past any surface
+    EXPECT_EQ(176, G().g_DirtyRect.x2);
+    EXPECT_EQ(208, G().g_DirtyRect.y2);
+    ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
 
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_NORMAL));
     EXPECT_EQ(-1, G().g_DirtyRect.x1);
