@@ -321,9 +321,9 @@ struct GameStackCall {
 };
 
 // A call on the application's stack. An exception of the callback is
-// caught there and thrown again on the runtime's stack: the unwinder does
-// not follow a frame chain from the application's stack down to the
-// runtime's.
+// caught there and thrown again on the runtime's stack: the unwinder
+// refuses to unwind from the application's stack to a handler on a
+// runtime stack at a lower address.
 struct GameCall {
     k4xStackFn6        fn;
     void*              args[6];

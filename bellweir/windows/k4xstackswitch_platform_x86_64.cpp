@@ -12,9 +12,10 @@
 // Stack changes are described to the unwinder with a machine frame, so
 // exceptions raised on the runtime's stack unwind back onto the
 // application's; the frames' handlers keep the thread's stack bounds and
-// the switch state right while they do. (The unwinder only walks up to
-// higher addresses, where the application's stack lies, so callbacks'
-// exceptions are carried across by k4xStackSwitchCallOnGameStack.)
+// the switch state right while they do. (An unwind from a frame above its
+// target's address is refused, which a callback's exception caught on a
+// lower runtime stack would need: k4xStackSwitchCallOnGameStack carries
+// those across itself.)
 #if defined(__x86_64__)
 
 #include <string.h>

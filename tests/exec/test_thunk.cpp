@@ -3,6 +3,8 @@
 // current API function, the API trace and the off-thread warning.
 #include "exec_fixture.h"
 
+#include <windows.h>
+
 #include <stdexcept>
 #include <thread>
 
@@ -316,6 +318,67 @@ TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
         });
         EXPECT_TRUE(AssertBoxes().empty());
     }
+}
+
+TEST_F(ThunkTest, ExceptionsCrossWhereverTheApplicationStackLies)
+{
+    // An application stack below the runtime's (the unwinder walks only
+    // up): a device thread of its own, whose stack comes after this one.
+    const SIZE_T size = 0x10000;
+    void* low = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(low, nullptr);
+    SetStackSwitch(true);
+    auto throws = Thunk(&Throws);
+    auto catches = Thunk(&CatchesCallback);
+    auto passes = Thunk(&PassesCallback);
+    std::string what, fromCallback;
+    int caught = 0;
+    bool below = false;
+    struct Body {
+        std::function<void()> run;
+    } body{[&] {
+        try {
+            throws(1);
+        } catch (const std::runtime_error& e) {
+            what = e.what();
+        }
+        caught = catches(0);
+        try {
+            passes(0);
+        } catch (const std::runtime_error& e) {
+            fromCallback = e.what();
+        }
+    }};
+    k4xFibreTerminate();
+    u32 deviceThread = g_k4xDeviceGlobals.mainThreadId;
+    std::thread([&] {
+        g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId();
+        k4xFibreInit();
+        below = (u8*)low < k4xFibreGetMain()->m_StackLow;
+        if (below) {
+            k4xFibre* f = k4xFibreCreate(
+                [](void* p) -> void* {
+                    k4xStackSwitchSetLoaderStack(k4xFibreGetStackPtr(k4xFibreGetMain()));
+                    static_cast<Body*>(p)->run();
+                    k4xStackSwitchSetLoaderStack(NULL);
+                    return nullptr;
+                },
+                (int)size, &body, low);
+            if (f)
+                k4xFibreSwitch(f);
+        }
+        k4xFibreTerminate();
+    }).join();
+    g_k4xDeviceGlobals.mainThreadId = deviceThread;
+    k4xFibreInit();
+    VirtualFree(low, 0, MEM_RELEASE);
+    if (!below)
+        GTEST_SKIP() << "the new thread's stack lies below the block";
+    EXPECT_EQ(what, "from the runtime");
+    EXPECT_EQ(caught, 1);
+    EXPECT_EQ(fromCallback, "from the application");
+    EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
+    EXPECT_EQ(g_k4xFibreGlobals.g_SSGlobs.g_ThreadLocalGlobals.g_InLoaderStack, 0);
 }
 
 TEST_F(ThunkTest, OneThunkPerFunctionAndTheAreaHolds1024)
