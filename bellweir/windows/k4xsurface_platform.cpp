@@ -2,7 +2,8 @@
 // surface from the settings with its storage, the back buffer, the change
 // handlers and re-apply at the next Show, and a Show that commits the dead
 // buffer, copies the frame up to the device surface and advances the ring.
-// The main window, skins, zoom and the presentation on it are not here yet.
+// With the main window installed (k4xSurfaceSetPlatformOps), every
+// operation is the window's.
 #include <string.h>
 
 #include "k4xbacklight.h"
@@ -15,6 +16,7 @@ namespace {
 k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
 
 bool g_ReapplyPending;
+const k4xSurfacePlatformOps* g_Ops;
 
 struct NamedType {
     const char*  name;
@@ -67,8 +69,17 @@ k4xPixelType DevicePixelType()
 
 extern "C" {
 
+void k4xSurfaceSetPlatformOps(const k4xSurfacePlatformOps* ops)
+{
+    g_Ops = ops;
+}
+
 void k4xSurfaceInit_platform(void)
 {
+    if (g_Ops != NULL) {
+        g_Ops->init();
+        return;
+    }
     k4xSurfaceBuffer& d = G()->g_DeviceSurface;
     d.width = 176;
     d.height = 208;
@@ -80,6 +91,8 @@ void k4xSurfaceInit_platform(void)
 
 int k4xSurfaceApplySettings_platform(void)
 {
+    if (g_Ops != NULL)
+        return g_Ops->applySettings();
     k4xSurfaceGlobals* g = G();
     k4xSurfaceBuffer& d = g->g_DeviceSurface;
 
@@ -161,12 +174,18 @@ int k4xSurfaceApplySettings_platform(void)
 
 void k4xSurfaceSettingChanged(const char* name)
 {
+    if (g_Ops != NULL) {
+        g_Ops->settingChanged(name);
+        return;
+    }
     (void)name;
     g_ReapplyPending = true;
 }
 
 bool k4xSurfaceReapplySettings(void)
 {
+    if (g_Ops != NULL)
+        return g_Ops->reapplySettings();
     if (!g_ReapplyPending)
         return false;
     g_ReapplyPending = false;
@@ -184,6 +203,8 @@ bool k4xSurfaceReapplySettings(void)
 
 int k4xSurfaceShow_platform(void)
 {
+    if (g_Ops != NULL)
+        return g_Ops->show();
     if (k4xSurfaceReapplySettings())
         return 0;
     k4xSurfaceCommitMultiBuffer();
@@ -195,6 +216,10 @@ int k4xSurfaceShow_platform(void)
 
 void k4xSurfaceTerminate_platform(void)
 {
+    if (g_Ops != NULL) {
+        g_Ops->terminate();
+        return;
+    }
     k4xSurfaceGlobals* g = G();
     k4xSurfaceFreeMultiBuffers();
     if (g->g_BackBuffer.pixels == g->g_DeviceSurface.pixels)

@@ -24,6 +24,19 @@ int  k4xSurfaceShow_platform(void);
 // Frees the device storage and the dead-surface ring.
 void k4xSurfaceTerminate_platform(void);
 
+// The main window and its output (k4xsurface_window_*). Installed, it
+// carries out each of the operations above; without it the device surface
+// lives in memory only, with no window.
+typedef struct k4xSurfacePlatformOps {
+    void (*init)(void);
+    int  (*applySettings)(void);
+    void (*settingChanged)(const char* name);
+    bool (*reapplySettings)(void);
+    int  (*show)(void);
+    void (*terminate)(void);
+} k4xSurfacePlatformOps;
+void k4xSurfaceSetPlatformOps(const k4xSurfacePlatformOps* ops);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,423 @@
+// The surface service's platform half with the main window: the settings
+// apply that builds the
+// device surface, its storage, the main window and the output path; the
+// re-apply at the next Show after a watched setting changed; the Show that
+// commits the dead buffer, copies the frame up, renders and presents it;
+// full screen and the window settings saved per yield.
+#include <stdio.h>
+#include <string.h>
+
+#include "k4xbacklight.h"
+#include "k4xsurface.h"
+#include "k4xsurface_imports.h"
+#include "k4xsurface_platform.h"
+#include "k4xsurface_window.h"
+
+k4xSurfaceWindowGlobals g_k4xSurfaceWindow;
+
+namespace {
+
+k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
+k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+
+bool g_ReapplyPending;
+
+struct NamedType {
+    const char*  name;
+    k4xPixelType type;
+};
+
+const NamedType kDeviceTypes[] = {
+    {"RGB444", K4X_PIXELTYPE_RGB444}, {"RGB555", K4X_PIXELTYPE_RGB555},
+    {"RGB565", K4X_PIXELTYPE_RGB565}, {"RGB666", K4X_PIXELTYPE_RGB666},
+    {"RGB888", K4X_PIXELTYPE_RGB888}, {"BGR444", K4X_PIXELTYPE_BGR444},
+    {"BGR555", K4X_PIXELTYPE_BGR555}, {"BGR565", K4X_PIXELTYPE_BGR565},
+    {"BGR666", K4X_PIXELTYPE_BGR666}, {"BGR888", K4X_PIXELTYPE_BGR888},
+};
+
+const char* const kWatchedSettings[] = {
+    "SurfaceWidth", "SurfaceHeight", "SurfaceRotation", "SurfaceDoubleBuffer",
+    "SurfacePitch", "SurfacePixelType", "SurfaceUnalign", "BacklightTimeout",
+};
+
+bool SameText(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
+        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
+void StopDebugger()
+{
+    if (IsDebuggerPresent())
+        DebugBreak();
+}
+
+int CommandLineInt(const char* name)
+{
+    int v = 0;
+    if (k4xConfigGetIntDeprecated("commandline", "commandline", name, &v) != 0)
+        return 0;
+    return v;
+}
+
+k4xPixelType DevicePixelType()
+{
+    const char* value = k4xEmulatorConfigGetString("SurfacePixelType");
+    if (value == NULL)
+        value = "";
+    for (const NamedType& t : kDeviceTypes)
+        if (SameText(value, t.name))
+            return t.type;
+    char list[128] = "";
+    for (const NamedType& t : kDeviceTypes) {
+        strcat(list, t.name);
+        strcat(list, "\n");
+    }
+    QzErrorShow("Unrecognised <[ PixelType> setting (%s)\nValid settings:-\n%s\nUsing RGB565 for now...",
+                value, list);
+    StopDebugger();
+    return K4X_PIXELTYPE_RGB565;
+}
+
+void ConfigSet(const char* name, const char* value) { k4xEmulatorConfigSet(name, value, true); }
+void PrefSet(const char* name, const char* value) { k4xEmulatorPrefSet(name, value, true); }
+
+// Step 1: the dual-screen preset of the command line.
+void DualScreenPreset()
+{
+    k4xSurfaceGlobals* g = G();
+    if (CommandLineInt("ds_skin") != 0)
+        g->g_TwoDisplays = 1;
+    if (!g->g_TwoDisplays) {
+        const char* skin = k4xEmulatorPrefGetString("SkinImage");
+        if (skin != NULL && strcmp(skin, "nds_surround.bmp") == 0) {
+            PrefSet("SkinImageWidth", "400");
+            PrefSet("SkinImageHeight", "736");
+            PrefSet("SkinImageBoxWidth", "320");
+            PrefSet("SkinImageBoxHeight", "480");
+            PrefSet("SkinImageBoxX", "43");
+            PrefSet("SkinImageBoxY", "137");
+            PrefSet("SkinImage", "iphone_surround2.bmp");
+            PrefSet("DisplaySkin", "false");
+        }
+        return;
+    }
+    ConfigSet("SurfaceWidth", "256");
+    ConfigSet("SurfaceHeight", "192");
+    ConfigSet("SurfaceRotation", "Rot0");
+    ConfigSet("SurfacePixelType", "RGB565");
+    PrefSet("SkinImageWidth", "288");
+    PrefSet("SkinImageHeight", "448");
+    PrefSet("SkinImageBoxWidth", "256");
+    PrefSet("SkinImageBoxHeight", "192");
+    PrefSet("SkinImageBoxX", "16");
+    PrefSet("SkinImageBoxY", "240");
+    PrefSet("SkinImage", "nds_surround.bmp");
+    PrefSet("DisplaySkin", "true");
+    PrefSet("EmulatorRotateAgainstSurface", "false");
+}
+
+void ApplyFailed()
+{
+    StopDebugger();
+    k4xDirectDrawRelease();
+    k4xSurfaceDestroyWindow();
+}
+
+}  // namespace
+
+extern "C" {
+
+static void WindowInit(void)
+{
+    k4xSurfaceGlobals* g = G();
+    k4xSurfaceBuffer& d = g->g_DeviceSurface;
+    d.width = 176;
+    d.height = 208;
+    d.pitch = 352;
+    d.pixelType = K4X_PIXELTYPE_RGB565;
+    d.pixels = NULL;
+    g->g_OutputPixelType = (s32)K4X_PIXELTYPE_RGB888;
+    g_ReapplyPending = false;
+    // The host window of the embedded mode outlives a restart of the service.
+    k4xSurfaceWindowGlobals keep = *W();
+    memset(W(), 0, sizeof *W());
+    W()->g_HostWindow = keep.g_HostWindow;
+    W()->g_HostWidth = keep.g_HostWidth;
+    W()->g_HostHeight = keep.g_HostHeight;
+    W()->g_Embedded = keep.g_Embedded;
+    W()->g_ModeSet = keep.g_ModeSet;
+    W()->g_ModeWidth = keep.g_ModeWidth;
+    W()->g_ModeHeight = keep.g_ModeHeight;
+    W()->g_ZoomX = 1.0f;
+    W()->g_ZoomY = 1.0f;
+    W()->g_PrimaryPixelType = -1;
+    W()->g_SkinRotation = -1;
+    // Zoom changes are ignored until the window exists.
+    W()->g_SuppressPrefHandler = 1;
+}
+
+static int WindowApply(void)
+{
+    k4xSurfaceGlobals* g = G();
+    k4xSurfaceWindowGlobals* w = W();
+    k4xSurfaceBuffer& d = g->g_DeviceSurface;
+
+    DualScreenPreset();
+
+    // What the application had set up, for the Setup at the end.
+    k4xPixelType type = K4X_PIXELTYPE_RGB565;
+    k4xBlitDir blit = K4X_BLITDIR_NORMAL;
+    void* ptr = NULL;
+    if (d.pixels != NULL) {
+        type = g->g_UserSurface.pixelType;
+        blit = (k4xBlitDir)g->g_AppBlitDir;
+        bool ownStorage = g->g_SurfaceIsNotNative && !g->g_SurfaceOwned &&
+                          g->g_UserSurface.pixels != g->g_BackBuffer.pixels &&
+                          g->g_UserSurface.pixels != d.pixels;
+        if (ownStorage)
+            ptr = g->g_UserSurface.pixels;
+        else
+            k4xSurfaceFreeConvertedUser();
+    }
+
+    g->g_NoScaling = k4xEmulatorPrefGetInt("SurfaceNoScaling") != 0;
+    g->g_FullScreen = k4xEmulatorPrefGetInt("SurfaceFullScreen") != 0;
+    k4xEmulatorPrefSetHandler("SurfaceNoScaling", k4xSurfaceSettingChanged);
+    k4xEmulatorPrefSetHandler("SurfaceFullScreen", k4xSurfaceSettingChanged);
+
+    k4xSurfaceFreeMultiBuffers();
+    g->g_UseMultiBuffers = k4xEmulatorConfigGetInt("SurfaceUseMultiBuffers") != 0;
+    g->g_SurfaceUnalign = k4xEmulatorConfigGetInt("SurfaceUnalign") != 0;
+
+    bool skin = k4xEmulatorPrefGetInt("DisplaySkin") != 0;
+    w->g_Resizable = 1;
+    if (CommandLineInt("noskin") != 0)
+        skin = false;
+    w->g_Filter = k4xEmulatorPrefGetInt("SurfaceFilter") != 0;
+    s32 rotation = k4xEmulatorConfigGetInt("SurfaceRotation") & 3;
+    g->g_DeviceBlitDir = rotation;
+    g->g_BlitDir = (u32)rotation;
+
+    for (const char* name : kWatchedSettings)
+        k4xEmulatorConfigSetHandler(name, k4xSurfaceSettingChanged);
+
+    s32 width = k4xEmulatorConfigGetInt("SurfaceWidth");
+    s32 height = k4xEmulatorConfigGetInt("SurfaceHeight");
+    if (width > 0)
+        d.width = (u32)width;
+    if (height > 0)
+        d.height = (u32)height;
+    w->g_SkinShown = skin;
+    if (skin)
+        k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
+    w->g_RotateWindow = k4xEmulatorPrefGetInt("EmulatorRotateAgainstSurface") != 0 &&
+                        !k4xSurfaceGLDrawsOnMainWindow();
+
+    if (w->g_Embedded) {
+        d.width = (u32)w->g_HostWidth;
+        d.height = (u32)w->g_HostHeight;
+    }
+
+    d.pixelType = DevicePixelType();
+
+    const u32 bytes = k4xPixelTypeBytes(d.pixelType);
+    const s32 pitch = k4xEmulatorConfigGetInt("SurfacePitch");
+    if (pitch != 0 && (u32)pitch >= bytes * d.width) {
+        d.pitch = (u32)pitch;
+    } else {
+        if (pitch != 0)
+            QZ_TRACE("SURFACE", true, ("Warning: Invalid SurfacePitch setting, pitch must be >= width * pixel byte size. Ignoring this setting."));
+        if (bytes < 1 || bytes > 4) {
+            QzErrorShow("Invalid pitch");
+            return 1;
+        }
+        d.pitch = d.width * bytes + 4;
+    }
+
+    if (g->g_UserSurface.pixels == d.pixels)
+        g->g_UserSurface.pixels = NULL;
+    if (g->g_BackBuffer.pixels == d.pixels)
+        g->g_BackBuffer.pixels = NULL;
+    k4xFreeOSGuarded(d.pixels);
+    d.pixels = k4xMallocOSGuarded(k4xSurfaceGetBufSize(&d), "surface", true, false);
+    if (d.pixels == NULL)
+        return 1;
+    g->g_UserSurface = d;
+    g->g_SurfaceIsNotNative = 0;
+    g->g_SurfaceOwned = 0;
+
+    if (k4xSurfaceCreateWindow() != 0) {
+        QzErrorShow("Couldn't initialize video.");
+        StopDebugger();
+        k4xSurfaceDestroyWindow();
+        return 1;
+    }
+
+    w->g_UseDirectDraw = k4xEmulatorPrefGetInt("SurfaceUseDirectDraw") != 0;
+    k4xEmulatorPrefSetHandler("SurfaceUseDirectDraw", k4xSurfaceSettingChanged);
+    if (!w->g_UseDirectDraw) {
+        k4xDirectDrawRelease();
+        k4xSurfaceAllocWindowBuffer();
+    } else {
+        k4xSurfaceFreeWindowBuffer();
+        if (k4xDirectDrawInit() != 0) {
+            QzErrorShow("Couldn't initialize Direct Draw.");
+            ApplyFailed();
+            return 1;
+        }
+    }
+
+    // A back buffer of an earlier apply is the old size: free it. Pixel
+    // doubling keeps double buffering on whatever the setting says.
+    if (g->g_BackBufferOwned)
+        k4xFreeOSGuarded(g->g_BackBuffer.pixels);
+    g->g_BackBufferOwned = 0;
+    g->g_BackBuffer = d;
+    g->g_DoubleBuffer = k4xEmulatorConfigGetInt("SurfaceDoubleBuffer") != 0 || g->g_PixelDouble;
+    if (g->g_DoubleBuffer)
+        g->g_BackBuffer.pixels = NULL;
+
+    // Every apply, not only the first, leaves the device record at half
+    // the storage size while pixel doubling is on.
+    if (g->g_PixelDouble)
+        k4xSurfaceHalveForPixelDouble();
+
+    k4xSurfaceFreeMultiBuffers();
+    k4xInternalCallBegin();
+    k4xSurfaceSetup(type, 0, ptr, blit);
+    k4xInternalCallEnd();
+
+    RECT client = {0, 0, 0, 0};
+    if (g->g_MainWindow != NULL)
+        GetClientRect((HWND)g->g_MainWindow, &client);
+    k4xSurfaceWindowResized(client.right, client.bottom);
+    w->g_WindowSettingsChanged = 0;
+    k4xBacklightRestartTimeout();
+    return 0;
+}
+
+static void WindowSettingChanged(const char* name)
+{
+    (void)name;
+    g_ReapplyPending = true;
+}
+
+static bool WindowReapply(void)
+{
+    if (!g_ReapplyPending)
+        return false;
+    g_ReapplyPending = false;
+    k4xSurfaceGlobals* g = G();
+    s32 before = g->g_DeviceBlitDir;
+    WindowApply();
+    s32 after = g->g_DeviceBlitDir;
+    g->g_DeviceBlitDir = before;
+    if (after == before)
+        k4xSurfaceResizeNow(0, 0, 0);
+    else
+        k4xSurfaceRotateNow(after);
+    return true;
+}
+
+static int WindowShow(void)
+{
+    if (k4xSurfaceReapplySettings())
+        return 0;
+    k4xSurfaceCommitMultiBuffer();
+    k4xSurfaceBuffer out;
+    k4xSurfaceBlitToDevice(&out, 0, 0, 0, 0);
+    if (k4xSurfaceRenderOutput(0, true) != 0)
+        return 1;
+    k4xSurfacePresent();
+    k4xSurfaceNextMultiBuffer();
+    return 0;
+}
+
+static void WindowTerminate(void)
+{
+    k4xSurfaceGlobals* g = G();
+    k4xSurfaceFreeWindowBuffer();
+    k4xDirectDrawRelease();
+    k4xSurfaceDestroyWindow();
+    k4xSurfaceFreeMultiBuffers();
+    if (g->g_BackBuffer.pixels == g->g_DeviceSurface.pixels)
+        g->g_BackBuffer.pixels = NULL;
+    if (g->g_UserSurface.pixels == g->g_DeviceSurface.pixels)
+        g->g_UserSurface.pixels = NULL;
+    k4xFreeOSGuarded(g->g_DeviceSurface.pixels);
+    g->g_DeviceSurface.pixels = NULL;
+    g_ReapplyPending = false;
+}
+
+void k4xSurfaceSetFullScreen(bool on)
+{
+    k4xSurfaceGlobals* g = G();
+    if ((g->g_FullScreen != 0) == on)
+        return;
+    PrefSet("SurfaceFullScreen", on ? "true" : "false");
+    char text[16];
+    if (on) {
+        snprintf(text, sizeof text, "%d", k4xEmulatorConfigGetInt("SurfaceWidth"));
+        PrefSet("SurfacePreFullscreenWidth", text);
+        snprintf(text, sizeof text, "%d", k4xEmulatorConfigGetInt("SurfaceHeight"));
+        PrefSet("SurfacePreFullscreenHeight", text);
+    } else if (g->g_NoScaling) {
+        snprintf(text, sizeof text, "%d", k4xEmulatorPrefGetInt("SurfacePreFullscreenWidth"));
+        ConfigSet("SurfaceWidth", text);
+        snprintf(text, sizeof text, "%d", k4xEmulatorPrefGetInt("SurfacePreFullscreenHeight"));
+        ConfigSet("SurfaceHeight", text);
+    } else {
+        g->g_FullScreen = 0;
+        PrefSet("SurfaceZoomX", "1");
+        PrefSet("SurfaceZoomY", "1");
+    }
+    k4xEmulatorPrefSave();
+    k4xEmulatorConfigSave(false);
+    if (!on)
+        W()->g_ModeSet = 0;
+}
+
+void k4xSurfaceSaveWindowSettings(void)
+{
+    if (!W()->g_WindowSettingsChanged)
+        return;
+    k4xEmulatorPrefSave();
+    k4xEmulatorConfigSave(false);
+    W()->g_WindowSettingsChanged = 0;
+}
+
+s32 k4xNDSSimulatorSelectDisplay(s32 display)
+{
+    G()->g_CurrentDisplay = display != 0;
+    return G()->g_CurrentDisplay;
+}
+
+void k4xSurfaceSetHostWindow(HWND host, s32 width, s32 height)
+{
+    W()->g_HostWindow = host;
+    W()->g_HostWidth = width;
+    W()->g_HostHeight = height;
+    W()->g_Embedded = host != NULL;
+}
+
+void k4xSurfaceWindowInstall(void)
+{
+    static const k4xSurfacePlatformOps ops = {WindowInit, WindowApply, WindowSettingChanged,
+                                              WindowReapply, WindowShow, WindowTerminate};
+    k4xSurfaceSetPlatformOps(&ops);
+}
+
+void k4xSurfaceSetDisplayMode(bool on, s32 width, s32 height)
+{
+    W()->g_ModeSet = on;
+    W()->g_ModeWidth = width;
+    W()->g_ModeHeight = height;
+}
+
+}  // extern "C"
