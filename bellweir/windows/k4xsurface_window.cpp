@@ -11,6 +11,7 @@
 #include "k4xcopyup.h"
 #include "k4xmainwnd.h"
 #include "k4xpointer.h"
+#include "resource.h"
 #include "k4xsurface.h"
 #include "k4xsurface_imports.h"
 #include "k4xsurface_window.h"
@@ -18,8 +19,8 @@
 namespace {
 
 const char kClassName[] = "MainWndClass";
-const int kIconResource = 101;
-const int kMenuResource = 102;
+const int kIconResource = IDI_K4X_MAINWND;
+const int kMenuResource = IDR_K4X_MAINMENU;
 
 k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
 k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }

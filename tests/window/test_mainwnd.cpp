@@ -1,0 +1,267 @@
+// The window procedure: posted messages reach the keyboard and the pointer
+// as mapped surface positions (or not at all outside the screen), close
+// asks for a quit, the socket message wakes the sockets, a menu keeps the
+// services running; the mapping and the interactive resize.
+#include <string.h>
+
+#include "k4xdevice_lifecycle.h"
+#include "k4xkeyboard.h"
+#include "k4xmainwnd.h"
+#include "k4xpointer.h"
+#include "window_test.h"
+
+namespace {
+
+class MainWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        world().k4x["KeyboardCharDisabledAtStart"] = "0";
+        k4xDeviceFindService(K4X_DEVICE_INIT_KEYBOARD)->init = k4xKeyboardInit;
+        k4xDeviceFindService(K4X_DEVICE_INIT_KEYBOARD)->terminate = k4xKeyboardTerminate;
+        k4xDeviceFindService(K4X_DEVICE_INIT_POINTER)->init = k4xPointerInit;
+        k4xDeviceFindService(K4X_DEVICE_INIT_POINTER)->terminate = k4xPointerTerminate;
+    }
+    void TearDown() override
+    {
+        k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
+        WindowTest::TearDown();
+    }
+    bool StartInput()
+    {
+        if (!Start())
+            return false;
+        EXPECT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_KEYBOARD | K4X_DEVICE_INIT_POINTER));
+        Pump();
+        world().events.clear();
+        return true;
+    }
+    void Post(UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        PostMessageA(Window(), msg, wParam, lParam);
+        Pump(1);
+    }
+    std::vector<k4xPointerButtonData> Buttons()
+    {
+        std::vector<k4xPointerButtonData> out;
+        for (const FakeEvent& e : world().Events(6, 0)) {
+            k4xPointerButtonData d;
+            memcpy(&d, e.data.data(), sizeof d);
+            out.push_back(d);
+        }
+        return out;
+    }
+};
+
+TEST_F(MainWindowTest, CharactersGoToTheKeyboardQueue)
+{
+    ASSERT_TRUE(StartInput());
+    Post(WM_CHAR, 'a', 0);
+    Post(WM_CHAR, 'Z', 0);
+    EXPECT_EQ('a', k4xKeyboardGetChar());
+    EXPECT_EQ('Z', k4xKeyboardGetChar());
+    EXPECT_EQ(0xFFFF, k4xKeyboardGetChar());
+    ASSERT_EQ(2u, world().Events(13, 1).size());
+    EXPECT_EQ('a', world().Events(13, 1)[0].data[0]);
+    // The menu hook saw them first.
+    EXPECT_NE(world().uiMessages.end(), std::find(world().uiMessages.begin(), world().uiMessages.end(), (unsigned)WM_CHAR));
+}
+
+TEST_F(MainWindowTest, ButtonsReachThePointerAtSurfacePositions)
+{
+    world().prefs["SurfaceZoomX"] = "2";
+    world().prefs["SurfaceZoomY"] = "2";
+    ASSERT_TRUE(StartInput());
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(41, 81));
+    Post(WM_LBUTTONUP, 0, MAKELPARAM(41, 81));
+    Post(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(0, 0));
+    std::vector<k4xPointerButtonData> b = Buttons();
+    ASSERT_EQ(3u, b.size());
+    EXPECT_EQ(0u, b[0].button);
+    EXPECT_EQ(1u, b[0].pressed);
+    EXPECT_EQ(20, b[0].x);
+    EXPECT_EQ(40, b[0].y);
+    EXPECT_EQ(0u, b[1].pressed);
+    EXPECT_EQ(1u, b[2].button);
+    EXPECT_EQ(0, b[2].x);
+    EXPECT_EQ(1, g_k4xPointerGlobals.g_ButtonCurrent[1] & 1);
+    // Losing the focus releases what is down.
+    Post(WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(0, g_k4xPointerGlobals.g_ButtonCurrent[1] & 1);
+}
+
+TEST_F(MainWindowTest, WheelGivesAPressAndReleaseWithoutPosition)
+{
+    ASSERT_TRUE(StartInput());
+    Post(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    Post(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)-WHEEL_DELTA), 0);
+    std::vector<k4xPointerButtonData> b = Buttons();
+    ASSERT_EQ(4u, b.size());
+    EXPECT_EQ(3u, b[0].button);
+    EXPECT_EQ(1u, b[0].pressed);
+    EXPECT_EQ(3u, b[1].button);
+    EXPECT_EQ(0u, b[1].pressed);
+    EXPECT_EQ(4u, b[2].button);
+    EXPECT_EQ(4u, b[3].button);
+    EXPECT_TRUE(world().Events(6, 1).empty());  // no motion
+}
+
+TEST_F(MainWindowTest, ClicksOnTheSkinOutsideTheScreenSendNothing)
+{
+    world().config["SurfaceWidth"] = "320";
+    world().config["SurfaceHeight"] = "480";
+    world().prefs["DisplaySkin"] = "true";
+    world().prefs["SurfaceZoomX"] = "0.5";
+    world().prefs["SurfaceZoomY"] = "0.5";
+    ASSERT_TRUE(StartInput());
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(Buttons().empty());
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(21, 68));  // the screen's top-left pixel
+    ASSERT_EQ(1u, Buttons().size());
+    EXPECT_EQ(0, Buttons()[0].x);
+    EXPECT_EQ(0, Buttons()[0].y);
+}
+
+TEST_F(MainWindowTest, MultiTouchMovesTouchOneOnlyWithTheLeftButton)
+{
+    world().config["PointerMultiTouchAvailable"] = "true";
+    ASSERT_TRUE(StartInput());
+    Post(WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+    EXPECT_TRUE(world().events.empty());
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+    Post(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(31, 42));
+    ASSERT_EQ(1u, world().Events(6, 2).size());  // touch started
+    std::vector<FakeEvent> moves = world().Events(6, 3);
+    ASSERT_EQ(1u, moves.size());
+    k4xPointerTouchMotionData m;
+    memcpy(&m, moves[0].data.data(), sizeof m);
+    EXPECT_EQ(0u, m.touch);  // OS touch 1 is the first device touch
+    EXPECT_EQ(31, m.x);
+    EXPECT_EQ(42, m.y);
+}
+
+TEST_F(MainWindowTest, CloseAsksForAQuitAndTheSocketMessageUpdatesSockets)
+{
+    ASSERT_TRUE(StartInput());
+    Post(WM_CLOSE, 0, 0);
+    EXPECT_EQ(1, world().quitRequests);
+    EXPECT_TRUE(IsWindow(Window()));  // destroyed later, by the terminate
+    Post(K4X_WM_SOCKET_EVENT, 0, 0);
+    EXPECT_EQ(1, world().socketUpdates);
+}
+
+TEST_F(MainWindowTest, AnOpenMenuKeepsTheServicesRunning)
+{
+    ASSERT_TRUE(StartInput());
+    SendMessageA(Window(), WM_ENTERMENULOOP, FALSE, 0);
+    EXPECT_FALSE(k4xKeyboardInputEnabled());
+    int before = world().yieldUpdates;
+    Sleep(250);
+    Pump(2);  // the 100 ms timer keeps messages coming
+    EXPECT_GT(world().yieldUpdates, before);
+    EXPECT_GT(world().queueRuns, 0);
+    SendMessageA(Window(), WM_EXITMENULOOP, FALSE, 0);
+    EXPECT_TRUE(k4xKeyboardInputEnabled());
+    before = world().yieldUpdates;
+    Post(WM_NULL, 0, 0);
+    EXPECT_EQ(before, world().yieldUpdates);
+}
+
+TEST_F(MainWindowTest, WindowToSurfaceMapping)
+{
+    ASSERT_TRUE(Start());
+    s32 x = 175, y = 207;
+    EXPECT_TRUE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    EXPECT_EQ(175, x);
+    x = 176;
+    y = 0;
+    EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    x = -1;  // truncates to 0: still on the screen
+    y = 5;
+    EXPECT_TRUE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    EXPECT_EQ(0, x);
+
+    // Pixel doubling: the position is in the doubled storage, once.
+    g_k4xSurfaceGlobals.g_PixelDouble = 1;
+    x = 100;
+    y = 50;
+    EXPECT_TRUE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    EXPECT_EQ(200, x);
+    EXPECT_EQ(100, y);
+    g_k4xSurfaceGlobals.g_PixelDouble = 0;
+
+    // A minimised window has no screen: nothing is on it.
+    ShowWindow(Window(), SW_MINIMIZE);
+    Pump(2);
+    x = 0;
+    y = 0;
+    EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+}
+
+bool g_ctrl, g_shift;
+SHORT WINAPI Keys(int key)
+{
+    if (key == VK_CONTROL)
+        return g_ctrl ? (SHORT)0x8000 : 0;
+    if (key == VK_SHIFT)
+        return g_shift ? (SHORT)0x8000 : 0;
+    return 0;
+}
+
+TEST_F(MainWindowTest, CtrlDragSnapsToWholeMultiplesOfTheSurface)
+{
+    ASSERT_TRUE(Start());
+    s32 fw = 176, fh = 208;
+    k4xSurfaceFrameSize(&fw, &fh);
+    const s32 borderW = fw - 176, borderH = fh - 208;
+    k4xMainWindowSetKeyState(Keys);
+    struct Case {
+        bool shift;
+        s32 width, height;   // dragged window size
+        s32 nx, ny;          // client multiples expected
+    } cases[] = {
+        {false, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 2, 3},
+        {false, borderW + 176 * 2 + 100, borderH + 208 + 10, 3, 1},
+        {true, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 2, 2},
+    };
+    for (const Case& c : cases) {
+        g_ctrl = true;
+        g_shift = c.shift;
+        k4xMainWindowSetSizingEdge(WMSZ_BOTTOMRIGHT);
+        RECT r = {100, 50, 100 + c.width, 50 + c.height};
+        if (c.shift) {
+            // Shift keeps the aspect first; the snap then takes both from the width.
+            g_shift = false;
+            k4xMainWindowSizing(&r);
+            g_shift = true;
+            r.bottom = 50 + c.height;
+        }
+        k4xMainWindowSizing(&r);
+        EXPECT_EQ(100, r.left);
+        EXPECT_EQ(50, r.top);
+        EXPECT_EQ(176 * c.nx, r.right - r.left - borderW) << c.width;
+        EXPECT_EQ(208 * c.ny, r.bottom - r.top - borderH) << c.height;
+    }
+    // Without a sizing edge nothing moves.
+    k4xMainWindowSetSizingEdge(-1);
+    RECT r = {0, 0, 333, 333};
+    k4xMainWindowSizing(&r);
+    EXPECT_EQ(333, r.right);
+    k4xMainWindowSetKeyState(NULL);
+    g_ctrl = g_shift = false;
+}
+
+TEST_F(MainWindowTest, TheMinimumTrackSizeIsAQuarterOfTheDevice)
+{
+    ASSERT_TRUE(Start());
+    MINMAXINFO mmi;
+    memset(&mmi, 0, sizeof mmi);
+    SendMessageA(Window(), WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+    s32 w = 44, h = 52;
+    k4xSurfaceFrameSize(&w, &h);
+    EXPECT_EQ(w, mmi.ptMinTrackSize.x);
+    EXPECT_EQ(h, mmi.ptMinTrackSize.y);
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// Presentation: frames of each device pixel type reach the window exactly
+// through the DIB and the DirectDraw paths; zoom, rotation and a skin put
+// the picture where expected; the settings that size the window.
+#include <string.h>
+
+#include "k4xbacklight.h"
+#include "k4xmainwnd.h"
+#include "window_test.h"
+
+void WindowTest::SetUp()
+{
+    WorldReset();
+    k4xSurfaceWindowInstall();
+    std::string kit = k4xtest::JoinPath(k4xtest::SourceDir(), "k4x");
+    SetEnvironmentVariableA("K4X_DIR", kit.c_str());
+}
+
+void WindowTest::TearDown()
+{
+    if (started_)
+        k4xSurfaceTerminate();
+    EXPECT_EQ(NULL, g_k4xSurfaceGlobals.g_MainWindow);
+    Pump(1);
+    WorldEnd();
+}
+
+bool WindowTest::Start()
+{
+    EXPECT_EQ(0, k4xSurfaceInit());
+    int applied = k4xSurfaceApplySettings();
+    EXPECT_EQ(0, applied);
+    started_ = true;
+    Pump();
+    return applied == 0 && Window() != NULL;
+}
+
+void WindowTest::Pump(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        Sleep(20);
+    }
+}
+
+bool WindowTest::ShowAndCapture(k4xtest::Image* image)
+{
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(0, k4xSurfaceShow());
+        Pump(3);
+    }
+    return k4xtest::CaptureClient(Window(), image);
+}
+
+void WindowTest::Plot(s32 x, s32 y, u32 value)
+{
+    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.g_UserSurface;
+    const u32 bytes = k4xPixelTypeBytes(u.pixelType);
+    u8* p = (u8*)k4xSurfacePtr() + (size_t)y * u.pitch + (size_t)x * bytes;
+    memcpy(p, &value, bytes);
+}
+
+void WindowTest::Fill(u32 value)
+{
+    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.g_UserSurface;
+    for (u32 y = 0; y < u.height; ++y)
+        for (u32 x = 0; x < u.width; ++x)
+            Plot((s32)x, (s32)y, value);
+}
+
+namespace {
+
+// How many client pixels differ from the colour.
+int Differ(const k4xtest::Image& image, u32 rgb)
+{
+    int n = 0;
+    for (u32 p : image.pixels)
+        n += (p & 0xFFFFFF) != rgb;
+    return n;
+}
+
+struct TypeCase {
+    const char* name;
+    k4xPixelType type;
+    u32 value;
+    u32 rgb;
+};
+
+const TypeCase kTypes[] = {
+    {"RGB565", K4X_PIXELTYPE_RGB565, 0xF800, 0xF80000},
+    {"RGB565", K4X_PIXELTYPE_RGB565, 0x07E0, 0x00FC00},
+    {"RGB444", K4X_PIXELTYPE_RGB444, 0x0F00, 0xF00000},
+    {"RGB555", K4X_PIXELTYPE_RGB555, 0x03E0, 0x00F800},
+    {"RGB666", K4X_PIXELTYPE_RGB666, 0x3F000, 0xFC0000},
+    {"RGB888", K4X_PIXELTYPE_RGB888, 0xFF8040, 0xFF8040},
+    {"BGR565", K4X_PIXELTYPE_BGR565, 0xF800, 0x0000F8},
+    {"BGR888", K4X_PIXELTYPE_BGR888, 0xFF8040, 0x4080FF},
+};
+
+}  // namespace
+
+TEST_F(WindowTest, EachPixelTypeShowsExactlyThroughTheDibAndDirectDraw)
+{
+    for (const char* directDraw : {"false", "true"}) {
+        for (const TypeCase& c : kTypes) {
+            SCOPED_TRACE(std::string(c.name) + " DirectDraw " + directDraw);
+            WorldReset();
+            world().config["SurfacePixelType"] = c.name;
+            world().prefs["SurfaceUseDirectDraw"] = directDraw;
+            ASSERT_TRUE(Start());
+            ASSERT_EQ(0, k4xSurfaceSetup(c.type, 0, NULL, K4X_BLITDIR_NORMAL));
+            EXPECT_EQ(g_k4xSurfaceGlobals.g_DeviceSurface.pixels, k4xSurfacePtr());
+            Fill(c.value);
+            k4xtest::Image image;
+            ASSERT_TRUE(ShowAndCapture(&image));
+            EXPECT_EQ(176, image.width);
+            EXPECT_EQ(208, image.height);
+            EXPECT_EQ(0, Differ(image, c.rgb)) << std::hex << image.At(0, 0);
+            k4xSurfaceTerminate();
+            started_ = false;
+            Pump(1);
+        }
+    }
+}
+
+TEST_F(WindowTest, ZoomTwoDoublesTheMarker)
+{
+    world().prefs["SurfaceZoomX"] = "2";
+    world().prefs["SurfaceZoomY"] = "2";
+    ASSERT_TRUE(Start());
+    Fill(0x001F);
+    Plot(10, 20, 0xF800);
+    k4xtest::Image image;
+    ASSERT_TRUE(ShowAndCapture(&image));
+    ASSERT_EQ(352, image.width);
+    ASSERT_EQ(416, image.height);
+    for (int y = 40; y < 42; ++y)
+        for (int x = 20; x < 22; ++x)
+            EXPECT_EQ(0xF80000u, image.At(x, y) & 0xFFFFFF) << x << "," << y;
+    EXPECT_EQ(0x0000F8u, image.At(19, 40) & 0xFFFFFF);
+    EXPECT_EQ(0x0000F8u, image.At(22, 42) & 0xFFFFFF);
+    EXPECT_EQ(4, image.width * image.height - Differ(image, 0xF80000));
+}
+
+TEST_F(WindowTest, RotationNinetyTurnsThePictureUnlessTheWindowTurnsToo)
+{
+    struct Case {
+        const char* rotateWindow;
+        int width, height, x, y;
+    } cases[] = {
+        {"false", 176, 208, 175 - 20, 10},  // the device shows the turned frame
+        {"true", 208, 176, 10, 20},         // the handset is turned back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotateWindow);
+        WorldReset();
+        world().config["SurfaceRotation"] = "Rot1";
+        world().prefs["EmulatorRotateAgainstSurface"] = c.rotateWindow;
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(208, k4xSurfaceGetInt(0));  // the user surface is turned
+        Fill(0x0000);
+        Plot(10, 20, 0xFFFF);
+        k4xtest::Image image;
+        ASSERT_TRUE(ShowAndCapture(&image));
+        ASSERT_EQ(c.width, image.width);
+        ASSERT_EQ(c.height, image.height);
+        EXPECT_EQ(0xF8FCF8u, image.At(c.x, c.y) & 0xFFFFFF);
+        EXPECT_EQ(1, image.width * image.height - Differ(image, 0xF8FCF8));
+        k4xSurfaceTerminate();
+        started_ = false;
+        Pump(1);
+    }
+}
+
+TEST_F(WindowTest, SkinFramesTheScreenAtItsBox)
+{
+    world().config["SurfaceWidth"] = "320";
+    world().config["SurfaceHeight"] = "480";
+    world().prefs["DisplaySkin"] = "true";
+    world().prefs["SurfaceZoomX"] = "0.5";
+    world().prefs["SurfaceZoomY"] = "0.5";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(g_k4xSurfaceWindow.g_SkinBitmap != NULL) << (world().boxes.empty() ? "" : world().boxes[0]);
+    RECT screen;
+    k4xSurfaceGetScreenRect(&screen, 0);
+    EXPECT_EQ(21, screen.left);   // 43 x 0.5
+    EXPECT_EQ(68, screen.top);    // 137 x 0.5
+    EXPECT_EQ(181, screen.right); // (43 + 320) x 0.5
+    EXPECT_EQ(308, screen.bottom);
+    Fill(0xF800);
+    k4xtest::Image image;
+    ASSERT_TRUE(ShowAndCapture(&image));
+    ASSERT_EQ(200, image.width);
+    ASSERT_EQ(368, image.height);
+    EXPECT_EQ(0xF80000u, image.At(21, 68) & 0xFFFFFF);
+    EXPECT_EQ(0xF80000u, image.At(180, 307) & 0xFFFFFF);
+    EXPECT_NE(0xF80000u, image.At(20, 68) & 0xFFFFFF);
+    EXPECT_NE(0xF80000u, image.At(21, 67) & 0xFFFFFF);
+    EXPECT_NE(0xF80000u, image.At(181, 308) & 0xFFFFFF);
+    EXPECT_EQ(0x282830u, image.At(100, 340) & 0xFFFFFF);  // the handset's body below the screen
+}
+
+TEST_F(WindowTest, MissingSkinIsReportedOnceAndTheWholeClientIsTheScreen)
+{
+    world().prefs["DisplaySkin"] = "true";
+    world().prefs["SkinImage"] = "no_such_skin.bmp";
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(world().Boxed("Couldn't load skin bitmap"));
+    EXPECT_TRUE(world().Boxed("no_such_skin.bmp - skin display will be disabled"));
+    RECT screen, client;
+    k4xSurfaceGetScreenRect(&screen, 0);
+    GetClientRect(Window(), &client);
+    EXPECT_TRUE(EqualRect(&screen, &client));
+}
+
+TEST_F(WindowTest, UnrecognisedPixelTypeSaysSoAndUsesRgb565)
+{
+    world().config["SurfacePixelType"] = "RGB5551";
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(1u, world().boxes.size());
+    EXPECT_NE(std::string::npos,
+              world().boxes[0].find("Unrecognised <[ PixelType> setting (RGB5551)\nValid settings:-\n"
+                                    "RGB444\nRGB555\nRGB565\nRGB666\nRGB888\nBGR444\nBGR555\nBGR565\nBGR666\n"
+                                    "BGR888\n\nUsing RGB565 for now..."))
+        << world().boxes[0];
+    EXPECT_EQ((s32)K4X_PIXELTYPE_RGB565, k4xSurfaceGetInt(6));
+    world().boxes.clear();
+    world().config["SurfacePixelType"] = "rgb565";
+    k4xSurfaceTerminate();
+    started_ = false;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(world().boxes.empty());
+    EXPECT_EQ(356, k4xSurfaceGetInt(7));
+}
+
+TEST_F(WindowTest, NoScalingResizeSetsTheDeviceSizeWithinItsLimits)
+{
+    world().prefs["SurfaceNoScaling"] = "true";
+    ASSERT_TRUE(Start());
+    world().prefs["SurfaceZoomX"] = "2";
+    k4xSurfaceWindowResized(100, 5000);
+    EXPECT_EQ("128", world().config["SurfaceWidth"]);
+    EXPECT_EQ("4096", world().config["SurfaceHeight"]);
+    EXPECT_EQ("1", world().prefs["SurfaceZoomX"]);
+    EXPECT_EQ(1, g_k4xSurfaceWindow.g_WindowSettingsChanged);
+    // The change re-applies at the next Show, which presents nothing.
+    EXPECT_EQ(0, k4xSurfaceShow());
+    EXPECT_EQ(128, k4xSurfaceGetInt(4));
+    EXPECT_EQ(4096, k4xSurfaceGetInt(5));
+    k4xSurfaceSaveWindowSettings();
+    EXPECT_EQ(1, world().prefSaves);
+    EXPECT_EQ(1, world().configSaves);
+}
+
+TEST_F(WindowTest, ZoomFollowsTheWindowDownToAFifth)
+{
+    ASSERT_TRUE(Start());
+    k4xSurfaceWindowResized(176 / 10, 208 * 3);
+    EXPECT_EQ("0.20000000", world().prefs["SurfaceZoomX"]);
+    EXPECT_EQ("3.00000000", world().prefs["SurfaceZoomY"]);
+    EXPECT_FLOAT_EQ(0.2f, g_k4xSurfaceWindow.g_ZoomX);
+}
+
+TEST_F(WindowTest, LeavingFullScreenRestoresZoomOrTheDeviceSize)
+{
+    ASSERT_TRUE(Start());
+    world().prefs["SurfaceZoomX"] = "3";
+    k4xSurfaceSetFullScreen(true);
+    EXPECT_EQ("true", world().prefs["SurfaceFullScreen"]);
+    EXPECT_EQ("176", world().prefs["SurfacePreFullscreenWidth"]);
+    EXPECT_EQ("208", world().prefs["SurfacePreFullscreenHeight"]);
+    k4xSurfaceShow();  // re-applies in full screen
+    EXPECT_EQ(1, g_k4xSurfaceGlobals.g_FullScreen);
+    k4xSurfaceSetFullScreen(false);
+    EXPECT_EQ("false", world().prefs["SurfaceFullScreen"]);
+    EXPECT_EQ("1", world().prefs["SurfaceZoomX"]);
+    EXPECT_EQ("1", world().prefs["SurfaceZoomY"]);
+    k4xSurfaceShow();
+    EXPECT_EQ(0, g_k4xSurfaceGlobals.g_FullScreen);
+
+    world().prefs["SurfaceNoScaling"] = "true";
+    world().prefs["SurfaceFullScreen"] = "true";
+    world().prefs["SurfacePreFullscreenWidth"] = "240";
+    world().prefs["SurfacePreFullscreenHeight"] = "320";
+    k4xSurfaceTerminate();
+    started_ = false;
+    ASSERT_TRUE(Start());
+    k4xSurfaceSetFullScreen(false);
+    EXPECT_EQ("240", world().config["SurfaceWidth"]);
+    EXPECT_EQ("320", world().config["SurfaceHeight"]);
+}
+
+TEST_F(WindowTest, ExclusiveFullScreenWithoutADisplayModeGoesOn)
+{
+    world().prefs["SurfaceUseDirectDraw"] = "true";
+    k4xSurfaceSetDisplayMode(true, 640, 480);
+    EXPECT_EQ(0, k4xSurfaceInit());
+    k4xSurfaceApplySettings();
+    started_ = true;
+    EXPECT_TRUE(world().Boxed("Couldn't set required display mode"));
+    k4xSurfaceSetDisplayMode(false, 0, 0);
+}
+
+TEST_F(WindowTest, DualScreenPresetAndTheLeftOverSkin)
+{
+    world().prefs["SkinImage"] = "nds_surround.bmp";
+    world().prefs["DisplaySkin"] = "true";
+    ASSERT_TRUE(Start());
+    EXPECT_EQ("iphone_surround2.bmp", world().prefs["SkinImage"]);
+    EXPECT_EQ("400", world().prefs["SkinImageWidth"]);
+    EXPECT_EQ("137", world().prefs["SkinImageBoxY"]);
+    EXPECT_EQ("false", world().prefs["DisplaySkin"]);
+    k4xSurfaceTerminate();
+    started_ = false;
+
+    world().commandLine["ds_skin"] = "1";
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(256, k4xSurfaceGetInt(4));
+    EXPECT_EQ(192, k4xSurfaceGetInt(5));
+    EXPECT_EQ(2, k4xSurfaceGetInt(10));
+    EXPECT_EQ(1, k4xNDSSimulatorSelectDisplay(5));
+    RECT top, bottom;
+    k4xSurfaceGetScreenRect(&top, 0);
+    k4xSurfaceGetScreenRect(&bottom, 1);
+    EXPECT_EQ(240, top.top);    // the first display is the lower box
+    EXPECT_EQ(16, bottom.top);  // 224 higher
+}
+
+TEST(DirectDrawFormats, TheLastMatchingRowWins)
+{
+    EXPECT_EQ((s32)K4X_PIXELTYPE_RGB565, k4xDirectDrawPixelType(0xF800, 0x7E0, 0x1F, 16));
+    EXPECT_EQ((s32)K4X_PIXELTYPE_BGR555, k4xDirectDrawPixelType(0x1F, 0x3E0, 0x7C00, 16));
+    EXPECT_EQ((s32)K4X_PIXELTYPE_RGB888_3B, k4xDirectDrawPixelType(0xFF0000, 0xFF00, 0xFF, 24));
+    EXPECT_EQ((s32)K4X_PIXELTYPE_RGB888, k4xDirectDrawPixelType(0xFF0000, 0xFF00, 0xFF, 32));
+    EXPECT_EQ((s32)K4X_PIXELTYPE_BGR888, k4xDirectDrawPixelType(0xFF, 0xFF00, 0xFF0000, 32));
+    EXPECT_EQ(-1, k4xDirectDrawPixelType(0xF00, 0xF0, 0xF, 16));
+}
