@@ -1,6 +1,5 @@
 #include "input_fakes.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -78,9 +77,6 @@ InputWorld& world() { return g_world; }
 
 bool InputWorld::Traced(const std::string& text) const
 {
-    if (getenv("INPUT_TRACES"))
-        for (const std::string& t : traces)
-            printf("trace: %s\n", t.c_str());
     for (const std::string& t : traces)
         if (t.find(text) != std::string::npos)
             return true;
