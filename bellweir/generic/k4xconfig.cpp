@@ -274,12 +274,8 @@ k4xResult k4xConfigGetK4XString(const char* name, char out[K4X_CONFIG_VALUE_SIZE
 
 k4xResult k4xConfigGetK4XInt(const char* name, int* out)
 {
-    int v = 0;
-    if (k4xConfigGetInt("k4x", name, &v) != 0)
-        return K4X_RESULT_ERROR;
-    if (out)
-        *out = v;
-    return out ? K4X_RESULT_SUCCESS : K4X_RESULT_ERROR;
+    // *out is written only when the value parses.
+    return k4xConfigGetInt("k4x", name, out);
 }
 
 int k4xConfigGetK4XIntDefault(const char* name, int defaultValue)

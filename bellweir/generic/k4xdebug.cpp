@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "k4xcallback.h"
 #include "k4xconfig.h"
 #include "k4xdebug_deps.h"
 #include "k4xdevice_lifecycle.h"
@@ -37,7 +38,7 @@ bool DispatchToCallbacks(s32 notification, const char* text, s32* answer)
     k4xDebugNotifyInfo info;
     info.text = text;
     info.length = (u32)strlen(text) + 1;
-    int result = 0;
+    s32 result = 0;
     bool ran = k4xCallbacksDispatch(K4X_DEVICE_DEBUG, notification, &info, sizeof info, &result,
                                     NULL, false) == 0;
     *answer = result;

@@ -68,6 +68,13 @@ void k4xDebugTerminate(void);
 void k4xDebugReadSettings(bool onlyStopModes);
 void k4xDebugTraceToFile(bool on);
 
+// The two sinks behind k4xDebugTraceLine and k4xDebugOutputString: the
+// trace file and on-screen ring (silent while tracing is off, inside an
+// internal call or re-entered), and the debugger output (a line feed is
+// added to a line without one).
+void k4xDebugTraceToFileAndScreen(const char* line);
+void k4xDebugTraceToDebugger(const char* line);
+
 // Format with the C library into 256 bytes, then k4xDebugTraceLine or
 // k4xDebugOutputString.
 void k4xDebugTraceLinef(const char* fmt, ...)

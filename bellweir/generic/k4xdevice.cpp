@@ -12,6 +12,7 @@
 #include "k4x/k4x_debug.h"
 #include "k4x/k4x_file.h"
 #include "k4xbacklight.h"
+#include "k4xcallback.h"
 #include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"

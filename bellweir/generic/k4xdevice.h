@@ -106,19 +106,6 @@ void k4xDevicePostWake_platform(void);
 void k4xDeviceGetHostLocale_platform(char* out, unsigned size);
 
 // ---------------------------------------------------------------- other owners
-// The callbacks service's calls used here, as k4xcallback.h declares them
-// (that header and the surface API header declare k4xSurfaceRegister
-// differently, so a unit cannot include both).
-k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
-                               u32 systemDataSize, s32* result, void* instance, bool oneShot);
-k4xResult k4xCallbacksEnqueue(s32 deviceID, s32 notification, const void* systemData, u32 size,
-                              void* instance, bool oneShot,
-                              void (*completeFn)(u32 deviceID, s32 notification, void* systemData,
-                                                 void* instance, s32 result, void* completeData),
-                              void* completeData);
-bool k4xCallbacksIsRegistered(s32 deviceID, s32 notification, void* instance);
-void k4xCallbacksProcessQueue(void);
-
 // Main window (presentation) and the window settings saved per yield.
 int  k4xSurfaceRenderOutput(int display, bool useDirtyRect);
 void k4xSurfacePresent(void);

@@ -39,19 +39,20 @@ struct k4xConfigArray {
         return true;
     }
 
-    // Appends a copy of x. An element of the array itself is copied first,
-    // so growing the storage cannot leave it dangling.
+    // Appends a copy of x. An element of the array itself is asserted and
+    // copied first, so growing the storage cannot leave it dangling.
     bool Append(const T& x)
     {
-        const bool inside = p && &x >= p && &x < p + max_p;
-        K4X_CONFIG_ASSERT_RET("CORE", 0, !inside, "!(&x>=p && &x<p+max_p)", false, (const char*)0);
+        const T copy = x;
+        if (p && &x >= p && &x < p + max_p)
+            K4X_CONFIG_REPORT("CORE", 0, "!(&x>=p && &x<p+max_p)", (const char*)0);
         if (num_p == max_p) {
             u32 grown = num_p + 1 + (max_p > 15 ? max_p / 8 : 2);
             if (!SetCapacity(grown))
                 return false;
         }
         K4X_CONFIG_ASSERT_RET("CORE", 0, num_p < max_p, "num_p < max_p", false, (const char*)0);
-        p[num_p++] = x;
+        p[num_p++] = copy;
         return true;
     }
 

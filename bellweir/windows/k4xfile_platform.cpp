@@ -268,7 +268,6 @@ static s32 HostFlush(void* file)
 struct HostDir {
     HANDLE search;
     WIN32_FIND_DATAA entry;
-    bool ended;
 };
 
 static void* HostOpenDir(const char* path)
@@ -279,12 +278,13 @@ static void* HostOpenDir(const char* path)
     char pattern[260];
     k4xFileCopyText(pattern, host, sizeof pattern);
     QzPathJoin(pattern, "*", sizeof pattern);
-    HostDir* d = (HostDir*)calloc(1, sizeof(HostDir));
+    HostDir* d = (HostDir*)k4xMallocOS(sizeof(HostDir), false);
     if (d == nullptr)
         return nullptr;
+    memset(d, 0, sizeof *d);
     d->search = FindFirstFileA(pattern, &d->entry);
     if (d->search == INVALID_HANDLE_VALUE) {
-        free(d);
+        k4xFreeOS(d);
         return nullptr;
     }
     return d;
@@ -322,7 +322,7 @@ static s32 HostCloseDir(void* dir)
     HostDir* d = (HostDir*)dir;
     if (d != nullptr) {
         FindClose(d->search);
-        free(d);
+        k4xFreeOS(d);
     }
     return 0;
 }

@@ -1,7 +1,12 @@
 // The main window procedure and the routing of the user's input.
 #include <windowsx.h>
 
+#include <k4x/k4x_device.h>
+#include <k4x/k4x_timer.h>
+
 #include "k4xbacklight.h"
+#include "k4xcallback.h"
+#include "k4xdevice.h"
 #include "k4xkeyboard.h"
 #include "k4xmainwnd.h"
 #include "k4xpointer.h"

@@ -29,11 +29,7 @@ typedef SHORT (WINAPI* k4xKeyStateFn)(int key);
 void k4xMainWindowSetKeyState(k4xKeyStateFn fn);
 void k4xMainWindowSetSizingEdge(s32 edge);
 
-// What the procedure calls in services of their own.
-u64  k4xTimerGetMs(void);
-void k4xDeviceYieldUpdate(u64 now);
-void k4xCallbacksProcessQueue(void);
-void k4xDeviceRequestQuit(void);
+// The menu hook of the user interface and the socket service's update.
 int  Win32UIProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void k4xSocketUpdate(void);
 

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "k4xbacklight.h"
+#include "k4xdevice.h"
 #include "k4xsurface.h"
 #include "k4xsurface_imports.h"
 #include "k4xsurface_platform.h"
@@ -306,6 +307,7 @@ static void WindowSettingChanged(const char* name)
 {
     (void)name;
     g_ReapplyPending = true;
+    k4xDeviceNotifyEvent();
 }
 
 static bool WindowReapply(void)

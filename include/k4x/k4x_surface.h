@@ -69,10 +69,6 @@ typedef struct k4xSurfaceChangeInfo {
     u32 pitch;
 } k4xSurfaceChangeInfo;
 
-#define K4X_SURFACE_ERR_PARAM  1
-#define K4X_SURFACE_ERR_DEVICE 6
-#define K4X_SURFACE_ERR_MEM    8
-
 u32   k4xSurfaceConvertRGB(u8 r, u8 g, u8 b);
 s32   k4xSurfaceGetInt(s32 property);
 void  k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h);

@@ -13,6 +13,7 @@
 #include "k4xconfig.h"
 #include "k4xdebug.h"
 #include "k4xdebug_print.h"
+#include "k4xdesktop_platform.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xsplash_deps.h"
 #include "k4xsurface.h"
@@ -101,11 +102,13 @@ s32 k4xExecShowDebugSplash(void)
     k4xDebugPrintf(10, 10 + L, false, "`x7f0000%s", "Simulator runtime with debug checks.");
     k4xDebugPrintf(10, 10 + 2 * L, false, "`x7f0000%s", "Timings differ from the handset.");
     k4xDebugPrintf(10, d, false, "`x00007fQuorvex Version:`x000000\n%s", "4.3.7 [257366]");
-    const char* dll = k4xDesktopGetNameOfCurrentDll();
+    char dll[512];
+    if (k4xDesktopGetNameOfCurrentDll(dll, sizeof dll) == 0)
+        dll[0] = '\0';
     char built[64];
     FileTime(dll, built, sizeof built);
     k4xDebugPrintf(10, d + h, false, "`x00007fBuild Date:`x000000\n%s", built);
-    k4xDebugPrintf(10, d + 2 * h, true, "`x00007fLocation:`x000000\n%s", dll != NULL ? dll : "");
+    k4xDebugPrintf(10, d + 2 * h, true, "`x00007fLocation:`x000000\n%s", dll);
     int version = k4xDeviceGetInt(kPropOsVersion);
     if (version == -1)
         version = 0;

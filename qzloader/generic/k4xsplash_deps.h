@@ -1,5 +1,5 @@
-// What the splash calls in the device service, the exec stack and the
-// host paths, whose headers are not in the tree yet.
+// What the splash calls in the device service and the exec stack, whose
+// headers are not in the tree yet.
 #ifndef K4XSPLASH_DEPS_H
 #define K4XSPLASH_DEPS_H
 
@@ -13,7 +13,6 @@ extern "C" {
 s32 k4xDeviceYield(s32 ms);
 bool k4xDeviceCheckQuitRequest(void);
 int k4xExecStackCount(void);
-const char* k4xDesktopGetNameOfCurrentDll(void);
 
 #ifdef __cplusplus
 }

@@ -220,3 +220,35 @@ TEST_F(ConfigTest, EqualValuesShareOnePoolCopy)
     EXPECT_EQ(poolSize + 6, g_k4xConfigGlobals.g_ConfigState->m_Values.num_p);
     EXPECT_EQ("same", Get("g", "b"));
 }
+
+TEST(ConfigArray, GrowsByTheRuleAndRefusesMisuse)
+{
+    fakeReset();
+    k4xConfigArray<u32> a = {};
+    std::vector<u32> capacities;
+    for (u32 i = 0; i < 40; ++i) {
+        ASSERT_TRUE(a.Append(i));
+        if (capacities.empty() || capacities.back() != a.max_p)
+            capacities.push_back(a.max_p);
+    }
+    // count + 1 + 2 up to a capacity of 15, then count + 1 + capacity / 8.
+    EXPECT_EQ((std::vector<u32>{3, 6, 9, 12, 15, 18, 21, 24, 28, 32, 37, 42}), capacities);
+    // Appending an element of its own storage while it grows keeps the value.
+    while (a.num_p < a.max_p)
+        a.Append(1);
+    ASSERT_TRUE(a.Append(a.p[5]));
+    EXPECT_EQ(5u, a.p[a.num_p - 1]);
+    EXPECT_FALSE(a.SetCount(a.num_p + 1));
+    EXPECT_FALSE(a.SetCapacity(a.num_p - 1));
+    EXPECT_EQ(0u, a[1000]);   // out of range: a zeroed element
+    a.block_delete = true;
+    EXPECT_FALSE(a.SetCapacity(a.num_p + 10));
+    a.block_delete = false;
+    std::vector<std::string> expressions;
+    for (const FakeAssert& f : fake().asserts)
+        expressions.push_back(f.expression);
+    EXPECT_EQ((std::vector<std::string>{"!(&x>=p && &x<p+max_p)", "q<=num_p", "q>=num_p",
+                                        "i>=0 && index<num_p", "!block_delete"}),
+              expressions);
+    a.Free();
+}

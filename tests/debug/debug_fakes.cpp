@@ -7,7 +7,10 @@
 
 #include "k4xconfig.h"
 #include "k4xdebug.h"
+#include "k4xcallback.h"
 #include "k4xdebug_deps.h"
+#include "k4xfile.h"
+#include "k4xmemory.h"
 #include "k4xemulator_prefs.h"
 #include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
@@ -190,15 +193,15 @@ void k4xFreeOSGuarded(void* block)
     free(block);
 }
 
-int k4xCallbacksEnqueue(s32 deviceID, s32, const void*, unsigned, void*, bool,
-                        k4xCallbackCompleteFn, void*)
+k4xResult k4xCallbacksEnqueue(s32 deviceID, s32, const void*, u32, void*, bool,
+                              k4xCallbackCompleteFn, void*)
 {
     fakes::enqueued.push_back(deviceID);
     return 0;
 }
 
-int k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, unsigned, int* result,
-                         void*, bool)
+k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, s32* result,
+                               void*, bool)
 {
     if (deviceID != K4X_DEVICE_DEBUG || !fakes::debugCallbackRegistered)
         return 1;

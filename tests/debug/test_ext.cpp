@@ -11,7 +11,7 @@
 #include <string>
 
 #include "debug_fakes.h"
-#include "k4xdebug_deps.h"
+#include "k4xmemory.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xext.h"

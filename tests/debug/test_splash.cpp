@@ -3,9 +3,11 @@
 // out-of-memory message. The surface, device and timer are stand-ins.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,13 @@
 #include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xsplash.h"
+#include "k4xdesktop_platform.h"
 #include "k4xsplash_deps.h"
 #include "k4xsurface.h"
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -107,9 +112,9 @@ int k4xExecStackCount(void)
     return g_queued;
 }
 
-const char* k4xDesktopGetNameOfCurrentDll(void)
+int k4xDesktopGetNameOfCurrentDll(char* out, s32 size)
 {
-    return "QuorvexSystem.dll";
+    return snprintf(out, (size_t)size, "%s", "QuorvexSystem.dll") + 1;
 }
 
 }  // extern "C"
@@ -120,6 +125,12 @@ class Splash : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The debug service writes its trace file in the current folder.
+        dir_ = fs::temp_directory_path() /
+               ("k4xsplash-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir_);
+        old_ = fs::current_path();
+        fs::current_path(dir_);
         fakes::Reset();
         fakes::deviceInts[0] = 2;
         fakes::deviceInts[2] = 4242;
@@ -133,7 +144,14 @@ protected:
         g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_DEBUG;
         fakes::InstallRecorders();
     }
-    void TearDown() override { k4xDebugTerminate(); }
+    void TearDown() override
+    {
+        k4xDebugTerminate();
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_, old_;
     static bool RowHas(int y0, int rows, u16 colour)
     {
         for (int y = y0; y < y0 + rows; y++)

@@ -37,6 +37,15 @@ int main()
         printf("round %d: %.1f ns per k4xDeviceYield(0)\n", round, ns);
     }
     printf("best: %.1f ns per call\n", best);
+
+    // The clock read alone, for comparison.
+    volatile u64 sink = 0;
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < n; ++i)
+        sink = sink + k4xTimerGetMsInternal();
+    QueryPerformanceCounter(&t1);
+    printf("clock read alone: %.1f ns\n",
+           (double)(t1.QuadPart - t0.QuadPart) * 1e9 / (double)f.QuadPart / n);
     b.Down();
     return 0;
 }

@@ -5,19 +5,16 @@
 
 #include <map>
 
+#include "k4xcallback.h"
 #include "k4xconfig.h"
 #include "k4xemulator_config.h"
 #include "k4xerror.h"
 #include "k4xfile.h"
 #include "k4xmemory.h"
 #include "k4xmetrics.h"
+#include "k4xsurface.h"
 #include "k4xtimer.h"
 #include "qztrace.h"
-
-extern "C" {
-k4xResult k4xCallbacksInit(void);
-void k4xCallbacksTerminate(void);
-}
 
 namespace devicetest {
 namespace {
@@ -67,7 +64,7 @@ std::string TempFolder(const char* name)
 {
     char base[MAX_PATH];
     GetTempPathA(sizeof base, base);
-    std::string path = std::string(base) + name;
+    std::string path = std::string(base) + name + "_" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(path.c_str(), nullptr);
     return path;
 }
@@ -111,6 +108,12 @@ const char* const k_schema =
 
 } // namespace
 
+void SetSurfaceWindow(HWND window)
+{
+    memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
+    g_k4xSurfaceGlobals.g_MainWindow = window;
+}
+
 Record& Rec()
 {
     return s_rec;
@@ -141,6 +144,10 @@ void DeviceTest::SetUp()
         s_profiles = TempFolder("k4xdevice_profiles");
         WriteText(s_profiles + "\\configdb.vfg", k_schema);
         WriteText(s_profiles + "\\preferencesdb.vfg", "WindowTitle = Type=string, Default=\"Sim\"\n");
+        atexit([] {
+            RemoveFiles(s_profiles);
+            RemoveDirectoryA(s_profiles.c_str());
+        });
     }
     s_rec = Record();
     // Nothing left from an earlier test in the queue.
@@ -188,6 +195,7 @@ void DeviceTest::TearDown()
     QzTraceStateTerminate();
     QzAssertSetExitLoader(nullptr);
     RemoveFiles(ram_);
+    RemoveDirectoryA(ram_.c_str());
 }
 
 void DeviceTest::SetDevice(const char* name, const char* value)

@@ -32,8 +32,7 @@ struct Record {
     std::function<void(UINT)> onMessage;  // the window's handler of WM_APP + n
 };
 Record& Rec();
-// Empties the surface globals and sets their main window (device_surface.cpp:
-// the surface header and the file service's cannot meet in one unit).
+// Empties the surface globals and sets their main window.
 void SetSurfaceWindow(HWND window);
 bool Traced(const std::string& text);
 

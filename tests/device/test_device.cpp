@@ -3,6 +3,8 @@
 // handed to the next application.
 #include "device_fixture.h"
 
+#include "k4xcallback.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "k4xerror.h"
 #include "k4xmemory.h"
 #include "k4xsurface.h"
+#include "qztrace.h"
 
 using namespace devicetest;
 
@@ -178,6 +181,12 @@ TEST_F(Device, ArchitectureOverridesAndTheirNames)
     EXPECT_EQ(14, k4xDeviceGetInt(K4X_DEVICE_ARCHITECTURE));
     EXPECT_STREQ("", k4xDeviceGetString(K4X_DEVICE_ARCHITECTURE));
     EXPECT_STREQ("", k4xDeviceGetArchName(-2));
+    // So is a device architecture beyond it.
+    SetK4x("OverrideArch", "-1");
+    g_k4xDeviceGlobals.overrideArch = -1;
+    SetDevice("DeviceArch", "21");
+    EXPECT_EQ(20, k4xDeviceGetInt(K4X_DEVICE_ARCHITECTURE));
+    EXPECT_STREQ("", k4xDeviceGetString(K4X_DEVICE_ARCHITECTURE));
     EXPECT_STREQ("X86", k4xDeviceGetArchName(9));
 
     SetK4x("OverrideVFP", "0");
@@ -241,6 +250,14 @@ TEST_F(Device, PauseAndQuitRequestsAndTheirNotifications)
     k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
     g_k4xDeviceGlobals.quitRequest = 1;
     EXPECT_FALSE(k4xDeviceCheckQuitRequest());
+}
+
+TEST_F(Device, TheServiceStartLeavesTheLoaderThroughTheDevice)
+{
+    // k4xDeviceInit of the fixture ran the device service's start.
+    QzExitLoaderFn installed = QzAssertSetExitLoader(nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(&k4xDeviceExitLoader), reinterpret_cast<void*>(installed));
+    EXPECT_EQ(K4X_DEVICE_STATE_RUNNING, g_k4xDeviceGlobals.deviceState);
 }
 
 TEST_F(Device, MainsPowerChangesAreNotifiedWithTheNewValue)

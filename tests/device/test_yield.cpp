@@ -2,6 +2,8 @@
 // message pump with real window messages, the restart and the suspend.
 #include "device_fixture.h"
 
+#include "k4xcallback.h"
+
 #include <limits.h>
 
 #include <atomic>
@@ -161,36 +163,44 @@ TEST_F(Yield, YieldUntilEventReturnsOnAnEventAndNotBefore)
 {
     struct Case {
         const char* what;
-        std::function<void()> arm;
+        std::function<std::thread()> arm;  // starts the event's source
     };
     ASSERT_EQ(0, k4xDeviceRegister(6, (void*)DeviceCallback, (void*)6));
     const Case cases[] = {
         {"queued callback",
          [] {
-             std::thread([] {
+             return std::thread([] {
                  Sleep(40);
                  k4xCallbacksEnqueue(0, 6, nullptr, 0, nullptr, false, nullptr, nullptr);
-             }).detach();
+             });
          }},
-        {"timer", [] { k4xTimerSetTimer(40, CountTimer, nullptr); }},
+        {"timer",
+         [] {
+             k4xTimerSetTimer(40, CountTimer, nullptr);
+             return std::thread();
+         }},
         {"UnYield",
          [] {
-             std::thread([] {
+             return std::thread([] {
                  Sleep(40);
                  k4xDeviceUnYield();
-             }).detach();
+             });
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.arm();
+        std::thread source = c.arm();
         u64 start = Now();
         k4xDeviceYieldUntilEvent(0);
         u64 took = Now() - start;
         EXPECT_GE(took, 30u);
         EXPECT_LT(took, 1500u);
         EXPECT_EQ(0, g_k4xDeviceGlobals.yieldUntilEventDepth);
-        Sleep(20);  // the helper thread has ended
+        if (source.joinable())
+            source.join();
+        // The wake-up comes before the event is queued: one that landed
+        // after the yield returned runs at the next one.
+        k4xCallbacksProcessQueue();
     }
     EXPECT_EQ(1, s_deviceEvents[6]);
     EXPECT_EQ(1, s_fired);

@@ -62,13 +62,19 @@ int main()
         x = x * 1103515245u + 12345u;
         s.size = (u16)(8 + (x >> 8) % 505);
     }
-    // Warm both once, then measure.
-    Run(steps, [](u16 n) { return k4xMallocBase(n); }, [](void* p) { k4xFreeBase(p); });
-    Run(steps, [](u16 n) { return malloc(n); }, [](void* p) { free(p); });
-    double heap = Run(steps, [](u16 n) { return k4xMallocBase(n); }, [](void* p) { k4xFreeBase(p); });
-    double crt = Run(steps, [](u16 n) { return malloc(n); }, [](void* p) { free(p); });
-    printf("application heap: %.1f ns per operation\n", heap);
-    printf("C library malloc: %.1f ns per operation\n", crt);
+    // Interleaved rounds after a warm-up; the best round of each counts, so
+    // that other load on the machine weighs as little as possible.
+    double heap = 1e30, crt = 1e30;
+    for (int round = 0; round < 6; ++round) {
+        double h = Run(steps, [](u16 n) { return k4xMallocBase(n); }, [](void* p) { k4xFreeBase(p); });
+        double c = Run(steps, [](u16 n) { return malloc(n); }, [](void* p) { free(p); });
+        if (round == 0)
+            continue;
+        heap = h < heap ? h : heap;
+        crt = c < crt ? c : crt;
+    }
+    printf("application heap: %.1f ns per operation (best of 5)\n", heap);
+    printf("C library malloc: %.1f ns per operation (best of 5)\n", crt);
     k4xMemoryTerminate();
     k4xMemoryShutdown();
     return 0;

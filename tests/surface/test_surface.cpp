@@ -108,6 +108,28 @@ TEST_F(SurfaceTest, LifecycleStartsAndStopsTheService)
     s->terminate = nullptr;
 }
 
+TEST_F(SurfaceTest, DeviceSettingsShapeTheDeviceSurface)
+{
+    g_fake.configText["SurfacePixelType"] = "RGB5551";
+    g_fake.config["SurfaceRotation"] = 1;
+    g_fake.config["SurfacePitch"] = 400;
+    Start();
+    ASSERT_EQ(1u, g_fake.boxes.size());
+    EXPECT_NE(std::string::npos,
+              g_fake.boxes[0].find("Unrecognised <[ PixelType> setting (RGB5551)\nValid settings:-\nRGB444\n"));
+    EXPECT_EQ((s32)K4X_PIXELTYPE_RGB565, k4xSurfaceGetInt(6));
+    EXPECT_EQ(400, k4xSurfaceGetInt(7));
+    EXPECT_EQ(1, k4xSurfaceGetInt(11));
+    EXPECT_EQ(208, k4xSurfaceGetInt(0));  // the user surface is turned with the device
+    EXPECT_EQ(176, k4xSurfaceGetInt(1));
+
+    g_fake.configText["SurfacePixelType"] = "bgr888";
+    Changed("SurfacePitch", 100);  // too small: the default pitch
+    ASSERT_EQ(0, k4xSurfaceShow());
+    EXPECT_EQ((s32)K4X_PIXELTYPE_BGR888, k4xSurfaceGetInt(6));
+    EXPECT_TRUE(g_fake.Traced("Warning: Invalid SurfacePitch setting"));
+}
+
 TEST_F(SurfaceTest, NativeSetupDrawsOnTheDeviceAndShowCopiesNothing)
 {
     Start();

@@ -141,6 +141,40 @@ TEST_F(MainWindowTest, MultiTouchMovesTouchOneOnlyWithTheLeftButton)
     EXPECT_EQ(42, m.y);
 }
 
+TEST_F(MainWindowTest, MiddleClicksLeaveAndRemoveSimulatedTouchesDrawnAsMarkers)
+{
+    world().config["PointerMultiTouchAvailable"] = "true";
+    world().config["PointerMultiSimulationMode"] = "true";
+    ASSERT_TRUE(StartInput());
+    Fill(0);
+    Post(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(50, 60));
+    Post(WM_MBUTTONUP, 0, MAKELPARAM(50, 60));
+    std::vector<FakeEvent> touches = world().Events(6, 2);
+    ASSERT_EQ(1u, touches.size());  // created, and left behind by the click
+    k4xPointerTouchData t;
+    memcpy(&t, touches[0].data.data(), sizeof t);
+    EXPECT_EQ(1u, t.pressed);
+    EXPECT_EQ(50, t.x);
+    EXPECT_EQ(60, t.y);
+
+    k4xtest::Image image;
+    ASSERT_TRUE(ShowAndCapture(&image));
+    EXPECT_EQ(0x0000FFu, image.At(50, 60) & 0xFFFFFF);  // simulated id 2: blue
+    EXPECT_EQ(0x0000FFu, image.At(45, 60) & 0xFFFFFF);  // radius 6
+    EXPECT_EQ(0u, image.At(57, 60) & 0xFFFFFF);
+    EXPECT_EQ(0u, image.At(0, 0) & 0xFFFFFF);
+
+    // A click on the touch removes it.
+    Post(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(52, 61));
+    Post(WM_MBUTTONUP, 0, MAKELPARAM(52, 61));
+    touches = world().Events(6, 2);
+    ASSERT_EQ(2u, touches.size());
+    memcpy(&t, touches[1].data.data(), sizeof t);
+    EXPECT_EQ(0u, t.pressed);
+    ASSERT_TRUE(ShowAndCapture(&image));
+    EXPECT_EQ(0u, image.At(50, 60) & 0xFFFFFF);
+}
+
 TEST_F(MainWindowTest, CloseAsksForAQuitAndTheSocketMessageUpdatesSockets)
 {
     ASSERT_TRUE(StartInput());
@@ -177,10 +211,9 @@ TEST_F(MainWindowTest, WindowToSurfaceMapping)
     x = 176;
     y = 0;
     EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
-    x = -1;  // truncates to 0: still on the screen
+    x = -1;
     y = 5;
-    EXPECT_TRUE(k4xSurfaceWindowToSurface(Window(), &x, &y));
-    EXPECT_EQ(0, x);
+    EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
 
     // Pixel doubling: the position is in the doubled storage, once.
     g_k4xSurfaceGlobals.g_PixelDouble = 1;
@@ -223,26 +256,29 @@ TEST_F(MainWindowTest, CtrlDragSnapsToWholeMultiplesOfTheSurface)
     } cases[] = {
         {false, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 2, 3},
         {false, borderW + 176 * 2 + 100, borderH + 208 + 10, 3, 1},
-        {true, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 2, 2},
+        // Shift: the width follows the height at the aspect first, then both
+        // take the same choice.
+        {true, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 3, 3},
     };
     for (const Case& c : cases) {
         g_ctrl = true;
         g_shift = c.shift;
         k4xMainWindowSetSizingEdge(WMSZ_BOTTOMRIGHT);
         RECT r = {100, 50, 100 + c.width, 50 + c.height};
-        if (c.shift) {
-            // Shift keeps the aspect first; the snap then takes both from the width.
-            g_shift = false;
-            k4xMainWindowSizing(&r);
-            g_shift = true;
-            r.bottom = 50 + c.height;
-        }
         k4xMainWindowSizing(&r);
         EXPECT_EQ(100, r.left);
         EXPECT_EQ(50, r.top);
         EXPECT_EQ(176 * c.nx, r.right - r.left - borderW) << c.width;
         EXPECT_EQ(208 * c.ny, r.bottom - r.top - borderH) << c.height;
     }
+    // WM_SIZING records the edge and adjusts the dragged rectangle.
+    g_ctrl = true;
+    g_shift = false;
+    RECT dragged = {100, 50, 100 + borderW + 176 * 2 + 30, 50 + borderH + 208 + 10};
+    SendMessageA(Window(), WM_SIZING, WMSZ_BOTTOMRIGHT, (LPARAM)&dragged);
+    EXPECT_EQ(176 * 2, dragged.right - dragged.left - borderW);
+    EXPECT_EQ(208, dragged.bottom - dragged.top - borderH);
+    SendMessageA(Window(), WM_EXITSIZEMOVE, 0, 0);
     // Without a sizing edge nothing moves.
     k4xMainWindowSetSizingEdge(-1);
     RECT r = {0, 0, 333, 333};
@@ -250,6 +286,27 @@ TEST_F(MainWindowTest, CtrlDragSnapsToWholeMultiplesOfTheSurface)
     EXPECT_EQ(333, r.right);
     k4xMainWindowSetKeyState(NULL);
     g_ctrl = g_shift = false;
+}
+
+TEST_F(MainWindowTest, PaintPresentsTheLastFrameAndAltEnterTogglesFullScreen)
+{
+    ASSERT_TRUE(StartInput());
+    Fill(0x07E0);
+    k4xtest::Image image;
+    ASSERT_TRUE(ShowAndCapture(&image));
+    // Drawn over, then repainted by the window alone.
+    HDC dc = GetDC(Window());
+    RECT all = {0, 0, 176, 208};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    ReleaseDC(Window(), dc);
+    InvalidateRect(Window(), NULL, FALSE);
+    Pump(3);
+    ASSERT_TRUE(k4xtest::CaptureClient(Window(), &image));
+    EXPECT_EQ(0x00FC00u, image.At(88, 100) & 0xFFFFFF);
+
+    PostMessageA(Window(), WM_SYSCOMMAND, SC_KEYMENU, 13);
+    Pump(3);
+    EXPECT_EQ("true", world().prefs["SurfaceFullScreen"]);
 }
 
 TEST_F(MainWindowTest, TheMinimumTrackSizeIsAQuarterOfTheDevice)

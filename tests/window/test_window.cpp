@@ -246,13 +246,14 @@ TEST_F(WindowTest, NoScalingResizeSetsTheDeviceSizeWithinItsLimits)
     EXPECT_EQ("4096", world().config["SurfaceHeight"]);
     EXPECT_EQ("1", world().prefs["SurfaceZoomX"]);
     EXPECT_EQ(1, g_k4xSurfaceWindow.g_WindowSettingsChanged);
-    // The change re-applies at the next Show, which presents nothing.
-    EXPECT_EQ(0, k4xSurfaceShow());
-    EXPECT_EQ(128, k4xSurfaceGetInt(4));
-    EXPECT_EQ(4096, k4xSurfaceGetInt(5));
+    // Saved at the next yield; the change re-applies at the next Show.
     k4xSurfaceSaveWindowSettings();
     EXPECT_EQ(1, world().prefSaves);
     EXPECT_EQ(1, world().configSaves);
+    EXPECT_EQ(0, g_k4xSurfaceWindow.g_WindowSettingsChanged);
+    EXPECT_EQ(0, k4xSurfaceShow());
+    EXPECT_EQ(128, k4xSurfaceGetInt(4));
+    EXPECT_EQ(4096, k4xSurfaceGetInt(5));
 }
 
 TEST_F(WindowTest, ZoomFollowsTheWindowDownToAFifth)
@@ -337,4 +338,99 @@ TEST(DirectDrawFormats, TheLastMatchingRowWins)
     EXPECT_EQ((s32)K4X_PIXELTYPE_RGB888, k4xDirectDrawPixelType(0xFF0000, 0xFF00, 0xFF, 32));
     EXPECT_EQ((s32)K4X_PIXELTYPE_BGR888, k4xDirectDrawPixelType(0xFF, 0xFF00, 0xFF0000, 32));
     EXPECT_EQ(-1, k4xDirectDrawPixelType(0xF00, 0xF0, 0xF, 16));
+}
+
+namespace {
+
+// A 59 x 70 skin with its top-left pixel marked, as an 8-bit palette or a
+// 24-bit bitmap (rows padded to 4 bytes in both).
+std::string SkinBitmap(int bits)
+{
+    const int w = 59, h = 70;
+    const int row = ((w * bits / 8) + 3) & ~3;
+    const int palette = bits == 8 ? 256 * 4 : 0;
+    std::string f(54 + palette + row * h, '\0');
+    auto put32 = [&](size_t at, u32 v) { memcpy(&f[at], &v, 4); };
+    auto put16 = [&](size_t at, u16 v) { memcpy(&f[at], &v, 2); };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, (u32)f.size());
+    put32(10, (u32)(54 + palette));
+    put32(14, 40);
+    put32(18, (u32)w);
+    put32(22, (u32)h);
+    put16(26, 1);
+    put16(28, (u16)bits);
+    put32(34, (u32)(row * h));
+    if (bits == 8) {
+        put32(46, 256);
+        put32(54 + 4, 0x000AC81E);  // index 1 (10, 200, 30)
+        put32(54 + 8, 0x00FA00FA);  // index 2 (250, 0, 250)
+    }
+    for (int y = 0; y < h; ++y) {
+        char* r = &f[54 + palette + (size_t)(h - 1 - y) * row];  // bottom-up
+        for (int x = 0; x < w; ++x) {
+            const bool mark = x == 0 && y == 0;
+            if (bits == 8) {
+                r[x] = mark ? 2 : 1;
+            } else {
+                const u32 c = mark ? 0xFA00FA : 0x0AC81E;
+                r[x * 3] = (char)(c & 0xFF);
+                r[x * 3 + 1] = (char)((c >> 8) & 0xFF);
+                r[x * 3 + 2] = (char)((c >> 16) & 0xFF);
+            }
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, TurnedSkinsOfEveryDepthKeepTheirRows)
+{
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        k4xtest::TempDir kit;
+        CreateDirectoryA((kit / "emulator").c_str(), NULL);
+        CreateDirectoryA((kit / "emulator\\skins").c_str(), NULL);
+        ASSERT_TRUE(k4xtest::WriteFile(kit / "emulator\\skins\\odd.bmp", SkinBitmap(bits)));
+        WorldReset();
+        SetEnvironmentVariableA("K4X_DIR", kit.Path().c_str());
+        world().config["SurfaceWidth"] = "44";
+        world().config["SurfaceHeight"] = "52";
+        world().config["SurfaceRotation"] = "Rot1";
+        world().prefs["EmulatorRotateAgainstSurface"] = "true";
+        world().prefs["DisplaySkin"] = "true";
+        world().prefs["SkinImage"] = "odd.bmp";
+        world().prefs["SkinImageWidth"] = "59";
+        world().prefs["SkinImageHeight"] = "70";
+        world().prefs["SkinImageBoxX"] = "10";
+        world().prefs["SkinImageBoxY"] = "10";
+        world().prefs["SkinImageBoxWidth"] = "44";
+        world().prefs["SkinImageBoxHeight"] = "52";
+        world().prefs["SurfaceZoomX"] = "2";
+        world().prefs["SurfaceZoomY"] = "2";
+        ASSERT_TRUE(Start());
+        Fill(0);
+        k4xtest::Image image;
+        ASSERT_TRUE(ShowAndCapture(&image));
+        ASSERT_EQ(140, image.width);  // the turned skin is 70 x 59
+        ASSERT_EQ(118, image.height);
+        RECT screen;
+        k4xSurfaceGetScreenRect(&screen, 0);
+        EXPECT_EQ(20, screen.left);  // the box turned: (10, 5, 62, 49), zoomed
+        EXPECT_EQ(10, screen.top);
+        EXPECT_EQ(124, screen.right);
+        EXPECT_EQ(98, screen.bottom);
+        // The skin's top-left pixel is at the top-right once turned.
+        EXPECT_EQ(0xFA00FAu, image.At(139, 0) & 0xFFFFFF);
+        EXPECT_EQ(0xFA00FAu, image.At(138, 1) & 0xFFFFFF);
+        EXPECT_EQ(0x0AC81Eu, image.At(137, 0) & 0xFFFFFF);
+        EXPECT_EQ(0x0AC81Eu, image.At(0, 117) & 0xFFFFFF);
+        EXPECT_EQ(0x0AC81Eu, image.At(139, 117) & 0xFFFFFF);
+        EXPECT_EQ(0u, image.At(60, 50) & 0xFFFFFF);  // the screen
+        k4xSurfaceTerminate();
+        started_ = false;
+        Pump(1);
+    }
 }

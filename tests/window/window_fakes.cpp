@@ -239,7 +239,6 @@ int Win32UIProcessMessage(HWND, UINT msg, WPARAM, LPARAM)
     return 1;
 }
 void k4xSocketUpdate(void) { ++g_world.socketUpdates; }
-void k4xDeviceUnYield(void) {}
 s32 k4xDeviceGetInt(s32) { return 0; }
 const char* k4xDeviceGetString(s32) { return ""; }
 const char* k4xApiTableGetName(const void*) { return NULL; }
