@@ -1,41 +1,129 @@
-// The keyboard service as far as the window's input needs it: key events
-// update the current state and notify, characters go to the 16-entry
-// queue, and a clear releases what is down first.
+// The keyboard service: current state written by key events, a snapshot
+// taken by k4xKeyboardUpdate, the abstract keys, key and character
+// notifications and the 16-entry character queue.
+#include <stdio.h>
 #include <string.h>
 
+#include "k4xcallback.h"
 #include "k4xconfig.h"
+#include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xemulator_config.h"
 #include "k4xerror.h"
-#include "k4xinput_imports.h"
 #include "k4xkeyboard.h"
 #include "qztrace.h"
+
+#include <k4x/k4x_device.h>
+#include <k4x/k4x_errors.h>
 
 k4xKeyboardGlobals g_k4xKeyboardGlobals;
 
 namespace {
 
-const s32 kDevice = 13;
-bool g_InputEnabled = true;
-
 k4xKeyboardGlobals* G() { return &g_k4xKeyboardGlobals; }
 
 bool On() { return k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD); }
+
+bool CheckOn()
+{
+    if (On())
+        return true;
+    k4xErrorSetDetail(NULL);
+    k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    return false;
+}
+
+struct Display {
+    char text[16];
+    explicit Display(k4xKey key)
+    {
+        text[0] = 0;
+        k4xKeyboardGetDisplayName(text, key, 1);
+    }
+};
+
+void Notify(k4xKey key, u8 pressed)
+{
+    k4xKeyboardKeyData data = {(u32)key, pressed ? 1u : 0u};
+    k4xCallbacksEnqueue(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_NOTIFY_KEY, &data, sizeof data, NULL, false, NULL,
+                        NULL);
+}
+
+void AddPair(k4xKey abstractKey, k4xKey realKey)
+{
+    QZ_TRACE("KEYBOARD_VERBOSE", false,
+             ("Mapping abstract key k4xKey%s to %s ", k4xKeyboardAbstractKeyName(abstractKey),
+              Display(realKey).text));
+    for (k4xKeyboardAbstractPair& p : G()->g_AbstractMap)
+        if (p.abstractKey == 0 && p.realKey == 0) {
+            p.abstractKey = abstractKey;
+            p.realKey = realKey;
+            return;
+        }
+    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Out of abstract key mapping space, key mappings ignored");
+}
+
+k4xKey DefaultRealKey(k4xKey abstractKey)
+{
+    static const k4xKey kDefaults[] = {18, 19, 21, 22, 10, 12, 9, 11, 78, 73, 72};
+    const bool lskIsBack = k4xDeviceGetInt(11) != 0;
+    if (lskIsBack && abstractKey == k4xKeyAbsASK)
+        return k4xKeyRSK;
+    if (lskIsBack && abstractKey == k4xKeyAbsBSK)
+        return k4xKeyLSK;
+    return kDefaults[abstractKey - 200];
+}
+
+const char* const kHasKeys[3] = {"KeyboardHasKeypad", "KeyboardHasAlphaKeys", "KeyboardHasDirectionKeys"};
 
 }  // namespace
 
 extern "C" {
 
+void k4xKeyboardRebuildAbstractMap(void)
+{
+    memset(G()->g_AbstractMap, 0, sizeof G()->g_AbstractMap);
+    for (k4xKey abs = 200; abs <= 210; ++abs) {
+        const char* name = k4xKeyboardAbstractKeyName(abs);
+        char value[K4X_CONFIG_VALUE_SIZE];
+        k4xKey real = k4xConfigGetK4XString(name, value) == 0 ? k4xKeyboardParseKeyName(value)
+                                                              : DefaultRealKey(abs);
+        if (real == 0)
+            QZ_TRACE("KEYBOARD", true, ("No abstract key mapping for %s", name));
+        AddPair(abs, real);
+        for (int n = 2;; ++n) {
+            char numbered[32];
+            snprintf(numbered, sizeof numbered, "%s%d", name, n);
+            if (k4xConfigGetK4XString(numbered, value) != 0)
+                break;
+            AddPair(abs, k4xKeyboardParseKeyName(value));
+        }
+    }
+}
+
 k4xResult k4xKeyboardInit(void)
 {
-    k4xInitGlobals(K4X_GLOBALS_KEYBOARD, G(), sizeof *G());
-    G()->g_CharInputEnabled = k4xConfigGetK4XIntDefault("KeyboardCharDisabledAtStart", 1) == 0;
-    G()->g_DpadRotate = k4xConfigGetK4XIntDefault("DpadRotateWithNumpad", 0) != 0;
-    g_InputEnabled = true;
-    return 0;
+    k4xKeyboardGlobals* g = G();
+    k4xInitGlobals(K4X_GLOBALS_KEYBOARD, g, sizeof *g);
+    g->g_CharInputEnabled = k4xConfigGetK4XIntDefault("KeyboardCharDisabledAtStart", 1) == 0;
+    g->g_DpadRotate = k4xConfigGetK4XIntDefault("DpadRotateWithNumpad", 0) != 0;
+    k4xResult result = k4xKeyboardPlatformInit();
+    if (result == 0)
+        k4xKeyboardRebuildAbstractMap();
+    for (int bit = 2; bit >= 0; --bit) {
+        int value;
+        if (k4xConfigGetK4XInt(kHasKeys[bit], &value) != 0)
+            continue;
+        g->g_ConfiguredMask |= 1u << bit;
+        if (value != 0)
+            g->g_ValueMask |= 1u << bit;
+    }
+    return result;
 }
 
 void k4xKeyboardTerminate(void)
 {
+    k4xKeyboardPlatformTerminate();
     k4xTerminateGlobals(K4X_GLOBALS_KEYBOARD);
 }
 
@@ -47,23 +135,32 @@ void k4xKeyboardInjectKey(k4xKey key, u8 pressed)
         QZ_TRACE("KEYBOARD", true, ("warning: got key event (%d) out of range [%d-%d]", key, 1, 210));
         return;
     }
-    u8& state = G()->g_Current[key];
+    k4xKeyboardGlobals* g = G();
+    if (g->g_DpadRotate && key >= k4xKeyLeft && key <= k4xKeyDown) {
+        const s32 r = k4xEmulatorConfigGetInt("KeyboardNumpadRotation");
+        if (r != 0)
+            key = k4xKeyLeft + (((key - k4xKeyLeft + r) % 4) + 4) % 4;
+    }
+    QZ_TRACE("KEYBOARD_VERBOSE", false,
+             ("Key Event: key #%d, %s %s", key, Display(key).text, pressed ? "down" : "up"));
+    u8& state = g->g_Current[key];
     if (pressed && (state & 1)) {
-        QZ_TRACE("KEYBOARD_VERBOSE", false, ("Got multiple down event for key %d", key));
+        QZ_TRACE("KEYBOARD_VERBOSE", false, ("Got multiple down event for key %s", Display(key).text));
         return;
     }
     if (!pressed && !(state & 1)) {
-        QZ_TRACE("KEYBOARD_VERBOSE", false, ("Got lone up event for key %d", key));
+        QZ_TRACE("KEYBOARD_VERBOSE", false, ("Got lone up event for key %s", Display(key).text));
         return;
     }
     state = pressed ? (u8)(state | 3) : (u8)((state & ~1) | 4);
-    k4xKeyboardKeyData data = {(u32)key, pressed ? 1u : 0u};
-    k4xCallbacksEnqueue(kDevice, 0, &data, sizeof data, NULL, false, NULL, NULL);
-    for (const k4xKeyboardAbstractPair& p : G()->g_AbstractMap) {
-        if (p.realKey != key || p.abstractKey == 0)
+    Notify(key, pressed);
+    for (const k4xKeyboardAbstractPair& p : g->g_AbstractMap) {
+        if (p.realKey != key || (p.abstractKey == 0 && p.realKey == 0))
             continue;
-        k4xKeyboardKeyData abs = {(u32)p.abstractKey, data.pressed};
-        k4xCallbacksEnqueue(kDevice, 0, &abs, sizeof abs, NULL, false, NULL, NULL);
+        QZ_TRACE("KEYBOARD_VERBOSE", false,
+                 ("Mapping key #%d(%s) to abstract key k4xKey%s", key, Display(key).text,
+                  k4xKeyboardAbstractKeyName(p.abstractKey)));
+        Notify(p.abstractKey, pressed);
     }
 }
 
@@ -73,48 +170,47 @@ void AddChar(u16 ch)
     if (ch == 0xFFFF || !g->g_CharInputEnabled)
         return;
     k4xKeyboardCharData data = {ch};
-    k4xCallbacksEnqueue(kDevice, 1, &data, sizeof data, NULL, false, NULL, NULL);
-    if (g->g_CharCount == 16) {
+    k4xCallbacksEnqueue(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_NOTIFY_CHAR, &data, sizeof data, NULL, false, NULL,
+                        NULL);
+    if (g->g_CharCount == K4X_KEYBOARD_CHAR_QUEUE) {
         g->g_CharCount--;
-        g->g_CharStart = (u8)((g->g_CharStart + 1) % 16);
+        g->g_CharStart = (u8)((g->g_CharStart + 1) % K4X_KEYBOARD_CHAR_QUEUE);
     }
     QZ_TRACE("KEYBOARD_VERBOSE", false, ("AddChar: %x", ch));
-    g->g_Chars[(g->g_CharStart + g->g_CharCount) % 16] = ch;
+    g->g_Chars[(g->g_CharStart + g->g_CharCount) % K4X_KEYBOARD_CHAR_QUEUE] = ch;
     g->g_CharCount++;
+}
+
+void k4xKeyboardClear(u8 sendReleases)
+{
+    if (!CheckOn())
+        return;
+    k4xKeyboardGlobals* g = G();
+    QZ_TRACE("KEYBOARD_VERBOSE", false, ("k4xKeyboardClear"));
+    // Keys down now, not only at the last update, get their release: a key
+    // pressed since then would otherwise lose it.
+    if (sendReleases)
+        for (k4xKey k = 0; k < 200; ++k)
+            if (g->g_Current[k] & 1)
+                k4xKeyboardInjectKey(k, 0);
+    memset(g->g_Current, 0, sizeof g->g_Current);
+    memset(g->g_Snapshot, 0, sizeof g->g_Snapshot);
+    g->g_CharStart = 0;
+    g->g_CharCount = 0;
 }
 
 u16 k4xKeyboardGetChar(void)
 {
     k4xKeyboardGlobals* g = G();
+    QZ_ASSERT_TEXT("K4X", g->g_CharInputEnabled, "g->g_CharInputEnabled", 0, NULL,
+                   "k4xKeyboardGetChar() called while character input is disabled");
     if (g->g_CharCount == 0)
         return 0xFFFF;
-    u16 ch = g->g_Chars[g->g_CharStart];
-    g->g_CharStart = (u8)((g->g_CharStart + 1) % 16);
+    const u16 ch = g->g_Chars[g->g_CharStart];
+    g->g_CharStart = (u8)((g->g_CharStart + 1) % K4X_KEYBOARD_CHAR_QUEUE);
     g->g_CharCount--;
+    QZ_TRACE("KEYBOARD_VERBOSE", false, ("GetChar: new_start=%d -> %x %c", g->g_CharStart, ch, ch));
     return ch;
 }
-
-void k4xKeyboardClear(u8 sendReleases)
-{
-    if (!On()) {
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(kDevice, 5, 1);
-        return;
-    }
-    QZ_TRACE("KEYBOARD_VERBOSE", false, ("k4xKeyboardClear"));
-    // Keys down now, not only at the last update, get their release: a
-    // key pressed since then would otherwise lose it.
-    if (sendReleases)
-        for (k4xKey k = 0; k < 200; ++k)
-            if (G()->g_Current[k] & 1)
-                k4xKeyboardInjectKey(k, 0);
-    memset(G()->g_Current, 0, sizeof G()->g_Current);
-    memset(G()->g_Snapshot, 0, sizeof G()->g_Snapshot);
-    G()->g_CharStart = 0;
-    G()->g_CharCount = 0;
-}
-
-void k4xKeyboardSetInputEnabled(bool on) { g_InputEnabled = on; }
-bool k4xKeyboardInputEnabled(void) { return g_InputEnabled; }
 
 }  // extern "C"

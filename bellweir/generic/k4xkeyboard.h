@@ -1,6 +1,6 @@
-// The keyboard service, in the part the main window's input reaches:
-// key events with their state bits, the character queue, the clear on a
-// focus change, and the keyboard platform's input-enabled flag.
+// The keyboard service: key events with their state bits and
+// notifications, the abstract-key map, the character queue and the names
+// of keys; and the interface to its platform half (key map and reader).
 #ifndef K4XKEYBOARD_H
 #define K4XKEYBOARD_H
 
@@ -11,9 +11,8 @@
 extern "C" {
 #endif
 
-typedef s32 k4xKey;
-
-#define K4X_KEYBOARD_KEYS 211
+#define K4X_KEYBOARD_ABSTRACT_MAP 16
+#define K4X_KEYBOARD_CHAR_QUEUE   16
 
 typedef struct k4xKeyboardAbstractPair {
     s32 abstractKey;
@@ -25,8 +24,8 @@ typedef struct k4xKeyboardGlobals {
     u32 g_ValueMask;
     u8  g_Current[K4X_KEYBOARD_KEYS];
     u8  g_Snapshot[K4X_KEYBOARD_KEYS];
-    k4xKeyboardAbstractPair g_AbstractMap[16];
-    u16 g_Chars[16];
+    k4xKeyboardAbstractPair g_AbstractMap[K4X_KEYBOARD_ABSTRACT_MAP];
+    u16 g_Chars[K4X_KEYBOARD_CHAR_QUEUE];
     u8  g_CharStart;
     u8  g_CharCount;
     u8  g_DpadRotate;
@@ -35,22 +34,31 @@ typedef struct k4xKeyboardGlobals {
 
 extern k4xKeyboardGlobals g_k4xKeyboardGlobals;
 
-typedef struct k4xKeyboardKeyData {
-    u32 key;
-    u32 pressed;
-} k4xKeyboardKeyData;
-
-typedef struct k4xKeyboardCharData {
-    u16 character;
-} k4xKeyboardCharData;
-
+// Service.
 k4xResult k4xKeyboardInit(void);
 void k4xKeyboardTerminate(void);
 void k4xKeyboardInjectKey(k4xKey key, u8 pressed);
 void AddChar(u16 ch);
 void k4xKeyboardClear(u8 sendReleases);
-u16  k4xKeyboardGetChar(void);
-// The keyboard platform's input-enabled flag: off while a menu is open.
+void k4xKeyboardRebuildAbstractMap(void);
+
+// Names (k4xkeyboard_names.cpp).
+const char* k4xKeyName(k4xKey key);
+bool k4xKeyboardIsAbstractKey(k4xKey key);
+const char* k4xKeyboardAbstractKeyName(k4xKey abstractKey);
+k4xKey k4xKeyboardParseKeyName(const char* name);
+// The generic display name (every code but the platform's 100..124).
+k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate);
+
+// Platform half (k4xkeymap.cpp with the reader in the Windows half).
+k4xResult k4xKeyboardPlatformInit(void);
+void k4xKeyboardPlatformTerminate(void);
+s32 k4xKeyboardPlatformGetInt(s32 property);
+k4xResult k4xKeyboardPlatformSetInt(s32 property, s32 value);
+k4xResult k4xKeyboardPlatformGetDisplayName(char* dst, k4xKey key, u8 terminate);
+void k4xKeyboardPollInput(void);
+// The keyboard platform's input-enabled flag: off while a menu is open
+// (which also unacquires the device).
 void k4xKeyboardSetInputEnabled(bool on);
 bool k4xKeyboardInputEnabled(void);
 

@@ -1,56 +1,60 @@
-// The pointer service's input side: events from the main window (and the
-// remote link) update the current state and notify the application; the
-// mouse simulates up to five touches, drawn as markers on the output.
-#include <math.h>
+// The pointer service: events from the main window (and the remote link)
+// update the current state and notify the application; k4xPointerUpdate
+// takes the snapshot the getters read.
 #include <string.h>
 
+#include "k4xcallback.h"
 #include "k4xconfig.h"
+#include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
-#include "k4xemulator_config.h"
-#include "k4xemulator_prefs.h"
-#include "k4xinput_imports.h"
-#include "k4xcopyup.h"
+#include "k4xerror.h"
 #include "k4xpointer.h"
 #include "k4xsurface.h"
 #include "qztrace.h"
+
+#include <k4x/k4x_errors.h>
 
 k4xPointerGlobals g_k4xPointerGlobals;
 
 namespace {
 
-const s32 kDevice = 6;
-
-struct SimTouch {
-    s32 x, y, id;  // id 0 = free
-};
-
-SimTouch g_Sim[5];
-s32 g_Dragged = -1;  // index into g_Sim
-s32 g_DragSteps;
-s32 g_NextSimId = 2;
+const s32 kNotifications = 4;
 
 k4xPointerGlobals* G() { return &g_k4xPointerGlobals; }
 
 bool On() { return k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER); }
 
+bool CheckOn()
+{
+    if (On())
+        return true;
+    k4xErrorSetDetail(NULL);
+    k4xErrorSet(K4X_DEVICE_POINTER, K4X_POINTER_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    return false;
+}
+
+// Positions are kept at the size of the surface's storage, which is twice
+// the device record under pixel doubling; the application gets them halved.
+s32 Scale() { return g_k4xSurfaceGlobals.g_PixelDouble ? 2 : 1; }
 s32 Out(s32 v) { return g_k4xSurfaceGlobals.g_PixelDouble ? v / 2 : v; }
 
 void Send(s32 notification, void* data, u32 size, bool now)
 {
     if (now)
-        k4xCallbacksDispatch(kDevice, notification, data, size, NULL, NULL, false);
+        k4xCallbacksDispatch(K4X_DEVICE_POINTER, notification, data, size, NULL, NULL, false);
     else
-        k4xCallbacksEnqueue(kDevice, notification, data, size, NULL, false, NULL, NULL);
+        k4xCallbacksEnqueue(K4X_DEVICE_POINTER, notification, data, size, NULL, false, NULL, NULL);
 }
 
 void Prepare(s32* x, s32* y)
 {
-    const s32 W = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.width, H = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.height;
+    const s32 W = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.width * Scale();
+    const s32 H = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.height * Scale();
     if (G()->g_CapTouchArea) {
         *x = *x < W - 1 ? *x : W - 1;
         *y = *y < H - 1 ? *y : H - 1;
     }
-    s32 ox = *x, oy = *y;
+    const s32 ox = *x, oy = *y;
     switch (k4xDeviceGetDisplayRotation() & 3) {
     case 1: *x = oy; *y = W - 1 - ox; break;
     case 2: *x = W - 1 - ox; *y = H - 1 - oy; break;
@@ -63,14 +67,15 @@ s32 MapTouch(s32 osId)
 {
     if (osId == -1)
         return -1;
+    k4xPointerGlobals* g = G();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int start = G()->g_NonZeroTouchIDs ? 1 : 0;
+        const int start = g->g_NonZeroTouchIDs ? 1 : 0;
         for (int i = start; i < K4X_POINTER_TOUCH_MAX; ++i)
-            if (G()->k4xPointerTouchIDMap[i] == osId)
+            if (g->k4xPointerTouchIDMap[i] == osId)
                 return i;
         for (int i = start; i < K4X_POINTER_TOUCH_MAX; ++i)
-            if (G()->k4xPointerTouchIDMap[i] == -1) {
-                G()->k4xPointerTouchIDMap[i] = osId;
+            if (g->k4xPointerTouchIDMap[i] == -1) {
+                g->k4xPointerTouchIDMap[i] = osId;
                 QZ_TRACE("POINTER_VERBOSE", false, ("Mapping OS Touch ID %u to K4X ID %d", (unsigned)osId, i));
                 return i;
             }
@@ -91,77 +96,25 @@ void UnmapTouch(s32 osId)
     QZ_TRACE("POINTER", true, ("Unknown OS touch ID %u", (unsigned)osId));
 }
 
-SimTouch* FindSim(s32 id)
-{
-    for (SimTouch& t : g_Sim)
-        if (t.id == id && id != 0)
-            return &t;
-    return NULL;
-}
-
-void RemoveSim(SimTouch* t)
-{
-    QZ_TRACE("POINTER_VERBOSE", false, ("Removing simulated touch id %d", t->id));
-    k4xPointerInjectTouch(t->id, 0, t->x, t->y, 0);
-    if (g_Dragged >= 0 && &g_Sim[g_Dragged] == t)
-        g_Dragged = -1;
-    t->x = t->y = -1;
-    t->id = 0;
-}
-
-SimTouch* CreateSim(s32 x, s32 y, s32 id)
-{
-    SimTouch* slot = NULL;
-    for (SimTouch& t : g_Sim)
-        if (t.id == 0) {
-            slot = &t;
-            break;
-        }
-    if (slot == NULL) {
-        slot = &g_Sim[0];
-        for (SimTouch& t : g_Sim)
-            if (t.id < slot->id)
-                slot = &t;
-        RemoveSim(slot);
-    }
-    if (id == 0)
-        id = g_NextSimId++;
-    slot->x = x;
-    slot->y = y;
-    slot->id = id;
-    QZ_TRACE("POINTER_VERBOSE", false, ("Creating simulated touch id %d at (%d, %d)", id, x, y));
-    k4xPointerInjectTouch(id, 1, x, y, 0);
-    return slot;
-}
-
-void MoveSim(SimTouch* t, s32 x, s32 y)
-{
-    t->x = x;
-    t->y = y;
-    QZ_TRACE("POINTER_VERBOSE", false, ("Moving simulated touch id %d to (%d, %d)", t->id, x, y));
-    k4xPointerInjectMotion(x, y, t->id, 0);
-}
-
 }  // namespace
 
 extern "C" {
 
 k4xResult k4xPointerInit(void)
 {
-    k4xInitGlobals(K4X_GLOBALS_POINTER, G(), sizeof *G());
-    G()->g_CapTouchArea = k4xConfigGetK4XIntDefault("PointerCapTouchArea", 0) != 0;
-    G()->g_NonZeroTouchIDs = k4xConfigGetK4XIntDefault("NonZeroTouchIDs", 0) != 0;
-    for (s32& id : G()->k4xPointerTouchIDMap)
+    k4xPointerGlobals* g = G();
+    k4xInitGlobals(K4X_GLOBALS_POINTER, g, sizeof *g);
+    g->g_CapTouchArea = k4xConfigGetK4XIntDefault("PointerCapTouchArea", 0) != 0;
+    g->g_NonZeroTouchIDs = k4xConfigGetK4XIntDefault("NonZeroTouchIDs", 0) != 0;
+    for (s32& id : g->k4xPointerTouchIDMap)
         id = -1;
-    memset(g_Sim, 0, sizeof g_Sim);
-    g_Dragged = -1;
-    g_DragSteps = 0;
-    g_NextSimId = 2;
-    return k4xEmulatorConfigGetInt("PointerAvailable") != 0 ? 0 : 1;
+    return k4xPointerPlatformInit();
 }
 
 void k4xPointerTerminate(void)
 {
+    // Notification -1: every pointer callback, of any instance.
+    k4xCallbacksUnRegister(K4X_DEVICE_POINTER, kNotifications, -1, NULL, NULL);
     k4xTerminateGlobals(K4X_GLOBALS_POINTER);
 }
 
@@ -178,16 +131,16 @@ void k4xPointerInjectMotion(s32 x, s32 y, s32 osTouchId, u8 sendNow)
     x = x < 0 ? 0 : x;
     y = y < 0 ? 0 : y;
     if (osTouchId != -1) {
-        s32 id = MapTouch(osTouchId);
+        const s32 id = MapTouch(osTouchId);
         if (id < 0)
             return;
-        QZ_TRACE("POINTER_VERBOSE", false, ("move: touch id %u (OS ID = %u) (%d %d)", (unsigned)id,
-                                            (unsigned)osTouchId, x, y));
+        QZ_TRACE("POINTER_VERBOSE", false,
+                 ("move: touch id %u (OS ID = %u) (%d %d)", (unsigned)id, (unsigned)osTouchId, x, y));
         if (x != g->g_TouchX[id] || y != g->g_TouchY[id]) {
             g->g_TouchX[id] = x;
             g->g_TouchY[id] = y;
             k4xPointerTouchMotionData d = {(u32)id, Out(x), Out(y)};
-            Send(3, &d, sizeof d, sendNow);
+            Send(K4X_POINTER_NOTIFY_TOUCH_MOTION, &d, sizeof d, sendNow);
         }
         if (id != 0)
             return;
@@ -197,7 +150,7 @@ void k4xPointerInjectMotion(s32 x, s32 y, s32 osTouchId, u8 sendNow)
     g->g_X = (s16)x;
     g->g_Y = (s16)y;
     k4xPointerMotionData d = {Out(x), Out(y)};
-    Send(1, &d, sizeof d, sendNow);
+    Send(K4X_POINTER_NOTIFY_MOTION, &d, sizeof d, sendNow);
 }
 
 void k4xPointerInjectButton(s32 button, u8 pressed, s32 x, s32 y)
@@ -210,13 +163,13 @@ void k4xPointerInjectButton(s32 button, u8 pressed, s32 x, s32 y)
     if (button < 0 || button >= K4X_POINTER_BUTTON_MAX)
         return;
     u8& state = G()->g_ButtonCurrent[button];
-    if (pressed && (state & 1) && button < 3)
+    if (pressed && (state & 1) && button < K4X_POINTER_BUTTON_WHEEL_FORWARD)
         return;
     state = pressed ? (u8)(state | 3) : (u8)((state & ~1) | 4);
     if (x != -1 && y != -1)
         k4xPointerInjectMotion(x, y, -1, 0);
     k4xPointerButtonData d = {(u32)button, pressed ? 1u : 0u, Out(G()->g_X), Out(G()->g_Y)};
-    Send(0, &d, sizeof d, false);
+    Send(K4X_POINTER_NOTIFY_BUTTON, &d, sizeof d, false);
 }
 
 void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
@@ -225,17 +178,18 @@ void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
         return;
     k4xPointerGlobals* g = G();
     Prepare(&x, &y);
-    s32 id = MapTouch(osTouchId);
+    const s32 id = MapTouch(osTouchId);
     if (pressed == 0)
         UnmapTouch(osTouchId);
     if (id < 0)
         return;
-    QZ_TRACE("POINTER_VERBOSE", false, ("touch id %u (OS id %u) %s (%d, %d) tapCount = %u", (unsigned)id,
-                                        (unsigned)osTouchId, pressed ? "started" : "ended", x, y, pressed));
+    QZ_TRACE("POINTER_VERBOSE", false,
+             ("touch id %u (OS id %u) %s (%d, %d) tapCount = %u", (unsigned)id, (unsigned)osTouchId,
+              pressed ? "started" : "ended", x, y, pressed));
     g->g_TouchX[id] = x;
     g->g_TouchY[id] = y;
     k4xPointerTouchData d = {(u32)id, pressed != 0, Out(x), Out(y)};
-    Send(2, &d, sizeof d, sendNow);
+    Send(K4X_POINTER_NOTIFY_TOUCH, &d, sizeof d, sendNow);
     u8& state = g->g_TouchCurrent[id];
     bool changed = false;
     if (pressed && !(state & 1)) {
@@ -249,10 +203,11 @@ void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
         g->g_ButtonCurrent[0] = state;
         g->g_X = (s16)x;
         g->g_Y = (s16)y;
-        QZ_TRACE("POINTER_VERBOSE", false, ("(old-style)touch id %u %s (%d, %d) tapCount = %u", (unsigned)id,
-                                            pressed ? "started" : "ended", x, y, pressed));
+        QZ_TRACE("POINTER_VERBOSE", false,
+                 ("(old-style)touch id %u %s (%d, %d) tapCount = %u", (unsigned)id, pressed ? "started" : "ended",
+                  x, y, pressed));
         k4xPointerButtonData b = {0, pressed != 0, Out(x), Out(y)};
-        Send(0, &b, sizeof b, sendNow);
+        Send(K4X_POINTER_NOTIFY_BUTTON, &b, sizeof b, sendNow);
     }
 }
 
@@ -260,106 +215,122 @@ void k4xPointerReleaseAll(void)
 {
     if (!On())
         return;
-    // Buttons down now, not only at the last update, are released.
+    k4xPointerGlobals* g = G();
+    // Buttons down now, not only at the last update, are released: one
+    // pressed since then would otherwise never see its release.
     for (s32 i = 0; i < K4X_POINTER_BUTTON_MAX; ++i)
-        if (G()->g_ButtonCurrent[i] & 1)
+        if (g->g_ButtonCurrent[i] & 1)
             k4xPointerInjectButton(i, 0, 0, 0);
     for (s32 i = 0; i < K4X_POINTER_TOUCH_MAX; ++i)
-        if (G()->k4xPointerTouchIDMap[i] != -1)
-            k4xPointerInjectTouch(G()->k4xPointerTouchIDMap[i], 0, 0, 0, 0);
+        if (g->k4xPointerTouchIDMap[i] != -1)
+            k4xPointerInjectTouch(g->k4xPointerTouchIDMap[i], 0, 0, 0, 0);
 }
 
-void k4xPointerSimulateLeftButton(u8 pressed, s32 x, s32 y)
+// ---------------------------------------------------------------- API
+
+k4xResult k4xPointerUpdate(void)
 {
-    SimTouch* t = FindSim(1);
-    if (pressed) {
-        if (t != NULL)
-            MoveSim(t, x, y);
-        else
-            CreateSim(x, y, 1);
-    } else if (t != NULL) {
-        RemoveSim(t);
+    if (!On())
+        return 1;
+    k4xPointerGlobals* g = G();
+    g->g_UpdateCalled = 1;
+    g->g_SnapshotX = g->g_X;
+    g->g_SnapshotY = g->g_Y;
+    for (int i = 0; i < K4X_POINTER_BUTTON_MAX; ++i) {
+        g->g_ButtonSnapshot[i] = g->g_ButtonCurrent[i];
+        g->g_ButtonCurrent[i] &= (u8)~6;
     }
+    for (int i = 0; i < K4X_POINTER_TOUCH_MAX; ++i) {
+        g->g_TouchSnapshot[i] = g->g_TouchCurrent[i];
+        g->g_TouchCurrent[i] &= (u8)~6;
+        g->g_TouchSnapshotX[i] = g->g_TouchX[i];
+        g->g_TouchSnapshotY[i] = g->g_TouchY[i];
+    }
+    return 0;
 }
 
-void k4xPointerSimulateMiddleButton(u8 pressed, s32 x, s32 y)
+u32 k4xPointerGetState(s32 button)
 {
-    if (pressed) {
-        if (g_Dragged >= 0) {
-            SimTouch& t = g_Sim[g_Dragged];
-            if (t.x != x || t.y != y) {
-                MoveSim(&t, x, y);
-                ++g_DragSteps;
-            }
-            return;
-        }
-        for (int i = 0; i < 5; ++i) {
-            const SimTouch& t = g_Sim[i];
-            s32 dx = t.x - x, dy = t.y - y;
-            if (t.id != 0 && dx * dx + dy * dy < 36) {
-                g_Dragged = i;
-                return;
-            }
-        }
-        SimTouch* t = CreateSim(x, y, 0);
-        g_Dragged = (s32)(t - g_Sim);
-        g_DragSteps = 5;
-        return;
-    }
-    if (g_Dragged >= 0 && g_DragSteps < 5)
-        RemoveSim(&g_Sim[g_Dragged]);
-    g_Dragged = -1;
-    g_DragSteps = 0;
+    if (!On())
+        return 0;
+    if (button < 0 || button >= K4X_POINTER_BUTTON_MAX)
+        return K4X_POINTER_STATE_NONE;
+    return G()->g_ButtonSnapshot[button];
 }
 
-void k4xPointerDrawMarkers(const k4xSurfaceBuffer* out)
+u32 k4xPointerGetTouchState(s32 touch)
 {
-    if (!On() || out == NULL || out->pixels == NULL)
-        return;
-    const u32 bytes = k4xPixelTypeBytes(out->pixelType);
-    const s32 dw = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.width, dh = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.height;
-    if (bytes < 2 || dw <= 0 || dh <= 0)
-        return;
-    static const u8 kColours[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}};
-    const s32 radius = (s32)(6u * out->width / (u32)dw);
-    const bool swap = k4xEmulatorPrefGetInt("EmulatorRotateAgainstSurface") != 0 &&
-                      (k4xEmulatorConfigGetInt("SurfaceRotation") & 1) != 0;
-    s32 w = (s32)out->width, h = (s32)out->height;
-    for (const SimTouch& t : g_Sim) {
-        if (t.id == 0)
-            continue;
-        s32 x, y;
-        if (swap) {
-            x = h * t.x / dw;
-            y = w * t.y / dh;
-        } else {
-            x = w * t.x / dw;
-            y = h * t.y / dh;
-        }
-        s32 cx = x, cy = y;
-        switch (g_k4xSurfaceGlobals.g_BlitDir & 3) {
-        case 1: cx = y; cy = w - 1 - x; break;
-        case 2: cx = w - 1 - x; cy = h - 1 - y; break;
-        case 3: cx = h - 1 - y; cy = x; break;
-        default: break;
-        }
-        const u8* c = kColours[t.id % 5];
-        const u32 colour = k4xPixelPack(out->pixelType, c[0], c[1], c[2]);
-        // Rows and columns are clipped to the buffer.
-        for (s32 i = cy - radius; i < cy + radius; ++i) {
-            if (i < 0 || i >= (s32)out->height)
-                continue;
-            const s32 half = (s32)sqrt((double)(radius * radius - (i - cy) * (i - cy)));
-            u8* row = (u8*)out->pixels + (intptr_t)i * (s32)out->pitch;
-            for (s32 j = cx - half; j < cx + half; ++j) {
-                if (j < 0 || j >= (s32)out->width)
-                    continue;
-                u8* p = row + (size_t)j * bytes;
-                for (u32 b = 0; b < bytes; ++b)
-                    p[b] ^= (u8)(colour >> (8 * b));
-            }
-        }
-    }
+    if (!On())
+        return 0;
+    if (touch == 0)
+        return G()->g_ButtonSnapshot[0];
+    if (touch < 0 || touch >= K4X_POINTER_TOUCH_MAX)
+        return K4X_POINTER_STATE_NONE;
+    return G()->g_TouchSnapshot[touch];
+}
+
+s32 k4xPointerGetX(void)
+{
+    if (!CheckOn())
+        return 0;
+    if (!G()->g_UpdateCalled)
+        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "k4xPointerGetX will not work unless k4xPointerUpdate is called");
+    return Out(G()->g_SnapshotX);
+}
+
+s32 k4xPointerGetY(void)
+{
+    if (!CheckOn())
+        return 0;
+    if (!G()->g_UpdateCalled)
+        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "k4xPointerGetY will not work unless k4xPointerUpdate is called");
+    return Out(G()->g_SnapshotY);
+}
+
+s32 k4xPointerGetTouchX(s32 touch)
+{
+    if (!CheckOn())
+        return 0;
+    if (touch == 0)
+        return k4xPointerGetX();
+    if (touch < 0 || touch >= K4X_POINTER_TOUCH_MAX)
+        return 0;
+    return Out(G()->g_TouchSnapshotX[touch]);
+}
+
+s32 k4xPointerGetTouchY(s32 touch)
+{
+    if (!CheckOn())
+        return 0;
+    if (touch == 0)
+        return k4xPointerGetY();
+    if (touch < 0 || touch >= K4X_POINTER_TOUCH_MAX)
+        return 0;
+    return Out(G()->g_TouchSnapshotY[touch]);
+}
+
+s32 k4xPointerGetInt(s32 property)
+{
+    if (!On() && property == K4X_POINTER_PRESENT)
+        return 0;
+    return k4xPointerPlatformGetInt(property);
+}
+
+k4xResult k4xPointerSetInt(s32, s32)
+{
+    k4xErrorSetDetail(NULL);
+    k4xErrorSet(K4X_DEVICE_POINTER, K4X_POINTER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+    return 1;
+}
+
+k4xResult k4xPointerRegister(s32 notification, void* func, void* userData)
+{
+    return k4xCallbacksRegister(K4X_DEVICE_POINTER, kNotifications, notification, func, userData, false);
+}
+
+k4xResult k4xPointerUnRegister(s32 notification, void* func)
+{
+    return k4xCallbacksUnRegister(K4X_DEVICE_POINTER, kNotifications, notification, func, NULL);
 }
 
 }  // extern "C"

@@ -1,7 +1,6 @@
-// The pointer service, in the part the main window's input reaches:
-// buttons, motion and touches with their state bits and notifications,
-// the OS touch-id map, release-all, the mouse-simulated touches and their
-// markers in the output image.
+// The pointer service: buttons, motion and touches with their state bits
+// and notifications, the OS touch-id map and release-all; the mouse-
+// simulated touches and their markers in the output image.
 #ifndef K4XPOINTER_H
 #define K4XPOINTER_H
 
@@ -12,9 +11,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define K4X_POINTER_BUTTON_MAX 5
-#define K4X_POINTER_TOUCH_MAX  10
 
 typedef struct k4xPointerGlobals {
     u8  g_ButtonSnapshot[K4X_POINTER_BUTTON_MAX];
@@ -33,21 +29,27 @@ typedef struct k4xPointerGlobals {
 
 extern k4xPointerGlobals g_k4xPointerGlobals;
 
-typedef struct k4xPointerButtonData { u32 button; u32 pressed; s32 x; s32 y; } k4xPointerButtonData;
-typedef struct k4xPointerMotionData { s32 x; s32 y; } k4xPointerMotionData;
-typedef struct k4xPointerTouchData { u32 touch; u32 pressed; s32 x; s32 y; } k4xPointerTouchData;
-typedef struct k4xPointerTouchMotionData { u32 touch; s32 x; s32 y; } k4xPointerTouchMotionData;
-
 k4xResult k4xPointerInit(void);
 void k4xPointerTerminate(void);
 void k4xPointerInjectButton(s32 button, u8 pressed, s32 x, s32 y);
 void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow);
 void k4xPointerInjectMotion(s32 x, s32 y, s32 osTouchId, u8 sendNow);
 void k4xPointerReleaseAll(void);
-// The mouse-simulated touches (platform half).
+
+// The platform half (k4xpointer_touch.cpp): properties, the simulated
+// touches driven by the mouse, and their markers.
+k4xResult k4xPointerPlatformInit(void);
+s32 k4xPointerPlatformGetInt(s32 property);
 void k4xPointerSimulateLeftButton(u8 pressed, s32 x, s32 y);
 void k4xPointerSimulateMiddleButton(u8 pressed, s32 x, s32 y);
 void k4xPointerDrawMarkers(const k4xSurfaceBuffer* output);
+
+typedef struct k4xPointerSimulatedTouch {
+    s32 x, y, id;  // id 0: free
+} k4xPointerSimulatedTouch;
+#define K4X_POINTER_SIMULATED_TOUCHES 5
+// The simulated touches (read by tests and the marker drawing).
+const k4xPointerSimulatedTouch* k4xPointerSimulatedTouches(void);
 
 #ifdef __cplusplus
 }

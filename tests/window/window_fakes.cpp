@@ -194,6 +194,22 @@ int k4xConfigGetK4XIntDefault(const char* name, int defaultValue)
     const char* v = Find(g_world.k4x, name);
     return v ? AsInt(v) : defaultValue;
 }
+k4xResult k4xConfigGetK4XInt(const char* name, int* out)
+{
+    const char* v = Find(g_world.k4x, name);
+    if (v == NULL)
+        return 1;
+    *out = AsInt(v);
+    return 0;
+}
+k4xResult k4xConfigGetK4XString(const char* name, char* out)
+{
+    const char* v = Find(g_world.k4x, name);
+    if (v == NULL)
+        return 1;
+    strcpy(out, v);
+    return 0;
+}
 
 // Callbacks.
 s32 k4xCallbacksRegister(s32, s32, s32, void*, void*, bool) { return 0; }

@@ -1,0 +1,52 @@
+// The keyboard platform's key map: PC scan codes (DirectInput's) to
+// handset keys, from the 24 key-map preferences and the fixed PC keys; and
+// the seam to the Windows half that reads the scan codes.
+#ifndef K4XKEYMAP_H
+#define K4XKEYMAP_H
+
+#include <k4x/k4x_keyboard.h>
+#include <k4x/k4x_types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct k4xPCKey {
+    const char* name;
+    u32 scanCode;
+} k4xPCKey;
+
+#define K4X_PC_KEYS 102
+extern const k4xPCKey k4xPCKeyTable[K4X_PC_KEYS];
+
+// Scan code of a PC key name (exact, first match); -1 when unknown.
+s32 k4xKeyboardPCKeyScanCode(const char* name);
+// Rebuilds the key map from the preferences (also their change handler).
+void k4xKeyboardBuildKeyMap(const char* changedPreference);
+// The handset keys a scan code drives, in order; *count 0 for none.
+const k4xKey* k4xKeyboardMapScanCode(u32 scanCode, u32* count);
+// A scan code as read on the United Kingdom layout.
+u32 k4xKeyboardRemapUK(u32 scanCode);
+
+// The scan-code reader: 0 one event read, 1 none. Tests replace it;
+// NULL restores the platform's (k4xKeyboardReadScanCode).
+typedef k4xResult (*k4xKeyboardScanCodeReader)(u32* scanCode, u8* pressed);
+k4xKeyboardScanCodeReader k4xKeyboardSetScanCodeReader(k4xKeyboardScanCodeReader reader);
+
+// Windows half (k4xkeyboard_platform.cpp).
+k4xResult k4xKeyboardReadScanCode(u32* scanCode, u8* pressed);
+// Creates DirectInput and the keyboard device bound to the window (NULL:
+// the main window's top-level ancestor); 0, or 1 with the device absent.
+k4xResult k4xKeyboardDirectInputCreate(void* window);
+void k4xKeyboardDirectInputRelease(void);
+void k4xKeyboardDirectInputUnacquire(void);
+bool k4xKeyboardDirectInputPresent(void);
+// Binds the keyboard to another window (NULL: the main window's), when it
+// exists; 0 or the creation result.
+k4xResult k4xKeyboardSetInputWindow(void* window);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
