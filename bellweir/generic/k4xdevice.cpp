@@ -3,6 +3,7 @@
 // the volume keys, and the report written when a CPU exception ends the
 // application: the debugger output, the crash log and the box.
 #include "k4xdevice.h"
+#include "k4xkeyboard.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -409,8 +410,7 @@ s32 k4xDeviceChangeState(int kind, void* data)
         break;
     case K4X_DEVICE_CHANGE_UNPAUSE:
         QZ_TRACE("DEVICE", true, ("unpausing"));
-        // The keyboard would be cleared here (k4xKeyboardClear(true)); the
-        // keyboard service is not built yet.
+        k4xKeyboardClear(1);
         if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE))
             k4xSurfaceInvalidate(0, 0, k4xSurfaceGetInt(0), k4xSurfaceGetInt(1));
         // A quit that came while paused stands.

@@ -2,6 +2,7 @@
 // back to the simulator (callbacks, service updates, timers, window
 // messages), and the message pump with its suspend and restart steps.
 #include "k4xdevice.h"
+#include "k4xkeyboard.h"
 
 #include <limits.h>
 
@@ -155,8 +156,10 @@ void k4xDevicePumpMessages(unsigned ms)
 void k4xDeviceYieldUpdate(u64 now)
 {
     (void)now;
-    // Sockets, video, audio, sound, the keyboard poll and vibra come first
-    // in the order of the updates; those services are not built yet.
+    // Sockets, video, audio and sound come first in the order of the
+    // updates; those services are not built yet.
+    k4xKeyboardPollInput();
+    // Vibra next: not built yet.
     k4xSurfaceSaveWindowSettings();
     // The metrics graph and sound recording follow; not built yet.
 }
