@@ -119,7 +119,9 @@ void k4xExecSetDataFolders(const char* romFolder, const char* ramFolder)
     if (ramFolder != NULL) {
         CopyFolder(g_ramFolder, ramFolder);
     } else if (strlen(g_romFolder) + 4 < sizeof g_ramFolder) {
-        snprintf(g_ramFolder, sizeof g_ramFolder, "%s-ram", g_romFolder);
+        size_t n = strlen(g_romFolder);
+        memcpy(g_ramFolder, g_romFolder, n);
+        memcpy(g_ramFolder + n, "-ram", 5);
     } else {
         g_ramFolder[0] = '\0';  // "-ram" would not fit: no RAM folder
     }
