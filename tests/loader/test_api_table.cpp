@@ -10,6 +10,7 @@
 #include "k4xapi_table.h"
 #include "k4xconfig.h"
 #include "k4xdevice.h"
+#include "k4xdevice_lifecycle.h"
 #include "k4xfibre.h"
 #include "k4xgl_device.h"
 #include "k4xstackswitch.h"
@@ -188,6 +189,7 @@ TEST_F(ApiTableTest, ThunksWrapEntriesAndKeepTheImplementationsForLookup)
     EXPECT_EQ(328, k4xApiTableFindIndex(&table_, (uintptr_t)&k4xDeviceExit));
     k4xApiTableFree(&table_);
     k4xStackSwitchTerminate();
+    k4xTerminateGlobals(K4X_GLOBALS_FIBRE);
     memset(&g_k4xFibreGlobals, 0, sizeof g_k4xFibreGlobals);
 }
 

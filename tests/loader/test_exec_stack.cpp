@@ -1,4 +1,5 @@
 // The exec stack, pushing applications by name, and the architecture table.
+#include <ctype.h>
 #include <string.h>
 
 #include <string>
