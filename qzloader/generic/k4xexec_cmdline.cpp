@@ -11,15 +11,30 @@
 
 namespace {
 
-// Group, name and value of one argument: at most 511 characters each.
-#define ITEM "511"
-const int kItemSize = 512;
+// Group, name and value of one argument: at most 511 characters each. They
+// are converted whole (the text never exceeds 4095 characters) and an
+// argument with a longer one is skipped, so no piece of it is ever taken
+// for a further argument.
+#define ITEM "4095"
+const int kScanSize = 4096;
+const size_t kItemMax = 511;
 
 struct Item {
-    char group[kItemSize];
-    char key[kItemSize];
-    char value[kItemSize];
+    char group[kScanSize];
+    char key[kScanSize];
+    char value[kScanSize];
 };
+
+bool TooLong(const Item& item)
+{
+    return strlen(item.group) > kItemMax || strlen(item.key) > kItemMax ||
+           strlen(item.value) > kItemMax;
+}
+
+void TraceSkipped(void)
+{
+    QZ_TRACE("LOADER", true, ("ParseCommandLineData: skipping an argument longer than 511 characters\n"));
+}
 
 // Tries the forms in order on text; the first that converts all its items
 // decides. Returns the consumed length, or -1 when none matches.
@@ -100,8 +115,8 @@ void ParseCommandLineData(char* text, int overwrite)
     QZ_TRACE("LOADER", true, ("ParseCommandLineData [%s]\n", text));
     int counter = 1;
     const char* pos = text;
-    static Item item;  // three 512-byte texts: kept off the stack
-    static char token[kItemSize * 8];
+    static Item item;  // three 4096-byte texts: kept off the stack
+    static char token[kScanSize];
     for (;;) {
         int n = -1;
         bool quoted = false;
@@ -129,19 +144,22 @@ void ParseCommandLineData(char* text, int overwrite)
             used = TryForms(pos, kSingleDashForms, 6, 2, &item);
         }
         if (used == -2) {
-            strcpy(item.group, "commandline");
-            snprintf(item.key, sizeof item.key, "argv[%d]", counter++);
-            size_t n = strlen(token);
-            if (n > sizeof item.value - 1)
-                n = sizeof item.value - 1;  // values hold 511 characters
-            memcpy(item.value, token, n);
-            item.value[n] = '\0';
-            Store(item, overwrite);
+            if (strlen(token) > kItemMax) {
+                TraceSkipped();
+            } else {
+                strcpy(item.group, "commandline");
+                snprintf(item.key, sizeof item.key, "argv[%d]", counter++);
+                snprintf(item.value, sizeof item.value, "%s", token);
+                Store(item, overwrite);
+            }
             pos += n;
         } else if (used < 0) {
             pos += n;  // a key form that matches none of its forms: skipped
         } else {
-            Store(item, overwrite);
+            if (TooLong(item))
+                TraceSkipped();
+            else
+                Store(item, overwrite);
             pos += used > 0 ? used : n;
         }
     }
