@@ -71,8 +71,13 @@ void countApiCall(const char* name)
     snprintf(metric, sizeof metric, "Quorvex System/API calls (last frame)/%s", name);
     k4xMetricsAddInt(metric, 1);
     k4xMetricsSetFrameReset(metric, true);
+    // The totals are never reset: created with 1 (SetInt makes a metric
+    // without frame reset; AddInt would make one that is zeroed each frame).
     snprintf(metric, sizeof metric, "Quorvex System/API calls (totals)/%s", name);
-    k4xMetricsAddInt(metric, 1);
+    if (k4xMetricsFind(metric) == nullptr)
+        k4xMetricsSetInt(metric, 1);
+    else
+        k4xMetricsAddInt(metric, 1);
 }
 
 // The entry hook for the calling thread self.

@@ -22,6 +22,9 @@ const char* k4xApiTableGetName(const void* address);
 bool k4xMetricsIsEnabled(void);
 void k4xMetricsAddInt(const char* name, s32 delta);
 void k4xMetricsSetFrameReset(const char* name, bool reset);
+void k4xMetricsSetInt(const char* name, s64 value);
+typedef struct k4xMetric k4xMetric;
+k4xMetric* k4xMetricsFind(const char* name);
 
 // Yield and pump: wake a waiting yield.
 void k4xDeviceNotifyEvent(void);

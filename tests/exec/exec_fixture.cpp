@@ -66,7 +66,7 @@ int UnYields() { return s_unyield; }
 void SetLocaltimeOffsetHours(int hours) { s_offsetHours = hours; }
 void SetMetricsOn(bool on) { s_metricsOn = on; }
 int MetricValue(const std::string& name) { return s_metrics.count(name) ? s_metrics[name] : -1; }
-bool MetricResetsPerFrame(const std::string& name) { return s_frameReset.count(name) > 0; }
+bool MetricResetsPerFrame(const std::string& name) { return s_frameReset.count(name) > 0 && s_frameReset[name]; }
 
 bool OnStackOf(const k4xFibre* fibre, const void* address)
 {
@@ -168,9 +168,27 @@ bool k4xMetricsIsEnabled(void)
     return exectest::s_metricsOn;
 }
 
+// As the store does: adding to a missing metric makes one that is reset
+// every frame; setting one makes one that is not.
 void k4xMetricsAddInt(const char* name, s32 delta)
 {
+    if (exectest::s_metrics.find(name) == exectest::s_metrics.end())
+        exectest::s_frameReset[name] = true;
     exectest::s_metrics[name] += delta;
+}
+
+void k4xMetricsSetInt(const char* name, s64 value)
+{
+    if (exectest::s_metrics.find(name) == exectest::s_metrics.end())
+        exectest::s_frameReset[name] = false;
+    exectest::s_metrics[name] = (int)value;
+}
+
+k4xMetric* k4xMetricsFind(const char* name)
+{
+    static char present;
+    return exectest::s_metrics.find(name) == exectest::s_metrics.end() ? nullptr
+                                                                         : (k4xMetric*)&present;
 }
 
 void k4xMetricsSetFrameReset(const char* name, bool reset)
@@ -200,7 +218,6 @@ bool k4xDebugIsDebuggerPresent(void)
 extern "C" {
 typedef struct k4xFile k4xFile;
 void k4xMetricsRemove(const char*) {}
-void k4xMetricsSetInt(const char*, s64) {}
 void k4xMetricsSetString(const char*, const char*) {}
 s32 k4xDeviceGetInt(s32) { return 0; }
 k4xFile* k4xFileOpen(const char*, const char*) { return nullptr; }
