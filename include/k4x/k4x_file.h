@@ -3,6 +3,7 @@
 #define K4X_FILE_H
 
 #include "k4x_types.h"
+#include "k4x_errors.h"  /* K4X_FILE_ERR_* */
 
 #ifdef __cplusplus
 extern "C" {
@@ -11,27 +12,6 @@ extern "C" {
 /* Open handles; opaque to the application. */
 typedef struct k4xFile k4xFile;
 typedef struct k4xFileList k4xFileList;
-
-/* Error codes of the FILE device (0-12 are the shared ones). */
-#define K4X_FILE_ERR_NONE          0
-#define K4X_FILE_ERR_PARAM         1
-#define K4X_FILE_ERR_TOO_MANY      2
-#define K4X_FILE_ERR_ALREADY_REG   3
-#define K4X_FILE_ERR_NOT_FOUND     4
-#define K4X_FILE_ERR_UNAVAIL       5
-#define K4X_FILE_ERR_DEVICE        6
-#define K4X_FILE_ERR_UNSUPPORTED   7
-#define K4X_FILE_ERR_MEM           8
-#define K4X_FILE_ERR_GENERIC       9
-#define K4X_FILE_ERR_INVALID_DRIVE 10
-#define K4X_FILE_ERR_INVALID_PATH  11
-#define K4X_FILE_ERR_DATA          12
-#define K4X_FILE_ERR_INVALID_MODE  1000
-#define K4X_FILE_ERR_EXISTS        1001
-#define K4X_FILE_ERR_NOT_EMPTY     1002
-#define K4X_FILE_ERR_ACCESS        1003
-#define K4X_FILE_ERR_NO_MORE       1004
-#define K4X_FILE_ERR_EOF           1005
 
 /* Properties of a path: k4xFileGetFileInt, k4xFileGetFileString. */
 #define K4X_FILE_ISFILE         0

@@ -1,5 +1,7 @@
 #include "input_fakes.h"
 
+#include "../support/fake_settings.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -27,12 +29,6 @@ int AssertBox(int, const char* text)
     return QZ_ASSERT_CONTINUE;
 }
 
-const char* Find(const std::map<std::string, std::string>& m, const char* name)
-{
-    auto it = m.find(name);
-    return it == m.end() ? NULL : it->second.c_str();
-}
-
 // [trace] settings: the verbose channels of both services are on.
 int TraceSettings(const char* group, const char* name, int* out)
 {
@@ -53,18 +49,6 @@ int AsInt(const char* v)
     return atoi(v);
 }
 
-void Set(std::map<std::string, std::string>& m, std::map<std::string, void (*)(const char*)>& handlers,
-         const char* name, const char* value)
-{
-    std::string& slot = m[name];
-    if (slot == value)
-        return;
-    slot = value;
-    auto h = handlers.find(name);
-    if (h != handlers.end() && h->second != NULL)
-        h->second(name);
-}
-
 void Record(s32 device, s32 notification, const void* data, u32 size, bool queued)
 {
     const u8* p = (const u8*)data;
@@ -77,18 +61,12 @@ InputWorld& world() { return g_world; }
 
 bool InputWorld::Traced(const std::string& text) const
 {
-    for (const std::string& t : traces)
-        if (t.find(text) != std::string::npos)
-            return true;
-    return false;
+    return FakeLinesHave(traces, text);
 }
 
 bool InputWorld::Asserted(const std::string& text) const
 {
-    for (const std::string& t : asserts)
-        if (t.find(text) != std::string::npos)
-            return true;
-    return false;
+    return FakeLinesHave(asserts, text);
 }
 
 std::vector<InputEvent> InputWorld::Events(s32 device, s32 notification) const
@@ -164,20 +142,20 @@ void WorldEnd()
     g_recording = false;
 }
 
-void SetConfig(const char* name, const char* value) { Set(g_world.config, g_world.configHandlers, name, value); }
-void SetPref(const char* name, const char* value) { Set(g_world.prefs, g_world.prefHandlers, name, value); }
+void SetConfig(const char* name, const char* value) { FakeSettingSet(g_world.config, g_world.configHandlers, name, value); }
+void SetPref(const char* name, const char* value) { FakeSettingSet(g_world.prefs, g_world.prefHandlers, name, value); }
 
 extern "C" {
 
-int k4xEmulatorConfigGetInt(const char* name) { return AsInt(Find(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.config, name)); }
 void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
 {
     g_world.configHandlers[name] = handler;
 }
-int k4xEmulatorPrefGetInt(const char* name) { return AsInt(Find(g_world.prefs, name)); }
+int k4xEmulatorPrefGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.prefs, name)); }
 const char* k4xEmulatorPrefGetString(const char* name)
 {
-    const char* v = Find(g_world.prefs, name);
+    const char* v = FakeSettingFind(g_world.prefs, name);
     return v ? v : "";
 }
 void k4xEmulatorPrefSetHandler(const char* name, k4xEmulatorSettingHandler handler)
@@ -187,7 +165,7 @@ void k4xEmulatorPrefSetHandler(const char* name, k4xEmulatorSettingHandler handl
 
 k4xResult k4xConfigGetK4XString(const char* name, char* out)
 {
-    const char* v = Find(g_world.k4x, name);
+    const char* v = FakeSettingFind(g_world.k4x, name);
     if (v == NULL)
         return 1;
     strcpy(out, v);
@@ -195,7 +173,7 @@ k4xResult k4xConfigGetK4XString(const char* name, char* out)
 }
 k4xResult k4xConfigGetK4XInt(const char* name, int* out)
 {
-    const char* v = Find(g_world.k4x, name);
+    const char* v = FakeSettingFind(g_world.k4x, name);
     if (v == NULL)
         return 1;
     *out = AsInt(v);
@@ -203,7 +181,7 @@ k4xResult k4xConfigGetK4XInt(const char* name, int* out)
 }
 int k4xConfigGetK4XIntDefault(const char* name, int defaultValue)
 {
-    const char* v = Find(g_world.k4x, name);
+    const char* v = FakeSettingFind(g_world.k4x, name);
     return v ? AsInt(v) : defaultValue;
 }
 

@@ -1,5 +1,7 @@
 #include "window_fakes.h"
 
+#include "../support/fake_settings.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -31,12 +33,6 @@ int ErrorBox(int, const char* text)
     return QZ_ASSERT_CONTINUE;
 }
 
-const char* Find(const std::map<std::string, std::string>& m, const char* name)
-{
-    auto it = m.find(name);
-    return it == m.end() ? NULL : it->second.c_str();
-}
-
 int AsInt(const char* v)
 {
     if (v == NULL)
@@ -50,36 +46,18 @@ int AsInt(const char* v)
     return atoi(v);
 }
 
-void Set(std::map<std::string, std::string>& m, std::map<std::string, void (*)(const char*)>& handlers,
-         const char* name, const char* value)
-{
-    std::string& slot = m[name];
-    if (slot == value)
-        return;
-    slot = value;
-    auto h = handlers.find(name);
-    if (h != handlers.end() && h->second != NULL)
-        h->second(name);
-}
-
 }  // namespace
 
 WindowWorld& world() { return g_world; }
 
 bool WindowWorld::Traced(const std::string& text) const
 {
-    for (const std::string& t : traces)
-        if (t.find(text) != std::string::npos)
-            return true;
-    return false;
+    return FakeLinesHave(traces, text);
 }
 
 bool WindowWorld::Boxed(const std::string& text) const
 {
-    for (const std::string& t : boxes)
-        if (t.find(text) != std::string::npos)
-            return true;
-    return false;
+    return FakeLinesHave(boxes, text);
 }
 
 std::vector<FakeEvent> WindowWorld::Events(s32 device, s32 notification) const
@@ -129,16 +107,16 @@ void WorldEnd()
     g_recording = false;
 }
 
-void SetConfig(const char* name, const char* value) { Set(g_world.config, g_world.configHandlers, name, value); }
-void SetPref(const char* name, const char* value) { Set(g_world.prefs, g_world.prefHandlers, name, value); }
+void SetConfig(const char* name, const char* value) { FakeSettingSet(g_world.config, g_world.configHandlers, name, value); }
+void SetPref(const char* name, const char* value) { FakeSettingSet(g_world.prefs, g_world.prefHandlers, name, value); }
 
 extern "C" {
 
 // Settings stores.
-int k4xEmulatorConfigGetInt(const char* name) { return AsInt(Find(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.config, name)); }
 const char* k4xEmulatorConfigGetString(const char* name)
 {
-    const char* v = Find(g_world.config, name);
+    const char* v = FakeSettingFind(g_world.config, name);
     return v ? v : "";
 }
 int k4xEmulatorConfigSet(const char* name, const char* value, bool)
@@ -152,15 +130,15 @@ void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler han
 }
 void k4xEmulatorConfigSave(bool) { ++g_world.configSaves; }
 
-int k4xEmulatorPrefGetInt(const char* name) { return AsInt(Find(g_world.prefs, name)); }
+int k4xEmulatorPrefGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.prefs, name)); }
 float k4xEmulatorPrefGetFloat(const char* name)
 {
-    const char* v = Find(g_world.prefs, name);
+    const char* v = FakeSettingFind(g_world.prefs, name);
     return v ? (float)atof(v) : 0.0f;
 }
 const char* k4xEmulatorPrefGetString(const char* name)
 {
-    const char* v = Find(g_world.prefs, name);
+    const char* v = FakeSettingFind(g_world.prefs, name);
     return v ? v : "";
 }
 int k4xEmulatorPrefSet(const char* name, const char* value, bool)
@@ -178,7 +156,7 @@ k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char*, const cha
 {
     const std::map<std::string, std::string>& m = strcmp(newGroup, "commandline") == 0 ? g_world.commandLine
                                                                                         : g_world.k4x;
-    const char* v = Find(m, name);
+    const char* v = FakeSettingFind(m, name);
     if (v == NULL)
         return 1;
     *out = AsInt(v);
@@ -186,17 +164,17 @@ k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char*, const cha
 }
 int k4xConfigGetK4XBool(const char* name, bool defaultValue)
 {
-    const char* v = Find(g_world.k4x, name);
+    const char* v = FakeSettingFind(g_world.k4x, name);
     return v ? AsInt(v) : defaultValue;
 }
 int k4xConfigGetK4XIntDefault(const char* name, int defaultValue)
 {
-    const char* v = Find(g_world.k4x, name);
+    const char* v = FakeSettingFind(g_world.k4x, name);
     return v ? AsInt(v) : defaultValue;
 }
 k4xResult k4xConfigGetK4XInt(const char* name, int* out)
 {
-    const char* v = Find(g_world.k4x, name);
+    const char* v = FakeSettingFind(g_world.k4x, name);
     if (v == NULL)
         return 1;
     *out = AsInt(v);
@@ -204,7 +182,7 @@ k4xResult k4xConfigGetK4XInt(const char* name, int* out)
 }
 k4xResult k4xConfigGetK4XString(const char* name, char* out)
 {
-    const char* v = Find(g_world.k4x, name);
+    const char* v = FakeSettingFind(g_world.k4x, name);
     if (v == NULL)
         return 1;
     strcpy(out, v);

@@ -1,0 +1,132 @@
+#include "k4xsurface_settings.h"
+
+#include <string.h>
+
+#include "k4xsurface_imports.h"
+
+namespace {
+
+struct NamedType {
+    const char*  name;
+    k4xPixelType type;
+};
+
+const NamedType kDeviceTypes[] = {
+    {"RGB444", K4X_PIXELTYPE_RGB444}, {"RGB555", K4X_PIXELTYPE_RGB555},
+    {"RGB565", K4X_PIXELTYPE_RGB565}, {"RGB666", K4X_PIXELTYPE_RGB666},
+    {"RGB888", K4X_PIXELTYPE_RGB888}, {"BGR444", K4X_PIXELTYPE_BGR444},
+    {"BGR555", K4X_PIXELTYPE_BGR555}, {"BGR565", K4X_PIXELTYPE_BGR565},
+    {"BGR666", K4X_PIXELTYPE_BGR666}, {"BGR888", K4X_PIXELTYPE_BGR888},
+};
+
+const char* const kWatchedSettings[] = {
+    "SurfaceWidth", "SurfaceHeight", "SurfaceRotation", "SurfaceDoubleBuffer",
+    "SurfacePitch", "SurfacePixelType", "SurfaceUnalign", "BacklightTimeout",
+};
+
+bool SameText(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
+        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
+}  // namespace
+
+extern "C" {
+
+k4xPixelType k4xSurfaceParseDevicePixelType(const char* value, bool* known)
+{
+    *known = true;
+    for (const NamedType& t : kDeviceTypes)
+        if (SameText(value, t.name))
+            return t.type;
+    char list[128] = "";
+    for (const NamedType& t : kDeviceTypes) {
+        strcat(list, t.name);
+        strcat(list, "\n");
+    }
+    QzErrorShow("Unrecognised <[ PixelType> setting (%s)\nValid settings:-\n%s\nUsing RGB565 for now...",
+                value, list);
+    *known = false;
+    return K4X_PIXELTYPE_RGB565;
+}
+
+void k4xSurfaceWatchSettings(k4xEmulatorSettingHandler handler)
+{
+    for (const char* name : kWatchedSettings)
+        k4xEmulatorConfigSetHandler(name, handler);
+}
+
+bool k4xSurfaceApplyPitchSetting(k4xSurfaceBuffer* d, u32 bytes)
+{
+    const s32 pitch = k4xEmulatorConfigGetInt("SurfacePitch");
+    if (pitch != 0 && (u32)pitch >= bytes * d->width) {
+        d->pitch = (u32)pitch;
+        return true;
+    }
+    if (pitch != 0)
+        QZ_TRACE("SURFACE", true, ("Warning: Invalid SurfacePitch setting, pitch must be >= width * pixel byte size. Ignoring this setting."));
+    return false;
+}
+
+void k4xSurfaceKeepAppSetup(k4xSurfaceAppSetup* setup)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    setup->type = K4X_PIXELTYPE_RGB565;
+    setup->blit = K4X_BLITDIR_NORMAL;
+    setup->ptr = NULL;
+    if (g->g_DeviceSurface.pixels == NULL)
+        return;
+    setup->type = g->g_UserSurface.pixelType;
+    setup->blit = (k4xBlitDir)g->g_AppBlitDir;
+    bool ownStorage = g->g_SurfaceIsNotNative && !g->g_SurfaceOwned &&
+                      g->g_UserSurface.pixels != g->g_BackBuffer.pixels &&
+                      g->g_UserSurface.pixels != g->g_DeviceSurface.pixels;
+    if (ownStorage)
+        setup->ptr = g->g_UserSurface.pixels;
+    else
+        k4xSurfaceFreeConvertedUser();
+}
+
+void k4xSurfaceSetupAfterApply(const k4xSurfaceAppSetup* setup)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    // A back buffer of an earlier apply is the old size: free it. Pixel
+    // doubling keeps double buffering on whatever the setting says.
+    if (g->g_BackBufferOwned)
+        k4xFreeOSGuarded(g->g_BackBuffer.pixels);
+    g->g_BackBufferOwned = 0;
+    g->g_BackBuffer = g->g_DeviceSurface;
+    g->g_DoubleBuffer = k4xEmulatorConfigGetInt("SurfaceDoubleBuffer") != 0 || g->g_PixelDouble;
+    if (g->g_DoubleBuffer)
+        g->g_BackBuffer.pixels = NULL;
+
+    // Every apply, not only the first, leaves the device record at half
+    // the storage size while pixel doubling is on.
+    if (g->g_PixelDouble)
+        k4xSurfaceHalveForPixelDouble();
+
+    k4xSurfaceFreeMultiBuffers();
+    k4xInternalCallBegin();
+    k4xSurfaceSetup(setup->type, 0, setup->ptr, setup->blit);
+    k4xInternalCallEnd();
+}
+
+void k4xSurfaceFreeDeviceStorage(void)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    k4xSurfaceFreeMultiBuffers();
+    if (g->g_BackBuffer.pixels == g->g_DeviceSurface.pixels)
+        g->g_BackBuffer.pixels = NULL;
+    if (g->g_UserSurface.pixels == g->g_DeviceSurface.pixels)
+        g->g_UserSurface.pixels = NULL;
+    k4xFreeOSGuarded(g->g_DeviceSurface.pixels);
+    g->g_DeviceSurface.pixels = NULL;
+}
+
+}  // extern "C"
