@@ -1,6 +1,7 @@
 // The hello sample: draws a moving colour gradient with a greeting into
 // the application surface, frame after frame, until the simulator window
-// is closed.
+// is closed. It shows the name of the last key pressed and where the last
+// click landed.
 #include "k4x.h"
 
 #include <stdio.h>
@@ -31,7 +32,18 @@ void PutPixel(u8* row, int x, int bytes, u32 colour)
 void k4xAppMain(void)
 {
     int frame = 0;
+    char lastKey[16] = "none";
+    int clickX = -1, clickY = -1;
     while (!k4xDeviceCheckQuitRequest()) {
+        k4xKeyboardUpdate();
+        k4xKey key = k4xKeyboardAnyKey();
+        if (key != k4xKeyNone)
+            k4xKeyboardGetDisplayName(lastKey, key, 1);
+        k4xPointerUpdate();
+        if (k4xPointerGetState(K4X_POINTER_BUTTON_LEFT) & K4X_KEY_STATE_PRESSED) {
+            clickX = k4xPointerGetX();
+            clickY = k4xPointerGetY();
+        }
         u8* pixels = (u8*)k4xSurfacePtr();
         int width = k4xSurfaceGetInt(0);
         int height = k4xSurfaceGetInt(1);
@@ -50,8 +62,12 @@ void k4xAppMain(void)
                     PutPixel(row, x, bytes, k4xSurfaceConvertRGB(r, g, b));
                 }
             }
-            char text[96];
-            snprintf(text, sizeof text, "Hello from k4x!\nframe %d", frame);
+            char click[32] = "none";
+            if (clickX >= 0)
+                snprintf(click, sizeof click, "%d, %d", clickX, clickY);
+            char text[160];
+            snprintf(text, sizeof text, "Hello from k4x!\nframe %d\nlast key: %s\nlast click: %s",
+                     frame, lastKey, click);
             k4xDebugPrint(8, 8, text, true);
         }
         k4xSurfaceShow();

@@ -1,0 +1,141 @@
+#include "e2e_run.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <vector>
+
+using namespace k4xtest;
+
+namespace e2e {
+
+bool AppRun::Start(const std::string& app, const std::string& extra)
+{
+    static LONG counter;
+    char title[64];
+    snprintf(title, sizeof title, "e2e-%lu-%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    title_ = title;
+    std::string work = dir_ / "work";
+    std::string data = dir_ / "data";
+    CreateDirectoryA(work.c_str(), NULL);
+    CreateDirectoryA(data.c_str(), NULL);
+    if (!InstallLauncher(dir_))
+        return false;
+    std::string k86 = JoinPath(data, app + ".k86");
+    if (!CopyFileTo(JoinPath(JoinPath(BinDir(), "e2eapps"), app + ".k86"), k86))
+        return false;
+    if (!WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n"))
+        return false;
+    std::string args = "--dll=" + k86 + " --data=" + data +
+                       " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1 --WindowTitle=" + title_ +
+                       " " + extra;
+    return process_.Start(dir_ / "QuorvexSystem.exe", args, work);
+}
+
+HWND AppRun::Window(DWORD timeoutMs)
+{
+    if (window_ == NULL)
+        window_ = FindProcessWindow(process_.Id(), "MainWndClass", timeoutMs);
+    return window_;
+}
+
+std::string AppRun::RamFile(const std::string& name)
+{
+    return JoinPath(dir_ / "data-ram", name);
+}
+
+bool AppRun::WaitForRamFile(const std::string& name, DWORD timeoutMs, std::string* text)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (ReadFile(RamFile(name), text) && !text->empty())
+            return true;
+        if (WaitForSingleObject(process_.Handle(), 0) == WAIT_OBJECT_0)
+            return ReadFile(RamFile(name), text) && !text->empty();
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+}
+
+RunResult AppRun::Finish(DWORD ownEndMs, DWORD closeMs)
+{
+    if (WaitForSingleObject(process_.Handle(), ownEndMs) == WAIT_TIMEOUT && window_ != NULL)
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+    return process_.Wait(closeMs);
+}
+
+std::string AppRun::Trace()
+{
+    std::string s;
+    ReadFile(JoinPath(dir_ / "work", "qztrace.txt"), &s);
+    return s;
+}
+
+std::string UnixPath(const std::string& windowsPath)
+{
+    typedef char*(CDECL * ToUnix)(LPCWSTR);
+    ToUnix toUnix = (ToUnix)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"),
+                                                    "wine_get_unix_file_name");
+    if (toUnix == NULL)
+        return std::string();
+    int n = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, NULL, 0);
+    std::vector<WCHAR> wide(n > 0 ? n : 1);
+    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(), n);
+    char* unixPath = toUnix(wide.data());
+    if (unixPath == NULL)
+        return std::string();
+    std::string s = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return s;
+}
+
+int RunShell(const std::string& script, const TempDir& dir, DWORD timeoutMs, std::string* output)
+{
+    static LONG counter;
+    char name[32];
+    snprintf(name, sizeof name, "sh-%ld", InterlockedIncrement(&counter));
+    std::string out = dir / (std::string(name) + ".out");
+    std::string status = dir / (std::string(name) + ".rc");
+    std::string unixDir = UnixPath(dir.Path());
+    if (unixDir.empty())
+        return -1;
+    std::string unixOut = unixDir + "/" + name + ".out";
+    std::string unixStatus = unixDir + "/" + name + ".rc";
+    // The status appears whole (written aside, then renamed).
+    std::string wrapped = "( " + script + " ) >'" + unixOut + "' 2>&1; echo $? >'" + unixStatus +
+                          ".tmp'; mv '" + unixStatus + ".tmp' '" + unixStatus + "'";
+    if (wrapped.find('"') != std::string::npos || wrapped.find('\\') != std::string::npos)
+        return -1;  // the command line would not reach sh as one argument
+    std::string cmd = "\"Z:\\bin\\sh\" -c \"" + wrapped + "\"";
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA("Z:\\bin\\sh", line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+        return -1;
+    if (pi.hProcess != NULL)
+        CloseHandle(pi.hProcess);
+    if (pi.hThread != NULL)
+        CloseHandle(pi.hThread);
+    DWORD start = GetTickCount();
+    std::string text;
+    while (!ReadFile(status, &text) || text.empty()) {
+        if (GetTickCount() - start >= timeoutMs)
+            return -1;
+        Sleep(20);
+    }
+    if (output != NULL)
+        ReadFile(out, output);
+    return atoi(text.c_str());
+}
+
+POINT ClientToScreenPoint(HWND window, int x, int y)
+{
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    return p;
+}
+
+}  // namespace e2e

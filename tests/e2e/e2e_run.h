@@ -1,0 +1,54 @@
+// One run of a test application by the real launcher on the display: the
+// launcher and the application in a folder of their own, the main window,
+// the files the application writes on its writable drive, and Unix tools
+// (xdotool) started from the Windows side.
+#ifndef E2E_RUN_H
+#define E2E_RUN_H
+
+#include <windows.h>
+
+#include <string>
+
+#include "k4x_systest.h"
+
+namespace e2e {
+
+class AppRun {
+public:
+    // Starts <app>.k86 (one of the applications built beside the test) in
+    // <temp>\work with the data folder <temp>\data, a caption of its own
+    // and the extra arguments (settings such as --SurfaceZoomX=2).
+    bool Start(const std::string& app, const std::string& extra);
+    // The main window, waited for.
+    HWND Window(DWORD timeoutMs);
+    // Waits until the application has written ram://<name>; its text.
+    bool WaitForRamFile(const std::string& name, DWORD timeoutMs, std::string* text);
+    std::string RamFile(const std::string& name);
+    // Waits for the run to end by itself; then asks the window to close.
+    k4xtest::RunResult Finish(DWORD ownEndMs, DWORD closeMs);
+    const std::string& Title() const { return title_; }
+    const k4xtest::TempDir& Dir() const { return dir_; }
+    std::string Trace();
+
+private:
+    k4xtest::TempDir dir_;
+    k4xtest::Process process_;
+    std::string title_;
+    HWND window_ = NULL;
+};
+
+// The Unix path of a Windows path ("" when Wine gives none).
+std::string UnixPath(const std::string& windowsPath);
+
+// Runs a /bin/sh script, its output into *output. A Unix program started
+// by Wine leaves no process handle to wait on: the script writes its exit
+// status into a file in dir, which is polled. -1 on failure or time-out.
+int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs,
+             std::string* output);
+
+// The screen position of a client-area point of the window.
+POINT ClientToScreenPoint(HWND window, int x, int y);
+
+}  // namespace e2e
+
+#endif

@@ -1,0 +1,154 @@
+// End to end on the display: the real launcher runs test applications;
+// what they draw is read back from the screen and input is typed and
+// clicked through the X server, as a user would.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_run.h"
+
+using namespace k4xtest;
+using e2e::AppRun;
+
+namespace {
+
+const std::string kDib = " --SurfaceUseDirectDraw=false";
+const std::string kDirectDraw = " --SurfaceUseDirectDraw=true";
+const std::string kZoom2 = " --SurfaceZoomX=2 --SurfaceZoomY=2";
+
+std::string SurfaceArgs(int w, int h)
+{
+    return " --SurfacePixelType=RGB565 --SurfaceWidth=" + std::to_string(w) +
+           " --SurfaceHeight=" + std::to_string(h);
+}
+
+// The pattern of E2E_APP_FRAMES as the screen shows it: RGB565 channels
+// moved to the top of each byte.
+uint32_t Expected(int x, int y, int w, int h)
+{
+    if (y >= h - 16)
+        return 0x0000F8;
+    return x < w / 2 ? 0xF80000 : 0x00FC00;
+}
+
+struct FrameCase {
+    const char* name;
+    std::string args;
+    int width, height, zoom;
+};
+
+// Compares the whole client area with the pattern scaled by the zoom; the
+// first differing pixel, or "".
+std::string Mismatch(const Image& img, const FrameCase& c)
+{
+    if (img.width != c.width * c.zoom || img.height != c.height * c.zoom)
+        return "client " + std::to_string(img.width) + "x" + std::to_string(img.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint32_t want = Expected(x / c.zoom, y / c.zoom, c.width, c.height);
+            if (img.At(x, y) != want) {
+                char text[96];
+                snprintf(text, sizeof text, "pixel (%d, %d) is %06x, not %06x", x, y,
+                         (unsigned)img.At(x, y), (unsigned)want);
+                return text;
+            }
+        }
+    return "";
+}
+
+TEST(EndToEnd, FramesShowTheSurfaceExactly)
+{
+    const FrameCase cases[] = {
+        {"DIB, zoom 1", kDib, 320, 480, 1},
+        {"DIB, zoom 2", kDib + kZoom2, 176, 208, 2},
+        {"DirectDraw, zoom 1", kDirectDraw, 320, 480, 1},
+        {"DirectDraw, zoom 2", kDirectDraw + kZoom2, 176, 208, 2},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppRun run;
+        ASSERT_TRUE(run.Start("e2e_frames", SurfaceArgs(c.width, c.height) + c.args));
+        HWND w = run.Window(30000);
+        ASSERT_NE((HWND)NULL, w);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ(std::to_string(c.width) + " " + std::to_string(c.height) + " " +
+                      std::to_string(c.width * 2 + 4) + " 422\n",
+                  shown);
+        // Frames keep coming: the picture is read until it is right or
+        // the time is up.
+        Image img;
+        std::string diff = "no capture";
+        for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
+            if (CaptureClient(w, &img))
+                diff = Mismatch(img, c);
+        EXPECT_EQ("", diff);
+        if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
+            img.SaveBmp(run.Dir() / "capture.bmp");
+        RunResult r = run.Finish(0, 20000);
+        EXPECT_TRUE(r.finished) << "the closed window did not end the run";
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(line);
+    return out;
+}
+
+struct InputCase {
+    const char* name;
+    std::string args;
+    int clientX, clientY;  // where the click goes
+    int surfaceX, surfaceY;  // where the application must see it
+};
+
+TEST(EndToEnd, TypedKeyAndClickReachTheApplication)
+{
+    const InputCase cases[] = {
+        {"zoom 1", kDib + SurfaceArgs(320, 480), 100, 150, 100, 150},
+        {"zoom 2", kDib + kZoom2 + SurfaceArgs(176, 208), 101, 121, 50, 60},
+    };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppRun run;
+        ASSERT_TRUE(run.Start("e2e_input", c.args));
+        HWND w = run.Window(30000);
+        ASSERT_NE((HWND)NULL, w);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        POINT at = e2e::ClientToScreenPoint(w, c.clientX, c.clientY);
+        // DirectInput sees XTEST keys only once the X window has the focus.
+        std::string script = "id=$(xdotool search --sync --name '^" + run.Title() +
+                             "$' | head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && "
+                             "xdotool key a && sleep 0.3 && xdotool mousemove " +
+                             std::to_string(at.x) + " " + std::to_string(at.y) +
+                             " && sleep 0.2 && xdotool click 1";
+        std::string output;
+        EXPECT_EQ(0, e2e::RunShell(script, run.Dir(), 30000, &output)) << output;
+        RunResult r = run.Finish(10000, 20000);
+        EXPECT_TRUE(r.finished);
+        std::string input;
+        ReadFile(run.RamFile("input.txt"), &input);
+        std::string click = std::to_string(c.surfaceX) + " " + std::to_string(c.surfaceY);
+        EXPECT_EQ(std::vector<std::string>({"key 23 1", "key 23 0"}), Lines(input, "key ")) << input;
+        EXPECT_EQ(std::vector<std::string>({"anykey 23 A"}), Lines(input, "anykey ")) << input;
+        EXPECT_EQ(std::vector<std::string>({"char 97"}), Lines(input, "char ")) << input;
+        EXPECT_EQ(std::vector<std::string>({"states 6"}), Lines(input, "states ")) << input;
+        EXPECT_EQ(std::vector<std::string>({"button 0 1 " + click, "button 0 0 " + click}),
+                  Lines(input, "button ")) << input;
+        EXPECT_EQ(std::vector<std::string>({"click " + click}), Lines(input, "click ")) << input;
+        EXPECT_EQ(std::vector<std::string>({"done"}), Lines(input, "done")) << input;
+    }
+}
+
+}  // namespace
