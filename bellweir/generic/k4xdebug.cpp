@@ -10,7 +10,7 @@
 
 #include "k4xcallback.h"
 #include "k4xconfig.h"
-#include "k4xdebug_deps.h"
+#include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xmetrics.h"

@@ -8,7 +8,7 @@
 #include "k4xconfig.h"
 #include "k4xdebug.h"
 #include "k4xcallback.h"
-#include "k4xdebug_deps.h"
+#include "k4xdevice.h"
 #include "k4xfile.h"
 #include "k4xmemory.h"
 #include "k4xemulator_prefs.h"

@@ -18,7 +18,8 @@
 #include "k4xdevice_lifecycle.h"
 #include "k4xsplash.h"
 #include "k4xdesktop_platform.h"
-#include "k4xsplash_deps.h"
+#include "k4xdevice.h"
+#include "k4xexec_stack.h"
 #include "k4xsurface.h"
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
@@ -93,7 +94,7 @@ s64 k4xTimerGetLocaltimeOffset(void)
     return 0;
 }
 
-s32 k4xDeviceYield(s32)
+u64 k4xDeviceYield(s32)
 {
     g_yields++;
     g_clock += 10;

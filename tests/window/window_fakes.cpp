@@ -10,7 +10,7 @@
 
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
-#include "k4xinput_imports.h"
+#include "k4xcallback.h"
 #include "k4xsurface_imports.h"
 #include "qztrace.h"
 
