@@ -316,40 +316,39 @@ static bool k4xConfigWalkPairs(const char* const* groups, const char* const* nam
     }
 }
 
-k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char* oldGroup,
-                                    const char* name, int* out)
+// [newGroup]name, else [oldGroup]name, which is reported as deprecated.
+// Id is the report's id; each instantiation keeps its own ignore flag.
+template <unsigned Id, typename Lookup>
+k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* name,
+                        Lookup lookup)
 {
     const char* groups[] = {newGroup, oldGroup, 0};
     const char* names[] = {name, 0};
     int at = -1;
-    bool found = k4xConfigWalkPairs(groups, names,
-        [out](const char* g, const char* n) { return k4xConfigGetInt(g, n, out) == 0; }, &at);
-    if (!found)
+    if (!k4xConfigWalkPairs(groups, names, lookup, &at))
         return K4X_RESULT_ERROR;
     if (at != 0) {
-        K4X_CONFIG_REPORT("DEPRECATED", 22, "i==1 && j==1",
+        K4X_CONFIG_REPORT("DEPRECATED", Id, "i==1 && j==1",
                           "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future",
                           oldGroup, name, newGroup, name);
     }
     return K4X_RESULT_SUCCESS;
 }
 
+k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char* oldGroup,
+                                    const char* name, int* out)
+{
+    return GetDeprecated<22>(newGroup, oldGroup, name, [out](const char* g, const char* n) {
+        return k4xConfigGetInt(g, n, out) == 0;
+    });
+}
+
 k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGroup,
                                        const char* name, char* out)
 {
-    const char* groups[] = {newGroup, oldGroup, 0};
-    const char* names[] = {name, 0};
-    int at = -1;
-    bool found = k4xConfigWalkPairs(groups, names,
-        [out](const char* g, const char* n) { return k4xConfigGetString(g, n, out) == 0; }, &at);
-    if (!found)
-        return K4X_RESULT_ERROR;
-    if (at != 0) {
-        K4X_CONFIG_REPORT("DEPRECATED", 21, "i==1 && j==1",
-                          "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future",
-                          oldGroup, name, newGroup, name);
-    }
-    return K4X_RESULT_SUCCESS;
+    return GetDeprecated<21>(newGroup, oldGroup, name, [out](const char* g, const char* n) {
+        return k4xConfigGetString(g, n, out) == 0;
+    });
 }
 
 k4xResult k4xConfigParseInt(const char* text, int* out)
