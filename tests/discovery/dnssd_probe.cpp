@@ -14,8 +14,8 @@
 //   dnssd_probe [--dll PATH] bench-browse TYPE NAME
 //       per stdin line "go": browse until NAME's address is known, print
 //       "elapsed MS" (from the browse call), deallocate everything.
-//   dnssd_probe [--dll PATH] bench-register NAME TYPE PORT
-//       per stdin line "go": register; "stop": deallocate.
+//   dnssd_probe [--dll PATH] bench-register TYPE PORT
+//       per stdin line "go NAME": register NAME; "stop": deallocate.
 // Ends on "quit" or end of input.
 #include <winsock2.h>
 #include <windows.h>
@@ -347,7 +347,7 @@ int main(int argc, char** argv)
             return 1;
     } else if (mode == "bench-browse" && args.size() == 2) {
         g_benchName = args[1];
-    } else if (mode == "bench-register" && args.size() == 3) {
+    } else if (mode == "bench-register" && args.size() == 2) {
     } else {
         return usage();
     }
@@ -376,9 +376,9 @@ int main(int argc, char** argv)
                 benchRunning = true;
                 benchStart = GetTickCount();
                 startBrowse(args[0].c_str());
-            } else if (w[0] == "go" && mode == "bench-register") {
-                registered = startRegister(args[0].c_str(), args[1].c_str(),
-                                           atoi(args[2].c_str()), {});
+            } else if (w[0] == "go" && mode == "bench-register" && w.size() == 2) {
+                registered = startRegister(w[1].c_str(), args[0].c_str(),
+                                           atoi(args[1].c_str()), {});
             } else if (w[0] == "stop") {
                 releaseAll();
                 g_resolving.clear();
