@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 #include "k4xdnssd_engine.h"
@@ -33,15 +34,15 @@ struct k4xDnssdRef {
 
 namespace {
 
-// Live references by operation id (engine lock held).
+// Live references by operation id, and the set of them, so that a stale
+// or foreign pointer is recognised without reading through it (engine
+// lock held).
 std::map<uint32_t, k4xDnssdRef*> g_refs;
+std::set<k4xDnssdRef*> g_live;
 
 bool live(k4xDnssdRef* ref)
 {
-    if (!ref)
-        return false;
-    auto it = g_refs.find(ref->op);
-    return it != g_refs.end() && it->second == ref;
+    return ref && g_live.count(ref) != 0;
 }
 
 void signal(k4xDnssdRef* ref)
@@ -121,6 +122,7 @@ DNSServiceErrorType startRef(DNSServiceRef* out, int kind, void* reply, void* co
     if (rc == K4X_MDNS_OK) {
         ref->op = op;
         g_refs[op] = ref;
+        g_live.insert(ref);
         // Replies the core had at once (cached answers) are queued now.
         k4xMdnsEvent e;
         while (k4xMdnsCorePopEvent(k4xDnssdEngineCore(), &e))
@@ -212,6 +214,7 @@ void K4X_DNSSD_API DNSServiceRefDeallocate(DNSServiceRef ref)
         return;
     }
     g_refs.erase(ref->op);
+    g_live.erase(ref);
     k4xMdnsCoreCancel(k4xDnssdEngineCore(), k4xDnssdEngineNow(), ref->op);
     ref->queue.clear();
     ref->dead = true;
