@@ -13,6 +13,8 @@ side is told to start to the line that shows the result.
 import statistics
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import time
 
 from discovery_peer import SERVICE_TYPE, Lines, avahi_publish, probe, require_namespace

@@ -7,6 +7,8 @@ avahi-browse sees it, and name conflicts both ways.
 """
 import re
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import time
 
 from discovery_peer import (avahi_browse, avahi_host, avahi_publish, probe,
