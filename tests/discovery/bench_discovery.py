@@ -1,6 +1,7 @@
 """Discovery benchmark (not a test), run in the namespace:
 
-    scripts/netns-run python3 tests/discovery/bench_discovery.py build/x86_64
+    scripts/netns-run python3 tests/discovery/bench_discovery.py \
+        build/x86_64/bin/dnssd_probe.exe build/x86_64/bin/dnssd.dll
 
 1. Browse start -> first resolved result with address, for a service avahi
    publishes: dnssd.dll (dnssd_probe: browse, resolve, A query) against
@@ -84,14 +85,15 @@ def report(title, ours, theirs):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     require_namespace()
-    ours, theirs, inside = browse_to_resolved(sys.argv[1])
+    build = (sys.argv[1], sys.argv[2])
+    ours, theirs, inside = browse_to_resolved(build)
     report("browse -> resolved with address (%d runs)" % RUNS, ours, theirs)
     print("  dnssd.dll measured inside the program from the browse call: median %.0f ms"
           % statistics.median(inside))
-    ours, theirs = register_to_visible(sys.argv[1])
+    ours, theirs = register_to_visible(build)
     report("register -> visible to avahi-browse (%d runs)" % RUNS, ours, theirs)
 
 

@@ -81,12 +81,11 @@ class Lines:
 
 
 def probe(build, *args):
-    """dnssd_probe of the x86-64 build, driving that build's dnssd.dll."""
-    bindir = os.path.join(build, "bin")
-    return Lines([os.path.join(ROOT, "scripts", "wine-run"),
-                  os.path.join(bindir, "dnssd_probe.exe"),
-                  "--dll", windows_path(os.path.join(bindir, "dnssd.dll"))] + list(args),
-                 stdin=True)
+    """dnssd_probe under Wine driving a dnssd.dll; build is the pair of
+    their paths (probe program, library)."""
+    exe, dll = build
+    return Lines([os.path.join(ROOT, "scripts", "wine-run"), exe, "--dll", windows_path(dll)]
+                 + list(args), stdin=True)
 
 
 def avahi_publish(name, port, *txt):

@@ -2,7 +2,7 @@
 a service avahi publishes, a service registered through dnssd.dll as
 avahi-browse sees it, and name conflicts both ways.
 
-    python3 interop.py BUILD_DIR CASE     (inside scripts/netns-run)
+    python3 interop.py PROBE_EXE DNSSD_DLL CASE   (inside scripts/netns-run)
     python3 interop.py --list             (the cases, for CMake)
 """
 import re
@@ -143,11 +143,11 @@ if __name__ == "__main__":
     if sys.argv[1:] == ["--list"]:
         print(";".join(CASES))
         sys.exit(0)
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        raise SystemExit("usage: interop.py BUILD_DIR {%s}" % ",".join(CASES))
+    if len(sys.argv) != 4 or sys.argv[3] not in CASES:
+        raise SystemExit("usage: interop.py PROBE_EXE DNSSD_DLL {%s}" % ",".join(CASES))
     require_namespace()
     try:
-        CASES[sys.argv[2]](sys.argv[1])
+        CASES[sys.argv[3]]((sys.argv[1], sys.argv[2]))
     except AssertionError as e:
         print("FAILED:", e)
         sys.exit(1)
