@@ -174,8 +174,8 @@ void k4xDeviceReadSettings(void)
     k4xDeviceGlobals* g = G();
     int arch = k4xConfigGetK4XIntDefault("OverrideArch", -1);
     if (arch != -1) {
-        QZ_ASSERT_TEXT("K4X", arch >= 0 && arch < k_numArchs, "arch >= 0 && arch <= 13", 0, NULL,
-                       "invalid OverrideArch setting: %d", arch);
+        QZ_ASSERT_AS("K4X", 0, arch >= 0 && arch < k_numArchs, "arch >= 0 && arch <= 13", NULL,
+                     "invalid OverrideArch setting: %d", arch);
         g->overrideArch = arch;
     }
     g->lockTrace = QzTraceChannelOn("K4X_LOCK", false);

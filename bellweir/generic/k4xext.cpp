@@ -146,17 +146,16 @@ void* k4xExtGetGlobalData(unsigned hash)
 {
     k4xExtRecord* r = k4xExtFindByHash(hash);
     if (r == NULL) {
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "no extension found with hash: %#x", hash);
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "no extension found with hash: %#x", hash);
         return NULL;
     }
     if (r->dataSize == 0) {
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
-                       "attempt to access non-existant global data for extension %s", r->name);
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "attempt to access non-existant global data for extension %s", r->name);
         return NULL;
     }
     if (r->data == NULL) {
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
-                       "global data not initialised for extension %s", r->name);
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "global data not initialised for extension %s", r->name);
         return NULL;
     }
     return r->data;

@@ -141,13 +141,13 @@ void k4xFileSetupExtraDrives(void)
         if (k4xConfigGetK4XString(key, id) != 0)
             break;
         if (i >= 2) {
-            K4X_FILE_ASSERT("K4X", i < 2, "Too many extra drives specified in k4x.vfg");
+            QZ_ASSERT_AS("K4X", 0, i < 2, "i < 2", NULL, "Too many extra drives specified in k4x.vfg");
             break;
         }
         char folder[256];
         snprintf(key, sizeof key, "ExtraDrive%d_prefix", i);
         if (k4xConfigGetK4XString(key, folder) != 0) {
-            K4X_FILE_ASSERT("K4X", false, "Extra drive specified without specifying prefix");
+            QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Extra drive specified without specifying prefix");
             break;
         }
         // Device paths are compared lower-cased, so is the prefix.
@@ -186,7 +186,7 @@ int k4xFileGetDriveIndex(const char* path)
 const char* k4xFileGetDrivePrefix(int drive)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    K4X_FILE_ASSERT_EXPR("K4X_INTERNAL", drive >= 0, "driveIndex >= 0", "Invalid drive");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, drive >= 0, "driveIndex >= 0", NULL, "Invalid drive");
     if (drive == K4X_FILE_DRIVE_RAW)
         return "";
     if (drive >= 0 && drive < 3) {

@@ -60,7 +60,7 @@ void AddPair(k4xKey abstractKey, k4xKey realKey)
             p.realKey = realKey;
             return;
         }
-    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Out of abstract key mapping space, key mappings ignored");
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Out of abstract key mapping space, key mappings ignored");
 }
 
 k4xKey DefaultRealKey(k4xKey abstractKey)
@@ -202,8 +202,8 @@ void k4xKeyboardClear(u8 sendReleases)
 u16 k4xKeyboardGetChar(void)
 {
     k4xKeyboardGlobals* g = G();
-    QZ_ASSERT_TEXT("K4X", g->g_CharInputEnabled, "g->g_CharInputEnabled", 0, NULL,
-                   "k4xKeyboardGetChar() called while character input is disabled");
+    QZ_ASSERT_AS("K4X", 0, g->g_CharInputEnabled, "g->g_CharInputEnabled", NULL,
+                 "k4xKeyboardGetChar() called while character input is disabled");
     if (g->g_CharCount == 0)
         return 0xFFFF;
     const u16 ch = g->g_Chars[g->g_CharStart];

@@ -158,8 +158,8 @@ void k4xPointerInjectButton(s32 button, u8 pressed, s32 x, s32 y)
     if (!On())
         return;
     QZ_TRACE("POINTER_VERBOSE", false, ("button %d %s (%d, %d)", button, pressed ? "DOWN" : "UP  ", x, y));
-    QZ_ASSERT_TEXT("K4X", button < K4X_POINTER_BUTTON_MAX, "button < K4X_POINTER_BUTTON_MAX", 0, NULL,
-                   "invalid button: %d", button);
+    QZ_ASSERT_AS("K4X", 0, button < K4X_POINTER_BUTTON_MAX, "button < K4X_POINTER_BUTTON_MAX", NULL,
+                 "invalid button: %d", button);
     if (button < 0 || button >= K4X_POINTER_BUTTON_MAX)
         return;
     u8& state = G()->g_ButtonCurrent[button];
@@ -274,7 +274,8 @@ s32 k4xPointerGetX(void)
     if (!CheckOn())
         return 0;
     if (!G()->g_UpdateCalled)
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "k4xPointerGetX will not work unless k4xPointerUpdate is called");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "k4xPointerGetX will not work unless k4xPointerUpdate is called");
     return Out(G()->g_SnapshotX);
 }
 
@@ -283,7 +284,8 @@ s32 k4xPointerGetY(void)
     if (!CheckOn())
         return 0;
     if (!G()->g_UpdateCalled)
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "k4xPointerGetY will not work unless k4xPointerUpdate is called");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "k4xPointerGetY will not work unless k4xPointerUpdate is called");
     return Out(G()->g_SnapshotY);
 }
 

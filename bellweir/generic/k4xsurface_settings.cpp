@@ -117,6 +117,23 @@ void k4xSurfaceSetupAfterApply(const k4xSurfaceAppSetup* setup)
     k4xInternalCallEnd();
 }
 
+bool k4xSurfaceReapplyPending(bool* pending, int (*apply)(void))
+{
+    if (!*pending)
+        return false;
+    *pending = false;
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    s32 before = g->g_DeviceBlitDir;
+    apply();
+    s32 after = g->g_DeviceBlitDir;
+    g->g_DeviceBlitDir = before;
+    if (after == before)
+        k4xSurfaceResizeNow(0, 0, 0);
+    else
+        k4xSurfaceRotateNow(after);
+    return true;
+}
+
 void k4xSurfaceFreeDeviceStorage(void)
 {
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;

@@ -39,6 +39,10 @@ void k4xSurfaceKeepAppSetup(k4xSurfaceAppSetup* setup);
 // the application's setup done again.
 void k4xSurfaceSetupAfterApply(const k4xSurfaceAppSetup* setup);
 
+// The re-apply at the next Show: when *pending, clears it, runs apply and
+// tells the application of the new size or rotation; true when it did.
+bool k4xSurfaceReapplyPending(bool* pending, int (*apply)(void));
+
 // Frees the multi buffers and the device surface's storage.
 void k4xSurfaceFreeDeviceStorage(void);
 

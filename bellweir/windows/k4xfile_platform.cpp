@@ -46,9 +46,8 @@ static k4xSysFile* CheckedItem(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
     bool valid = G()->g_k4xSysFileAllocator.IsValid(item);
-    K4X_FILE_ASSERT("K4X_INTERNAL",
-                    valid && "((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)",
-                    nullptr);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid && "((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)", "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"", NULL,
+                 nullptr);
     return valid ? item : nullptr;
 }
 
@@ -116,7 +115,8 @@ s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream)
     s64 after = StreamSize(s);
     g->quotaRemaining += before - after;
     if (written < count && fit < count) {
-        K4X_FILE_ASSERT("K4X", false, "Out of file storage. Use Configuration... File to control storage size limitation");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "Out of file storage. Use Configuration... File to control storage size limitation");
         FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
     }
     return written;
@@ -181,7 +181,7 @@ static void* HostOpen(const char* path, const char*, s32 accessCode)
         return nullptr;
     k4xSysFile* item = G()->g_k4xSysFileAllocator.Alloc();
     if (item == nullptr) {  // the pool traced "ran out of handles"
-        K4X_FILE_ASSERT("K4X_INTERNAL", item != nullptr, nullptr);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, item != nullptr, "item != nullptr", NULL, nullptr);
         return nullptr;
     }
     if (k4xFileOpen_platform(item, host, accessCode) != 0) {
@@ -542,7 +542,7 @@ static int CopyToRAM(const char* path)
         return 1;
     g->quotaRemaining -= (s64)(((u64)found.nFileSizeHigh << 32) | found.nFileSizeLow);
     if (g->quotaOn && g->quotaRemaining < 0) {
-        K4X_FILE_ASSERT("K4X", false, "Out of file storage.");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Out of file storage.");
         FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
         return 1;
     }

@@ -109,19 +109,7 @@ bool k4xSurfaceReapplySettings(void)
 {
     if (g_Ops != NULL)
         return g_Ops->reapplySettings();
-    if (!g_ReapplyPending)
-        return false;
-    g_ReapplyPending = false;
-    k4xSurfaceGlobals* g = G();
-    s32 before = g->g_DeviceBlitDir;
-    k4xSurfaceApplySettings_platform();
-    s32 after = g->g_DeviceBlitDir;
-    g->g_DeviceBlitDir = before;
-    if (after == before)
-        k4xSurfaceResizeNow(0, 0, 0);
-    else
-        k4xSurfaceRotateNow(after);
-    return true;
+    return k4xSurfaceReapplyPending(&g_ReapplyPending, k4xSurfaceApplySettings_platform);
 }
 
 int k4xSurfaceShow_platform(void)

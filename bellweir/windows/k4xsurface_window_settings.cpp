@@ -199,10 +199,14 @@ static int WindowApply(void)
     g->g_SurfaceIsNotNative = 0;
     g->g_SurfaceOwned = 0;
 
+    // From here on a failure still finishes the device record (halved for
+    // pixel doubling, back buffer, the application's surface), so that the
+    // next blit fits the storage.
     if (k4xSurfaceCreateWindow() != 0) {
         QzErrorShow("Couldn't initialize video.");
         StopDebugger();
         k4xSurfaceDestroyWindow();
+        k4xSurfaceSetupAfterApply(&setup);
         return 1;
     }
 
@@ -216,6 +220,7 @@ static int WindowApply(void)
         if (k4xDirectDrawInit() != 0) {
             QzErrorShow("Couldn't initialize Direct Draw.");
             ApplyFailed();
+            k4xSurfaceSetupAfterApply(&setup);
             return 1;
         }
     }
@@ -240,19 +245,7 @@ static void WindowSettingChanged(const char* name)
 
 static bool WindowReapply(void)
 {
-    if (!g_ReapplyPending)
-        return false;
-    g_ReapplyPending = false;
-    k4xSurfaceGlobals* g = G();
-    s32 before = g->g_DeviceBlitDir;
-    WindowApply();
-    s32 after = g->g_DeviceBlitDir;
-    g->g_DeviceBlitDir = before;
-    if (after == before)
-        k4xSurfaceResizeNow(0, 0, 0);
-    else
-        k4xSurfaceRotateNow(after);
-    return true;
+    return k4xSurfaceReapplyPending(&g_ReapplyPending, WindowApply);
 }
 
 static int WindowShow(void)

@@ -26,14 +26,10 @@ extern "C" {
 #define K4X_DEBUG_NOTIFY_ASSERT  0
 #define K4X_DEBUG_NOTIFY_ERROR   1
 
-/* What a DEBUG callback receives as its system data: the report and its
-   length including the terminator. An error callback answering 0 takes
-   the error; an assert callback's answer other than 3 is the assert's
-   answer (0 continue, 1 stop, 2 ignore the site). */
-typedef struct k4xDebugNotifyInfo {
-    const char* text;
-    u32 length;
-} k4xDebugNotifyInfo;
+/* A DEBUG callback receives the box's text (const char*, zero-terminated)
+   as its system data. An error callback answering 0 takes the error; an
+   assert callback's answer other than 3 is the assert's answer (0
+   continue, 1 stop, 2 ignore the site). */
 
 /* Box types: which buttons the dialog offers. */
 #define K4X_DEBUG_BOX_CONTINUE        0

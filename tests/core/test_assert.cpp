@@ -16,7 +16,7 @@ class AssertTest : public CoreTest {};
 // One assert site per call of this function.
 void FailAt(const char* channel)
 {
-    QZ_ASSERT_MSG(channel, 1 == 2, 0, "value %d", 5);
+    QZ_ASSERT_AS(channel, 0, 1 == 2, "1 == 2", NULL, "value %d", 5);
 }
 
 struct ModeCase {
@@ -60,8 +60,8 @@ TEST_F(AssertTest, ModeDecidesHowTheFailureIsReported)
 TEST_F(AssertTest, IgnoreAllSilencesOnlyThatSite)
 {
     static char channel[] = "K4X";
-    auto siteA = [] { QZ_ASSERT(channel, false); };
-    auto siteB = [] { QZ_ASSERT(channel, false); };
+    auto siteA = [] { QZ_ASSERT_AS(channel, 0, false, "false", NULL, NULL); };
+    auto siteB = [] { QZ_ASSERT_AS(channel, 0, false, "false", NULL, NULL); };
     SetBoxAnswer(QZ_ASSERT_IGNORE);
     siteA();
     EXPECT_EQ(1u, LinesWith("Ignoring...").size());
@@ -77,7 +77,7 @@ TEST_F(AssertTest, StopLeavesTheLoaderWithoutDebugger)
 {
     static char channel[] = "CORE";
     SetBoxAnswer(QZ_ASSERT_STOP);
-    QZ_ASSERT(channel, false);
+    QZ_ASSERT_AS(channel, 0, false, "false", NULL, NULL);
     ASSERT_EQ(1u, Exits().size());
     EXPECT_EQ(1, Exits()[0]);
     EXPECT_EQ(1u, LinesWith("Stop requested, no debugger present").size());
