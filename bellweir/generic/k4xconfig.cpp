@@ -6,6 +6,7 @@
 #include "k4xconfig_internal.h"
 #include "k4xconfig_checker.h"
 #include "k4xconfig_scan.h"
+#include "qzstdlib.h"
 
 k4xConfigGlobals g_k4xConfigGlobals;
 
@@ -14,13 +15,7 @@ k4xConfigGlobals g_k4xConfigGlobals;
 
 u32 k4xConfigHashText(u32 hash, const char* text)
 {
-    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
-        u32 c = *p;
-        if (c >= 'A' && c <= 'Z')
-            c += 32;
-        hash = hash * 33u + c;
-    }
-    return hash;
+    return QzHashNoCase(hash, text);
 }
 
 u32 k4xConfigHash(const char* group, const char* name)

@@ -372,6 +372,15 @@ extern "C" int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
     return 0;
 }
 
+extern "C" bool k4xErrorServiceUp(unsigned serviceBit, u32 device)
+{
+    if (k4xDeviceIsInitialised(serviceBit))
+        return true;
+    k4xErrorSetDetail(NULL);
+    k4xErrorSet(device, K4X_DEVICE_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    return false;
+}
+
 extern "C" k4xErrorCode k4xErrorGet(u32 id)
 {
     k4xErrorInfo* info = RecordOrAssert(id);

@@ -9,6 +9,7 @@
 #include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
 #include "qztrace.h"
+#include "qzstdlib.h"
 
 k4xExtGlobals g_k4xExtGlobals;
 
@@ -72,14 +73,7 @@ extern "C" {
 
 u32 k4xExtHashName(const char* name)
 {
-    u32 h = 5381;
-    for (const unsigned char* p = (const unsigned char*)name; *p != '\0'; p++) {
-        unsigned c = *p;
-        if (c >= 'A' && c <= 'Z')
-            c += 32;
-        h = h * 33 + c;
-    }
-    return h;
+    return QzHashNoCase(QZ_HASH_START, name);
 }
 
 k4xResult k4xExtRegister(const char* name, k4xExtGetFunctionsFn getFunctions, k4xExtInitFn init,

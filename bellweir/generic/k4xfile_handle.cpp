@@ -4,14 +4,6 @@
 
 #include <stdio.h>
 
-static bool ServiceOff(void)
-{
-    if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE))
-        return false;
-    FILE_ERROR(K4X_FILE_ERR_UNAVAIL, 1, nullptr);
-    return true;
-}
-
 static bool HandleOk(k4xFile* f)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;

@@ -2,14 +2,6 @@
 // merged over the drives.
 #include "k4xfile_private.h"
 
-static bool ServiceOff(void)
-{
-    if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE))
-        return false;
-    FILE_ERROR(K4X_FILE_ERR_UNAVAIL, 1, nullptr);
-    return true;
-}
-
 static bool CheckExists(const char* path)
 {
     FILE_VTRACE("k4xFileCheckExists: %s", path ? path : "(null)");

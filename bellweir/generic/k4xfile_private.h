@@ -29,6 +29,13 @@
     } while (0)
 #define FILE_ERROR(code, priority, ...) K4X_FILE_ERROR(K4X_DEVICE_FILE, code, priority, __VA_ARGS__)
 
+// The guard of the file calls: true (after error UNAVAIL) while the file
+// service is down.
+inline bool ServiceOff(void)
+{
+    return !k4xErrorServiceUp(K4X_DEVICE_INIT_FILE, K4X_DEVICE_FILE);
+}
+
 // True while the runtime calls its own API (errors are not recorded then).
 inline bool k4xFileInInternalCall(void)
 {

@@ -22,16 +22,6 @@ namespace {
 
 k4xKeyboardGlobals* G() { return &g_k4xKeyboardGlobals; }
 
-bool On() { return k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD); }
-
-bool CheckOn()
-{
-    if (On())
-        return true;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
-    return false;
-}
 
 struct Display {
     char text[16];
@@ -129,7 +119,7 @@ void k4xKeyboardTerminate(void)
 
 void k4xKeyboardInjectKey(k4xKey key, u8 pressed)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD))
         return;
     if (key < 1 || key > 210) {
         QZ_TRACE("KEYBOARD", true, ("warning: got key event (%d) out of range [%d-%d]", key, 1, 210));
@@ -183,7 +173,7 @@ void AddChar(u16 ch)
 
 void k4xKeyboardClear(u8 sendReleases)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return;
     k4xKeyboardGlobals* g = G();
     QZ_TRACE("KEYBOARD_VERBOSE", false, ("k4xKeyboardClear"));

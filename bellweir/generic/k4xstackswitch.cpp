@@ -220,7 +220,6 @@ void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool no
 void k4xStackSwitchMarkThreadStack(void* stackPosition)
 {
     t_markedStack = stackPosition;
-    ss()->markedThreadStack = stackPosition;
 }
 
 int k4xStackSwitchGetMode(void)

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "k4xsurface_imports.h"
+#include "qzstdlib.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ const char* const kWatchedSettings[] = {
     "SurfacePitch", "SurfacePixelType", "SurfaceUnalign", "BacklightTimeout",
 };
 
-bool SameText(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b) {
-        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
-        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
-
 }  // namespace
 
 extern "C" {
@@ -43,7 +33,7 @@ k4xPixelType k4xSurfaceParseDevicePixelType(const char* value, bool* known)
 {
     *known = true;
     for (const NamedType& t : kDeviceTypes)
-        if (SameText(value, t.name))
+        if (QzStricmp(value, t.name) == 0)
             return t.type;
     char list[128] = "";
     for (const NamedType& t : kDeviceTypes) {

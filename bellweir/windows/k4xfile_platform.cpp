@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "k4xfile_private.h"
+#include "qzstdlib.h"
 
 #include <direct.h>
 #include <errno.h>
@@ -16,11 +17,6 @@ static k4xFileGlobals* G(void)
     return &g_k4xFileGlobals;
 }
 
-static bool StartsWithNoCase(const char* text, const char* prefix)
-{
-    return _strnicmp(text, prefix, strlen(prefix)) == 0;
-}
-
 // The host path behind a path as the running drive sees it.
 static bool MapPath(const char* path, char out[256])
 {
@@ -30,7 +26,7 @@ static bool MapPath(const char* path, char out[256])
         return false;
     int d = fs->driveIndex;
     if (d == K4X_FILE_DRIVE_RAW) {
-        k4xFileCopyText(out, StartsWithNoCase(path, "raw://") ? path + 6 : path, 256);
+        k4xFileCopyText(out, QzStartsWithNoCase(path, "raw://") ? path + 6 : path, 256);
         return true;
     }
     if (strstr(path, "://") != nullptr) {
@@ -379,7 +375,7 @@ static s64 HostFree(const char* path)
     char host[256];
     if (!MapPath(path, host))
         return 0;
-    if (StartsWithNoCase(path, "rom://"))
+    if (QzStartsWithNoCase(path, "rom://"))
         return 0;
     return G()->quotaRemaining;
 }
