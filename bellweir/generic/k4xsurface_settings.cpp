@@ -64,6 +64,45 @@ bool k4xSurfaceApplyPitchSetting(k4xSurfaceBuffer* d, u32 bytes)
     return false;
 }
 
+void k4xSurfaceApplyBufferSettings(void)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    k4xSurfaceFreeMultiBuffers();
+    g->g_UseMultiBuffers = k4xEmulatorConfigGetInt("SurfaceUseMultiBuffers") != 0;
+    g->g_SurfaceUnalign = k4xEmulatorConfigGetInt("SurfaceUnalign") != 0;
+}
+
+void k4xSurfaceApplyGeometry(k4xSurfaceBuffer* d)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    s32 rotation = k4xEmulatorConfigGetInt("SurfaceRotation") & 3;
+    g->g_DeviceBlitDir = rotation;
+    g->g_BlitDir = (u32)rotation;
+    s32 width = k4xEmulatorConfigGetInt("SurfaceWidth");
+    s32 height = k4xEmulatorConfigGetInt("SurfaceHeight");
+    if (width > 0)
+        d->width = (u32)width;
+    if (height > 0)
+        d->height = (u32)height;
+}
+
+bool k4xSurfaceAllocDeviceStorage(k4xSurfaceBuffer* d)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    if (g->g_UserSurface.pixels == d->pixels)
+        g->g_UserSurface.pixels = NULL;
+    if (g->g_BackBuffer.pixels == d->pixels)
+        g->g_BackBuffer.pixels = NULL;
+    k4xFreeOSGuarded(d->pixels);
+    d->pixels = k4xMallocOSGuarded(k4xSurfaceGetBufSize(d), "surface", true, false);
+    if (d->pixels == NULL)
+        return false;
+    g->g_UserSurface = *d;
+    g->g_SurfaceIsNotNative = 0;
+    g->g_SurfaceOwned = 0;
+    return true;
+}
+
 void k4xSurfaceKeepAppSetup(k4xSurfaceAppSetup* setup)
 {
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;

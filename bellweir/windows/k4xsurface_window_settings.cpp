@@ -144,27 +144,15 @@ static int WindowApply(void)
     k4xEmulatorPrefSetHandler("SurfaceNoScaling", k4xSurfaceSettingChanged);
     k4xEmulatorPrefSetHandler("SurfaceFullScreen", k4xSurfaceSettingChanged);
 
-    k4xSurfaceFreeMultiBuffers();
-    g->g_UseMultiBuffers = k4xEmulatorConfigGetInt("SurfaceUseMultiBuffers") != 0;
-    g->g_SurfaceUnalign = k4xEmulatorConfigGetInt("SurfaceUnalign") != 0;
+    k4xSurfaceApplyBufferSettings();
 
     bool skin = k4xEmulatorPrefGetInt("DisplaySkin") != 0;
     w->g_Resizable = 1;
     if (CommandLineInt("noskin") != 0)
         skin = false;
     w->g_Filter = k4xEmulatorPrefGetInt("SurfaceFilter") != 0;
-    s32 rotation = k4xEmulatorConfigGetInt("SurfaceRotation") & 3;
-    g->g_DeviceBlitDir = rotation;
-    g->g_BlitDir = (u32)rotation;
-
     k4xSurfaceWatchSettings(k4xSurfaceSettingChanged);
-
-    s32 width = k4xEmulatorConfigGetInt("SurfaceWidth");
-    s32 height = k4xEmulatorConfigGetInt("SurfaceHeight");
-    if (width > 0)
-        d.width = (u32)width;
-    if (height > 0)
-        d.height = (u32)height;
+    k4xSurfaceApplyGeometry(&d);
     w->g_SkinShown = skin;
     if (skin)
         k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
@@ -187,17 +175,8 @@ static int WindowApply(void)
         d.pitch = d.width * bytes + 4;
     }
 
-    if (g->g_UserSurface.pixels == d.pixels)
-        g->g_UserSurface.pixels = NULL;
-    if (g->g_BackBuffer.pixels == d.pixels)
-        g->g_BackBuffer.pixels = NULL;
-    k4xFreeOSGuarded(d.pixels);
-    d.pixels = k4xMallocOSGuarded(k4xSurfaceGetBufSize(&d), "surface", true, false);
-    if (d.pixels == NULL)
+    if (!k4xSurfaceAllocDeviceStorage(&d))
         return 1;
-    g->g_UserSurface = d;
-    g->g_SurfaceIsNotNative = 0;
-    g->g_SurfaceOwned = 0;
 
     // From here on a failure still finishes the device record (halved for
     // pixel doubling, back buffer, the application's surface), so that the

@@ -36,6 +36,9 @@ extern "C" {
 #define K4X_DEBUG_BOX_BREAK_CONTINUE  1
 #define K4X_DEBUG_BOX_BREAK_CONTINUE_IGNORE 2
 
+/* func is called as s32 func(const char* text, void* userData). */
+k4xResult k4xDebugRegister(s32 notification, void* func, void* userData);
+k4xResult k4xDebugUnRegister(s32 notification, void* func);
 void k4xDebugTraceLine(const char* line);
 void k4xDebugOutputString(const char* text);
 bool k4xDebugTraceChannelSwitch(const char* channel, bool on);
