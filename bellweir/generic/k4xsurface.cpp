@@ -389,7 +389,9 @@ void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exc
     int result = 0;
     bool called = k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_BLIT_REQUEST, &req,
                                        sizeof req, &result, NULL, false) == 0;
-    if ((!called || result == 0 || replaced) && g->g_UserSurface.pixels != d.pixels) {
+    // Without device storage (a failed apply) there is nothing to copy into.
+    if ((!called || result == 0 || replaced) && d.pixels != NULL && g->g_UserSurface.pixels != NULL &&
+        g->g_UserSurface.pixels != d.pixels) {
         const k4xSurfaceBuffer* u = &g->g_UserSurface;
         if (exclW != 0) {
             k4xCopyupExcluding(u, &d, g->g_BlitDir, exclX, exclY, exclW, exclH);

@@ -127,8 +127,11 @@ void k4xSurfaceSetupAfterApply(const k4xSurfaceAppSetup* setup)
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
     // A back buffer of an earlier apply is the old size: free it. Pixel
     // doubling keeps double buffering on whatever the setting says.
-    if (g->g_BackBufferOwned)
+    if (g->g_BackBufferOwned) {
+        if (g->g_UserSurface.pixels == g->g_BackBuffer.pixels)
+            g->g_UserSurface.pixels = NULL;
         k4xFreeOSGuarded(g->g_BackBuffer.pixels);
+    }
     g->g_BackBufferOwned = 0;
     g->g_BackBuffer = g->g_DeviceSurface;
     g->g_DoubleBuffer = k4xEmulatorConfigGetInt("SurfaceDoubleBuffer") != 0 || g->g_PixelDouble;

@@ -69,8 +69,11 @@ int k4xSurfaceApplySettings_platform(void)
     if (!k4xSurfaceApplyPitchSetting(&d, bytes))
         d.pitch = d.width * bytes + 4;
 
-    if (!k4xSurfaceAllocDeviceStorage(&d))
+    if (!k4xSurfaceAllocDeviceStorage(&d)) {
+        // No surface, but a record that fits it (halved for doubling).
+        k4xSurfaceSetupAfterApply(&setup);
         return 1;
+    }
 
     k4xSurfaceSetupAfterApply(&setup);
     k4xBacklightRestartTimeout();

@@ -175,8 +175,10 @@ static int WindowApply(void)
         d.pitch = d.width * bytes + 4;
     }
 
-    if (!k4xSurfaceAllocDeviceStorage(&d))
+    if (!k4xSurfaceAllocDeviceStorage(&d)) {
+        k4xSurfaceSetupAfterApply(&setup);
         return 1;
+    }
 
     // From here on a failure still finishes the device record (halved for
     // pixel doubling, back buffer, the application's surface), so that the
