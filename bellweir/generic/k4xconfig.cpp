@@ -338,8 +338,9 @@ k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* 
     if (!k4xConfigWalkPairs(groups, names, lookup, &at))
         return K4X_RESULT_ERROR;
     if (at != 0) {
-        QZ_ASSERT_AS("DEPRECATED", Id, false, "i==1 && j==1", NULL, "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future",
-                          oldGroup, name, newGroup, name);
+        QZ_ASSERT_AS("DEPRECATED", Id, false, "i==1 && j==1", NULL,
+                     "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future",
+                     oldGroup, name, newGroup, name);
     }
     return K4X_RESULT_SUCCESS;
 }

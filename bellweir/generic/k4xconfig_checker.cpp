@@ -222,8 +222,9 @@ k4xResult k4xConfigCheckerCheck(const char* group, const char* name)
             k4xConfigCheckerAppend(report, &used, s_docNames[i]);
         }
     }
-    QZ_ASSERT_AS("K4X", 36, false, "false", NULL, "Config setting [%s] %s is not documented\nThe debug loader requires that all configuration settings are documented in .config.txt files\n%s\n",
-                      group, name, report);
+    QZ_ASSERT_AS("K4X", 36, false, "false", NULL,
+                 "Config setting [%s] %s is not documented\nThe debug loader requires that all configuration settings are documented in .config.txt files\n%s\n",
+                 group, name, report);
     s_busy = false;
     return K4X_RESULT_ERROR;
 }

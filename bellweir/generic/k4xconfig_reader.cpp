@@ -403,8 +403,9 @@ static bool k4xConfigArithmeticAssignment(const char* cut, const char* line, cha
     if (!matched)
         return false;
     if (!k4xConfigScanAtEnd(f.rest)) {
-        QZ_ASSERT_AS("K4X", 29, false, "false", NULL, "Parse error in config file: Unexpected text after arithmetic assignment parsing:\n%128s",
-                          line);
+        QZ_ASSERT_AS("K4X", 29, false, "false", NULL,
+                     "Parse error in config file: Unexpected text after arithmetic assignment parsing:\n%128s",
+                     line);
         return true;
     }
     if (f.nameLength > K4X_CONFIG_TEXT_MAX) {
@@ -419,8 +420,9 @@ static bool k4xConfigArithmeticAssignment(const char* cut, const char* line, cha
     }
     int referenced = 0;
     if (k4xConfigGetInt(f.group, f.setting, &referenced) != 0) {
-        QZ_ASSERT_AS("K4X", 30, false, "false", NULL, "Parse error in config file: Couldn't get value for [%s]%s in arithmetic expression",
-                          f.group, f.setting);
+        QZ_ASSERT_AS("K4X", 30, false, "false", NULL,
+                     "Parse error in config file: Couldn't get value for [%s]%s in arithmetic expression",
+                     f.group, f.setting);
         return true;
     }
     s32 result = (s32)((u32)f.addend + (u32)referenced * (u32)f.factor);

@@ -63,8 +63,9 @@ int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name)
     case K4X_SETTING_INT: {
         s32 n;
         if (k4xConfigScanDecimal(&v, &n) != 0) {
-            QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Couldn't parse setting %s (value %s) as int",
-                              name, s->value.c_str());
+            QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
+                         "Couldn't parse setting %s (value %s) as int",
+                         name, s->value.c_str());
             return 0;
         }
         return n;
@@ -75,7 +76,7 @@ int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name)
         if (k4xConfigCompareNoCase(v, "false") == 0)
             return 0;
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Couldn't parse setting %s (value %s) as bool",
-                          name, v);
+                     name, v);
         return 0;
     case K4X_SETTING_STRING:
         for (size_t i = 0; i < s->allowed.size(); ++i) {
@@ -109,7 +110,7 @@ double k4xEmulatorSettingsGetFloat(k4xEmulatorSettings* store, const char* name)
     double d;
     if (k4xConfigScanFloat(&v, &d) != 0) {
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Couldn't parse setting %s (value %s) as float",
-                          name, s->value.c_str());
+                     name, s->value.c_str());
         return 0.0;
     }
     return d;
@@ -208,14 +209,16 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
         s32 n;
         if (k4xConfigScanDecimal(&p, &n) != 0) {
             if (!quiet)
-                QZ_ASSERT_AS("K4X_INTERNAL", 379, false, "quiet", NULL, "%s is not a valid integer for setting %s",
-                                  text, name);
+                QZ_ASSERT_AS("K4X_INTERNAL", 379, false, "quiet", NULL,
+                             "%s is not a valid integer for setting %s",
+                             text, name);
             return 1;
         }
         if (!k4xEmulatorInRange(s, (double)(float)n)) {
             if (!quiet)
-                QZ_ASSERT_AS("K4X_INTERNAL", 380, false, "quiet", NULL, "%s is out of range for setting %s [min=%f, max=%f]", text, name,
-                                  (double)s->min, (double)s->max);
+                QZ_ASSERT_AS("K4X_INTERNAL", 380, false, "quiet", NULL,
+                             "%s is out of range for setting %s [min=%f, max=%f]", text, name,
+                             (double)s->min, (double)s->max);
             return 1;
         }
         break;
@@ -223,8 +226,9 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
     case K4X_SETTING_BOOL:
         if (!k4xEmulatorIsBoolWord(text)) {
             if (!quiet)
-                QZ_ASSERT_AS("K4X_INTERNAL", 381, false, "quiet", NULL, "%s is not a valid value for boolean setting %s (should be true or false)",
-                                  text, name);
+                QZ_ASSERT_AS("K4X_INTERNAL", 381, false, "quiet", NULL,
+                             "%s is not a valid value for boolean setting %s (should be true or false)",
+                             text, name);
             return 1;
         }
         break;
@@ -232,14 +236,16 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
         double d;
         if (k4xConfigScanFloat(&p, &d) != 0) {
             if (!quiet)
-                QZ_ASSERT_AS("K4X_INTERNAL", 382, false, "quiet", NULL, "%s is not a float integer for setting %s",
-                                  text, name);
+                QZ_ASSERT_AS("K4X_INTERNAL", 382, false, "quiet", NULL,
+                             "%s is not a float integer for setting %s",
+                             text, name);
             return 1;
         }
         if (!k4xEmulatorInRange(s, (double)(float)d)) {
             if (!quiet)
-                QZ_ASSERT_AS("K4X_INTERNAL", 383, false, "quiet", NULL, "%s is out of range for setting %s [min=%f, max=%f]", text, name,
-                                  (double)s->min, (double)s->max);
+                QZ_ASSERT_AS("K4X_INTERNAL", 383, false, "quiet", NULL,
+                             "%s is out of range for setting %s [min=%f, max=%f]", text, name,
+                             (double)s->min, (double)s->max);
             return 1;
         }
         break;
@@ -253,7 +259,7 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
                 return 0;
         }
         QZ_ASSERT_AS("K4X_INTERNAL", 384, false, "quiet", NULL, "%s is not an allowed value for setting %s",
-                          text, name);
+                     text, name);
         return 1;
     }
     return 0;
@@ -292,7 +298,7 @@ void k4xEmulatorSettingsSetHandler(k4xEmulatorSettings* store, const char* name,
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to set handler for invalid setting %s",
-                          name ? name : "");
+                     name ? name : "");
         return;
     }
     s->handler = handler;
@@ -471,12 +477,14 @@ static void k4xEmulatorCheckedValue(const char* name, const char* what, const st
     *out = text;
     if (s->type == K4X_SETTING_INT || s->type == K4X_SETTING_FLOAT) {
         if (!k4xEmulatorReadsAsNumber(text.c_str()))
-            QZ_ASSERT_AS("K4X", 371, false, "false", NULL, "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as an int",
-                              name, what, text.c_str());
+            QZ_ASSERT_AS("K4X", 371, false, "false", NULL,
+                         "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as an int",
+                         name, what, text.c_str());
     } else if (s->type == K4X_SETTING_BOOL) {
         if (!k4xEmulatorIsBoolWord(text.c_str())) {
-            QZ_ASSERT_AS("K4X", 374, false, "false", NULL, "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as a bool",
-                              name, what, text.c_str());
+            QZ_ASSERT_AS("K4X", 374, false, "false", NULL,
+                         "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as a bool",
+                         name, what, text.c_str());
             *out = "false";
         }
     }
@@ -537,11 +545,13 @@ int k4xEmulatorSettingsParseCommands(const char* name, const char* commands, k4x
             double d = 0.0;
             if (k4xConfigScanFloat(&t, &d) != 0) {
                 if (isMin)
-                    QZ_ASSERT_AS("K4X", 375, false, "false", NULL, "Error reading settingsdb.vfg parsing setting %s:\nMin value %s cannot be read as an int",
-                                      name, text.c_str());
+                    QZ_ASSERT_AS("K4X", 375, false, "false", NULL,
+                                 "Error reading settingsdb.vfg parsing setting %s:\nMin value %s cannot be read as an int",
+                                 name, text.c_str());
                 else
-                    QZ_ASSERT_AS("K4X", 376, false, "false", NULL, "Error reading settingsdb.vfg parsing setting %s:\nMax value %s cannot be read as an int",
-                                      name, text.c_str());
+                    QZ_ASSERT_AS("K4X", 376, false, "false", NULL,
+                                 "Error reading settingsdb.vfg parsing setting %s:\nMax value %s cannot be read as an int",
+                                 name, text.c_str());
                 d = 0.0;
             }
             (isMin ? s.min : s.max) = (float)d;

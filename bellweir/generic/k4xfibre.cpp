@@ -173,8 +173,9 @@ void k4xFibreReset(k4xFibre* fibre, k4xFibreEntry entry, void* param)
                      "You can't reset the current fibre!!");
         return;
     }
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(fibre->m_StackSize & 3), "!(fibre->m_StackSize & 3)", NULL, "stacksize = %x",
-                  (unsigned)fibre->m_StackSize);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(fibre->m_StackSize & 3), "!(fibre->m_StackSize & 3)", NULL,
+                 "stacksize = %x",
+                 (unsigned)fibre->m_StackSize);
     uintptr_t top = reinterpret_cast<uintptr_t>(fibre->m_StackLow) + (uintptr_t)fibre->m_StackSize;
     void** sp = reinterpret_cast<void**>((top - 48) & ~static_cast<uintptr_t>(7));
     for (int i = 0; i < K4X_FIBRE_SAVED_WORDS; ++i)
@@ -259,7 +260,7 @@ void k4xFibreExit(k4xFibre* target)
     QZ_TRACE("FIBRE", true, ("k4xFibreExit() to %p from %p", target, current));
     bool valid = k4xFibreIsValid(target);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
-                   "IsValid(fibre)", NULL, NULL);
+                 "IsValid(fibre)", NULL, NULL);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, target != current, "fibre != current", NULL,
                  "You can't exit and then switch to yourself");
     bool fromMain = !current || current->m_IsMain;

@@ -91,11 +91,12 @@ inline void apiEnter(bool lock, void* function, u32 self)
                 g->offThreadWarned = 1;
                 QZ_TRACE("DEFAULT", true, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
                                            (void*)(uintptr_t)self));
-                QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "K4X API function (%s) was called from outside the main thread.\n"
-                               "This can happen if a sound channel callback uses the K4X API\n"
-                               "Sound channel callbacks should not use the K4X API as the K4X "
-                               "API is not threadsafe",
-                               name ? name : "");
+                QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                             "K4X API function (%s) was called from outside the main thread.\n"
+                             "This can happen if a sound channel callback uses the K4X API\n"
+                             "Sound channel callbacks should not use the K4X API as the K4X "
+                             "API is not threadsafe",
+                             name ? name : "");
             }
         }
         return;

@@ -68,8 +68,9 @@ const char* k4xBlitDirName(u32 dir)
 u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* s)
 {
     u32 size = k4xPixelTypeBytes(s->pixelType) * s->width + (s->height - 1) * s->pitch;
-    QZ_ASSERT_AS("K4X", 0, size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", NULL, "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
-                   s->width, s->height);
+    QZ_ASSERT_AS("K4X", 0, size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", NULL,
+                 "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
+                 s->width, s->height);
     return size;
 }
 

@@ -131,8 +131,9 @@ void k4xDeviceYieldUntilEvent(s32 ms)
     if (ms == 0)
         ms = INT_MAX;
     if (ms < 0)
-        QZ_ASSERT_AS("K4X", 0, ms >= 0, "ms >= 0", NULL, "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)",
-                       ms);
+        QZ_ASSERT_AS("K4X", 0, ms >= 0, "ms >= 0", NULL,
+                     "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)",
+                     ms);
     k4xDeviceYield(ms);
     g->yieldUntilEventDepth--;
 }

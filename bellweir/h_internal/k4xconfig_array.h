@@ -4,6 +4,7 @@
 #ifndef K4XCONFIG_ARRAY_H
 #define K4XCONFIG_ARRAY_H
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -31,6 +32,10 @@ struct k4xConfigArray {
             max_p = 0;
             return true;
         }
+        // A capacity whose bytes do not fit the address space (32-bit
+        // hosts) is refused, not wrapped.
+        if ((size_t)q > (size_t)PTRDIFF_MAX / sizeof(T))
+            return false;
         T* n = (T*)realloc(p, (size_t)q * sizeof(T));
         if (!n)
             return false;

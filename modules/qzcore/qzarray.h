@@ -99,8 +99,9 @@ struct QzArray {
     T& Get(int index)
     {
         if (index < 0 || (u32)index >= num_p) {
-            QZ_ASSERT_AS("CORE", 1731, false, "i>=0 && index<num_p", NULL, "invalid index (%d) into array of size %u",
-                                  index, num_p);
+            QZ_ASSERT_AS("CORE", 1731, false, "i>=0 && index<num_p", NULL,
+                         "invalid index (%d) into array of size %u",
+                         index, num_p);
             static T dummy;
             QzBzero(&dummy, sizeof dummy);
             return dummy;

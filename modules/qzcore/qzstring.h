@@ -26,8 +26,9 @@ struct QzString {
             return;
         }
         if (QzStrnlen(pText, N) >= N)
-            QZ_ASSERT_AS("CORE", AssertId, false, "strlen(pText) < N", NULL, "String too long - maximum size (including terminator character) is %d characters",
-                                  (int)N);
+            QZ_ASSERT_AS("CORE", AssertId, false, "strlen(pText) < N", NULL,
+                         "String too long - maximum size (including terminator character) is %d characters",
+                         (int)N);
         QzStrlcpy(text, pText, N);
     }
 

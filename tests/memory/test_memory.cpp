@@ -44,6 +44,14 @@ protected:
         fakes::initialised |= K4X_DEVICE_INIT_MEMORY;
         return r;
     }
+    // Heap 1 a stack heap of 1024 bytes, made current.
+    void StartWithStackHeap()
+    {
+        Set("k4x:memsize1", "1024");
+        Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
+        ASSERT_EQ(0, Start());
+        k4xMemorySetInt(K4X_MEMORY_HEAP, 1);
+    }
     static void Set(std::string key, const char* value)
     {
         for (char& c : key)
@@ -130,10 +138,7 @@ TEST_F(MemoryTest, NoMsgOnFailMarksEveryHeap)
 
 TEST_F(MemoryTest, StackHeapReclaimsFromTheTopOnly)
 {
-    Set("k4x:memsize1", "1024");
-    Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
-    ASSERT_EQ(0, Start());
-    k4xMemorySetInt(K4X_MEMORY_HEAP, 1);
+    StartWithStackHeap();
     const s32 size = 1024;
     ASSERT_EQ(size, k4xMemoryGetInt(K4X_MEMORY_FREE));
     EXPECT_EQ(size - (s32)STACK_HEADER, k4xMemoryGetInt(K4X_MEMORY_LFB));
@@ -174,10 +179,7 @@ TEST_F(MemoryTest, StackHeapReclaimsFromTheTopOnly)
 
 TEST_F(MemoryTest, StackHeapReallocGrowsLastInPlaceAndMovesOthers)
 {
-    Set("k4x:memsize1", "1024");
-    Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
-    ASSERT_EQ(0, Start());
-    k4xMemorySetInt(K4X_MEMORY_HEAP, 1);
+    StartWithStackHeap();
     u8* a = static_cast<u8*>(k4xMallocBase(16));
     u8* b = static_cast<u8*>(k4xMallocBase(16));
     memset(a, 0x61, 16);
@@ -471,10 +473,7 @@ TEST_F(MemoryTest, ABlockOfADestroyedHeapIsRefused)
 
 TEST_F(MemoryTest, AStackHeaderChainedToItselfIsReportedOnce)
 {
-    Set("k4x:memsize1", "1024");
-    Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
-    ASSERT_EQ(0, Start());
-    k4xMemorySetInt(K4X_MEMORY_HEAP, 1);
+    StartWithStackHeap();
     u8* a = static_cast<u8*>(k4xMallocBase(16));
     u8* b = static_cast<u8*>(k4xMallocBase(16));
     ASSERT_TRUE(a != nullptr && b != nullptr);
