@@ -6,6 +6,7 @@
 #include "k4xconfig_internal.h"
 #include "k4xconfig_checker.h"
 #include "k4xconfig_scan.h"
+#include "qzstdlib.h"
 
 k4xConfigGlobals g_k4xConfigGlobals;
 
@@ -14,13 +15,7 @@ k4xConfigGlobals g_k4xConfigGlobals;
 
 u32 k4xConfigHashText(u32 hash, const char* text)
 {
-    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
-        u32 c = *p;
-        if (c >= 'A' && c <= 'Z')
-            c += 32;
-        hash = hash * 33u + c;
-    }
-    return hash;
+    return QzHashNoCase(hash, text);
 }
 
 u32 k4xConfigHash(const char* group, const char* name)
@@ -36,13 +31,14 @@ k4xConfigState* k4xConfigGetState(void)
     k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
     if (!s && !s_reporting) {
         s_reporting = true;
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 19,
-                          "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState",
-                          "attempt access config state before k4xConfigInit()");
+        QZ_ASSERT_AS("K4X_INTERNAL", 19, false, "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState", NULL,
+                     "attempt access config state before k4xConfigInit()");
         s_reporting = false;
     }
     return s;
 }
+
+static int k4xConfigTraceReader(const char* group, const char* name, int* out);
 
 k4xResult k4xConfigInit(void)
 {
@@ -55,7 +51,7 @@ k4xResult k4xConfigInit(void)
     g_k4xConfigGlobals.g_ConfigState = s;
     // Trace channels and assert modes are read from the store from now on.
     if (s)
-        QzTraceSetConfigReader(k4xConfigGetInt);
+        QzTraceSetConfigReader(k4xConfigTraceReader);
     return K4X_RESULT_SUCCESS;
 }
 
@@ -109,8 +105,8 @@ s32 k4xConfigInternValue(const char* value)
         }
     } while (*c++);
     if (!((size_t)retval + strlen(value) + 1 == pool.size())) {
-        K4X_CONFIG_REPORT("K4X", 0, "retval + strlen(value) +1 == cfgState.m_Values.size()",
-                          (const char*)0);
+        QZ_ASSERT_AS("K4X", 0, false, "retval + strlen(value) +1 == cfgState.m_Values.size()", NULL,
+                     (const char*)0);
     }
     return retval;
 }
@@ -246,6 +242,20 @@ extern "C" k4xResult k4xConfigGetInt(const char* group, const char* name, int* o
     return K4X_RESULT_SUCCESS;
 }
 
+// The trace core's reader: k4xConfigGetInt without error records, so that
+// a channel looked up first while the application runs leaves the
+// application's pending error and detail alone.
+static int k4xConfigTraceReader(const char* group, const char* name, int* out)
+{
+    if (!k4xConfigUp() || !group || !name || !out)
+        return K4X_RESULT_ERROR;
+    k4xConfigCheckerCheck(group, name);
+    char value[K4X_CONFIG_GETINT_BUFFER];
+    if (k4xConfigFindValue(k4xConfigHash(group, name), value, K4X_CONFIG_VALUE_SIZE) != 0)
+        return K4X_RESULT_ERROR;
+    return k4xConfigParseInt(value, out) != 0 ? K4X_RESULT_ERROR : K4X_RESULT_SUCCESS;
+}
+
 extern "C" k4xResult k4xConfigGetIntHash(u32 hash, int* out)
 {
     if (!k4xConfigUp())
@@ -328,9 +338,9 @@ k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* 
     if (!k4xConfigWalkPairs(groups, names, lookup, &at))
         return K4X_RESULT_ERROR;
     if (at != 0) {
-        K4X_CONFIG_REPORT("DEPRECATED", Id, "i==1 && j==1",
-                          "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future",
-                          oldGroup, name, newGroup, name);
+        QZ_ASSERT_AS("DEPRECATED", Id, false, "i==1 && j==1", NULL,
+                     "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future",
+                     oldGroup, name, newGroup, name);
     }
     return K4X_RESULT_SUCCESS;
 }

@@ -72,15 +72,14 @@ static void k4xConfigCheckerLine(const char* line)
     char name[128], second[128];
     if (!k4xConfigScanWord(&q, 127, name, sizeof name) ||
         !k4xConfigScanWord(&q, 127, second, sizeof second)) {
-        K4X_CONFIG_TRACE("CONFIG", true, "Warning: parse error reading config file %d %x",
-                         (int)strlen(line), (unsigned)(unsigned char)line[0]);
-        K4X_CONFIG_TRACE("CONFIG", true, "%s", line);
+        QZ_TRACE("CONFIG", true, ("Warning: parse error reading config file %d %x",
+                         (int)strlen(line), (unsigned)(unsigned char)line[0]));
+        QZ_TRACE("CONFIG", true, ("%s", line));
         return;
     }
     u32 hash = s_docGroupHash;
     if (hash == 0) {
-        K4X_CONFIG_TRACE("CONFIG", true,
-                         "Warning: Variable assignment with no group set reading config settings file");
+        QZ_TRACE("CONFIG", true, ("Warning: Variable assignment with no group set reading config settings file"));
         hash = K4X_CONFIG_HASH_START;
     }
     hash = k4xConfigHashText(hash, name);
@@ -100,7 +99,7 @@ k4xResult k4xConfigCheckerReadDocFile(const char* path)
     if (!file) {
         if (record >= 0)
             s_docMissing[record] = true;
-        K4X_CONFIG_TRACE("CONFIG", true, "Can't open config settings file %s", path);
+        QZ_TRACE("CONFIG", true, ("Can't open config settings file %s", path));
         s_busy = false;
         return K4X_RESULT_ERROR;
     }
@@ -223,9 +222,9 @@ k4xResult k4xConfigCheckerCheck(const char* group, const char* name)
             k4xConfigCheckerAppend(report, &used, s_docNames[i]);
         }
     }
-    K4X_CONFIG_REPORT("K4X", 36, "false",
-                      "Config setting [%s] %s is not documented\nThe debug loader requires that all configuration settings are documented in .config.txt files\n%s\n",
-                      group, name, report);
+    QZ_ASSERT_AS("K4X", 36, false, "false", NULL,
+                 "Config setting [%s] %s is not documented\nThe debug loader requires that all configuration settings are documented in .config.txt files\n%s\n",
+                 group, name, report);
     s_busy = false;
     return K4X_RESULT_ERROR;
 }

@@ -5,7 +5,7 @@
 
 #include "k4xconfig.h"
 #include "k4xconfig_array.h"
-#include "k4xconfig_assert.h"
+#include "k4xconfig_deps.h"
 
 struct k4xConfigEntry {
     u32 hash;    // group then name

@@ -77,8 +77,8 @@ static k4xResult k4xConfigConditionClass(k4xConfigState* s, const char* value)
         return K4X_RESULT_SUCCESS;
     }
     if (!k4xConfigInList(s_k4xDeviceClasses, value))
-        K4X_CONFIG_REPORT("K4X", 23, "false", "Unknown device class %s", value);
-    K4X_CONFIG_TRACE("CONFIG_VERBOSE", false, "ReadDeviceClass %s", value);
+        QZ_ASSERT_AS("K4X", 23, false, "false", NULL, "Unknown device class %s", value);
+    QZ_TRACE("CONFIG_VERBOSE", false, ("ReadDeviceClass %s", value));
     s->conditionFlag = k4xConfigSameNoCase(value, s->className);
     return K4X_RESULT_SUCCESS;
 }
@@ -124,7 +124,7 @@ static k4xResult k4xConfigConditionOs(k4xConfigState* s, const char* value)
         }
     }
     if (!k4xConfigInList(s_k4xOsNames, name))
-        K4X_CONFIG_REPORT("K4X", 26, "false", "Unknown OS %s", name);
+        QZ_ASSERT_AS("K4X", 26, false, "false", NULL, "Unknown OS %s", name);
     s->conditionFlag = flag && k4xConfigSameNoCase(name, s->osName);
     return K4X_RESULT_SUCCESS;
 }
@@ -139,18 +139,18 @@ static k4xResult k4xConfigConditionId(k4xConfigState* s, const char* value)
     char osName[K4X_CONFIG_TEXT_MAX + 2];
     u32 n = k4xConfigScanWord(&q, K4X_CONFIG_TEXT_MAX + 1, osName, sizeof osName);
     if (n == 0) {
-        K4X_CONFIG_REPORT("K4X", 25, "false", "Can't read OS");
+        QZ_ASSERT_AS("K4X", 25, false, "false", NULL, "Can't read OS");
         s->conditionFlag = false;
         return K4X_RESULT_ERROR;
     }
     if (n > K4X_CONFIG_TEXT_MAX) {
-        K4X_CONFIG_TRACE("CONFIG", true, "Error parsing ID line: OS name too long");
+        QZ_TRACE("CONFIG", true, ("Error parsing ID line: OS name too long"));
         s->conditionFlag = false;
         return K4X_RESULT_ERROR;
     }
     k4xConfigScanBlanks(&q);
     if (!k4xConfigInList(s_k4xOsNames, osName))
-        K4X_CONFIG_REPORT("K4X", 26, "false", "Unknown OS %s", osName);
+        QZ_ASSERT_AS("K4X", 26, false, "false", NULL, "Unknown OS %s", osName);
     const bool osMatch = k4xConfigSameNoCase(osName, s->osName);
 
     const char* r = q;
@@ -179,7 +179,8 @@ static k4xResult k4xConfigConditionId(k4xConfigState* s, const char* value)
                     flag = true;
             } else {
                 if (first) {
-                    K4X_CONFIG_REPORT("K4X", 27, "res == K4X_RESULT_SUCCESS", "Error parsing ID line");
+                    QZ_ASSERT_AS("K4X", 27, false, "res == K4X_RESULT_SUCCESS", NULL,
+                                 "Error parsing ID line");
                     s->conditionFlag = false;
                     return K4X_RESULT_ERROR;
                 }
@@ -217,7 +218,7 @@ static k4xResult k4xConfigConditionScreenSize(k4xConfigState* s, const char* val
 
 static k4xResult k4xConfigConditionParseError(k4xConfigState* s, const char* text)
 {
-    K4X_CONFIG_REPORT("K4X", 28, "false", "Error parsing line {%s", text);
+    QZ_ASSERT_AS("K4X", 28, false, "false", NULL, "Error parsing line {%s", text);
     s->conditionFlag = false;
     return K4X_RESULT_ERROR;
 }
@@ -269,7 +270,7 @@ static k4xResult k4xConfigCondition(k4xConfigState* s, const char* text)
     if (test == 1)
         return K4X_RESULT_SUCCESS;
     if (test < 0) {
-        K4X_CONFIG_TRACE("CONFIG", true, "Setting name too long in condition line");
+        QZ_TRACE("CONFIG", true, ("Setting name too long in condition line"));
         return k4xConfigConditionParseError(s, text);
     }
     char key[K4X_CONFIG_TEXT_MAX + 1];
@@ -402,26 +403,26 @@ static bool k4xConfigArithmeticAssignment(const char* cut, const char* line, cha
     if (!matched)
         return false;
     if (!k4xConfigScanAtEnd(f.rest)) {
-        K4X_CONFIG_REPORT("K4X", 29, "false",
-                          "Parse error in config file: Unexpected text after arithmetic assignment parsing:\n%128s",
-                          line);
+        QZ_ASSERT_AS("K4X", 29, false, "false", NULL,
+                     "Parse error in config file: Unexpected text after arithmetic assignment parsing:\n%128s",
+                     line);
         return true;
     }
     if (f.nameLength > K4X_CONFIG_TEXT_MAX) {
-        K4X_CONFIG_REPORT("K4X", 32, "false",
-                          "Parse error in config file: setting name is too long parsing:\n%128s", line);
+        QZ_ASSERT_AS("K4X", 32, false, "false", NULL,
+                     "Parse error in config file: setting name is too long parsing:\n%128s", line);
         return true;
     }
     if (f.settingLength > K4X_CONFIG_TEXT_MAX) {
-        K4X_CONFIG_REPORT("K4X", 33, "false",
-                          "Parse error in config file: value name is too long parsing:\n%128s", line);
+        QZ_ASSERT_AS("K4X", 33, false, "false", NULL,
+                     "Parse error in config file: value name is too long parsing:\n%128s", line);
         return true;
     }
     int referenced = 0;
     if (k4xConfigGetInt(f.group, f.setting, &referenced) != 0) {
-        K4X_CONFIG_REPORT("K4X", 30, "false",
-                          "Parse error in config file: Couldn't get value for [%s]%s in arithmetic expression",
-                          f.group, f.setting);
+        QZ_ASSERT_AS("K4X", 30, false, "false", NULL,
+                     "Parse error in config file: Couldn't get value for [%s]%s in arithmetic expression",
+                     f.group, f.setting);
         return true;
     }
     s32 result = (s32)((u32)f.addend + (u32)referenced * (u32)f.factor);
@@ -491,7 +492,7 @@ static void k4xConfigAssignment(k4xConfigState* s, const char* line)
                 }
             }
             if (!parsed) {
-                K4X_CONFIG_REPORT("K4X", 31, "false", "Warning: parse error reading config file");
+                QZ_ASSERT_AS("K4X", 31, false, "false", NULL, "Warning: parse error reading config file");
                 return;
             }
         }
@@ -505,8 +506,8 @@ static void k4xConfigAssignment(k4xConfigState* s, const char* line)
     if (!s->conditionFlag)
         return;
     if (s->groupHash == 0) {
-        K4X_CONFIG_REPORT("K4X", 34, "false",
-                          "Warning: Variable assignment with no group set reading config file");
+        QZ_ASSERT_AS("K4X", 34, false, "false", NULL,
+                     "Warning: Variable assignment with no group set reading config file");
         return;
     }
     k4xConfigStoreValue(name, k4xConfigHashText(s->groupHash, name), value, 1);
@@ -561,12 +562,12 @@ k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName,
                               const char* className, u32 deviceId, const char* fileName)
 {
     if (!fileName) {
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 20, "vfgName",
-                          "Please set the vfgName when calling k4xConfigReadFile to make nice error msgs");
+        QZ_ASSERT_AS("K4X_INTERNAL", 20, false, "vfgName", NULL,
+                     "Please set the vfgName when calling k4xConfigReadFile to make nice error msgs");
     }
     k4xConfigSetScreenSize();
-    K4X_CONFIG_TRACE("CONFIG_VERBOSE", false, "k4xConfigReadFile: %p",
-                     source ? source->context : (void*)0);
+    QZ_TRACE("CONFIG_VERBOSE", false, ("k4xConfigReadFile: %p",
+                     source ? source->context : (void*)0));
     if (!source || !source->context) {
         k4xErrorSetDetail("Null pointer for Config file.");
         k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
@@ -585,7 +586,7 @@ k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName,
 
     char* line = (char*)k4xMallocLoader(K4X_CONFIG_LINE_SIZE);
     if (!line) {
-        K4X_CONFIG_TRACE("CONFIG", true, "k4xConfigReadFile: no memory for the line buffer");
+        QZ_TRACE("CONFIG", true, ("k4xConfigReadFile: no memory for the line buffer"));
         s->fileName = 0;
         return K4X_RESULT_ERROR;
     }

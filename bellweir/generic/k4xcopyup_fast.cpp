@@ -179,8 +179,6 @@ template <k4xPixelType S, k4xPixelType D>
 void Scaled(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst)
 {
     typedef Pair<S, D> P;
-    if (src->width == 0 || src->height == 0)
-        return;
     const u32 sx = Step(src->width, dst->width);
     const u32 sy = Step(src->height, dst->height);
     const u8* s = (const u8*)src->pixels;
@@ -212,6 +210,9 @@ int Normal(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
 {
     if (!OwnTypes<S, D>(src, dst))
         return 1;
+    // A rectangle scaled below one pixel has nothing to copy.
+    if (dst->width == 0 || dst->height == 0 || src->width == 0 || src->height == 0)
+        return 0;
     if (dst->width == src->width && dst->height == src->height)
         Same<S, D>(src, dst);
     else if (dst->width == 2 * src->width && dst->height == 2 * src->height)

@@ -32,15 +32,13 @@ void ExitLoader(int code)
         exit(code);
 }
 
-// Hands a box's text to the DEBUG callbacks; true when one ran.
+// Hands a box's text to the DEBUG callbacks (their systemData is the
+// text itself); true when one ran.
 bool DispatchToCallbacks(s32 notification, const char* text, s32* answer)
 {
-    k4xDebugNotifyInfo info;
-    info.text = text;
-    info.length = (u32)strlen(text) + 1;
     s32 result = 0;
-    bool ran = k4xCallbacksDispatch(K4X_DEVICE_DEBUG, notification, &info, sizeof info, &result,
-                                    NULL, false) == 0;
+    bool ran = k4xCallbacksDispatch(K4X_DEVICE_DEBUG, notification, const_cast<char*>(text),
+                                    (u32)strlen(text) + 1, &result, NULL, false) == 0;
     *answer = result;
     return ran;
 }

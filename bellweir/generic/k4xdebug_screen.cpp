@@ -1,5 +1,8 @@
-// The debug printer on the device surface: k4xDebugPrint and
-// k4xDebugPrintf draw at the debug font scale into the handset's screen.
+// The debug printer on the application's surface: k4xDebugPrint and
+// k4xDebugPrintf draw at the debug font scale into the surface that
+// k4xSurfacePtr answers, so that the next Show carries the text to the
+// screen whatever conversion (pixel type, turn, doubling, dead-surface
+// ring) lies between that surface and the device.
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -10,11 +13,10 @@
 
 namespace {
 
-// Colours are packed in the device surface's own pixel type, which is the
-// surface the text goes into.
-u32 DeviceRGB(u32 r, u32 g, u32 b)
+// Colours are packed in the application surface's own pixel type.
+u32 SurfaceRGB(u32 r, u32 g, u32 b)
 {
-    return k4xPixelPack(g_k4xSurfaceGlobals.g_DeviceSurface.pixelType, (u8)r, (u8)g, (u8)b);
+    return k4xPixelPack(g_k4xSurfaceGlobals.g_UserSurface.pixelType, (u8)r, (u8)g, (u8)b);
 }
 
 }  // namespace
@@ -23,16 +25,19 @@ extern "C" {
 
 void k4xDebugPrint(int x, int y, const char* text, bool wrap)
 {
-    const k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.g_DeviceSurface;
-    if (text == NULL || d.pixels == NULL)
+    if (text == NULL || g_k4xSurfaceGlobals.g_DeviceSurface.pixels == NULL)
         return;
+    void* pixels = k4xSurfacePtr();
+    if (pixels == NULL)
+        return;
+    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.g_UserSurface;
     k4xDebugCanvas canvas;
-    canvas.pixels = (u8*)d.pixels;
-    canvas.width = (s32)d.width;
-    canvas.height = (s32)d.height;
-    canvas.pitch = (s32)d.pitch;
-    canvas.bytesPerPixel = (s32)k4xPixelTypeBytes(d.pixelType);
-    canvas.convertRGB = DeviceRGB;
+    canvas.pixels = (u8*)pixels;
+    canvas.width = (s32)u.width;
+    canvas.height = (s32)u.height;
+    canvas.pitch = (s32)u.pitch;
+    canvas.bytesPerPixel = (s32)k4xPixelTypeBytes(u.pixelType);
+    canvas.convertRGB = SurfaceRGB;
     int scale = g_k4xDebugGlobals.fontScale != 0 ? g_k4xDebugGlobals.fontScale : 1;
     k4xDebugPrintOn(&canvas, scale, x, y, text, wrap);
 }

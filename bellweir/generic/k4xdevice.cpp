@@ -23,6 +23,7 @@
 #include "k4xsurface.h"
 #include "k4xtimer.h"
 #include "qztrace.h"
+#include "qzstdlib.h"
 
 namespace {
 
@@ -66,19 +67,6 @@ const NamedNumber k_languages[] = {
     {"ta", 69}, {"bo", 71}, {"tk", 73}, {"ur", 74}, {"uz", 75}, {"vi", 76}, {"cy", 77},
     {"zu", 78},
 };
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(const char* text, const char* prefix)
-{
-    for (; *prefix; ++text, ++prefix)
-        if (Lower(*text) != *prefix)
-            return false;
-    return true;
-}
 
 void RecordError(s32 code)
 {
@@ -174,8 +162,8 @@ void k4xDeviceReadSettings(void)
     k4xDeviceGlobals* g = G();
     int arch = k4xConfigGetK4XIntDefault("OverrideArch", -1);
     if (arch != -1) {
-        QZ_ASSERT_TEXT("K4X", arch >= 0 && arch < k_numArchs, "arch >= 0 && arch <= 13", 0, NULL,
-                       "invalid OverrideArch setting: %d", arch);
+        QZ_ASSERT_AS("K4X", 0, arch >= 0 && arch < k_numArchs, "arch >= 0 && arch <= 13", NULL,
+                     "invalid OverrideArch setting: %d", arch);
         g->overrideArch = arch;
     }
     g->lockTrace = QzTraceChannelOn("K4X_LOCK", false);
@@ -216,14 +204,14 @@ s32 k4xDeviceLanguageFromLocale(const char* locale)
     if (strncmp(locale, "zh", 2) == 0) {
         if (strlen(locale) > 4) {
             const char* region = locale + 3;
-            if (StartsWithNoCase(region, "tw") || StartsWithNoCase(region, "cht") ||
-                StartsWithNoCase(region, "hant"))
+            if (QzStartsWithNoCase(region, "tw") || QzStartsWithNoCase(region, "cht") ||
+                QzStartsWithNoCase(region, "hant"))
                 return 25;
         }
         return 24;
     }
     for (const NamedNumber& l : k_languages)
-        if (StartsWithNoCase(locale, l.name))
+        if (QzStartsWithNoCase(locale, l.name))
             return l.number;
     return 0;
 }

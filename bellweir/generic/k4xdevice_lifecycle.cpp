@@ -4,33 +4,8 @@
 #include <chrono>
 #include <string.h>
 
-#include "qztrace.h"
-
-// The services' own headers (each service adds its line under its name).
-// CALLBACKS
-// FILE
-// DEBUG
-// SURFACE
-// EXT
-// CONFIG
-// CRYPTO
-// ERROR
 #include "k4xerror.h"
-// MEMORY
-// TIMER
-// SOCKET
-// STORAGE
-// VIBRA
-// KEYBOARD
-// POINTER
-// ACCELEROMETER
-// SOUND
-// AUDIO
-// VIDEO
-// CAMERA
-// GL
-// FIBRE
-// COMPRESSION
+#include "qztrace.h"
 
 k4xDeviceGlobals g_k4xDeviceGlobals;
 

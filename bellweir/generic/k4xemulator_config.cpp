@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "k4xconfig_assert.h"
+#include "k4xconfig_deps.h"
 #include "k4xconfig_scan.h"
 #include "k4xemulator_internal.h"
 #include "k4xemulator_prefs.h"

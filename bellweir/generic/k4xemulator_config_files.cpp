@@ -2,7 +2,7 @@
 // restart question, and profiles.
 #include <string>
 
-#include "k4xconfig_assert.h"
+#include "k4xconfig_deps.h"
 #include "k4xemulator_config.h"
 #include "k4xemulator_internal.h"
 #include "k4xemulator_settings.h"

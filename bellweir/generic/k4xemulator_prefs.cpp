@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "k4xconfig_assert.h"
+#include "k4xconfig_deps.h"
 #include "k4xemulator_internal.h"
 #include "k4xemulator_settings.h"
 

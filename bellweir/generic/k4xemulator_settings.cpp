@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "k4xconfig_assert.h"
+#include "k4xconfig_deps.h"
 #include "k4xconfig_scan.h"
 
 #define K4X_SETTINGS_LINE_SIZE 2048
@@ -40,7 +40,8 @@ const char* k4xEmulatorSettingsGetString(k4xEmulatorSettings* store, const char*
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         if (store && !store->settings.empty())
-            K4X_CONFIG_REPORT("K4X_INTERNAL", 369, "false", "Attempt to get invalid setting %s", name);
+            QZ_ASSERT_AS("K4X_INTERNAL", 369, false, "false", NULL,
+                         "Attempt to get invalid setting %s", name);
         return "";
     }
     return s->value.c_str();
@@ -53,7 +54,8 @@ int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name)
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         if (!store->settings.empty())
-            K4X_CONFIG_REPORT("K4X_INTERNAL", 370, "false", "Attempt to get invalid setting %s", name);
+            QZ_ASSERT_AS("K4X_INTERNAL", 370, false, "false", NULL,
+                         "Attempt to get invalid setting %s", name);
         return 0;
     }
     const char* v = s->value.c_str();
@@ -61,8 +63,9 @@ int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name)
     case K4X_SETTING_INT: {
         s32 n;
         if (k4xConfigScanDecimal(&v, &n) != 0) {
-            K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Couldn't parse setting %s (value %s) as int",
-                              name, s->value.c_str());
+            QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
+                         "Couldn't parse setting %s (value %s) as int",
+                         name, s->value.c_str());
             return 0;
         }
         return n;
@@ -72,18 +75,20 @@ int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name)
             return 1;
         if (k4xConfigCompareNoCase(v, "false") == 0)
             return 0;
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Couldn't parse setting %s (value %s) as bool",
-                          name, v);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Couldn't parse setting %s (value %s) as bool",
+                     name, v);
         return 0;
     case K4X_SETTING_STRING:
         for (size_t i = 0; i < s->allowed.size(); ++i) {
             if (s->allowed[i] == s->value)
                 return (int)i;
         }
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Attempt to read string setting %s as int", name);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
+                     "Attempt to read string setting %s as int", name);
         return 0;
     default:
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Attempt to read float setting %s as int", name);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
+                     "Attempt to read float setting %s as int", name);
         return 0;
     }
 }
@@ -93,18 +98,19 @@ double k4xEmulatorSettingsGetFloat(k4xEmulatorSettings* store, const char* name)
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         if (store && !store->settings.empty())
-            K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Attempt to get invalid setting %s", name);
+            QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to get invalid setting %s", name);
         return 0.0;
     }
     if (s->type != K4X_SETTING_FLOAT) {
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Attempt to read non-float setting %s as float", name);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
+                     "Attempt to read non-float setting %s as float", name);
         return 0.0;
     }
     const char* v = s->value.c_str();
     double d;
     if (k4xConfigScanFloat(&v, &d) != 0) {
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Couldn't parse setting %s (value %s) as float",
-                          name, s->value.c_str());
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Couldn't parse setting %s (value %s) as float",
+                     name, s->value.c_str());
         return 0.0;
     }
     return d;
@@ -115,7 +121,7 @@ const char* k4xEmulatorSettingsGetDefault(k4xEmulatorSettings* store, const char
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         if (store && !store->settings.empty())
-            K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Attempt to get invalid setting %s", name);
+            QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to get invalid setting %s", name);
         return "";
     }
     return s->def.c_str();
@@ -126,7 +132,7 @@ int k4xEmulatorSettingsGetType(k4xEmulatorSettings* store, const char* name)
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         if (store && !store->settings.empty())
-            K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Attempt to get invalid setting %s", name);
+            QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to get invalid setting %s", name);
         return 0;
     }
     return s->type;
@@ -149,7 +155,7 @@ const char* k4xEmulatorSettingsGetAllowed(k4xEmulatorSettings* store, const char
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         if (store && !store->settings.empty())
-            K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Attempt to get invalid setting %s", name);
+            QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to get invalid setting %s", name);
         return "";
     }
     if (s->type == K4X_SETTING_BOOL)
@@ -193,7 +199,8 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
 {
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s || !text) {
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 378, "false", "%s is not a valid setting", name ? name : "");
+        QZ_ASSERT_AS("K4X_INTERNAL", 378, false, "false", NULL,
+                     "%s is not a valid setting", name ? name : "");
         return 1;
     }
     const char* p = text;
@@ -202,15 +209,16 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
         s32 n;
         if (k4xConfigScanDecimal(&p, &n) != 0) {
             if (!quiet)
-                K4X_CONFIG_REPORT("K4X_INTERNAL", 379, "quiet", "%s is not a valid integer for setting %s",
-                                  text, name);
+                QZ_ASSERT_AS("K4X_INTERNAL", 379, false, "quiet", NULL,
+                             "%s is not a valid integer for setting %s",
+                             text, name);
             return 1;
         }
         if (!k4xEmulatorInRange(s, (double)(float)n)) {
             if (!quiet)
-                K4X_CONFIG_REPORT("K4X_INTERNAL", 380, "quiet",
-                                  "%s is out of range for setting %s [min=%f, max=%f]", text, name,
-                                  (double)s->min, (double)s->max);
+                QZ_ASSERT_AS("K4X_INTERNAL", 380, false, "quiet", NULL,
+                             "%s is out of range for setting %s [min=%f, max=%f]", text, name,
+                             (double)s->min, (double)s->max);
             return 1;
         }
         break;
@@ -218,9 +226,9 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
     case K4X_SETTING_BOOL:
         if (!k4xEmulatorIsBoolWord(text)) {
             if (!quiet)
-                K4X_CONFIG_REPORT("K4X_INTERNAL", 381, "quiet",
-                                  "%s is not a valid value for boolean setting %s (should be true or false)",
-                                  text, name);
+                QZ_ASSERT_AS("K4X_INTERNAL", 381, false, "quiet", NULL,
+                             "%s is not a valid value for boolean setting %s (should be true or false)",
+                             text, name);
             return 1;
         }
         break;
@@ -228,15 +236,16 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
         double d;
         if (k4xConfigScanFloat(&p, &d) != 0) {
             if (!quiet)
-                K4X_CONFIG_REPORT("K4X_INTERNAL", 382, "quiet", "%s is not a float integer for setting %s",
-                                  text, name);
+                QZ_ASSERT_AS("K4X_INTERNAL", 382, false, "quiet", NULL,
+                             "%s is not a float integer for setting %s",
+                             text, name);
             return 1;
         }
         if (!k4xEmulatorInRange(s, (double)(float)d)) {
             if (!quiet)
-                K4X_CONFIG_REPORT("K4X_INTERNAL", 383, "quiet",
-                                  "%s is out of range for setting %s [min=%f, max=%f]", text, name,
-                                  (double)s->min, (double)s->max);
+                QZ_ASSERT_AS("K4X_INTERNAL", 383, false, "quiet", NULL,
+                             "%s is out of range for setting %s [min=%f, max=%f]", text, name,
+                             (double)s->min, (double)s->max);
             return 1;
         }
         break;
@@ -249,8 +258,8 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
             if (a == text)
                 return 0;
         }
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 384, "quiet", "%s is not an allowed value for setting %s",
-                          text, name);
+        QZ_ASSERT_AS("K4X_INTERNAL", 384, false, "quiet", NULL, "%s is not an allowed value for setting %s",
+                     text, name);
         return 1;
     }
     return 0;
@@ -288,8 +297,8 @@ void k4xEmulatorSettingsSetHandler(k4xEmulatorSettings* store, const char* name,
 {
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
-        K4X_CONFIG_REPORT("K4X_INTERNAL", 0, "false", "Attempt to set handler for invalid setting %s",
-                          name ? name : "");
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to set handler for invalid setting %s",
+                     name ? name : "");
         return;
     }
     s->handler = handler;
@@ -468,14 +477,14 @@ static void k4xEmulatorCheckedValue(const char* name, const char* what, const st
     *out = text;
     if (s->type == K4X_SETTING_INT || s->type == K4X_SETTING_FLOAT) {
         if (!k4xEmulatorReadsAsNumber(text.c_str()))
-            K4X_CONFIG_REPORT("K4X", 371, "false",
-                              "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as an int",
-                              name, what, text.c_str());
+            QZ_ASSERT_AS("K4X", 371, false, "false", NULL,
+                         "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as an int",
+                         name, what, text.c_str());
     } else if (s->type == K4X_SETTING_BOOL) {
         if (!k4xEmulatorIsBoolWord(text.c_str())) {
-            K4X_CONFIG_REPORT("K4X", 374, "false",
-                              "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as a bool",
-                              name, what, text.c_str());
+            QZ_ASSERT_AS("K4X", 374, false, "false", NULL,
+                         "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as a bool",
+                         name, what, text.c_str());
             *out = "false";
         }
     }
@@ -536,13 +545,13 @@ int k4xEmulatorSettingsParseCommands(const char* name, const char* commands, k4x
             double d = 0.0;
             if (k4xConfigScanFloat(&t, &d) != 0) {
                 if (isMin)
-                    K4X_CONFIG_REPORT("K4X", 375, "false",
-                                      "Error reading settingsdb.vfg parsing setting %s:\nMin value %s cannot be read as an int",
-                                      name, text.c_str());
+                    QZ_ASSERT_AS("K4X", 375, false, "false", NULL,
+                                 "Error reading settingsdb.vfg parsing setting %s:\nMin value %s cannot be read as an int",
+                                 name, text.c_str());
                 else
-                    K4X_CONFIG_REPORT("K4X", 376, "false",
-                                      "Error reading settingsdb.vfg parsing setting %s:\nMax value %s cannot be read as an int",
-                                      name, text.c_str());
+                    QZ_ASSERT_AS("K4X", 376, false, "false", NULL,
+                                 "Error reading settingsdb.vfg parsing setting %s:\nMax value %s cannot be read as an int",
+                                 name, text.c_str());
                 d = 0.0;
             }
             (isMin ? s.min : s.max) = (float)d;
@@ -589,8 +598,8 @@ int k4xEmulatorSettingsApplySpecs(k4xEmulatorSettings* store, const k4xEmulatorS
         }
         s->marked = true;
         if (s->type != parsed.type) {
-            K4X_CONFIG_REPORT("K4X_INTERNAL", 377, "false",
-                              "Inconsistent type for setting %s, new setting value ignored", kv.first.c_str());
+            QZ_ASSERT_AS("K4X_INTERNAL", 377, false, "false", NULL,
+                         "Inconsistent type for setting %s, new setting value ignored", kv.first.c_str());
             continue;
         }
         if (parsed.value != s->value) {

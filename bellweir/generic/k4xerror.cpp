@@ -290,7 +290,7 @@ k4xErrorInfo* FindRecord(u32 id)
 k4xErrorInfo* RecordOrAssert(u32 id)
 {
     k4xErrorInfo* info = FindRecord(id);
-    QZ_ASSERT_MSG("K4X", info, 0, "attempt to access error info for unknown deviceid: %u", id);
+    QZ_ASSERT_AS("K4X", 0, info, "info", NULL, "attempt to access error info for unknown deviceid: %u", id);
     return info;
 }
 
@@ -372,6 +372,15 @@ extern "C" int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
     return 0;
 }
 
+extern "C" bool k4xErrorServiceUp(unsigned serviceBit, u32 device)
+{
+    if (k4xDeviceIsInitialised(serviceBit))
+        return true;
+    k4xErrorSetDetail(NULL);
+    k4xErrorSet(device, K4X_DEVICE_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    return false;
+}
+
 extern "C" k4xErrorCode k4xErrorGet(u32 id)
 {
     k4xErrorInfo* info = RecordOrAssert(id);
@@ -406,10 +415,10 @@ extern "C" const char* k4xErrorGetCodeName(u32 id, k4xErrorCode code)
         for (size_t i = 0; i < device->count; i++)
             if (device->names[i].code == code)
                 return device->names[i].name;
-        QZ_ASSERT_MSG("K4X", false, 49, "Unrecognised error id for device %s", device->word);
+        QZ_ASSERT_AS("K4X", 49, false, "false", NULL, "Unrecognised error id for device %s", device->word);
         return device->unknown;
     }
-    QZ_ASSERT_MSG("K4X", false, 50, "Unknown error device: %u", id);
+    QZ_ASSERT_AS("K4X", 50, false, "false", NULL, "Unknown error device: %u", id);
     return "";
 }
 
@@ -421,9 +430,9 @@ extern "C" void k4xErrorDisable(void)
 extern "C" void k4xErrorEnable(void)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    QZ_ASSERT("K4X", g->g_EnableErrors <= 0);
+    QZ_ASSERT_AS("K4X", 0, g->g_EnableErrors <= 0, "g->g_EnableErrors <= 0", NULL, NULL);
     g->g_EnableErrors++;
-    QZ_ASSERT("K4X", g->g_EnableErrors <= 1);
+    QZ_ASSERT_AS("K4X", 0, g->g_EnableErrors <= 1, "g->g_EnableErrors <= 1", NULL, NULL);
 }
 
 extern "C" void k4xInternalCallBegin(void)

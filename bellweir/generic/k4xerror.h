@@ -46,6 +46,11 @@ void k4xErrorSetDetail(const char* fmt, ...);
 // Records an error for a device id (or an extension's hash). Returns 0.
 int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority);
 
+// Whether one of the service bits is up (k4xDeviceIsInitialised); when
+// not, the device gets error UNAVAIL (5 for every device), priority 1, no
+// detail. The guard at the top of a service's application calls.
+bool k4xErrorServiceUp(unsigned serviceBit, u32 device);
+
 // The code, which is then cleared (priority and text stay).
 k4xErrorCode k4xErrorGet(u32 id);
 // The code, not cleared; *text (when text is non-null) gets the text.

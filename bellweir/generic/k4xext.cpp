@@ -9,6 +9,7 @@
 #include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
 #include "qztrace.h"
+#include "qzstdlib.h"
 
 k4xExtGlobals g_k4xExtGlobals;
 
@@ -72,14 +73,7 @@ extern "C" {
 
 u32 k4xExtHashName(const char* name)
 {
-    u32 h = 5381;
-    for (const unsigned char* p = (const unsigned char*)name; *p != '\0'; p++) {
-        unsigned c = *p;
-        if (c >= 'A' && c <= 'Z')
-            c += 32;
-        h = h * 33 + c;
-    }
-    return h;
+    return QzHashNoCase(QZ_HASH_START, name);
 }
 
 k4xResult k4xExtRegister(const char* name, k4xExtGetFunctionsFn getFunctions, k4xExtInitFn init,
@@ -146,17 +140,16 @@ void* k4xExtGetGlobalData(unsigned hash)
 {
     k4xExtRecord* r = k4xExtFindByHash(hash);
     if (r == NULL) {
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "no extension found with hash: %#x", hash);
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "no extension found with hash: %#x", hash);
         return NULL;
     }
     if (r->dataSize == 0) {
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
-                       "attempt to access non-existant global data for extension %s", r->name);
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "attempt to access non-existant global data for extension %s", r->name);
         return NULL;
     }
     if (r->data == NULL) {
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
-                       "global data not initialised for extension %s", r->name);
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "global data not initialised for extension %s", r->name);
         return NULL;
     }
     return r->data;

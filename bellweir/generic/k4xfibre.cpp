@@ -169,12 +169,13 @@ void k4xFibreSetCurrent(k4xFibre* fibre)
 void k4xFibreReset(k4xFibre* fibre, k4xFibreEntry entry, void* param)
 {
     if (fibre == tls()->g_CurrentFibre) {
-        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "fibre != current", 0, NULL,
-                       "You can't reset the current fibre!!");
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "fibre != current", NULL,
+                     "You can't reset the current fibre!!");
         return;
     }
-    QZ_ASSERT_MSG("K4X_INTERNAL", !(fibre->m_StackSize & 3), 0, "stacksize = %x",
-                  (unsigned)fibre->m_StackSize);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(fibre->m_StackSize & 3), "!(fibre->m_StackSize & 3)", NULL,
+                 "stacksize = %x",
+                 (unsigned)fibre->m_StackSize);
     uintptr_t top = reinterpret_cast<uintptr_t>(fibre->m_StackLow) + (uintptr_t)fibre->m_StackSize;
     void** sp = reinterpret_cast<void**>((top - 48) & ~static_cast<uintptr_t>(7));
     for (int i = 0; i < K4X_FIBRE_SAVED_WORDS; ++i)
@@ -190,14 +191,15 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
 {
     k4xFibre* f = allocEntry();
     if (!f) {
-        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "fibre", 0, NULL, "error allocating fibre");
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "fibre", NULL, "error allocating fibre");
         return NULL;
     }
     if (!k4xFibreGetCurrent()) {
         freeEntry(f);
         return NULL;
     }
-    QZ_ASSERT_MSG("K4X_INTERNAL", !(stackSize & 3), 0, "stacksize = %x", (unsigned)stackSize);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(stackSize & 3), "!(stackSize & 3)", NULL,
+                 "stacksize = %x", (unsigned)stackSize);
     u8* stack = static_cast<u8*>(stackMemory);
     if (!stack) {
         stack = stackSize > 0
@@ -224,7 +226,7 @@ void k4xFibreSwitch(k4xFibre* target)
 {
     k4xFibre* current = tls()->g_CurrentFibre;
     if (!k4xFibreIsValid(target) || !current || target == current) {
-        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "false", 0, NULL, "k4xFibreSwitch failed");
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "k4xFibreSwitch failed");
         return;
     }
     QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreSwitch() %p from %p", target, current));
@@ -246,7 +248,7 @@ void k4xFibreDeleteCurrent(void)
         return;
     freeStack(f);
     QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreDeleteCurrent 2"));
-    QZ_ASSERT_TEXT("K4X_INTERNAL", k4xFibreIsValid(f), "IsValid(p)", 0, NULL, NULL);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, k4xFibreIsValid(f), "IsValid(p)", NULL, NULL);
     freeEntry(f);
     tls()->g_CurrentFibre = NULL;
     QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreDeleteCurrent 3"));
@@ -257,15 +259,13 @@ void k4xFibreExit(k4xFibre* target)
     k4xFibre* current = tls()->g_CurrentFibre;
     QZ_TRACE("FIBRE", true, ("k4xFibreExit() to %p from %p", target, current));
     bool valid = k4xFibreIsValid(target);
-    QZ_ASSERT_TEXT("K4X_INTERNAL", valid,
-                   "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
-                   "IsValid(fibre)",
-                   0, NULL, NULL);
-    QZ_ASSERT_TEXT("K4X_INTERNAL", target != current, "fibre != current", 0, NULL,
-                   "You can't exit and then switch to yourself");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
+                 "IsValid(fibre)", NULL, NULL);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, target != current, "fibre != current", NULL,
+                 "You can't exit and then switch to yourself");
     bool fromMain = !current || current->m_IsMain;
-    QZ_ASSERT_TEXT("K4X_INTERNAL", !fromMain, "current->m_StackSize != -1", 0, NULL,
-                   "You can't exit the fibre from the main thread");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !fromMain, "current->m_StackSize != -1", NULL,
+                 "You can't exit the fibre from the main thread");
     // Exiting would free the stack in use or resume an invalid record.
     if (!valid || target == current || fromMain)
         return;

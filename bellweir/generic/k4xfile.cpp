@@ -1,24 +1,13 @@
 // FILE service: globals, drives, device-path checking and resolution of a
 // path to the file system that holds it.
 #include "k4xfile_private.h"
+#include "qzstdlib.h"
 
 #include <stdio.h>
 
 k4xFileGlobals g_k4xFileGlobals;
 
 static const char* const s_fixedPrefixes[4] = {"rom://", "ram://", "rst://", "raw://"};
-
-static bool StartsWithNoCase(const char* text, const char* prefix)
-{
-    for (; *prefix; ++text, ++prefix) {
-        char a = *text, b = *prefix;
-        if (a >= 'A' && a <= 'Z')
-            a = (char)(a - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
-}
 
 void k4xFileCopyText(char* out, const char* in, size_t size)
 {
@@ -33,14 +22,7 @@ void k4xFileCopyText(char* out, const char* in, size_t size)
 
 u32 k4xFilePathHash(const char* path)
 {
-    u32 h = 5381;
-    for (const unsigned char* p = (const unsigned char*)path; *p; ++p) {
-        u32 c = *p;
-        if (c >= 'A' && c <= 'Z')
-            c += 32;
-        h = h * 33 + c;
-    }
-    return h;
+    return QzHashNoCase(QZ_HASH_START, path);
 }
 
 void k4xFileNormaliseName(char* path)
@@ -141,13 +123,13 @@ void k4xFileSetupExtraDrives(void)
         if (k4xConfigGetK4XString(key, id) != 0)
             break;
         if (i >= 2) {
-            K4X_FILE_ASSERT("K4X", i < 2, "Too many extra drives specified in k4x.vfg");
+            QZ_ASSERT_AS("K4X", 0, i < 2, "i < 2", NULL, "Too many extra drives specified in k4x.vfg");
             break;
         }
         char folder[256];
         snprintf(key, sizeof key, "ExtraDrive%d_prefix", i);
         if (k4xConfigGetK4XString(key, folder) != 0) {
-            K4X_FILE_ASSERT("K4X", false, "Extra drive specified without specifying prefix");
+            QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Extra drive specified without specifying prefix");
             break;
         }
         // Device paths are compared lower-cased, so is the prefix.
@@ -173,11 +155,11 @@ int k4xFileGetDriveIndex(const char* path)
     if (path == nullptr)
         return -1;
     for (int d = 0; d < 4; ++d)
-        if (StartsWithNoCase(path, s_fixedPrefixes[d]))
+        if (QzStartsWithNoCase(path, s_fixedPrefixes[d]))
             return k4xFileGetDrivePrefix(d) != nullptr ? d : -1;
     for (int i = 0; i < 2; ++i) {
         const char* p = g_k4xFileGlobals.extraPrefixes[i];
-        if (p[0] && StartsWithNoCase(path, p))
+        if (p[0] && QzStartsWithNoCase(path, p))
             return 4 + i;
     }
     return -1;
@@ -186,7 +168,7 @@ int k4xFileGetDriveIndex(const char* path)
 const char* k4xFileGetDrivePrefix(int drive)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    K4X_FILE_ASSERT_EXPR("K4X_INTERNAL", drive >= 0, "driveIndex >= 0", "Invalid drive");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, drive >= 0, "driveIndex >= 0", NULL, "Invalid drive");
     if (drive == K4X_FILE_DRIVE_RAW)
         return "";
     if (drive >= 0 && drive < 3) {
@@ -206,7 +188,7 @@ bool k4xFileCheckPath(char out[256], const char* path, int errorDevice)
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_PARAM, 2, "Null path");
         return true;
     }
-    size_t limit = StartsWithNoCase(path, "raw://") ? K4X_FILE_RAW_PATH_MAX : K4X_FILE_PATH_MAX;
+    size_t limit = QzStartsWithNoCase(path, "raw://") ? K4X_FILE_RAW_PATH_MAX : K4X_FILE_PATH_MAX;
     if (strlen(path) >= limit) {
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path too long");
         return true;

@@ -4,14 +4,6 @@
 
 #include <stdio.h>
 
-static bool ServiceOff(void)
-{
-    if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE))
-        return false;
-    FILE_ERROR(K4X_FILE_ERR_UNAVAIL, 1, nullptr);
-    return true;
-}
-
 static bool HandleOk(k4xFile* f)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
@@ -68,7 +60,7 @@ const char* k4xFileAccessModeText(s32 accessCode)
     case K4X_FILE_ACCESS_A: return "ab";
     case K4X_FILE_ACCESS_APLUS: return "a+b";
     default:
-        K4X_FILE_ASSERT("K4X_INTERNAL", false, "Invalid file access mode %i", (int)accessCode);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Invalid file access mode %i", (int)accessCode);
         return "";
     }
 }
@@ -79,7 +71,8 @@ int k4xFilePathInterpretMode(const char* mode, s32* accessCode, s32* binary, boo
     size_t n = 0;
     for (const char* p = mode; *p && n < sizeof text - 1; ++p) {
         if (*p == 'M' || *p == 'V' || *p == 'C' || *p == 'R') {
-            K4X_FILE_ASSERT("K4X", false, "Use of filepath mode chars (M,V,C,R) with k4xFileOpen is deprecated");
+            QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                         "Use of filepath mode chars (M,V,C,R) with k4xFileOpen is deprecated");
             continue;
         }
         text[n++] = *p;
@@ -235,8 +228,8 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
         if (o == f || !g->files.IsValid(o) || o->pathHash != hash)
             continue;
         if ((o->accessCode & K4X_FILE_ACCESS_WRITING) || (access & K4X_FILE_ACCESS_WRITING)) {
-            K4X_FILE_ASSERT("K4X", false,
-                            "Simultaneous read and write handles to the same file (%s) is not supported.", copy);
+            QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                         "Simultaneous read and write handles to the same file (%s) is not supported.", copy);
             FILE_ERROR(K4X_FILE_ERR_ACCESS, 1, "file %s is already open", copy);
             ReleaseHandle(f);
             return nullptr;

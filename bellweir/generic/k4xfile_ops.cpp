@@ -2,14 +2,6 @@
 // merged over the drives.
 #include "k4xfile_private.h"
 
-static bool ServiceOff(void)
-{
-    if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE))
-        return false;
-    FILE_ERROR(K4X_FILE_ERR_UNAVAIL, 1, nullptr);
-    return true;
-}
-
 static bool CheckExists(const char* path)
 {
     FILE_VTRACE("k4xFileCheckExists: %s", path ? path : "(null)");
@@ -379,7 +371,7 @@ static void InsertName(const char* raw, void* user)
     while (used < end && *used)
         used += strlen(used) + 1;
     if (used + len + 1 > end) {
-        K4X_FILE_ASSERT("K4X_INTERNAL", used + len + 1 <= end, nullptr);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, used + len + 1 <= end, "used + len + 1 <= end", NULL, nullptr);
         return;
     }
     memmove(p + len + 1, p, (size_t)(used - p));
@@ -420,7 +412,8 @@ k4xFileList* k4xFileListDirectory(const char* dir)
         if (names)
             k4xFreeOS(names);
         FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Too many open directory list handles");
-        K4X_FILE_ASSERT("K4X", list != nullptr, "Too many open directory list handles");
+        QZ_ASSERT_AS("K4X", 0, list != nullptr, "list != nullptr", NULL,
+                     "Too many open directory list handles");
         return nullptr;
     }
     list->names = names;

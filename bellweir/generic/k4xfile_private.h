@@ -17,21 +17,9 @@
 
 #define K4X_FILE_DEVICE K4X_DEVICE_FILE
 
-// One trace line on a channel; _VERBOSE channels are off unless asked for.
-#define K4X_FILE_TRACE(channel, defaultOn, ...)          \
-    do {                                                 \
-        if (QzTraceChannelOn(channel, defaultOn)) {      \
-            QzTraceSetChannel(channel);                  \
-            QzTracePrintf(__VA_ARGS__);                  \
-        }                                                \
-    } while (0)
-#define FILE_TRACE(...) K4X_FILE_TRACE("FILE", true, __VA_ARGS__)
-#define FILE_VTRACE(...) K4X_FILE_TRACE("FILE_VERBOSE", false, __VA_ARGS__)
-
-// The assert idiom; the expression text is the condition's unless given.
-#define K4X_FILE_ASSERT(channel, cond, ...) QZ_ASSERT_TEXT(channel, cond, #cond, 0, nullptr, __VA_ARGS__)
-#define K4X_FILE_ASSERT_EXPR(channel, cond, exprText, ...) \
-    QZ_ASSERT_TEXT(channel, cond, exprText, 0, nullptr, __VA_ARGS__)
+// Trace lines of the file service; _VERBOSE is off unless asked for.
+#define FILE_TRACE(...) QZ_TRACE("FILE", true, (__VA_ARGS__))
+#define FILE_VTRACE(...) QZ_TRACE("FILE_VERBOSE", false, (__VA_ARGS__))
 
 // An error of a device: detail text (null for none), then code and priority.
 #define K4X_FILE_ERROR(device, code, priority, ...)                           \
@@ -40,6 +28,13 @@
         k4xErrorSet((k4xDeviceId)(device), (code), (priority));              \
     } while (0)
 #define FILE_ERROR(code, priority, ...) K4X_FILE_ERROR(K4X_DEVICE_FILE, code, priority, __VA_ARGS__)
+
+// The guard of the file calls: true (after error UNAVAIL) while the file
+// service is down.
+inline bool ServiceOff(void)
+{
+    return !k4xErrorServiceUp(K4X_DEVICE_INIT_FILE, K4X_DEVICE_FILE);
+}
 
 // True while the runtime calls its own API (errors are not recorded then).
 inline bool k4xFileInInternalCall(void)

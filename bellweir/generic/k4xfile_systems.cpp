@@ -29,7 +29,7 @@ void k4xFileRunOnGameStack(void (*fn)(void* closure), void* closure)
 
 void k4xFileReportDeletedFileSystem(void)
 {
-    K4X_FILE_ASSERT_EXPR("K4X", false, "fs->m_Valid", "File system function invoked on deleted file system");
+    QZ_ASSERT_AS("K4X", 0, false, "fs->m_Valid", NULL, "File system function invoked on deleted file system");
     FILE_ERROR(K4X_FILE_ERR_GENERIC, 2, "File system function invoked on deleted file system");
 }
 
@@ -67,7 +67,8 @@ int k4xFileRemoveFileSystem(bool isUser, s32 index)
                 g->fileSystems[i].driveIndex == index)
                 fs = &g->fileSystems[i];
         if (fs == nullptr) {
-            K4X_FILE_ASSERT("K4X_INTERNAL", fs != nullptr, "User callback not found for removal.");
+            QZ_ASSERT_AS("K4X_INTERNAL", 0, fs != nullptr, "fs != nullptr", NULL,
+                         "User callback not found for removal.");
             return 1;
         }
     } else {
@@ -97,7 +98,7 @@ static k4xSysFile* CheckedSysFile(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
     bool valid = g_k4xFileGlobals.g_k4xSysFileAllocator.IsValid(item);
-    K4X_FILE_ASSERT("K4X_INTERNAL", valid, nullptr);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "valid", NULL, nullptr);
     return valid ? item : nullptr;
 }
 
@@ -106,7 +107,7 @@ void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode)
     (void)accessCode;
     k4xSysFile* item = g_k4xFileGlobals.g_k4xSysFileAllocator.Alloc();
     if (item == nullptr) {  // the pool traced "ran out of handles"
-        K4X_FILE_ASSERT_EXPR("K4X_INTERNAL", false, "ret", nullptr);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "ret", NULL, nullptr);
         return nullptr;
     }
     item->base = (u8*)buffer;
@@ -401,7 +402,7 @@ static void OnTotalStorageSize(const char*)
     k4xFileGlobals* g = &g_k4xFileGlobals;
     s64 total = TotalStorageSetting();
     if (g->quotaOn && g->quotaTotal - g->quotaRemaining > total) {
-        K4X_FILE_ASSERT("K4X", false, "Insufficient space.");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Insufficient space.");
         return;
     }
     g->quotaRemaining += total - g->quotaTotal;

@@ -15,7 +15,7 @@ bool k4xGLIsPresent(void)
 
 int k4xGLUnavailable(void)
 {
-    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Unavailable GLES function called");
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Unavailable GLES function called");
     return 0;
 }
 

@@ -7,7 +7,7 @@
 #define K4XHANDLE_ALLOCATOR_H
 
 #include "k4x/k4x_types.h"
-#include "qzbase_hooks.h"
+#include "qzassert.h"
 #include "qzstdlib.h"
 
 #include <stdint.h>
@@ -43,8 +43,9 @@ struct k4xHandleAllocator {
     void Free(T* p)
     {
         if (!IsValid(p)) {
+            // Reported with the pool's own file name and line.
             static unsigned char ignored;
-            QzBaseAssertFail(&ignored, "K4X_INTERNAL", 0, "IsValid(p)", "k4xHandle", 82, NULL);
+            QzAssertSite(&ignored, "K4X_INTERNAL", 0, "IsValid(p)", NULL, "k4xHandle", 82, NULL);
             return;
         }
         const int idx = IndexOf(p);

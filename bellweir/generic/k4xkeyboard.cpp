@@ -22,16 +22,6 @@ namespace {
 
 k4xKeyboardGlobals* G() { return &g_k4xKeyboardGlobals; }
 
-bool On() { return k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD); }
-
-bool CheckOn()
-{
-    if (On())
-        return true;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
-    return false;
-}
 
 struct Display {
     char text[16];
@@ -60,7 +50,7 @@ void AddPair(k4xKey abstractKey, k4xKey realKey)
             p.realKey = realKey;
             return;
         }
-    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Out of abstract key mapping space, key mappings ignored");
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Out of abstract key mapping space, key mappings ignored");
 }
 
 k4xKey DefaultRealKey(k4xKey abstractKey)
@@ -129,7 +119,7 @@ void k4xKeyboardTerminate(void)
 
 void k4xKeyboardInjectKey(k4xKey key, u8 pressed)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD))
         return;
     if (key < 1 || key > 210) {
         QZ_TRACE("KEYBOARD", true, ("warning: got key event (%d) out of range [%d-%d]", key, 1, 210));
@@ -183,7 +173,7 @@ void AddChar(u16 ch)
 
 void k4xKeyboardClear(u8 sendReleases)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return;
     k4xKeyboardGlobals* g = G();
     QZ_TRACE("KEYBOARD_VERBOSE", false, ("k4xKeyboardClear"));
@@ -202,8 +192,8 @@ void k4xKeyboardClear(u8 sendReleases)
 u16 k4xKeyboardGetChar(void)
 {
     k4xKeyboardGlobals* g = G();
-    QZ_ASSERT_TEXT("K4X", g->g_CharInputEnabled, "g->g_CharInputEnabled", 0, NULL,
-                   "k4xKeyboardGetChar() called while character input is disabled");
+    QZ_ASSERT_AS("K4X", 0, g->g_CharInputEnabled, "g->g_CharInputEnabled", NULL,
+                 "k4xKeyboardGetChar() called while character input is disabled");
     if (g->g_CharCount == 0)
         return 0xFFFF;
     const u16 ch = g->g_Chars[g->g_CharStart];

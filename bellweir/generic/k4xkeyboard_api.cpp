@@ -13,16 +13,6 @@ namespace {
 
 k4xKeyboardGlobals* G() { return &g_k4xKeyboardGlobals; }
 
-bool On() { return k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD); }
-
-bool CheckOn()
-{
-    if (On())
-        return true;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
-    return false;
-}
 
 const char* const kDeviceHas[3] = {"KeyboardHasKeypad", "KeyboardHasAlpha", "KeyboardHasDirection"};
 
@@ -32,7 +22,7 @@ extern "C" {
 
 k4xResult k4xKeyboardUpdate(void)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD))
         return 1;
     k4xKeyboardPollInput();
     (void)k4xTimerGetMsInternal();
@@ -47,7 +37,7 @@ k4xResult k4xKeyboardUpdate(void)
 
 u32 k4xKeyboardGetState(k4xKey key)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return 0;
     if (key < 0 || key >= K4X_KEYBOARD_KEYS) {
         k4xErrorSetDetail("unknown key: %d", key);
@@ -76,7 +66,7 @@ void k4xKeyboardClearState(void) { k4xKeyboardClear(0); }
 
 s32 k4xKeyboardGetInt(s32 property)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return 0;
     const k4xKeyboardGlobals* g = G();
     switch (property) {
@@ -97,7 +87,7 @@ s32 k4xKeyboardGetInt(s32 property)
 
 k4xResult k4xKeyboardSetInt(s32 property, s32 value)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return 1;
     if (property != K4X_KEYBOARD_CHAR_INPUT)
         return k4xKeyboardPlatformSetInt(property, value);

@@ -162,8 +162,8 @@ bool k4xKeyboardIsAbstractKey(k4xKey key) { return key >= 200 && key <= 210; }
 
 const char* k4xKeyboardAbstractKeyName(k4xKey abstractKey)
 {
-    QZ_ASSERT_TEXT("K4X_INTERNAL", k4xKeyboardIsAbstractKey(abstractKey), "k4xKeyboardIsAbstractKey(abstractKey)",
-                   0, NULL, "not an abstract key: %d", abstractKey);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, k4xKeyboardIsAbstractKey(abstractKey), "k4xKeyboardIsAbstractKey(abstractKey)", NULL,
+                 "not an abstract key: %d", abstractKey);
     if (!k4xKeyboardIsAbstractKey(abstractKey))
         return "###";
     return kAbstractNames[abstractKey - 200];
@@ -214,7 +214,7 @@ k4xKey k4xKeyboardParseKeyName(const char* name)
         return 104;
     if (strcmp(name, "Minus") == 0)
         return 113;
-    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Unknown key name %s", name);
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Unknown key name %s", name);
     return 0;
 }
 
@@ -224,7 +224,8 @@ k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate)
         for (const k4xKeyboardAbstractPair& p : g_k4xKeyboardGlobals.g_AbstractMap)
             if (p.abstractKey == key)
                 return k4xKeyboardGetDisplayName(dst, p.realKey, terminate);
-        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "false", 0, NULL, "failed to find mapping for abstract key: %d", key);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
+                     "failed to find mapping for abstract key: %d", key);
         return 1;
     }
     if (dst == NULL)

@@ -122,7 +122,7 @@ void k4xKeyboardBuildKeyMap(const char*)
     for (const Binding& b : kBindings) {
         k4xEmulatorPrefSetHandler(b.preference, k4xKeyboardBuildKeyMap);
         s32 code = k4xKeyboardPCKeyScanCode(k4xEmulatorPrefGetString(b.preference));
-        QZ_ASSERT_TEXT("K4X_INTERNAL", code >= 0, "false", 0, NULL, "unknown PC key for %s", b.preference);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, code >= 0, "false", NULL, "unknown PC key for %s", b.preference);
         (*g_KeyMap)[code >= 0 ? (u32)code : 0].push_back(b.key);
     }
     for (const Fixed& f : kFixed)

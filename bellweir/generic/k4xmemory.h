@@ -91,6 +91,9 @@ void k4xMemoryTrackRealloc(void* oldP, void* newP, s32 size);
 void k4xMemoryTrackFree(void* p);
 // k4xMemoryTrackFree that tells whether p was a live tracked block.
 int  k4xMemoryTrackFreeFound(void* p);
+// Drops every entry of a heap whose memory is gone (destroyed with live
+// blocks), so that a stale pointer into it is refused, not freed.
+void k4xMemoryTrackForgetHeap(s32 heapId);
 // False once a block went untracked (table full) since the last init.
 int  k4xMemoryTrackComplete(void);
 // Whether p is a live tracked block; -1 when the table overflowed since

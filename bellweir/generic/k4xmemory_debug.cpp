@@ -78,6 +78,22 @@ void HashRemove(u32 cell)
     g_table.hash[gap] = 0;
 }
 
+// Takes entry slot (its hash cell given) out of the table.
+void RemoveEntry(s32 slot, int cell)
+{
+    int pos = g_table.position[slot];
+    if (cell >= 0)
+        HashRemove((u32)cell);
+    memset(&g_table.entries[slot], 0, sizeof g_table.entries[slot]);
+    int last = g_table.count - 1;
+    s32 moved = g_table.index[last];
+    g_table.index[pos] = moved;
+    g_table.position[moved] = pos;
+    g_table.index[last] = slot;
+    g_table.position[slot] = last;
+    g_table.count = last;
+}
+
 struct PoisonSettings {
     u8  on;
     u8  allocByte;
@@ -158,12 +174,11 @@ void k4xMemoryTrackAlloc(void* p, s32 size, s32 heapId)
         if (g_poison.maxAllocationWarning == 0) {
             if (!g_table.warned) {
                 g_table.warned = 1;
-                K4XMEM_TRACE("MEMORY", true,
-                             "Memory debug manager max number of blocks reached. Memory metrics & posioning may not function correctly");
+                QZ_TRACE("MEMORY", true, ("Memory debug manager max number of blocks reached. Memory metrics & posioning may not function correctly"));
             }
         } else {
-            K4XMEM_ASSERT("K4X", false, "false",
-                          "Memory debug manager max number of blocks reached. Memory metrics & posioning may not function correctly");
+            QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                         "Memory debug manager max number of blocks reached. Memory metrics & posioning may not function correctly");
         }
         return;
     }
@@ -199,21 +214,22 @@ int k4xMemoryTrackFreeFound(void* p)
     if (cell < 0)
         return 0;
     s32 slot = g_table.hash[cell] - 1;
-    int pos = g_table.position[slot];
-    HashRemove((u32)cell);
     TrackedBlock* e = &g_table.entries[slot];
     k4xMemoryUpdateHeapMetrics(e->heapId, -e->size);
     if (g_poison.on && e->size > 0)
         memset(p, g_poison.freeByte, (size_t)e->size);
-    memset(e, 0, sizeof *e);
-    int last = g_table.count - 1;
-    s32 moved = g_table.index[last];
-    g_table.index[pos] = moved;
-    g_table.position[moved] = pos;
-    g_table.index[last] = slot;
-    g_table.position[slot] = last;
-    g_table.count = last;
+    RemoveEntry(slot, cell);
     return 1;
+}
+
+void k4xMemoryTrackForgetHeap(s32 heapId)
+{
+    // Downwards: a removal moves the last in-use entry into its place.
+    for (int pos = g_table.count - 1; pos >= 0; --pos) {
+        s32 slot = g_table.index[pos];
+        if (g_table.entries[slot].pointer != NULL && g_table.entries[slot].heapId == (u8)heapId)
+            RemoveEntry(slot, HashFind(g_table.entries[slot].pointer));
+    }
 }
 
 void k4xMemoryTrackFree(void* p)

@@ -23,7 +23,7 @@ void* GuardedFailure(u32 n, bool msgOnFail)
         QzErrorShow("Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n);
         k4xMemoryDebugBreak();
     } else {
-        K4XMEM_TRACE("MEMORY", true, "Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n);
+        QZ_TRACE("MEMORY", true, ("Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n));
     }
     G()->outOfMemory = 1;
     return NULL;
@@ -72,7 +72,7 @@ void k4xFreeOSGuarded(void* block)
 
 void k4xMemoryAddGuarded(void* base, u32 size, const char* name)
 {
-    K4XMEM_ASSERT("K4X", name != NULL, "name", "attempt to allocate un-named guarded memory region");
+    QZ_ASSERT_AS("K4X", 0, name != NULL, "name", NULL, "attempt to allocate un-named guarded memory region");
     if (name == NULL)
         return;
     for (int i = 0; i < K4X_MEMORY_NUM_GUARDED; ++i) {
@@ -86,11 +86,11 @@ void k4xMemoryAddGuarded(void* base, u32 size, const char* name)
         r->base = base;
         r->name = copy;
         r->size = size;
-        K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMemoryAddGuarded %s %p [%d] pos=%d",
-                     copy != NULL ? copy : "", base, (s32)size, i);
+        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryAddGuarded %s %p [%d] pos=%d",
+                     copy != NULL ? copy : "", base, (s32)size, i));
         return;
     }
-    K4XMEM_ASSERT("K4X", false, "false", "allocated too many guarded regions");
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "allocated too many guarded regions");
 }
 
 void k4xMemoryRemoveGuarded(void* base)
@@ -100,14 +100,14 @@ void k4xMemoryRemoveGuarded(void* base)
         if (r->base != base || base == NULL)
             continue;
         r->base = NULL;
-        K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMemoryRemoveGuarded %s %p [%d]",
-                     r->name != NULL ? r->name : "", base, (s32)r->size);
+        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryRemoveGuarded %s %p [%d]",
+                     r->name != NULL ? r->name : "", base, (s32)r->size));
         k4xFreeOS(r->name);
         r->name = NULL;
         r->size = 0;
         return;
     }
-    K4XMEM_ASSERT("K4X", false, "false", "failed to find region to remove %p", base);
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "failed to find region to remove %p", base);
 }
 
 const k4xGuardedRegion* k4xMemoryFindGuarded(const void* address)
@@ -130,11 +130,11 @@ k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode)
 {
     if (address == NULL || size == 0)
         return 1;
-    K4XMEM_ASSERT("K4X", (size % 4096) == 0, "(size % 4096) == 0", NULL);
-    K4XMEM_ASSERT("K4X", ((intptr_t)address % 4096) == 0, "((intptr_t)address % 4096) == 0", NULL);
-    K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMemoryProtect: flags=%s%s%s addr=%p size=%d pages=%d",
+    QZ_ASSERT_AS("K4X", 0, (size % 4096) == 0, "(size % 4096) == 0", NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, ((intptr_t)address % 4096) == 0, "((intptr_t)address % 4096) == 0", NULL, NULL);
+    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryProtect: flags=%s%s%s addr=%p size=%d pages=%d",
                  (mode & 1) ? "r" : "-", (mode & 2) ? "w" : "-", (mode & 4) ? "x" : "-", address,
-                 size, size / 4096);
+                 size, size / 4096));
     k4xPageAccess access;
     switch (mode) {
     case 1:  access = K4X_PAGE_READONLY; break;

@@ -145,7 +145,7 @@ k4xResult CreateHeap(s32 id, bool messageBox)
         QzMemManagerDLCreate(h->dl, memory, (u32)h->size & ~7u, false);
     }
     HeapMetricsCreated(id);
-    K4XMEM_TRACE("MEMORY_VERBOSE", false, "created heap %p %p size=%d", record, memory, h->size);
+    QZ_TRACE("MEMORY_VERBOSE", false, ("created heap %p %p size=%d", record, memory, h->size));
     h->flags &= ~K4X_MEMORY_INACTIVE;
     return 0;
 }
@@ -280,12 +280,15 @@ k4xResult k4xMemoryInit(void)
     // Heaps left by a failed init are released before the table is zeroed.
     ReleaseHeaps();
     memset(G()->heaps, 0, sizeof G()->heaps);
-    K4XMEM_TRACE("MEMORY", true, "Loader heap size=%d", K4X_LOADER_HEAP_SIZE);
+    QZ_TRACE("MEMORY", true, ("Loader heap size=%d", K4X_LOADER_HEAP_SIZE));
     G()->noMsgOnFail = k4xConfigGetK4XBool("MemNoMsgOnFail", false);
+    // Before the heaps are created, so that their memory gets the init
+    // poison too.
+    k4xMemoryReadPoisonSettings();
 
     for (s32 i = 0; i < K4X_MEMORY_NUM_HEAPS; ++i) {
         k4xHeap* h = &G()->heaps[i];
-        K4XMEM_TRACE("MEMORY_VERBOSE", false, "inialising heap %d", i);
+        QZ_TRACE("MEMORY_VERBOSE", false, ("inialising heap %d", i));
         char setting[32];
         snprintf(setting, sizeof setting, "MemSize%d", (int)i);
         int value = 0;
@@ -298,9 +301,8 @@ k4xResult k4xMemoryInit(void)
         if (i == 7 && size <= 0) {
             size = DEFAULT_HEAP7_SIZE;
         } else if (i == 0 && size <= 0) {
-            K4XMEM_TRACE("MEMORY", true,
-                         "using default size (%d) for heap0 (set MemSize in your game.vfg to override this)",
-                         DEFAULT_HEAP0_SIZE);
+            QZ_TRACE("MEMORY", true, ("using default size (%d) for heap0 (set MemSize in your game.vfg to override this)",
+                         DEFAULT_HEAP0_SIZE));
             size = DEFAULT_HEAP0_SIZE;
         }
         h->size = size > 0 ? (s32)size : 0;
@@ -314,8 +316,8 @@ k4xResult k4xMemoryInit(void)
 
         if (h->size > 0) {
             bool inactive = (h->flags & K4X_MEMORY_INACTIVE) != 0;
-            K4XMEM_TRACE("MEMORY", true, "Initialised heap %d size=%d%s", i, h->size,
-                         inactive ? " (inactive)" : "");
+            QZ_TRACE("MEMORY", true, ("Initialised heap %d size=%d%s", i, h->size,
+                         inactive ? " (inactive)" : ""));
             if (!inactive && CreateHeap(i, false) != 0) {
                 ReleaseHeaps();
                 return 1;
@@ -323,7 +325,7 @@ k4xResult k4xMemoryInit(void)
         }
     }
 
-    K4XMEM_TRACE("MEMORY_VERBOSE", false, "Done heap initialisation");
+    QZ_TRACE("MEMORY_VERBOSE", false, ("Done heap initialisation"));
     void* probe = k4xMallocOS(HOST_CHECK_SIZE, false);
     if (probe == NULL) {
         ReleaseHeaps();
@@ -333,7 +335,6 @@ k4xResult k4xMemoryInit(void)
 
     G()->currentHeap = 0;
     G()->userMemMgr = DefaultManager();
-    k4xMemoryReadPoisonSettings();
     return 0;
 }
 
@@ -379,6 +380,7 @@ k4xResult k4xMemoryHeapDestroy(s32 id, bool checkEmpty)
         k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR);
         return 1;
     }
+    k4xMemoryTrackForgetHeap(id);
     k4xFreeOSGuarded(h->block);
     h->block = NULL;
     h->dl = NULL;
@@ -400,7 +402,7 @@ void* k4xMemoryHeapAddress(s32 id)
         return NULL;
     }
     void* address = h->dl != NULL ? static_cast<void*>(h->dl) : static_cast<void*>(h->stack);
-    K4XMEM_TRACE("MEMORY", true, "HeapAddress = %p", address);
+    QZ_TRACE("MEMORY", true, ("HeapAddress = %p", address));
     return address;
 }
 
@@ -427,14 +429,14 @@ void* k4xMallocBase(s32 size)
         return NULL;
     }
     k4xMemoryTrackAlloc(p, size, id);
-    K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMallocBase %d [heap=%d] %p", size, id, p);
+    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMallocBase %d [heap=%d] %p", size, id, p));
     return p;
 }
 
 void* k4xReallocBase(void* p, s32 size)
 {
     if (p == NULL) {
-        K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xReallocBase: NULL");
+        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xReallocBase: NULL"));
         return k4xMallocBase(size);
     }
     s32 owner = Owner(p);
@@ -469,7 +471,7 @@ void* k4xReallocBase(void* p, s32 size)
                        size, free, lfb);
         return NULL;
     }
-    K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xReallocBase: %p -> %p", p, r);
+    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xReallocBase: %p -> %p", p, r));
     k4xMemoryTrackRealloc(p, r, size);
     return r;
 }
@@ -478,12 +480,14 @@ void k4xFreeBase(void* p)
 {
     if (p == NULL)
         return;
-    K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xFreeBase %p", p);
+    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xFreeBase %p", p));
     s32 owner = Owner(p);
     bool tracked = k4xMemoryTrackFreeFound(p) != 0;
     // Freeing what is not a live block (a double free, a pointer into a
     // block) would corrupt the heap: refused while the table is complete.
     if (!tracked && k4xMemoryTrackComplete()) {
+        k4xErrorSetDetail(NULL);
+        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_PTR, K4X_ERROR_PRIORITY_MAJOR);
         K4XMEM_BOX("Invalid pointer %p passed to k4xFreeBase", p);
         return;
     }
@@ -538,12 +542,12 @@ k4xResult k4xMemorySetInt(s32 property, s32 value)
 k4xResult k4xMemorySetUserMemMgr(const k4xMemoryUserMemMgr* mgr)
 {
     if (mgr == NULL) {
-        K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMemorySetUserMemMgr NULL");
+        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemorySetUserMemMgr NULL"));
         G()->userMemMgr = DefaultManager();
         return 0;
     }
-    K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc,
-                 (void*)mgr->realloc, (void*)mgr->free);
+    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc,
+                 (void*)mgr->realloc, (void*)mgr->free));
     if (mgr->malloc == NULL || mgr->realloc == NULL || mgr->free == NULL) {
         k4xErrorSetDetail("NULL ptr argument");
         k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
@@ -581,10 +585,11 @@ void* k4xMalloc(s32 size)
     if (!MemoryUp())
         return NULL;
     void* (*fn)(s32) = G()->userMemMgr.malloc;
-    K4XMEM_ASSERT("K4X_INTERNAL", fn != NULL, "g->m_UserMemMgr.malloc", "memory subsystem not initialised");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, fn != NULL, "g->m_UserMemMgr.malloc", NULL,
+                 "memory subsystem not initialised");
     if (fn == NULL)
         return NULL;
-    K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xMalloc %d [%p]", size, (void*)fn);
+    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMalloc %d [%p]", size, (void*)fn));
     return reinterpret_cast<void*>((uintptr_t)k4xStackSwitchCallOnGameStack(
         reinterpret_cast<void*>(fn), AsArg(size), NULL, NULL, NULL, NULL, NULL));
 }
@@ -594,7 +599,8 @@ void* k4xRealloc(void* p, s32 size)
     if (!MemoryUp())
         return NULL;
     void* (*fn)(void*, s32) = G()->userMemMgr.realloc;
-    K4XMEM_ASSERT("K4X_INTERNAL", fn != NULL, "g->m_UserMemMgr.realloc", "memory subsystem not initialised");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, fn != NULL, "g->m_UserMemMgr.realloc", NULL,
+                 "memory subsystem not initialised");
     if (fn == NULL)
         return NULL;
     return reinterpret_cast<void*>((uintptr_t)k4xStackSwitchCallOnGameStack(
@@ -606,7 +612,8 @@ void k4xFree(void* p)
     if (!MemoryUp())
         return;
     void (*fn)(void*) = G()->userMemMgr.free;
-    K4XMEM_ASSERT("K4X_INTERNAL", fn != NULL, "g->m_UserMemMgr.free", "memory subsystem not initialised");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, fn != NULL, "g->m_UserMemMgr.free", NULL,
+                 "memory subsystem not initialised");
     if (fn == NULL || p == NULL)
         return;
     k4xStackSwitchCallOnGameStack(reinterpret_cast<void*>(fn), p, NULL, NULL, NULL, NULL, NULL);

@@ -27,7 +27,7 @@ void HostFailure(const char* fmt, u32 size, bool msgOnFail)
         QzErrorShow(fmt, (s32)size);
         k4xMemoryDebugBreak();
     } else {
-        K4XMEM_TRACE("MEMORY", true, fmt, (s32)size);
+        QZ_TRACE("MEMORY", true, (fmt, (s32)size));
     }
     G()->outOfMemory = 1;
 }
@@ -35,26 +35,6 @@ void HostFailure(const char* fmt, u32 size, bool msgOnFail)
 }  // namespace
 
 extern "C" {
-
-void k4xMemoryAssertReport(const char* channel, const char* expression, const char* file,
-                           int line, u8* ignored, const char* fmt, ...)
-{
-    if (!QzAssertChannelOn(channel) || *ignored)
-        return;
-    QzAssertSetSolution(NULL);
-    QzAssertSetId(0);
-    if (fmt != NULL) {
-        char message[512];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(message, sizeof message, fmt, ap);
-        va_end(ap);
-        QzAssertSetMessage("%s", message);
-    } else {
-        QzAssertSetMessage(NULL);
-    }
-    QzAssertSiteAnswer(QzAssertFailure(expression, file, line, true), ignored);
-}
 
 void k4xMemorySetFailHook(k4xMemoryFailHook hook)
 {
@@ -134,8 +114,8 @@ void k4xMemoryShutdown(void)
 void* k4xMallocLoader(s32 size)
 {
     QzMemManagerDL* heap = G()->g_LoaderHeap;
-    K4XMEM_ASSERT("K4X", heap != NULL, "((k4xMemoryGlobals*)&g_k4xMemoryGlobals)->g_LoaderHeap",
-                  "k4xMallocLoader called before k4xMemoryBootstrap");
+    QZ_ASSERT_AS("K4X", 0, heap != NULL, "((k4xMemoryGlobals*)&g_k4xMemoryGlobals)->g_LoaderHeap", NULL,
+                 "k4xMallocLoader called before k4xMemoryBootstrap");
     if (heap == NULL)
         return NULL;
     if (G()->loaderLock != NULL)
@@ -145,7 +125,7 @@ void* k4xMallocLoader(s32 size)
         k4xOSUnlock(G()->loaderLock);
     if (p != NULL) {
         memset(p, 0, (size_t)size);
-        K4XMEM_TRACE("LOADER_MEMORY", false, "k4xMallocLoader %p [%d]", p, size);
+        QZ_TRACE("LOADER_MEMORY", false, ("k4xMallocLoader %p [%d]", p, size));
         return p;
     }
     QzErrorShow("Internal out of memory in k4x loader heap [alloc size = %d] [total=%d]", size,
@@ -159,7 +139,7 @@ void k4xFreeLoader(void* p)
     QzMemManagerDL* heap = G()->g_LoaderHeap;
     if (p == NULL || heap == NULL)
         return;
-    K4XMEM_TRACE("LOADER_MEMORY", false, "k4xFreeLoader %p", p);
+    QZ_TRACE("LOADER_MEMORY", false, ("k4xFreeLoader %p", p));
     if (G()->loaderLock != NULL)
         k4xOSLock(G()->loaderLock);
     bool ours = QzMemManagerDLOwns(heap, p);
@@ -168,7 +148,7 @@ void k4xFreeLoader(void* p)
     if (G()->loaderLock != NULL)
         k4xOSUnlock(G()->loaderLock);
     if (!ours) {
-        K4XMEM_TRACE("MEMORY_VERBOSE", false, "k4xFreeLoader non loader block at %p, passing to OS", p);
+        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xFreeLoader non loader block at %p, passing to OS", p));
         k4xFreeOS(p);
     }
 }

@@ -51,13 +51,14 @@ void* k4xMemoryStackAlloc(k4xMemoryManagerStack* s, s32 size)
     if (need > room)
         return NULL;
     Header* block = reinterpret_cast<Header*>(s->m_HeapPtr);
-    K4XMEM_ASSERT("K4X", block != s->m_PrevBlockPtr, "pBlock != m_PrevBlockPtr", NULL);
+    QZ_ASSERT_AS("K4X", 0, block != s->m_PrevBlockPtr, "pBlock != m_PrevBlockPtr", NULL, NULL);
     block->prev = s->m_PrevBlockPtr;
     block->sizeAndFlags &= ~K4X_STACK_BLOCK_FREED;
     SetBlockSize(block, (u32)size);
     s->m_HeapPtr += need;
     s->m_PrevBlockPtr = block;
-    K4XMEM_ASSERT("K4X", !((intptr_t)s->m_HeapPtr & (K4X_STACK_ALIGN - 1)), "!((intptr_t)m_HeapPtr & 3)", NULL);
+    QZ_ASSERT_AS("K4X", 0, !((intptr_t)s->m_HeapPtr & (K4X_STACK_ALIGN - 1)), "!((intptr_t)m_HeapPtr & 3)", NULL,
+                 NULL);
     return block + 1;
 }
 
@@ -65,18 +66,28 @@ void k4xMemoryStackFree(k4xMemoryManagerStack* s, void* p)
 {
     Header* block = HeaderOf(p);
     bool freed = (block->sizeAndFlags & K4X_STACK_BLOCK_FREED) != 0;
-    K4XMEM_ASSERT("K4X", !freed, "!(pBlock->m_Size & 1)", "block %p freed twice", p);
+    QZ_ASSERT_AS("K4X", 0, !freed, "!(pBlock->m_Size & 1)", NULL, "block %p freed twice", p);
     // The bottom block has no previous header: that is valid.
     bool prevOk = block->prev == NULL || InHeap(s, block->prev);
-    K4XMEM_ASSERT("K4X", prevOk, "pBlock->m_PrevBlock == NULL || inside heap",
-                  "block %p has a previous block outside the heap", p);
+    QZ_ASSERT_AS("K4X", 0, prevOk, "pBlock->m_PrevBlock == NULL || inside heap", NULL,
+                 "block %p has a previous block outside the heap", p);
     if (freed || !prevOk)
         return;
     block->sizeAndFlags |= K4X_STACK_BLOCK_FREED;
     while (s->m_PrevBlockPtr != NULL && (s->m_PrevBlockPtr->sizeAndFlags & K4X_STACK_BLOCK_FREED)) {
-        s->m_HeapPtr = reinterpret_cast<u8*>(s->m_PrevBlockPtr);
-        s->m_PrevBlockPtr = s->m_PrevBlockPtr->prev;
-        K4XMEM_ASSERT("K4X", s->m_HeapPtr != (u8*)s->m_PrevBlockPtr, "m_HeapPtr != (uint8*)m_PrevBlockPtr", NULL);
+        Header* top = s->m_PrevBlockPtr;
+        Header* below = top->prev;
+        // Headers chain downwards: one whose previous block does not lie
+        // below it inside the heap is corrupt. It is reported once and kept
+        // as a live block, so that no later free walks through it.
+        bool sound = below == NULL || (below < top && InHeap(s, below));
+        QZ_ASSERT_AS("K4X", 0, sound, "m_HeapPtr != (uint8*)m_PrevBlockPtr", NULL, NULL);
+        if (!sound) {
+            top->sizeAndFlags &= ~K4X_STACK_BLOCK_FREED;
+            return;
+        }
+        s->m_HeapPtr = reinterpret_cast<u8*>(top);
+        s->m_PrevBlockPtr = below;
     }
     // The chain ended: everything is free again.
     if (s->m_PrevBlockPtr == NULL)

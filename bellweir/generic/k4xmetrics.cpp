@@ -21,10 +21,6 @@ k4xMetricsStore* g_Store;
 bool g_Enabled;
 bool g_Changed;
 
-// Misuse asserts on channel K4X and carries on.
-#define METRICS_ASSERT(cond, exprText, message) \
-    QZ_ASSERT_TEXT("K4X", cond, exprText, 0, NULL, message)
-
 u32 Read16(const unsigned char* p)
 {
     return (u32)p[0] + ((u32)p[1] << 8);
@@ -55,7 +51,7 @@ k4xMetric* Create(const char* name, u32 hash)
 {
     size_t len = strlen(name);
     if (len == 0 || len >= 255) {
-        METRICS_ASSERT(false, "false", "Invalid metric name");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Invalid metric name");
         return NULL;
     }
     k4xMetric* m = new (std::nothrow) k4xMetric();
@@ -211,8 +207,8 @@ void k4xMetricsAddInt(const char* name, s32 delta)
     k4xMetric* m = Lookup(hash);
     if (m == NULL && (m = Create(name, hash)) == NULL)
         return;
-    METRICS_ASSERT(m->m_Type == METRIC_INT, "m->m_Type == METRIC_INT",
-                   "Adding integer value to non-integer metric!");
+    QZ_ASSERT_AS("K4X", 0, m->m_Type == METRIC_INT, "m->m_Type == METRIC_INT", NULL,
+                 "Adding integer value to non-integer metric!");
     m->m_Current += (s64)delta;
     RaisePeak(m, m->m_Current);
 }
@@ -228,8 +224,8 @@ void k4xMetricsSetInt(const char* name, s64 value)
             return;
         m->m_FrameReset = 0;
     }
-    METRICS_ASSERT(m->m_Type == METRIC_INT, "m->m_Type == METRIC_INT",
-                   "Setting non-integer metric to integer value!");
+    QZ_ASSERT_AS("K4X", 0, m->m_Type == METRIC_INT, "m->m_Type == METRIC_INT", NULL,
+                 "Setting non-integer metric to integer value!");
     m->m_Current = value;
     RaisePeak(m, m->m_Current);
 }
@@ -245,8 +241,8 @@ void k4xMetricsSetString(const char* name, const char* value)
             return;
         m->m_FrameReset = 0;
     } else {
-        METRICS_ASSERT(m->m_Type == METRIC_STRING, "m->m_Type == METRIC_STRING",
-                       "Setting integer metric to string value!");
+        QZ_ASSERT_AS("K4X", 0, m->m_Type == METRIC_STRING, "m->m_Type == METRIC_STRING", NULL,
+                     "Setting integer metric to string value!");
     }
     m->m_Type = METRIC_STRING;
     m->m_Text = value != NULL ? value : "";
@@ -256,11 +252,11 @@ void k4xMetricsRegisterCallback(const char* name, k4xMetricCallback fn, void* us
 {
     if (g_Store == NULL || name == NULL)
         return;
-    METRICS_ASSERT(fn != NULL, "fn", "Registering callback metric with null fn");
+    QZ_ASSERT_AS("K4X", 0, fn != NULL, "fn", NULL, "Registering callback metric with null fn");
     u32 hash = HashOf(name);
     k4xMetric* m = Lookup(hash);
     if (m != NULL) {
-        METRICS_ASSERT(false, "false", "Setting callback for existing metric");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Setting callback for existing metric");
         return;
     }
     if ((m = Create(name, hash)) == NULL)
@@ -275,7 +271,7 @@ void k4xMetricsSetFrameReset(const char* name, bool reset)
     if (g_Store == NULL || name == NULL)
         return;
     k4xMetric* m = Lookup(HashOf(name));
-    METRICS_ASSERT(m != NULL, "m", "Setting FrameReset property on non-existant metric");
+    QZ_ASSERT_AS("K4X", 0, m != NULL, "m", NULL, "Setting FrameReset property on non-existant metric");
     if (m != NULL)
         m->m_FrameReset = reset ? 1 : 0;
 }
@@ -284,15 +280,18 @@ s64 k4xMetricsGetInt(const char* name)
 {
     if (g_Store == NULL || name == NULL)
         return 0;
-    k4xMetric* m = Lookup(HashOf(name));
-    METRICS_ASSERT(m != NULL, "m", "Getting value of non-existant metric");
+    const u32 hash = HashOf(name);
+    k4xMetric* m = Lookup(hash);
+    QZ_ASSERT_AS("K4X", 0, m != NULL, "m", NULL, "Getting value of non-existant metric");
     if (m == NULL)
         return 0;
     if (m->m_Type == METRIC_CALLBACK) {
         s64 v = 0;
         if (m->m_Callback != NULL)
             m->m_Callback(&v, m->m_UserData);
-        RaisePeak(m, v);
+        // The callback may have removed its metric (or every metric).
+        if (g_Store != NULL && Lookup(hash) == m)
+            RaisePeak(m, v);
         return v;
     }
     return m->m_Current;
@@ -303,7 +302,7 @@ const char* k4xMetricsGetString(const char* name)
     if (g_Store == NULL || name == NULL)
         return "";
     k4xMetric* m = Lookup(HashOf(name));
-    METRICS_ASSERT(m != NULL, "m", "Getting value of non-existant metric");
+    QZ_ASSERT_AS("K4X", 0, m != NULL, "m", NULL, "Getting value of non-existant metric");
     if (m == NULL)
         return "";
     return m->m_Text.c_str();

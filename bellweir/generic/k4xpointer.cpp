@@ -22,16 +22,6 @@ const s32 kNotifications = 4;
 
 k4xPointerGlobals* G() { return &g_k4xPointerGlobals; }
 
-bool On() { return k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER); }
-
-bool CheckOn()
-{
-    if (On())
-        return true;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_POINTER, K4X_POINTER_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
-    return false;
-}
 
 // Positions are kept at the size of the surface's storage, which is twice
 // the device record under pixel doubling; the application gets them halved.
@@ -120,7 +110,7 @@ void k4xPointerTerminate(void)
 
 void k4xPointerInjectMotion(s32 x, s32 y, s32 osTouchId, u8 sendNow)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER))
         return;
     k4xPointerGlobals* g = G();
     Prepare(&x, &y);
@@ -155,11 +145,11 @@ void k4xPointerInjectMotion(s32 x, s32 y, s32 osTouchId, u8 sendNow)
 
 void k4xPointerInjectButton(s32 button, u8 pressed, s32 x, s32 y)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER))
         return;
     QZ_TRACE("POINTER_VERBOSE", false, ("button %d %s (%d, %d)", button, pressed ? "DOWN" : "UP  ", x, y));
-    QZ_ASSERT_TEXT("K4X", button < K4X_POINTER_BUTTON_MAX, "button < K4X_POINTER_BUTTON_MAX", 0, NULL,
-                   "invalid button: %d", button);
+    QZ_ASSERT_AS("K4X", 0, button < K4X_POINTER_BUTTON_MAX, "button < K4X_POINTER_BUTTON_MAX", NULL,
+                 "invalid button: %d", button);
     if (button < 0 || button >= K4X_POINTER_BUTTON_MAX)
         return;
     u8& state = G()->g_ButtonCurrent[button];
@@ -174,7 +164,7 @@ void k4xPointerInjectButton(s32 button, u8 pressed, s32 x, s32 y)
 
 void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER))
         return;
     k4xPointerGlobals* g = G();
     Prepare(&x, &y);
@@ -213,7 +203,7 @@ void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
 
 void k4xPointerReleaseAll(void)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER))
         return;
     k4xPointerGlobals* g = G();
     // Buttons down now, not only at the last update, are released: one
@@ -230,7 +220,7 @@ void k4xPointerReleaseAll(void)
 
 k4xResult k4xPointerUpdate(void)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER))
         return 1;
     k4xPointerGlobals* g = G();
     g->g_UpdateCalled = 1;
@@ -251,7 +241,7 @@ k4xResult k4xPointerUpdate(void)
 
 u32 k4xPointerGetState(s32 button)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER))
         return 0;
     if (button < 0 || button >= K4X_POINTER_BUTTON_MAX)
         return K4X_POINTER_STATE_NONE;
@@ -260,7 +250,7 @@ u32 k4xPointerGetState(s32 button)
 
 u32 k4xPointerGetTouchState(s32 touch)
 {
-    if (!On())
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER))
         return 0;
     if (touch == 0)
         return G()->g_ButtonSnapshot[0];
@@ -271,25 +261,27 @@ u32 k4xPointerGetTouchState(s32 touch)
 
 s32 k4xPointerGetX(void)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_POINTER, K4X_DEVICE_POINTER))
         return 0;
     if (!G()->g_UpdateCalled)
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "k4xPointerGetX will not work unless k4xPointerUpdate is called");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "k4xPointerGetX will not work unless k4xPointerUpdate is called");
     return Out(G()->g_SnapshotX);
 }
 
 s32 k4xPointerGetY(void)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_POINTER, K4X_DEVICE_POINTER))
         return 0;
     if (!G()->g_UpdateCalled)
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "k4xPointerGetY will not work unless k4xPointerUpdate is called");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "k4xPointerGetY will not work unless k4xPointerUpdate is called");
     return Out(G()->g_SnapshotY);
 }
 
 s32 k4xPointerGetTouchX(s32 touch)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_POINTER, K4X_DEVICE_POINTER))
         return 0;
     if (touch == 0)
         return k4xPointerGetX();
@@ -300,7 +292,7 @@ s32 k4xPointerGetTouchX(s32 touch)
 
 s32 k4xPointerGetTouchY(s32 touch)
 {
-    if (!CheckOn())
+    if (!k4xErrorServiceUp(K4X_DEVICE_INIT_POINTER, K4X_DEVICE_POINTER))
         return 0;
     if (touch == 0)
         return k4xPointerGetY();
@@ -311,7 +303,7 @@ s32 k4xPointerGetTouchY(s32 touch)
 
 s32 k4xPointerGetInt(s32 property)
 {
-    if (!On() && property == K4X_POINTER_PRESENT)
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER) && property == K4X_POINTER_PRESENT)
         return 0;
     return k4xPointerPlatformGetInt(property);
 }

@@ -23,7 +23,6 @@ s32 g_Dragged = -1;  // index into g_Sim, -1 none
 s32 g_DragSteps;
 s32 g_NextSimId = 2;  // 1 is the left button's
 
-bool On() { return k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER); }
 
 void Restart(const char*)
 {
@@ -163,7 +162,7 @@ void k4xPointerSimulateMiddleButton(u8 pressed, s32 x, s32 y)
 
 void k4xPointerDrawMarkers(const k4xSurfaceBuffer* out)
 {
-    if (!On() || out == NULL || out->pixels == NULL)
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER) || out == NULL || out->pixels == NULL)
         return;
     const u32 bytes = k4xPixelTypeBytes(out->pixelType);
     // Simulated touches are at the size of the surface's storage (twice the

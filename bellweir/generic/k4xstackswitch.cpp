@@ -45,7 +45,7 @@ void traceEnterLeave(const char* arrow, const char* name, const void* function)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
     if (g->traceEnterLeave) {
-        QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "TraceEnterLeave re-entry");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "TraceEnterLeave re-entry");
         return;
     }
     g->traceEnterLeave = 1;
@@ -91,12 +91,12 @@ inline void apiEnter(bool lock, void* function, u32 self)
                 g->offThreadWarned = 1;
                 QZ_TRACE("DEFAULT", true, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
                                            (void*)(uintptr_t)self));
-                QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL,
-                               "K4X API function (%s) was called from outside the main thread.\n"
-                               "This can happen if a sound channel callback uses the K4X API\n"
-                               "Sound channel callbacks should not use the K4X API as the K4X "
-                               "API is not threadsafe",
-                               name ? name : "");
+                QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                             "K4X API function (%s) was called from outside the main thread.\n"
+                             "This can happen if a sound channel callback uses the K4X API\n"
+                             "Sound channel callbacks should not use the K4X API as the K4X "
+                             "API is not threadsafe",
+                             name ? name : "");
             }
         }
         return;
@@ -112,7 +112,7 @@ inline void apiEnter(bool lock, void* function, u32 self)
     if (g->apiTrace) {
         traceEnterLeave("->", k4xApiTableGetName(function), function);
         g->callDepth++;
-        QZ_ASSERT_TEXT("K4X", g->callDepth >= 0, "g->g_CallDepth >= 0", 0, NULL, NULL);
+        QZ_ASSERT_AS("K4X", 0, g->callDepth >= 0, "g->g_CallDepth >= 0", NULL, NULL);
     }
 }
 
@@ -197,7 +197,7 @@ void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool no
     if (!k4xStackSwitchThunksEnabled())
         return function;
     u8* area = ss()->thunkArea;
-    QZ_ASSERT_TEXT("K4X", area, "cb", 0, NULL, "dynamic callback space not allocated");
+    QZ_ASSERT_AS("K4X", 0, area, "cb", NULL, "dynamic callback space not allocated");
     if (!area)
         return function; // no thunk can be made: the plain function still works
     for (int i = 0; i < K4X_THUNK_COUNT; ++i) {
@@ -221,7 +221,6 @@ void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool no
 void k4xStackSwitchMarkThreadStack(void* stackPosition)
 {
     t_markedStack = stackPosition;
-    ss()->markedThreadStack = stackPosition;
 }
 
 int k4xStackSwitchGetMode(void)
@@ -232,7 +231,7 @@ int k4xStackSwitchGetMode(void)
 void* k4xStackSwitchGetLoaderStack(void)
 {
     void* sp = ss()->g_ThreadLocalGlobals.g_LoaderStack;
-    QZ_ASSERT_TEXT("K4X", sp, "g->g_LoaderStack", 0, NULL, "loader stack not set for this thread");
+    QZ_ASSERT_AS("K4X", 0, sp, "g->g_LoaderStack", NULL, "loader stack not set for this thread");
     return sp;
 }
 
@@ -263,7 +262,7 @@ void k4xStackSwitchSetGameStack(void* sp)
 void k4xStackSwitchEnterLoader(void)
 {
     k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT("K4X_INTERNAL", !g->g_InLoaderStack);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->g_InLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
     g->g_InLoaderStack = 1;
     k4xFibreApplyStackBounds(k4xFibreGetMain());
 }
@@ -271,7 +270,7 @@ void k4xStackSwitchEnterLoader(void)
 void k4xStackSwitchLeaveLoader(void)
 {
     k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT("K4X_INTERNAL", g->g_InLoaderStack);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, g->g_InLoaderStack, "g->g_InLoaderStack", NULL, NULL);
     g->g_InLoaderStack = 0;
     k4xFibreApplyStackBounds(k4xFibreGetCurrent());
 }
@@ -284,7 +283,7 @@ void k4xStackSwitchEnterGame(void)
         QzErrorShow("stack switch error");
         debugBreakIfAttached();
     }
-    QZ_ASSERT_TEXT("K4X", s->g_GameStack, "g->g_GameStack", 0, NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, s->g_GameStack, "g->g_GameStack", NULL, NULL);
     g->g_InLoaderStack = 0;
     k4xFibreApplyStackBounds(k4xFibreGetCurrent());
 }
@@ -292,7 +291,7 @@ void k4xStackSwitchEnterGame(void)
 void k4xStackSwitchLeaveGame(void)
 {
     k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT("K4X_INTERNAL", !g->g_InLoaderStack);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->g_InLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
     g->g_InLoaderStack = 1;
     k4xFibreApplyStackBounds(k4xFibreGetMain());
 }

@@ -26,7 +26,6 @@ typedef struct k4xStackSwitchThreadGlobals {
 // Lives inside g_k4xFibreGlobals (k4xfibre.h).
 typedef struct k4xStackSwitchGlobals {
     u8*   thunkArea;          // "Dynamic Funcs": 1024 thunks of 24 bytes
-    void* markedThreadStack;  // the last stack marked (the marks are per thread)
     u8    stackSwitch;        // "StackSwitch"
     u8    errorStrings;       // "ErrorStrings"
     void* g_GameStack;        // the application's stack at a switched call

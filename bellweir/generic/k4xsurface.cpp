@@ -46,8 +46,10 @@ u32 EffectiveDir(u32 blit)
 void CacheOwned()
 {
     k4xSurfaceGlobals* g = G();
-    QZ_ASSERT_TEXT("K4X", g->g_SurfaceIsNotNative, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceIsNotNative", 0, NULL, NULL);
-    QZ_ASSERT_TEXT("K4X", g->g_SurfaceOwned, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceOwned", 0, NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, g->g_SurfaceIsNotNative, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceIsNotNative", NULL,
+                 NULL);
+    QZ_ASSERT_AS("K4X", 0, g->g_SurfaceOwned, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceOwned", NULL,
+                 NULL);
     if (g->g_SurfaceCached) {
         QZ_TRACE("SURFACE_VERBOSE", false, ("Freeing old cached surface at %p", g->g_CachedSurface.pixels));
         if (g->g_CachedSurface.pixels != g->g_UserSurface.pixels)
@@ -62,7 +64,8 @@ void CacheOwned()
 void UseCached()
 {
     k4xSurfaceGlobals* g = G();
-    QZ_ASSERT_TEXT("K4X", g->g_SurfaceCached, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceCached", 0, NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, g->g_SurfaceCached, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceCached", NULL,
+                 NULL);
     QZ_TRACE("SURFACE_VERBOSE", false, ("Extracting owned surface at %p", g->g_CachedSurface.pixels));
     if (g->g_SurfaceOwned) {
         k4xSurfaceBuffer t = g->g_UserSurface;
@@ -386,7 +389,9 @@ void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exc
     int result = 0;
     bool called = k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_BLIT_REQUEST, &req,
                                        sizeof req, &result, NULL, false) == 0;
-    if ((!called || result == 0 || replaced) && g->g_UserSurface.pixels != d.pixels) {
+    // Without device storage (a failed apply) there is nothing to copy into.
+    if ((!called || result == 0 || replaced) && d.pixels != NULL && g->g_UserSurface.pixels != NULL &&
+        g->g_UserSurface.pixels != d.pixels) {
         const k4xSurfaceBuffer* u = &g->g_UserSurface;
         if (exclW != 0) {
             k4xCopyupExcluding(u, &d, g->g_BlitDir, exclX, exclY, exclW, exclH);
@@ -514,7 +519,6 @@ int k4xSurfaceApplySettings(void)
         k4xSurfaceEnableBackBuffer();
         k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL);
     }
-    g->g_DisableShowInGL = k4xEmulatorConfigGetInt("SurfaceDisableWhenGLIsActive") != 0;
     int result = k4xSurfaceApplySettings_platform();
     if (k4xConfigGetK4XBool("SurfacePixelDouble", false)) {
         k4xSurfaceEnableBackBuffer();

@@ -51,7 +51,6 @@ typedef struct k4xSurfaceGlobals {
     u8  g_TwoDisplays;
     s32 g_CurrentDisplay;
     void* g_MainWindow;
-    u8  g_DisableShowInGL;
 } k4xSurfaceGlobals;
 
 extern k4xSurfaceGlobals g_k4xSurfaceGlobals;

@@ -108,12 +108,12 @@ void k4xSurfaceNextMultiBuffer(void)
     if (cur.storage != NULL && !cur.isProtected) {
         for (u32 i = 0; i < cur.guardBytes; ++i) {
             const u8* at = cur.storage + cur.size + i;
-            QZ_ASSERT_TEXT("K4X", *at == kGuard, "false", 0, NULL,
-                           "Guard bytes at end of surface pointer were overwritten.\n"
-                           "Your application has written off the end of the surface buffer.\n"
-                           "Surface pointer = 0x%08x, Guard byte location = 0x%08x\n"
-                           "Guard byte contents = 0x%02x, should be 0xcc",
-                           (unsigned)(uintptr_t)cur.storage, (unsigned)(uintptr_t)at, (unsigned)*at);
+            QZ_ASSERT_AS("K4X", 0, *at == kGuard, "false", NULL,
+                         "Guard bytes at end of surface pointer were overwritten.\n"
+                         "Your application has written off the end of the surface buffer.\n"
+                         "Surface pointer = 0x%08x, Guard byte location = 0x%08x\n"
+                         "Guard byte contents = 0x%02x, should be 0xcc",
+                         (unsigned)(uintptr_t)cur.storage, (unsigned)(uintptr_t)at, (unsigned)*at);
         }
         Protect(cur, kProtectNone);
         cur.isProtected = 1;

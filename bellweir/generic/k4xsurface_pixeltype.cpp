@@ -44,7 +44,7 @@ u32 k4xPixelTypeBytes(k4xPixelType type)
 u32 k4xPixelTypeBits(k4xPixelType type)
 {
     u32 bytes = k4xPixelTypeBytes(type);
-    QZ_ASSERT_TEXT("K4X", bytes != 0, "false", 0, NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, bytes != 0, "false", NULL, NULL);
     return bytes * 8;
 }
 
@@ -68,9 +68,9 @@ const char* k4xBlitDirName(u32 dir)
 u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* s)
 {
     u32 size = k4xPixelTypeBytes(s->pixelType) * s->width + (s->height - 1) * s->pitch;
-    QZ_ASSERT_TEXT("K4X", size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", 0, NULL,
-                   "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
-                   s->width, s->height);
+    QZ_ASSERT_AS("K4X", 0, size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", NULL,
+                 "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
+                 s->width, s->height);
     return size;
 }
 
@@ -81,7 +81,7 @@ u32 k4xSurfaceQuantiseSize(u32 size)
     for (u32 s : kSizes)
         if (s >= size)
             return s;
-    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "Surface size %d is too large to quantise", (int)size);
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Surface size %d is too large to quantise", (int)size);
     return size;
 }
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "k4xsurface_imports.h"
+#include "qzstdlib.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ const char* const kWatchedSettings[] = {
     "SurfacePitch", "SurfacePixelType", "SurfaceUnalign", "BacklightTimeout",
 };
 
-bool SameText(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b) {
-        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
-        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
-
 }  // namespace
 
 extern "C" {
@@ -43,7 +33,7 @@ k4xPixelType k4xSurfaceParseDevicePixelType(const char* value, bool* known)
 {
     *known = true;
     for (const NamedType& t : kDeviceTypes)
-        if (SameText(value, t.name))
+        if (QzStricmp(value, t.name) == 0)
             return t.type;
     char list[128] = "";
     for (const NamedType& t : kDeviceTypes) {
@@ -74,6 +64,45 @@ bool k4xSurfaceApplyPitchSetting(k4xSurfaceBuffer* d, u32 bytes)
     return false;
 }
 
+void k4xSurfaceApplyBufferSettings(void)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    k4xSurfaceFreeMultiBuffers();
+    g->g_UseMultiBuffers = k4xEmulatorConfigGetInt("SurfaceUseMultiBuffers") != 0;
+    g->g_SurfaceUnalign = k4xEmulatorConfigGetInt("SurfaceUnalign") != 0;
+}
+
+void k4xSurfaceApplyGeometry(k4xSurfaceBuffer* d)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    s32 rotation = k4xEmulatorConfigGetInt("SurfaceRotation") & 3;
+    g->g_DeviceBlitDir = rotation;
+    g->g_BlitDir = (u32)rotation;
+    s32 width = k4xEmulatorConfigGetInt("SurfaceWidth");
+    s32 height = k4xEmulatorConfigGetInt("SurfaceHeight");
+    if (width > 0)
+        d->width = (u32)width;
+    if (height > 0)
+        d->height = (u32)height;
+}
+
+bool k4xSurfaceAllocDeviceStorage(k4xSurfaceBuffer* d)
+{
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    if (g->g_UserSurface.pixels == d->pixels)
+        g->g_UserSurface.pixels = NULL;
+    if (g->g_BackBuffer.pixels == d->pixels)
+        g->g_BackBuffer.pixels = NULL;
+    k4xFreeOSGuarded(d->pixels);
+    d->pixels = k4xMallocOSGuarded(k4xSurfaceGetBufSize(d), "surface", true, false);
+    if (d->pixels == NULL)
+        return false;
+    g->g_UserSurface = *d;
+    g->g_SurfaceIsNotNative = 0;
+    g->g_SurfaceOwned = 0;
+    return true;
+}
+
 void k4xSurfaceKeepAppSetup(k4xSurfaceAppSetup* setup)
 {
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
@@ -98,8 +127,11 @@ void k4xSurfaceSetupAfterApply(const k4xSurfaceAppSetup* setup)
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
     // A back buffer of an earlier apply is the old size: free it. Pixel
     // doubling keeps double buffering on whatever the setting says.
-    if (g->g_BackBufferOwned)
+    if (g->g_BackBufferOwned) {
+        if (g->g_UserSurface.pixels == g->g_BackBuffer.pixels)
+            g->g_UserSurface.pixels = NULL;
         k4xFreeOSGuarded(g->g_BackBuffer.pixels);
+    }
     g->g_BackBufferOwned = 0;
     g->g_BackBuffer = g->g_DeviceSurface;
     g->g_DoubleBuffer = k4xEmulatorConfigGetInt("SurfaceDoubleBuffer") != 0 || g->g_PixelDouble;
@@ -115,6 +147,23 @@ void k4xSurfaceSetupAfterApply(const k4xSurfaceAppSetup* setup)
     k4xInternalCallBegin();
     k4xSurfaceSetup(setup->type, 0, setup->ptr, setup->blit);
     k4xInternalCallEnd();
+}
+
+bool k4xSurfaceReapplyPending(bool* pending, int (*apply)(void))
+{
+    if (!*pending)
+        return false;
+    *pending = false;
+    k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
+    s32 before = g->g_DeviceBlitDir;
+    apply();
+    s32 after = g->g_DeviceBlitDir;
+    g->g_DeviceBlitDir = before;
+    if (after == before)
+        k4xSurfaceResizeNow(0, 0, 0);
+    else
+        k4xSurfaceRotateNow(after);
+    return true;
 }
 
 void k4xSurfaceFreeDeviceStorage(void)

@@ -25,6 +25,18 @@ void k4xSurfaceWatchSettings(k4xEmulatorSettingHandler handler);
 // pixels; false (with a warning for a set but too small one) when not.
 bool k4xSurfaceApplyPitchSetting(k4xSurfaceBuffer* d, u32 bytes);
 
+// The dead-surface ring dropped and its settings (SurfaceUseMultiBuffers,
+// SurfaceUnalign) read again.
+void k4xSurfaceApplyBufferSettings(void);
+
+// The device rotation (SurfaceRotation) and size (SurfaceWidth and
+// SurfaceHeight when set) into the globals and d.
+void k4xSurfaceApplyGeometry(k4xSurfaceBuffer* d);
+
+// New storage for the device record d (the old freed), which becomes the
+// user surface too; false when it could not be allocated.
+bool k4xSurfaceAllocDeviceStorage(k4xSurfaceBuffer* d);
+
 // What the application had set up, for the Setup at the end of the apply:
 // its pixel type, blit direction and own storage (a converted user surface
 // that is not kept is freed).
@@ -38,6 +50,10 @@ void k4xSurfaceKeepAppSetup(k4xSurfaceAppSetup* setup);
 // The back buffer for the device surface, the pixel-doubling halving, and
 // the application's setup done again.
 void k4xSurfaceSetupAfterApply(const k4xSurfaceAppSetup* setup);
+
+// The re-apply at the next Show: when *pending, clears it, runs apply and
+// tells the application of the new size or rotation; true when it did.
+bool k4xSurfaceReapplyPending(bool* pending, int (*apply)(void));
 
 // Frees the multi buffers and the device surface's storage.
 void k4xSurfaceFreeDeviceStorage(void);

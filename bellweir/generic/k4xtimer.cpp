@@ -31,8 +31,7 @@ bool checkTimerUp()
 {
     if (timerUp())
         return true;
-    QZ_ASSERT_TEXT("K4X_INTERNAL", false, "k4xDeviceIsInitialised(K4X_DEVICE_INIT_TIMER)", 0,
-                   NULL, NULL);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "k4xDeviceIsInitialised(K4X_DEVICE_INIT_TIMER)", NULL, NULL);
     k4xErrorSetDetail(NULL);
     k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
     return false;
@@ -64,9 +63,9 @@ u64 k4xTimerGetMsInternal(void)
     if (timerUp() && (!deviceThread || k4xOSCurrentThreadId() == deviceThread)) {
         k4xTimerGlobals* g = &g_k4xTimerGlobals;
         u64 tt = raw;
-        QZ_ASSERT_TEXT("K4X", tt >= g->g_LastGetTime, "tt >= g->g_LastGetTime", 0, NULL,
-                       "k4x time went backwards: %llu -> %llu",
-                       (unsigned long long)g->g_LastGetTime, (unsigned long long)tt);
+        QZ_ASSERT_AS("K4X", 0, tt >= g->g_LastGetTime, "tt >= g->g_LastGetTime", NULL,
+                     "k4x time went backwards: %llu -> %llu",
+                     (unsigned long long)g->g_LastGetTime, (unsigned long long)tt);
         g->g_LastGetTime = tt;
     }
     return raw - s_clockOrigin;
@@ -197,8 +196,7 @@ int k4xTimerGetMsToNext(u64 now)
 void k4xTimerProcess(u64 now)
 {
     if (!timerUp()) {
-        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "k4xDeviceIsInitialised(K4X_DEVICE_INIT_TIMER)", 0,
-                       NULL, NULL);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "k4xDeviceIsInitialised(K4X_DEVICE_INIT_TIMER)", NULL, NULL);
         return;
     }
     k4xTimerGlobals* g = &g_k4xTimerGlobals;

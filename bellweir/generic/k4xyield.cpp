@@ -55,8 +55,8 @@ u64 k4xDeviceYield(s32 ms)
     u64 now = Clock();
     bool pumpOnly = false;
     if (ms < 0) {
-        QZ_ASSERT_TEXT("K4X", ms == INT_MIN, "ms == (-0x7fffffffL - 1)", 0, NULL,
-                       "k4xDeviceYield called with a negative number of milliseconds (%d)", ms);
+        QZ_ASSERT_AS("K4X", 0, ms == INT_MIN, "ms == (-0x7fffffffL - 1)", NULL,
+                     "k4xDeviceYield called with a negative number of milliseconds (%d)", ms);
         ms = 0;
         pumpOnly = true;
     }
@@ -131,9 +131,9 @@ void k4xDeviceYieldUntilEvent(s32 ms)
     if (ms == 0)
         ms = INT_MAX;
     if (ms < 0)
-        QZ_ASSERT_TEXT("K4X", ms >= 0, "ms >= 0", 0, NULL,
-                       "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)",
-                       ms);
+        QZ_ASSERT_AS("K4X", 0, ms >= 0, "ms >= 0", NULL,
+                     "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)",
+                     ms);
     k4xDeviceYield(ms);
     g->yieldUntilEventDepth--;
 }

@@ -4,11 +4,12 @@
 #ifndef K4XCONFIG_ARRAY_H
 #define K4XCONFIG_ARRAY_H
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "k4x/k4x_types.h"
-#include "k4xconfig_assert.h"
+#include "k4xconfig_deps.h"
 
 template <typename T>
 struct k4xConfigArray {
@@ -21,8 +22,8 @@ struct k4xConfigArray {
     // array does not own, it is refused.
     bool SetCapacity(u32 q)
     {
-        K4X_CONFIG_ASSERT_RET("CORE", 0, q >= num_p, "q>=num_p", false, (const char*)0);
-        K4X_CONFIG_ASSERT_RET("CORE", 0, !block_delete, "!block_delete", false, (const char*)0);
+        QZ_ASSERT_AS_RET(false, "CORE", 0, q >= num_p, "q>=num_p", NULL, (const char*)0);
+        QZ_ASSERT_AS_RET(false, "CORE", 0, !block_delete, "!block_delete", NULL, (const char*)0);
         if (q == max_p)
             return true;
         if (q == 0) {
@@ -31,6 +32,10 @@ struct k4xConfigArray {
             max_p = 0;
             return true;
         }
+        // A capacity whose bytes do not fit the address space (32-bit
+        // hosts) is refused, not wrapped.
+        if ((size_t)q > (size_t)PTRDIFF_MAX / sizeof(T))
+            return false;
         T* n = (T*)realloc(p, (size_t)q * sizeof(T));
         if (!n)
             return false;
@@ -45,13 +50,13 @@ struct k4xConfigArray {
     {
         const T copy = x;
         if (p && &x >= p && &x < p + max_p)
-            K4X_CONFIG_REPORT("CORE", 0, "!(&x>=p && &x<p+max_p)", (const char*)0);
+            QZ_ASSERT_AS("CORE", 0, false, "!(&x>=p && &x<p+max_p)", NULL, (const char*)0);
         if (num_p == max_p) {
             u32 grown = num_p + 1 + (max_p > 15 ? max_p / 8 : 2);
             if (!SetCapacity(grown))
                 return false;
         }
-        K4X_CONFIG_ASSERT_RET("CORE", 0, num_p < max_p, "num_p < max_p", false, (const char*)0);
+        QZ_ASSERT_AS_RET(false, "CORE", 0, num_p < max_p, "num_p < max_p", NULL, (const char*)0);
         p[num_p++] = copy;
         return true;
     }
@@ -59,7 +64,7 @@ struct k4xConfigArray {
     // Count q, at most the current count.
     bool SetCount(u32 q)
     {
-        K4X_CONFIG_ASSERT_RET("CORE", 0, q <= num_p, "q<=num_p", false, (const char*)0);
+        QZ_ASSERT_AS_RET(false, "CORE", 0, q <= num_p, "q<=num_p", NULL, (const char*)0);
         num_p = q;
         return true;
     }
@@ -69,7 +74,7 @@ struct k4xConfigArray {
     {
         static T s_outside;
         if (i >= num_p) {
-            K4X_CONFIG_REPORT("CORE", 0, "i>=0 && index<num_p", (const char*)0);
+            QZ_ASSERT_AS("CORE", 0, false, "i>=0 && index<num_p", NULL, (const char*)0);
             memset((void*)&s_outside, 0, sizeof s_outside);
             return s_outside;
         }

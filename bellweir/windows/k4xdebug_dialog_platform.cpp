@@ -13,6 +13,7 @@
 #include "k4xdebug_platform.h"
 #include "k4xstackswitch.h"
 #include "k4xsurface.h"
+#include "k4xsurface_window.h"
 #include "resource.h"
 
 namespace {
@@ -394,6 +395,8 @@ bool k4xDebugLinkAllowed(const char* url)
 
 s32 k4xDebugShowDialog_platform(void)
 {
+    // A full-screen picture would cover the dialog.
+    k4xSurfaceSetFullScreen(false);
     // With stack switching the call already runs on the runtime's own stack.
     if (k4xStackSwitchIsEnabled()) {
         g->dialogResult = RunDialog();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "k4xfile_private.h"
+#include "qzstdlib.h"
 
 #include <direct.h>
 #include <errno.h>
@@ -16,11 +17,6 @@ static k4xFileGlobals* G(void)
     return &g_k4xFileGlobals;
 }
 
-static bool StartsWithNoCase(const char* text, const char* prefix)
-{
-    return _strnicmp(text, prefix, strlen(prefix)) == 0;
-}
-
 // The host path behind a path as the running drive sees it.
 static bool MapPath(const char* path, char out[256])
 {
@@ -30,7 +26,7 @@ static bool MapPath(const char* path, char out[256])
         return false;
     int d = fs->driveIndex;
     if (d == K4X_FILE_DRIVE_RAW) {
-        k4xFileCopyText(out, StartsWithNoCase(path, "raw://") ? path + 6 : path, 256);
+        k4xFileCopyText(out, QzStartsWithNoCase(path, "raw://") ? path + 6 : path, 256);
         return true;
     }
     if (strstr(path, "://") != nullptr) {
@@ -46,9 +42,8 @@ static k4xSysFile* CheckedItem(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
     bool valid = G()->g_k4xSysFileAllocator.IsValid(item);
-    K4X_FILE_ASSERT("K4X_INTERNAL",
-                    valid && "((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)",
-                    nullptr);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid && "((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)", "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"", NULL,
+                 nullptr);
     return valid ? item : nullptr;
 }
 
@@ -116,7 +111,8 @@ s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream)
     s64 after = StreamSize(s);
     g->quotaRemaining += before - after;
     if (written < count && fit < count) {
-        K4X_FILE_ASSERT("K4X", false, "Out of file storage. Use Configuration... File to control storage size limitation");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "Out of file storage. Use Configuration... File to control storage size limitation");
         FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
     }
     return written;
@@ -181,7 +177,7 @@ static void* HostOpen(const char* path, const char*, s32 accessCode)
         return nullptr;
     k4xSysFile* item = G()->g_k4xSysFileAllocator.Alloc();
     if (item == nullptr) {  // the pool traced "ran out of handles"
-        K4X_FILE_ASSERT("K4X_INTERNAL", item != nullptr, nullptr);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, item != nullptr, "item != nullptr", NULL, nullptr);
         return nullptr;
     }
     if (k4xFileOpen_platform(item, host, accessCode) != 0) {
@@ -379,7 +375,7 @@ static s64 HostFree(const char* path)
     char host[256];
     if (!MapPath(path, host))
         return 0;
-    if (StartsWithNoCase(path, "rom://"))
+    if (QzStartsWithNoCase(path, "rom://"))
         return 0;
     return G()->quotaRemaining;
 }
@@ -542,7 +538,7 @@ static int CopyToRAM(const char* path)
         return 1;
     g->quotaRemaining -= (s64)(((u64)found.nFileSizeHigh << 32) | found.nFileSizeLow);
     if (g->quotaOn && g->quotaRemaining < 0) {
-        K4X_FILE_ASSERT("K4X", false, "Out of file storage.");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Out of file storage.");
         FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
         return 1;
     }

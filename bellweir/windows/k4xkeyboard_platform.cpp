@@ -40,7 +40,7 @@ extern "C" {
 k4xResult k4xKeyboardDirectInputCreate(void* window)
 {
     HINSTANCE module = GetModuleHandleA(NULL);
-    QZ_ASSERT_TEXT("K4X", module != NULL, "dllHandle", 0, NULL, "dllHandle");
+    QZ_ASSERT_AS("K4X", 0, module != NULL, "dllHandle", NULL, "dllHandle");
     if (DirectInputCreateA(module, 0x0700, &g_DirectInput, NULL) != DI_OK) {
         g_DirectInput = NULL;
         QZ_TRACE("KEYBOARD", true, ("DirectInputCreate() failed in init()"));

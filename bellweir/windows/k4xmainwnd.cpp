@@ -35,7 +35,7 @@ bool SurfacePoint(HWND hwnd, LPARAM lParam, s32* x, s32* y)
         MapWindowPoints(hwnd, Main(), &p, 1);
     *x = p.x;
     *y = p.y;
-    return k4xSurfaceWindowToSurface(Main(), x, y);
+    return k4xSurfaceWindowToSurface(x, y);
 }
 
 void ReleaseInput()
@@ -111,9 +111,8 @@ extern "C" {
 void k4xMainWindowSetKeyState(k4xKeyStateFn fn) { g_KeyState = fn ? fn : GetAsyncKeyState; }
 void k4xMainWindowSetSizingEdge(s32 edge) { g_SizingEdge = edge; }
 
-bool k4xSurfaceWindowToSurface(HWND hwnd, s32* x, s32* y)
+bool k4xSurfaceWindowToSurface(s32* x, s32* y)
 {
-    (void)hwnd;
     RECT r;
     k4xSurfaceGetScreenRect(&r, 0);
     s32 px = *x - r.left, py = *y - r.top;
@@ -207,7 +206,9 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         g_TrackingLeave = false;
         return 0;
     case WM_SIZE:
-        if (main)
+        // Minimising (or any empty client) is no new size: zoom and device
+        // size stay as they are.
+        if (main && wParam != SIZE_MINIMIZED && LOWORD(lParam) != 0 && HIWORD(lParam) != 0)
             k4xSurfaceWindowResized(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_SETFOCUS:

@@ -19,7 +19,7 @@ extern "C" {
 LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Main-window client coordinates to device-surface coordinates; false
 // outside the screen.
-bool k4xSurfaceWindowToSurface(HWND hwnd, s32* x, s32* y);
+bool k4xSurfaceWindowToSurface(s32* x, s32* y);
 // Keeps the aspect ratio (Shift) or snaps to whole multiples of the
 // surface size (Ctrl) during and after an interactive resize.
 void k4xMainWindowSizing(RECT* rect);

@@ -60,35 +60,20 @@ int k4xSurfaceApplySettings_platform(void)
     k4xSurfaceAppSetup setup;
     k4xSurfaceKeepAppSetup(&setup);
 
-    k4xSurfaceFreeMultiBuffers();
-    g->g_UseMultiBuffers = k4xEmulatorConfigGetInt("SurfaceUseMultiBuffers") != 0;
-    g->g_SurfaceUnalign = k4xEmulatorConfigGetInt("SurfaceUnalign") != 0;
+    k4xSurfaceApplyBufferSettings();
     k4xSurfaceWatchSettings(k4xSurfaceSettingChanged);
-
-    s32 rotation = k4xEmulatorConfigGetInt("SurfaceRotation") & 3;
-    g->g_DeviceBlitDir = rotation;
-    g->g_BlitDir = (u32)rotation;
-    s32 width = k4xEmulatorConfigGetInt("SurfaceWidth");
-    s32 height = k4xEmulatorConfigGetInt("SurfaceHeight");
-    if (width > 0)
-        d.width = (u32)width;
-    if (height > 0)
-        d.height = (u32)height;
+    k4xSurfaceApplyGeometry(&d);
     d.pixelType = DevicePixelType();
 
     const u32 bytes = k4xPixelTypeBytes(d.pixelType);
     if (!k4xSurfaceApplyPitchSetting(&d, bytes))
         d.pitch = d.width * bytes + 4;
 
-    k4xFreeOSGuarded(d.pixels);
-    if (g->g_UserSurface.pixels == d.pixels)
-        g->g_UserSurface.pixels = NULL;
-    d.pixels = k4xMallocOSGuarded(k4xSurfaceGetBufSize(&d), "surface", true, false);
-    if (d.pixels == NULL)
+    if (!k4xSurfaceAllocDeviceStorage(&d)) {
+        // No surface, but a record that fits it (halved for doubling).
+        k4xSurfaceSetupAfterApply(&setup);
         return 1;
-    g->g_UserSurface = d;
-    g->g_SurfaceIsNotNative = 0;
-    g->g_SurfaceOwned = 0;
+    }
 
     k4xSurfaceSetupAfterApply(&setup);
     k4xBacklightRestartTimeout();
@@ -109,19 +94,7 @@ bool k4xSurfaceReapplySettings(void)
 {
     if (g_Ops != NULL)
         return g_Ops->reapplySettings();
-    if (!g_ReapplyPending)
-        return false;
-    g_ReapplyPending = false;
-    k4xSurfaceGlobals* g = G();
-    s32 before = g->g_DeviceBlitDir;
-    k4xSurfaceApplySettings_platform();
-    s32 after = g->g_DeviceBlitDir;
-    g->g_DeviceBlitDir = before;
-    if (after == before)
-        k4xSurfaceResizeNow(0, 0, 0);
-    else
-        k4xSurfaceRotateNow(after);
-    return true;
+    return k4xSurfaceReapplyPending(&g_ReapplyPending, k4xSurfaceApplySettings_platform);
 }
 
 int k4xSurfaceShow_platform(void)

@@ -138,7 +138,7 @@ int k4xSurfaceCreateWindow(void)
         wc.lpszMenuName = MAKEINTRESOURCEA(kMenuResource);
         wc.lpszClassName = kClassName;
         if (RegisterClassA(&wc) == 0) {
-            QZ_ASSERT_TEXT("K4X_INTERNAL", false, "0", 0, NULL, "Couldn't RegisterClass.");
+            QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "0", NULL, "Couldn't RegisterClass.");
             return 1;
         }
         w->g_ClassRegistered = 1;
@@ -196,7 +196,7 @@ int k4xSurfaceCreateWindow(void)
         hwnd = CreateWindowExA(0, kClassName, caption, style, x, y, width, height, NULL, NULL, module, NULL);
     }
     if (hwnd == NULL) {
-        QZ_ASSERT_TEXT("K4X_INTERNAL", false, "0", 0, NULL, "Error: Couldn't CreateWindow.");
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "0", NULL, "Error: Couldn't CreateWindow.");
         return 1;
     }
     g->g_MainWindow = hwnd;
@@ -515,6 +515,14 @@ int k4xSurfaceRenderOutput(s32 display, bool useDirtyRect)
         s32 x = r.x1, y = r.y1, rw = r.x2 - r.x1, rh = r.y2 - r.y1;
         k4xSurfaceRotateRect(g->g_BlitDir, (s32)g->g_UserSurface.width, (s32)g->g_UserSurface.height, &x, &y,
                              &rw, &rh);
+        // The rectangle is in the application's pixels; the doubled storage
+        // has two of them each way.
+        if (g->g_PixelDouble) {
+            x *= 2;
+            y *= 2;
+            rw *= 2;
+            rh *= 2;
+        }
         k4xCopyupRect(&src, &out, dir, x, y, rw, rh);
     } else {
         k4xCopyup(&src, &out, dir);
@@ -563,7 +571,7 @@ void k4xSurfacePresent(void)
         }
         const bool known = b.pixels != NULL && red != 0 && k4xPixelTypeBytes(b.pixelType) == bits / 8u &&
                            (b.pixelType & 0xC00) != 0;
-        QZ_ASSERT_TEXT("K4X_INTERNAL", known, "false", 0, NULL, NULL);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, known, "false", NULL, NULL);
         if (known) {
             if (b.pixelType & 0x800) {
                 DWORD t = red;

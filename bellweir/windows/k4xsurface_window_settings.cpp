@@ -144,27 +144,15 @@ static int WindowApply(void)
     k4xEmulatorPrefSetHandler("SurfaceNoScaling", k4xSurfaceSettingChanged);
     k4xEmulatorPrefSetHandler("SurfaceFullScreen", k4xSurfaceSettingChanged);
 
-    k4xSurfaceFreeMultiBuffers();
-    g->g_UseMultiBuffers = k4xEmulatorConfigGetInt("SurfaceUseMultiBuffers") != 0;
-    g->g_SurfaceUnalign = k4xEmulatorConfigGetInt("SurfaceUnalign") != 0;
+    k4xSurfaceApplyBufferSettings();
 
     bool skin = k4xEmulatorPrefGetInt("DisplaySkin") != 0;
     w->g_Resizable = 1;
     if (CommandLineInt("noskin") != 0)
         skin = false;
     w->g_Filter = k4xEmulatorPrefGetInt("SurfaceFilter") != 0;
-    s32 rotation = k4xEmulatorConfigGetInt("SurfaceRotation") & 3;
-    g->g_DeviceBlitDir = rotation;
-    g->g_BlitDir = (u32)rotation;
-
     k4xSurfaceWatchSettings(k4xSurfaceSettingChanged);
-
-    s32 width = k4xEmulatorConfigGetInt("SurfaceWidth");
-    s32 height = k4xEmulatorConfigGetInt("SurfaceHeight");
-    if (width > 0)
-        d.width = (u32)width;
-    if (height > 0)
-        d.height = (u32)height;
+    k4xSurfaceApplyGeometry(&d);
     w->g_SkinShown = skin;
     if (skin)
         k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
@@ -187,22 +175,19 @@ static int WindowApply(void)
         d.pitch = d.width * bytes + 4;
     }
 
-    if (g->g_UserSurface.pixels == d.pixels)
-        g->g_UserSurface.pixels = NULL;
-    if (g->g_BackBuffer.pixels == d.pixels)
-        g->g_BackBuffer.pixels = NULL;
-    k4xFreeOSGuarded(d.pixels);
-    d.pixels = k4xMallocOSGuarded(k4xSurfaceGetBufSize(&d), "surface", true, false);
-    if (d.pixels == NULL)
+    if (!k4xSurfaceAllocDeviceStorage(&d)) {
+        k4xSurfaceSetupAfterApply(&setup);
         return 1;
-    g->g_UserSurface = d;
-    g->g_SurfaceIsNotNative = 0;
-    g->g_SurfaceOwned = 0;
+    }
 
+    // From here on a failure still finishes the device record (halved for
+    // pixel doubling, back buffer, the application's surface), so that the
+    // next blit fits the storage.
     if (k4xSurfaceCreateWindow() != 0) {
         QzErrorShow("Couldn't initialize video.");
         StopDebugger();
         k4xSurfaceDestroyWindow();
+        k4xSurfaceSetupAfterApply(&setup);
         return 1;
     }
 
@@ -216,6 +201,7 @@ static int WindowApply(void)
         if (k4xDirectDrawInit() != 0) {
             QzErrorShow("Couldn't initialize Direct Draw.");
             ApplyFailed();
+            k4xSurfaceSetupAfterApply(&setup);
             return 1;
         }
     }
@@ -240,19 +226,7 @@ static void WindowSettingChanged(const char* name)
 
 static bool WindowReapply(void)
 {
-    if (!g_ReapplyPending)
-        return false;
-    g_ReapplyPending = false;
-    k4xSurfaceGlobals* g = G();
-    s32 before = g->g_DeviceBlitDir;
-    WindowApply();
-    s32 after = g->g_DeviceBlitDir;
-    g->g_DeviceBlitDir = before;
-    if (after == before)
-        k4xSurfaceResizeNow(0, 0, 0);
-    else
-        k4xSurfaceRotateNow(after);
-    return true;
+    return k4xSurfaceReapplyPending(&g_ReapplyPending, WindowApply);
 }
 
 static int WindowShow(void)

@@ -1,7 +1,7 @@
 // The runtime's formatter: its own conversion set (see qzstdlib.h), written
 // straight into the caller's buffer with no allocation.
 #include "qzstdlib.h"
-#include "qzbase_hooks.h"
+#include "qzassert.h"
 
 #include <stdint.h>
 
@@ -370,7 +370,7 @@ extern "C" int QzVsnprintf(char* buf, int size, const char* fmt, va_list args)
         case 'g':
         case 'G':
             (void)va_arg(ap, double);
-            QZ_BASE_ASSERT_FAILED("CORE", 293, "0", "float/double sprintf output not supported!");
+            QZ_ASSERT_AS("CORE", 293, false, "0", NULL, "float/double sprintf output not supported!");
             break;
         case 'n': {
             int* p = va_arg(ap, int*);

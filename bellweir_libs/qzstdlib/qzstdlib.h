@@ -66,9 +66,17 @@ int QzStrcatChecked(char* dst, size_t size, const char* src);
 int QzStrcmp(const char* a, const char* b);
 int QzStricmp(const char* a, const char* b);
 int QzStrnicmp(const char* a, const char* b, size_t n);
+/* Whether text starts with prefix, A to Z matching a to z. */
+int QzStartsWithNoCase(const char* text, const char* prefix);
 char* QzStrstr(const char* s, const char* sub);
 int QzToupper(int ch);
 int QzTolower(int ch);
+
+/* The name hash: djb2 (hash x 33 + byte, from QZ_HASH_START) with A to Z
+   folded to lower case, continued over text. Configuration keys (group,
+   then name), extension names and the file service's same-path check. */
+#define QZ_HASH_START 5381u
+unsigned QzHashNoCase(unsigned hash, const char* text);
 
 /* Memory. */
 void* QzMemset(void* dst, int byte, size_t n);

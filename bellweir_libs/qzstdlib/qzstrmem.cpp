@@ -143,6 +143,22 @@ int QzStrnicmp(const char* a, const char* b, size_t n)
     return 0;
 }
 
+int QzStartsWithNoCase(const char* text, const char* prefix)
+{
+    return QzStrnicmp(text, prefix, QzStrlen(prefix)) == 0;
+}
+
+unsigned QzHashNoCase(unsigned hash, const char* text)
+{
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
+        unsigned c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c += 32;
+        hash = hash * 33u + c;
+    }
+    return hash;
+}
+
 char* QzStrstr(const char* s, const char* sub)
 {
     if (!*s)

@@ -1,6 +1,6 @@
 // Time formatting for trace stamps and file dates.
 #include "qzstdlib.h"
-#include "qzbase_hooks.h"
+#include "qzassert.h"
 
 #include <chrono>
 #include <time.h>
@@ -119,8 +119,8 @@ extern "C" int QzStrftime(char* buf, unsigned size, const char* fmt, const QzTm*
         case 0:
             break;
         default:
-            QZ_BASE_ASSERT_FAILED("CORE", 297, "0",
-                                  "strftime not implemented (don't know how to format '%c' in time string)", c);
+            QZ_ASSERT_AS("CORE", 297, false, "0", NULL,
+                         "strftime not implemented (don't know how to format '%c' in time string)", c);
             break;
         }
         f += c ? 2 : 1;

@@ -26,20 +26,19 @@ extern "C" {
 #define K4X_DEBUG_NOTIFY_ASSERT  0
 #define K4X_DEBUG_NOTIFY_ERROR   1
 
-/* What a DEBUG callback receives as its system data: the report and its
-   length including the terminator. An error callback answering 0 takes
-   the error; an assert callback's answer other than 3 is the assert's
-   answer (0 continue, 1 stop, 2 ignore the site). */
-typedef struct k4xDebugNotifyInfo {
-    const char* text;
-    u32 length;
-} k4xDebugNotifyInfo;
+/* A DEBUG callback receives the box's text (const char*, zero-terminated)
+   as its system data. An error callback answering 0 takes the error; an
+   assert callback's answer other than 3 is the assert's answer (0
+   continue, 1 stop, 2 ignore the site). */
 
 /* Box types: which buttons the dialog offers. */
 #define K4X_DEBUG_BOX_CONTINUE        0
 #define K4X_DEBUG_BOX_BREAK_CONTINUE  1
 #define K4X_DEBUG_BOX_BREAK_CONTINUE_IGNORE 2
 
+/* func is called as s32 func(const char* text, void* userData). */
+k4xResult k4xDebugRegister(s32 notification, void* func, void* userData);
+k4xResult k4xDebugUnRegister(s32 notification, void* func);
 void k4xDebugTraceLine(const char* line);
 void k4xDebugOutputString(const char* text);
 bool k4xDebugTraceChannelSwitch(const char* channel, bool on);

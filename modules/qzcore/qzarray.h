@@ -7,7 +7,7 @@
 #define QZARRAY_H
 
 #include "k4x/k4x_types.h"
-#include "qzbase_hooks.h"
+#include "qzassert.h"
 #include "qzstdlib.h"
 #include "qzstring.h"
 
@@ -45,15 +45,15 @@ struct QzArray {
     bool SetCapacity(u32 q)
     {
         if (flags & BLOCK_DELETE) {
-            QZ_BASE_ASSERT_FAILED("CORE", 1733, "!block_delete",
-                                  "Attempting to change capacity of an array that doesn't own its data allocation.");
+            QZ_ASSERT_AS("CORE", 1733, false, "!block_delete", NULL,
+                         "Attempting to change capacity of an array that doesn't own its data allocation.");
             return false;
         }
         if ((flags & NO_GROW) && q > max_p)
-            QZ_BASE_ASSERT_FAILED("CORE", 1732, "!no_grow || q <= max_p",
-                                  "Attempting to expand an array that has its size locked.");
+            QZ_ASSERT_AS("CORE", 1732, false, "!no_grow || q <= max_p", NULL,
+                         "Attempting to expand an array that has its size locked.");
         if (q < num_p) {
-            QZ_BASE_ASSERT_FAILED("CORE", 0, "q>=num_p", NULL);
+            QZ_ASSERT_AS("CORE", 0, false, "q>=num_p", NULL, NULL);
             return false;
         }
         if (q == max_p)
@@ -87,7 +87,7 @@ struct QzArray {
     {
         const uintptr_t at = (uintptr_t)&x, first = (uintptr_t)p;
         if (p && at >= first && at < first + (uintptr_t)max_p * sizeof(T)) {
-            QZ_BASE_ASSERT_FAILED("CORE", 0, "!(&x>=p && &x<p+max_p)", NULL);
+            QZ_ASSERT_AS("CORE", 0, false, "!(&x>=p && &x<p+max_p)", NULL, NULL);
             // Growing may move x: append a copy taken first.
             T copy = x;
             return AppendCopy(copy);
@@ -99,8 +99,9 @@ struct QzArray {
     T& Get(int index)
     {
         if (index < 0 || (u32)index >= num_p) {
-            QZ_BASE_ASSERT_FAILED("CORE", 1731, "i>=0 && index<num_p", "invalid index (%d) into array of size %u",
-                                  index, num_p);
+            QZ_ASSERT_AS("CORE", 1731, false, "i>=0 && index<num_p", NULL,
+                         "invalid index (%d) into array of size %u",
+                         index, num_p);
             static T dummy;
             QzBzero(&dummy, sizeof dummy);
             return dummy;
@@ -113,7 +114,7 @@ struct QzArray {
     bool Grow(int newCount)
     {
         if (newCount < 0) {
-            QZ_BASE_ASSERT_FAILED("CORE", 0, "qty>=0", NULL);
+            QZ_ASSERT_AS("CORE", 0, false, "qty>=0", NULL, NULL);
             return false;
         }
         u32 n = (u32)newCount;
@@ -136,7 +137,7 @@ struct QzArray {
     bool SetCount(u32 q)
     {
         if (q > num_p) {
-            QZ_BASE_ASSERT_FAILED("CORE", 0, "q<=num_p", NULL);
+            QZ_ASSERT_AS("CORE", 0, false, "q<=num_p", NULL, NULL);
             return false;
         }
         for (u32 i = q; i < num_p; ++i)
@@ -168,7 +169,7 @@ private:
     {
         EnsureCapacity(num_p + 1);
         if (num_p >= max_p) {
-            QZ_BASE_ASSERT_FAILED("CORE", 0, "num_p < max_p", NULL);
+            QZ_ASSERT_AS("CORE", 0, false, "num_p < max_p", NULL, NULL);
             return false;
         }
         p[num_p] = x;

@@ -31,24 +31,9 @@ const u32 BINMAP_USED     = QZMEM_NUM_BINS >> BINMAP_SHIFT;
 
 typedef QzMemChunk* Chunk;
 
-// Internal checks report through the CORE assert channel.
-void CheckFailed(const char* expression, int line, u8* ignored)
-{
-    if (!QzAssertChannelOn("CORE") || *ignored)
-        return;
-    QzAssertSetSolution(NULL);
-    QzAssertSetId(0);
-    QzAssertSetMessage("Internal error in QzMemoryManagerDL util");
-    QzAssertSiteAnswer(QzAssertFailure(expression, __FILE__, line, true), ignored);
-}
-
-// cond is the check; text is how the report names it.
-#define QZMEM_CHECK(cond, text)                                  \
-    do {                                                         \
-        static u8 ignored_;                                      \
-        if (!(cond))                                             \
-            CheckFailed(text, __LINE__, &ignored_);              \
-    } while (0)
+// Internal checks: cond is the check, text how the report names it.
+#define QZMEM_CHECK(cond, text) \
+    QZ_ASSERT_AS("CORE", 0, cond, text, NULL, "Internal error in QzMemoryManagerDL util")
 
 inline u8* Mem(Chunk p) { return reinterpret_cast<u8*>(p) + QZMEM_HEADER_SIZE; }
 inline Chunk ChunkOf(void* mem) { return reinterpret_cast<Chunk>(static_cast<u8*>(mem) - QZMEM_HEADER_SIZE); }

@@ -2,7 +2,7 @@
 // never writes beyond the text it was given (or the stated buffer size).
 #include "qzpath.h"
 
-#include "qzbase_hooks.h"
+#include "qzassert.h"
 #include "qzstdlib.h"
 
 namespace {
@@ -99,7 +99,7 @@ char* QzPathNormalise(char* path)
     }
     p[kept] = 0;
     if ((u32)kept != QzStrlen(p))
-        QZ_BASE_ASSERT_FAILED("CORE", 0, "(uint32)len == QzStrlen(path)", NULL);
+        QZ_ASSERT_AS("CORE", 0, false, "(uint32)len == QzStrlen(path)", NULL, NULL);
 
     FoldDotDot(p, hasDrive);
 
@@ -142,9 +142,9 @@ char* QzPathJoin(char* buf, const char* part, int size)
 char* QzPathGetLeaf(const char* filename, char* leaf, bool withExtension)
 {
     if (!filename)
-        QZ_BASE_ASSERT_FAILED("CORE", 0, "filename", NULL);
+        QZ_ASSERT_AS("CORE", 0, false, "filename", NULL, NULL);
     if (!leaf) {
-        QZ_BASE_ASSERT_FAILED("CORE", 0, "leaf", NULL);
+        QZ_ASSERT_AS("CORE", 0, false, "leaf", NULL, NULL);
         return leaf;
     }
     if (!filename) {
@@ -167,9 +167,9 @@ char* QzPathGetLeaf(const char* filename, char* leaf, bool withExtension)
 char* QzPathGetDirname(const char* filename, char* dirname)
 {
     if (!filename)
-        QZ_BASE_ASSERT_FAILED("CORE", 0, "filename", "QzPathGetDirname pass NULL input");
+        QZ_ASSERT_AS("CORE", 0, false, "filename", NULL, "QzPathGetDirname pass NULL input");
     if (!dirname) {
-        QZ_BASE_ASSERT_FAILED("CORE", 0, "dirname", "QzPathGetDirname pass NULL input");
+        QZ_ASSERT_AS("CORE", 0, false, "dirname", NULL, "QzPathGetDirname pass NULL input");
         return dirname;
     }
     if (!filename) {
@@ -192,9 +192,9 @@ char* QzPathGetDirname(const char* filename, char* dirname)
 char* QzPathGetExtension(const char* filename, char* ext)
 {
     if (!filename)
-        QZ_BASE_ASSERT_FAILED("CORE", 0, "filename", NULL);
+        QZ_ASSERT_AS("CORE", 0, false, "filename", NULL, NULL);
     if (!ext) {
-        QZ_BASE_ASSERT_FAILED("CORE", 0, "ext", NULL);
+        QZ_ASSERT_AS("CORE", 0, false, "ext", NULL, NULL);
         return ext;
     }
     if (!filename) {

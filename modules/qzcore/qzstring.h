@@ -2,7 +2,7 @@
 #ifndef QZSTRING_H
 #define QZSTRING_H
 
-#include "qzbase_hooks.h"
+#include "qzassert.h"
 #include "qzstdlib.h"
 
 // The assertion id of each instance's too-long check.
@@ -26,9 +26,9 @@ struct QzString {
             return;
         }
         if (QzStrnlen(pText, N) >= N)
-            QZ_BASE_ASSERT_FAILED("CORE", AssertId, "strlen(pText) < N",
-                                  "String too long - maximum size (including terminator character) is %d characters",
-                                  (int)N);
+            QZ_ASSERT_AS("CORE", AssertId, false, "strlen(pText) < N", NULL,
+                         "String too long - maximum size (including terminator character) is %d characters",
+                         (int)N);
         QzStrlcpy(text, pText, N);
     }
 

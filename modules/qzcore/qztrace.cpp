@@ -14,7 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "qzbase_hooks.h"
+#include "qzassert.h"
 #include "qzstdlib.h"
 
 #if defined(_WIN32)
@@ -303,15 +303,48 @@ extern "C" void QzTraceLine(const char* line)
 
 namespace {
 
-// The base library's own assert and trace sites, routed into this core.
-int BaseAssert(const char* channel, unsigned id, const char* expression, const char* file, int line,
-               const char* fmt, va_list args)
+thread_local int t_composing = 0;  // this thread is filling a report's parts
+
+// A site that fails while another report's parts are being filled (its
+// message formatter asserting, say): the outer report's shared parts are
+// kept; this one is written to the trace on its own, unless its channel
+// is off.
+int NestedAssert(const char* channel, unsigned id, const char* reportedAs, const char* file, int line,
+                 const char* fmt, va_list args)
 {
+    if (channel == nullptr || CacheLookup(s_state.assert, channel, AssertFromConfig) == K4X_ASSERT_MODE_OFF)
+        return QZ_ASSERT_CONTINUE;
+    char report[QZ_TRACE_LINE_SIZE * 2];
+    int n;
+    if (id)
+        n = QzSnprintf(report, (int)sizeof report, "QzAssert failure (%s, %u).\n", channel, id);
+    else
+        n = QzSnprintf(report, (int)sizeof report, "QzAssert failure:\nChannel: %s\nFile: %s\nLine: %d\nExpression: %s\n",
+                       channel, LeafOf(file), line, reportedAs ? reportedAs : "");
+    if (fmt && n < (int)sizeof report - 1) {
+        n += QzSnprintf(report + n, (int)sizeof report - n, "Message: ");
+        if (n < (int)sizeof report - 1)
+            QzVsnprintf(report + n, (int)sizeof report - n, fmt, args);
+    }
+    QzTraceLine(report);
+    return QZ_ASSERT_CONTINUE;
+}
+
+// Every assert site's handler: the idiom's steps after the condition.
+int CoreAssert(const char* channel, unsigned id, const char* reportedAs, const char* solution, const char* file,
+               int line, const char* fmt, va_list args)
+{
+    if (t_composing)
+        return NestedAssert(channel, id, reportedAs, file, line, fmt, args);
     if (!QzAssertChannelOn(channel))
         return QZ_ASSERT_CONTINUE;
+    ++t_composing;
+    if (solution)
+        QzAssertSetSolution("%s", solution);
     QzAssertSetId(id);
     SetMessageV(fmt, args);
-    int r = QzAssertFailure(expression, file, line, true);
+    --t_composing;
+    int r = QzAssertFailure(reportedAs, file, line, true);
     QzAssertSiteAnswer(r, nullptr);
     return r;
 }
@@ -324,12 +357,15 @@ void BaseTrace(const char* channel, int defaultOn, const char* fmt, va_list args
     }
 }
 
+// Linking the core routes every assert site and the base library's trace
+// lines here from the first one on.
+const bool s_routed = (QzAssertSetHandler(CoreAssert), QzBaseSetTraceHandler(BaseTrace), true);
+
 } // namespace
 
 extern "C" void QzTraceStateInit(void)
 {
-    QzBaseSetAssertHandler(BaseAssert);
-    QzBaseSetTraceHandler(BaseTrace);
+    (void)s_routed;
     std::lock_guard<std::recursive_mutex> reportLock(s_reportLock);
     std::lock_guard<std::mutex> cacheLock(s_cacheLock);
     CacheClearLocked(s_state.trace);
@@ -353,6 +389,10 @@ extern "C" void QzTraceStateTerminate(void)
 
 extern "C" bool QzTraceChannelOn(const char* channel, bool defaultOn)
 {
+    // No name, no channel: off, and never a cache key (a null key reads as
+    // an empty ring slot and would be linked into two chains).
+    if (channel == nullptr)
+        return false;
     int all = LoadAcquire(&s_state.all);
     if (all == ALL_ON)
         return true;
@@ -383,6 +423,8 @@ extern "C" void QzTraceSetChannel(const char* channel)
 
 extern "C" bool QzTraceChannelSwitch(const char* channel, bool on)
 {
+    if (channel == nullptr)
+        return false;
     QzTraceChannelOn(channel, on);
     std::lock_guard<std::mutex> lock(s_cacheLock);
     CacheEntry* e = CacheFindLocked(s_state.trace, channel);
@@ -438,6 +480,9 @@ extern "C" bool QzAssertChannelOn(const char* channel)
         std::lock_guard<std::recursive_mutex> lock(s_reportLock);
         s_state.currentAssertChannel = channel;
     }
+    // A site without a channel is reported in the dialog mode, uncached.
+    if (channel == nullptr)
+        return true;
     return CacheLookup(s_state.assert, channel, AssertFromConfig) != K4X_ASSERT_MODE_OFF;
 }
 

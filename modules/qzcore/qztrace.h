@@ -8,9 +8,10 @@
 //     }
 // or the shorthand QZ_TRACE("FILE", true, ("opened %s", name)).
 //
-// Assert idiom: QZ_ASSERT / QZ_ASSERT_MSG / QZ_ASSERT_EX below, which test
-// the condition, the channel's mode and the site's own ignore flag, fill
-// the report and act on the answer.
+// Assert sites use the assert family of qzassert.h (QZ_ASSERT_AS and
+// QZ_ASSERT_AS_RET); this core is their handler: it tests the channel's
+// mode, fills the report from the site's parts, asks and acts on the
+// answer.
 //
 // Channels (trace and assert) are keyed by the address of the name string,
 // not by its text: pass string literals or other strings that live for the
@@ -24,6 +25,8 @@
 
 #include <stdarg.h>
 #include <stddef.h>
+
+#include "qzassert.h"
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -68,10 +71,8 @@ typedef enum k4xAssertMode {
     K4X_ASSERT_MODE_TRACE = 2   // reported to the trace only; continue
 } k4xAssertMode;
 
-// Answers of QzAssertFailure, QzErrorShow and the boxes.
-#define QZ_ASSERT_CONTINUE 0
-#define QZ_ASSERT_STOP     1
-#define QZ_ASSERT_IGNORE   2
+// Answers of QzAssertFailure, QzErrorShow and the boxes: QZ_ASSERT_CONTINUE,
+// QZ_ASSERT_STOP and QZ_ASSERT_IGNORE (qzassert.h).
 
 // Whether asserts of this channel are reported ([Assert]<channel>, default
 // 1, values outside 0..2 count as 1); it also becomes the channel of the
@@ -137,9 +138,9 @@ int QzTraceConfigGetInt(const char* group, const char* name, int* out);
 // One line through the installed sink (or the debugger output).
 void QzTraceLine(const char* line);
 
-// Zeroes the trace and assert state and routes the base library's own
-// assert and trace sites here (start of the debug service); releases the
-// thread's channel slot (its end).
+// Zeroes the trace and assert state (start of the debug service);
+// releases the thread's channel slot (its end). Assert sites and the base
+// library's trace lines reach this core whenever it is linked in.
 void QzTraceStateInit(void);
 void QzTraceStateTerminate(void);
 
@@ -157,29 +158,5 @@ void QzTraceStateTerminate(void);
             QzTracePrintf args;                          \
         }                                                \
     } while (0)
-
-// The assert idiom with every part: exprText is the expression as reported,
-// id 0 for none, solution a format (literal) or NULL, then the message
-// format (literal, or NULL) and its arguments.
-#define QZ_ASSERT_TEXT(channel, cond, exprText, id, solution, ...)                   \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            static unsigned char qzAssertIgnored_ = 0;                              \
-            if (QzAssertChannelOn(channel) && !qzAssertIgnored_) {                  \
-                QzAssertSetSolution(solution);                                      \
-                QzAssertSetId(id);                                                  \
-                QzAssertSetMessage(__VA_ARGS__);                                    \
-                QzAssertSiteAnswer(QzAssertFailure((exprText), __FILE__, __LINE__, true), \
-                                   &qzAssertIgnored_);                              \
-            }                                                                       \
-        }                                                                           \
-    } while (0)
-
-#define QZ_ASSERT_EX(channel, cond, id, solution, ...) \
-    QZ_ASSERT_TEXT(channel, cond, #cond, id, solution, __VA_ARGS__)
-#define QZ_ASSERT_MSG(channel, cond, id, ...) \
-    QZ_ASSERT_TEXT(channel, cond, #cond, id, NULL, __VA_ARGS__)
-#define QZ_ASSERT(channel, cond) \
-    QZ_ASSERT_TEXT(channel, cond, #cond, 0, NULL, NULL)
 
 #endif

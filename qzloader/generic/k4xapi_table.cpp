@@ -151,6 +151,6 @@ void k4xApiTableSetCurrent(k4xApiTable* table)
 // call them.
 extern "C" int k4xApiReservedSlot(void)
 {
-    QZ_ASSERT_TEXT("K4X", false, "false", 0, NULL, "reserved API slot called");
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "reserved API slot called");
     return 0;
 }

@@ -314,8 +314,8 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
     const u8* minor = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMinor");
     if (major != NULL && minor != NULL)
         QZ_TRACE("LOADER", true, ("AppVersion: %d %d", *major, *minor));
-    QZ_ASSERT_MSG("K4X", major != NULL && minor != NULL, 0,
-                  "unable to locate symbols g_GameVersionMajor and g_GameVersionMinor in game DLL");
+    QZ_ASSERT_AS("K4X", 0, major != NULL && minor != NULL, "major != NULL && minor != NULL", NULL,
+                 "unable to locate symbols g_GameVersionMajor and g_GameVersionMinor in game DLL");
     d.appVersionMajor = major != NULL ? *major : 0;
     d.appVersionMinor = minor != NULL ? *minor : 0;
     k4xExecCheckVersion();
@@ -395,11 +395,11 @@ void k4xDeviceExit(int code)
     if (!k4xExecFibreRunning()) {
         // No application fibre to leave (the first entry call): the code
         // is kept for when the application returns.
-        QZ_ASSERT_MSG("K4X", false, 0, "k4xDeviceExit failed");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "k4xDeviceExit failed");
         return;
     }
     k4xExecExit();
-    QZ_ASSERT_MSG("K4X", false, 0, "k4xDeviceExit failed");
+    QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "k4xDeviceExit failed");
 }
 
 int k4xExecDoExecuteLoop(void)

@@ -82,13 +82,13 @@ bool k4xExecStackPop(void)
 
 const char* k4xExecStackTopPath(void)
 {
-    QZ_ASSERT_MSG("K4X_INTERNAL", Stack().count > 0, 0, "exec stack is empty");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, Stack().count > 0, "Stack().count > 0", NULL, "exec stack is empty");
     return Stack().count > 0 ? Stack().entries[0].path : "";
 }
 
 const char* k4xExecStackTopRoot(void)
 {
-    QZ_ASSERT_MSG("K4X_INTERNAL", Stack().count > 0, 0, "exec stack is empty");
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, Stack().count > 0, "Stack().count > 0", NULL, "exec stack is empty");
     return Stack().count > 0 ? Stack().entries[0].root : "";
 }
 

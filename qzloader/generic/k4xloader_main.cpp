@@ -162,7 +162,7 @@ int SetupPaths(const char* root)
         return 1;
     QZ_TRACE("DEVICE", true, ("SetupPaths: %s", root != NULL ? root : "NULL"));
     if (k4xExecSetupPaths() != 0) {
-        QZ_ASSERT_MSG("K4X", false, 0, "Setting data paths failed");
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Setting data paths failed");
         return 1;
     }
     if (root != NULL && root[0] != '\0')

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "k4x/k4x_keyboard.h"
 #include "k4x/k4x_surface.h"
 #include "k4x/k4x_timer.h"
 #include "k4xconfig.h"
@@ -157,6 +158,7 @@ void k4xExecSplashProgress(int progress)
         g->splashDrawPending = 1;
         g->splashStartMs = k4xTimerGetUST();
         g->splashNoWait = 0;
+        k4xKeyboardUpdate();
     }
     for (;;) {
         QZ_TRACE("LOADER_VERBOSE", false,
@@ -170,6 +172,8 @@ void k4xExecSplashProgress(int progress)
                 g->splashNoWait = 1;
             g->splashStartMs = k4xTimerGetUST();
         }
+        // Keys held over the splash are not seen as new presses afterwards.
+        k4xKeyboardUpdate();
         if (progress != -2 || g->splashNoWait ||
             k4xTimerGetUST() - g->splashStartMs >= (u64)(g->splashMinDuration > 0 ? g->splashMinDuration : 0))
             break;

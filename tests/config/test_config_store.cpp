@@ -252,3 +252,20 @@ TEST(ConfigArray, GrowsByTheRuleAndRefusesMisuse)
               expressions);
     a.Free();
 }
+
+TEST_F(ConfigTest, ATraceLookUpLeavesTheApplicationsErrorAlone)
+{
+    // The application has a detail pending when a trace site looks up a
+    // channel for the first time: neither a CONFIG error nor a new detail.
+    static char absent[] = "FIRST_SEEN";
+    static char off[] = "SWITCHED_OFF";
+    k4xConfigSetString("trace", off, "0", 1);
+    QzTraceReset();
+    fakeTakeError();
+    k4xErrorSetDetail("the application's own");
+    EXPECT_TRUE(QzTraceChannelOn(absent, true));
+    EXPECT_FALSE(QzTraceChannelOn(off, true));
+    EXPECT_EQ(0, fakeTakeError().code);
+    k4xErrorSet(K4X_DEVICE_CONFIG, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+    EXPECT_EQ("the application's own", fakeTakeError().detail);
+}

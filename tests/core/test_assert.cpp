@@ -16,7 +16,7 @@ class AssertTest : public CoreTest {};
 // One assert site per call of this function.
 void FailAt(const char* channel)
 {
-    QZ_ASSERT_MSG(channel, 1 == 2, 0, "value %d", 5);
+    QZ_ASSERT_AS(channel, 0, 1 == 2, "1 == 2", NULL, "value %d", 5);
 }
 
 struct ModeCase {
@@ -60,8 +60,8 @@ TEST_F(AssertTest, ModeDecidesHowTheFailureIsReported)
 TEST_F(AssertTest, IgnoreAllSilencesOnlyThatSite)
 {
     static char channel[] = "K4X";
-    auto siteA = [] { QZ_ASSERT(channel, false); };
-    auto siteB = [] { QZ_ASSERT(channel, false); };
+    auto siteA = [] { QZ_ASSERT_AS(channel, 0, false, "false", NULL, NULL); };
+    auto siteB = [] { QZ_ASSERT_AS(channel, 0, false, "false", NULL, NULL); };
     SetBoxAnswer(QZ_ASSERT_IGNORE);
     siteA();
     EXPECT_EQ(1u, LinesWith("Ignoring...").size());
@@ -77,7 +77,7 @@ TEST_F(AssertTest, StopLeavesTheLoaderWithoutDebugger)
 {
     static char channel[] = "CORE";
     SetBoxAnswer(QZ_ASSERT_STOP);
-    QZ_ASSERT(channel, false);
+    QZ_ASSERT_AS(channel, 0, false, "false", NULL, NULL);
     ASSERT_EQ(1u, Exits().size());
     EXPECT_EQ(1, Exits()[0]);
     EXPECT_EQ(1u, LinesWith("Stop requested, no debugger present").size());
@@ -129,6 +129,36 @@ TEST_F(AssertTest, ShortReportWithIdCarriesMessageAndSolution)
     EXPECT_EQ(1, AssertBoxes()[1].type) << "no ignore offered";
     EXPECT_EQ("QzAssert failure:\nChannel: \nFile: f.cpp\nLine: 1\nExpression: e\n",
               AssertBoxes()[1].text);
+}
+
+TEST_F(AssertTest, ASiteReportsItsOwnPartsAndANestedOneLeavesThemAlone)
+{
+    QZ_ASSERT_AS("K4X", 0, 1 + 1 == 3, "sum", "Add again", "got %d", 2);
+    ASSERT_EQ(1u, AssertBoxes().size());
+    const std::string& report = AssertBoxes()[0].text;
+    EXPECT_EQ(0u, report.find("QzAssert failure:\nChannel: K4X\nFile: test_assert.cpp\nLine: ")) << report;
+    EXPECT_NE(std::string::npos, report.find("\nExpression: sum\nMessage: got 2\n\nSolution: Add again\n"))
+        << report;
+
+    // The message asks the formatter for %g, which it reports on CORE
+    // itself: that report goes to the trace alone, the outer keeps its parts.
+    AssertBoxes().clear();
+    Lines().clear();
+    QZ_ASSERT_AS("K4X", 0, false, "outer", NULL, "value %g", 1.5);
+    ASSERT_EQ(1u, AssertBoxes().size());
+    EXPECT_NE(std::string::npos, AssertBoxes()[0].text.find("Channel: K4X\n")) << AssertBoxes()[0].text;
+    EXPECT_NE(std::string::npos, AssertBoxes()[0].text.find("Expression: outer\nMessage: value ")) << AssertBoxes()[0].text;
+    EXPECT_EQ(1u, LinesWith("QzAssert failure (CORE, 293).").size());
+
+    // The return form returns whatever the answer.
+    auto site = []() -> int {
+        QZ_ASSERT_AS_RET(7, "K4X", 3, false, "x", NULL, NULL);
+        return 0;
+    };
+    SetBoxAnswer(QZ_ASSERT_IGNORE);
+    EXPECT_EQ(7, site());
+    EXPECT_EQ(7, site());  // ignored from now on, still returns
+    EXPECT_EQ(2u, AssertBoxes().size());
 }
 
 TEST_F(AssertTest, NullSolutionKeepsNullMessageEmpties)

@@ -1,4 +1,6 @@
 // Trace channels: settings, the per-address cache, switching, the line.
+#include <stdio.h>
+
 #include <atomic>
 #include <regex>
 #include <string>
@@ -40,6 +42,21 @@ TEST_F(TraceTest, ChannelAnswersSettingOrDefault)
     QzTraceReset();
     for (ChannelCase& c : cases)
         EXPECT_EQ(c.expectOn, QzTraceChannelOn(c.name, c.defaultOn)) << c.name;
+}
+
+TEST_F(TraceTest, ANullChannelIsOffAndNeverCached)
+{
+    EXPECT_FALSE(QzTraceChannelSwitch(nullptr, true));
+    EXPECT_FALSE(QzTraceChannelOn(nullptr, true));
+    EXPECT_FALSE(QzTraceChannelSwitch(nullptr, true));
+    // Enough new channels to take every ring slot twice: a cached null key
+    // would sit in two chains and a later look-up would never return.
+    static char names[300][8];
+    for (int i = 0; i < 300; ++i) {
+        snprintf(names[i], sizeof names[i], "N%d", i);
+        ASSERT_TRUE(QzTraceChannelOn(names[i], true)) << i;
+    }
+    EXPECT_FALSE(QzTraceChannelOn(nullptr, true));
 }
 
 TEST_F(TraceTest, CachedUntilReset)

@@ -200,14 +200,14 @@ k4xResult k4xCallbacksEnqueue(s32 deviceID, s32, const void*, u32, void*, bool,
     return 0;
 }
 
-k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, s32* result,
-                               void*, bool)
+k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32 size,
+                               s32* result, void*, bool)
 {
     if (deviceID != K4X_DEVICE_DEBUG || !fakes::debugCallbackRegistered)
         return 1;
-    const k4xDebugNotifyInfo* info = (const k4xDebugNotifyInfo*)systemData;
-    fakes::debugCallbackTexts.push_back(std::to_string(notification) + ":" + info->text + ":" +
-                                        std::to_string(info->length));
+    const char* text = (const char*)systemData;
+    fakes::debugCallbackTexts.push_back(std::to_string(notification) + ":" + text + ":" +
+                                        std::to_string(size));
     *result = fakes::debugCallbackAnswer;
     return 0;
 }

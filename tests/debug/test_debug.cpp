@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "debug_fakes.h"
+#include "k4xcopyup.h"
 #include "k4xdebug.h"
 #include "k4xdebug_print.h"
 #include "k4xdevice_lifecycle.h"
@@ -22,8 +24,14 @@
 
 namespace fs = std::filesystem;
 
-// The device surface the printer draws into.
+// The surfaces the printer draws into; the application's pointer is its
+// user surface.
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
+
+extern "C" void* k4xSurfacePtr(void)
+{
+    return g_k4xSurfaceGlobals.g_UserSurface.pixels;
+}
 
 namespace {
 
@@ -372,31 +380,42 @@ TEST_F(Debug, ChannelSwitchGoesToTheTraceCore)
     EXPECT_FALSE(k4xDebugTraceChannelSwitch(channel, true));
 }
 
-TEST_F(Debug, PrintDrawsOnTheDeviceSurfaceAtTheFontScale)
+TEST_F(Debug, PrintDrawsOnTheApplicationSurfaceAtTheFontScale)
 {
     Start();
-    // A 24 x 20 RGB565 device surface with two bytes of row padding.
-    std::vector<u16> pixels(25 * 20, 0);
-    k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.g_DeviceSurface;
-    d.width = 24;
-    d.height = 20;
-    d.pitch = 25 * 2;
-    d.pixelType = K4X_PIXELTYPE_RGB565;
-    d.pixels = pixels.data();
+    // An RGB565 device; the application draws into a converted 24 x 20
+    // RGB888 surface with one pixel of row padding. The text goes where the
+    // application draws, so the next Show carries it to the device.
+    std::vector<u16> device(24 * 20, 0);
+    std::vector<u32> pixels(25 * 20, 0);
+    k4xSurfaceGlobals& g = g_k4xSurfaceGlobals;
+    g.g_DeviceSurface = {24, 20, 24 * 2, K4X_PIXELTYPE_RGB565, device.data()};
+    g.g_UserSurface = {24, 20, 25 * 4, K4X_PIXELTYPE_RGB888, pixels.data()};
+    g.g_SurfaceIsNotNative = 1;
     k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 2);
     k4xDebugPrintf(0, 0, false, "%s%d", "`xff0000", 1);
     auto at = [&](int x, int y) { return pixels[(size_t)y * 25 + x]; };
+    const u32 red = k4xPixelPack(K4X_PIXELTYPE_RGB888, 255, 0, 0);  // in the surface's own type
     // '1' row 0 is bit 3: pixels 6 and 7 at scale 2, in red.
-    EXPECT_EQ(at(6, 0), 0xF800);
-    EXPECT_EQ(at(7, 1), 0xF800);
-    EXPECT_EQ(at(5, 0), 0);
-    EXPECT_EQ(at(8, 0), 0);
+    EXPECT_EQ(at(6, 0), red);
+    EXPECT_EQ(at(7, 1), red);
+    EXPECT_EQ(at(5, 0), 0u);
+    EXPECT_EQ(at(8, 0), 0u);
     // The bottom row of '1' (rows 10 and 11 at scale 2) spans pixels 4..9.
-    EXPECT_EQ(at(4, 11), 0xF800);
-    EXPECT_EQ(at(9, 10), 0xF800);
-    EXPECT_EQ(at(24, 0), 0);  // the padding
-    d.pixels = nullptr;
-    k4xDebugPrint(0, 0, "1", false);  // no surface: nothing
+    EXPECT_EQ(at(4, 11), red);
+    EXPECT_EQ(at(9, 10), red);
+    EXPECT_EQ(at(24, 0), 0u);  // the padding
+    for (u16 p : device)
+        ASSERT_EQ(p, 0);  // the device surface is the copy-up's, not the printer's
+
+    // No device surface: nothing is drawn.
+    std::fill(pixels.begin(), pixels.end(), 0u);
+    g.g_DeviceSurface.pixels = nullptr;
+    k4xDebugPrint(0, 0, "1", false);
+    for (u32 p : pixels)
+        ASSERT_EQ(p, 0u);
+    g.g_UserSurface.pixels = nullptr;
+    g.g_SurfaceIsNotNative = 0;
 }
 
 TEST_F(Debug, TheBannerShowsDecimalIdsForOsTwoAndNoUnknownMemory)

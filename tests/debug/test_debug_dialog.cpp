@@ -24,6 +24,21 @@ extern "C" bool k4xStackSwitchIsEnabled(void)
 }
 
 namespace {
+// Whether the dialog was still hidden when full screen was left.
+std::atomic<int> g_fullScreenLeft(0), g_fullScreenLeftBeforeDialog(0);
+}  // namespace
+
+// The surface's full-screen switch, as the dialog asks it.
+extern "C" void k4xSurfaceSetFullScreen(bool on)
+{
+    if (on)
+        return;
+    ++g_fullScreenLeft;
+    if (FindWindowA(NULL, "Quorvex v4.3.7 [257366]") == NULL)
+        ++g_fullScreenLeftBeforeDialog;
+}
+
+namespace {
 
 struct Seen {
     bool breakVisible = false;
@@ -109,6 +124,16 @@ TEST(DebugDialog, AbortAnswersOneAndTypeOneHidesIgnoreAll)
     EXPECT_EQ(ShowAndPress(1, "short", true, IDC_K4X_DEBUG_BREAK, &seen), 1);
     EXPECT_TRUE(seen.breakVisible);
     EXPECT_FALSE(seen.ignoreVisible);
+}
+
+TEST(DebugDialog, FullScreenIsLeftBeforeTheDialogShows)
+{
+    g_fullScreenLeft = 0;
+    g_fullScreenLeftBeforeDialog = 0;
+    Seen seen;
+    EXPECT_EQ(ShowAndPress(0, "error", false, IDC_K4X_DEBUG_CONTINUE, &seen), 0);
+    EXPECT_EQ(1, g_fullScreenLeft.load());
+    EXPECT_EQ(1, g_fullScreenLeftBeforeDialog.load());
 }
 
 TEST(DebugDialog, AnErrorBoxShowsOnlyContinue)

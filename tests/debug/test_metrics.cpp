@@ -163,6 +163,26 @@ TEST_F(Metrics, CallbackMetricsArePolledAndRaiseThePeak)
     EXPECT_EQ(fakes::asserts.back().message, "Setting callback for existing metric");
 }
 
+TEST_F(Metrics, ACallbackMayRemoveItsOwnMetricOrTheWholeTree)
+{
+    // Under the sanitizers a peak written after the removal is a
+    // use-after-free.
+    k4xMetricsRegisterCallback("self", [](s64* out, void*) {
+        k4xMetricsRemove("self");
+        *out = 5;
+    }, nullptr);
+    k4xMetricsSetInt("tree/keep", 1);
+    k4xMetricsRegisterCallback("tree/cb", [](s64* out, void*) {
+        k4xMetricsRemove("tree");
+        *out = 6;
+    }, nullptr);
+    EXPECT_EQ(k4xMetricsGetInt("self"), 5);
+    EXPECT_EQ(k4xMetricsFind("self"), nullptr);
+    EXPECT_EQ(k4xMetricsGetInt("tree/cb"), 6);
+    EXPECT_EQ(k4xMetricsFind("tree/keep"), nullptr);
+    EXPECT_EQ(k4xMetricsGetList()->count, 0u);
+}
+
 TEST_F(Metrics, MisuseOfMissingMetricsAssertsAndAnswersEmpty)
 {
     EXPECT_EQ(k4xMetricsGetInt("none"), 0);

@@ -39,6 +39,7 @@ int g_queued;
 bool g_quit;
 bool g_noSurface;
 int g_quitAfterYields = -1;
+int g_keyboardUpdates;
 
 void SetUpSurface()
 {
@@ -103,6 +104,12 @@ u64 k4xDeviceYield(s32)
     return 0;
 }
 
+k4xResult k4xKeyboardUpdate(void)
+{
+    g_keyboardUpdates++;
+    return 0;
+}
+
 bool k4xDeviceCheckQuitRequest(void)
 {
     return g_quit;
@@ -138,7 +145,7 @@ protected:
         fakes::deviceInts[13] = (5 << 16) | 1;
         SetUpSurface();
         g_clock = 1000;
-        g_yields = g_shows = g_blits = g_queued = 0;
+        g_yields = g_shows = g_blits = g_queued = g_keyboardUpdates = 0;
         g_quit = g_noSurface = false;
         g_quitAfterYields = -1;
         ASSERT_EQ(k4xDebugInit(), 0);
@@ -249,6 +256,20 @@ TEST_F(Splash, TheMinimumDurationCountsFromTheDraw)
     g_k4xDeviceGlobals.splashProgress(-2);
     EXPECT_GE(g_clock - drawn, 2000u);
     EXPECT_LT(g_clock - drawn, 2100u);
+}
+
+TEST_F(Splash, TheKeyboardIsUpdatedAtTheStartAndOnEveryPass)
+{
+    fakes::config["SplashMinDuration"] = 50;
+    fakes::config["SplashScreenBkG"] = 255;
+    EXPECT_EQ(k4xExecStartSplash(), 0);  // -1: at the start and after its one pass
+    EXPECT_EQ(g_keyboardUpdates, 2);
+    g_k4xDeviceGlobals.splashProgress(100);  // one pass
+    EXPECT_EQ(g_keyboardUpdates, 3);
+    int yields = g_yields;
+    g_k4xDeviceGlobals.splashProgress(-2);  // one per pass until the time is up
+    EXPECT_GT(g_yields, yields);
+    EXPECT_EQ(g_keyboardUpdates, 3 + (g_yields - yields));
 }
 
 TEST_F(Splash, AQuitRequestEndsTheProgressCallbackAtOnce)

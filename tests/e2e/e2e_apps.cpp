@@ -6,6 +6,8 @@
 //     pointer input until it has seen a key and a click, or is closed.
 //   E2E_APP_BENCH: shows a changing picture as fast as it can for
 //     [k4x] BenchSeconds and reports the frame count.
+//   E2E_APP_DEBUG: registers DEBUG callbacks, raises an error box and an
+//     assert box and records the texts its callbacks were given.
 #include "k4x.h"
 
 #include <stdio.h>
@@ -30,7 +32,8 @@ struct Surface {
     u32 type;
 };
 
-Surface Current()
+// The drawing helpers of the applications that show frames.
+[[maybe_unused]] Surface Current()
 {
     Surface s;
     s.pixels = (u8*)k4xSurfacePtr();
@@ -41,7 +44,7 @@ Surface Current()
     return s;
 }
 
-void Fill(const Surface& s, u16 (*colour)(int x, int y, int w, int h, int frame), int frame)
+[[maybe_unused]] void Fill(const Surface& s, u16 (*colour)(int x, int y, int w, int h, int frame), int frame)
 {
     if (s.pixels == NULL || s.type != K4X_PIXELTYPE_RGB565)
         return;
@@ -52,7 +55,7 @@ void Fill(const Surface& s, u16 (*colour)(int x, int y, int w, int h, int frame)
     }
 }
 
-void Describe(const char* name, const Surface& s)
+[[maybe_unused]] void Describe(const char* name, const Surface& s)
 {
     char line[96];
     snprintf(line, sizeof line, "%d %d %d %x\n", s.width, s.height, s.pitch, (unsigned)s.type);
@@ -140,6 +143,17 @@ void Poll()
 }
 #endif
 
+#if defined(E2E_APP_DEBUG)
+// The box's text is the callback's system data.
+s32 OnDebug(const char* text, void* userData)
+{
+    char line[160];
+    snprintf(line, sizeof line, "%s:%s\n", (const char*)userData, text != NULL ? text : "(null)");
+    Append("ram://debug.txt", line);
+    return 0;  // the error is taken; the assert continues
+}
+#endif
+
 #if defined(E2E_APP_BENCH)
 // A picture that changes every frame, as a game's would.
 u16 Moving(int x, int y, int, int, int frame)
@@ -181,6 +195,14 @@ void k4xAppMain(void)
     snprintf(line, sizeof line, "states %u\n", (unsigned)g_seen.keyStates);
     Append("ram://input.txt", line);
     Append("ram://input.txt", k4xDeviceCheckQuitRequest() ? "closed\n" : "done\n");
+#elif defined(E2E_APP_DEBUG)
+    k4xDebugRegister(K4X_DEBUG_NOTIFY_ERROR, (void*)OnDebug, (void*)"error");
+    k4xDebugRegister(K4X_DEBUG_NOTIFY_ASSERT, (void*)OnDebug, (void*)"assert");
+    s32 error = k4xDebugErrorShow(0, "An error for the callback");
+    s32 assert = k4xDebugAssertShow(2, "An assert for the callback");
+    char line[64];
+    snprintf(line, sizeof line, "answers:%d %d\n", (int)error, (int)assert);
+    Append("ram://debug.txt", line);
 #elif defined(E2E_APP_BENCH)
     int seconds = 10;
     k4xConfigGetInt("k4x", "BenchSeconds", &seconds);

@@ -151,4 +151,21 @@ TEST(EndToEnd, TypedKeyAndClickReachTheApplication)
     }
 }
 
+TEST(EndToEnd, TheApplicationsDebugCallbacksReadTheBoxText)
+{
+    for (const char* stackSwitch : {"0", "1"}) {
+        SCOPED_TRACE(std::string("StackSwitch ") + stackSwitch);
+        AppRun run;
+        ASSERT_TRUE(run.Start("e2e_debug", kDib + " --k4x:StackSwitch=" + stackSwitch));
+        RunResult r = run.Finish(30000, 10000);
+        EXPECT_TRUE(r.finished);
+        std::string seen;
+        ASSERT_TRUE(ReadFile(run.RamFile("debug.txt"), &seen)) << run.Trace();
+        EXPECT_NE(std::string::npos, seen.find("error:An error for the callback\n")) << seen;
+        EXPECT_NE(std::string::npos, seen.find("assert:An assert for the callback\n")) << seen;
+        // The error callback took the error; the assert continued.
+        EXPECT_NE(std::string::npos, seen.find("answers:0 0\n")) << seen;
+    }
+}
+
 }  // namespace

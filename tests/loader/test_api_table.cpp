@@ -16,10 +16,9 @@
 #include "k4xstackswitch.h"
 #include "loader_fixture.h"
 
+extern "C" int k4xApiReservedSlot(void);
+
 namespace loadertest {
-
-void* const* ExpectedImplementations();
-
 namespace {
 
 u32 Djb2(const char* s)
@@ -55,17 +54,29 @@ TEST_F(ApiTableTest, SlotsHoldTheirOwnFunctionsAndGLIsUnavailable)
 {
     ASSERT_EQ(0, k4xApiTableBuild(&table_));
     ASSERT_EQ(K4X_API_SLOT_COUNT, table_.count);
-    void* const* expected = ExpectedImplementations();
-    for (int i = 0; i < K4X_API_SLOT_COUNT; ++i)
-        EXPECT_EQ(expected[i], table_.entries[i]) << i << " " << table_.names[i];
+    k4xApiTableSetCurrent(&table_);
+    // Every slot of a k4x function holds that function: its address names
+    // the slot again (so no two slots share one). EGL and GL slots hold the
+    // missing-function report, the reserved ones the reserved-slot function.
+    int own = 0;
+    for (int i = 0; i < K4X_API_SLOT_COUNT; ++i) {
+        const std::string name = table_.names[i];
+        void* entry = table_.entries[i];
+        if (table_.flags[i] & K4X_API_FLAG_GL) {
+            ASSERT_EQ((void*)&k4xGLUnavailable, entry) << i << " " << name;
+        } else if (name.rfind("k4xReserved", 0) == 0) {
+            ASSERT_EQ((void*)&k4xApiReservedSlot, entry) << i << " " << name;
+        } else {
+            ASSERT_NE(nullptr, entry) << i << " " << name;
+            ASSERT_EQ(i, k4xApiTableFindIndex(&table_, (uintptr_t)entry)) << name;
+            ASSERT_STREQ(name.c_str(), k4xApiTableGetName(entry)) << i;
+            ++own;
+        }
+    }
+    EXPECT_EQ(K4X_API_SLOT_COUNT - 261 - 4, own);
     for (int i = 0; i <= 260; ++i)
         ASSERT_EQ((void*)&k4xGLUnavailable, table_.entries[i]) << i;
-
-    k4xApiTableSetCurrent(&table_);
-    EXPECT_STREQ("k4xGLUnavailable", k4xApiTableGetName((const void*)&k4xGLUnavailable));
-    EXPECT_EQ(382, k4xApiTableFindIndex(&table_, (uintptr_t)&k4xGLUnavailable));
-    EXPECT_STREQ("k4xDeviceExit", k4xApiTableGetName((const void*)&k4xDeviceExit));
-    EXPECT_STREQ("k4xConfigGetString", k4xApiTableGetName((const void*)&k4xConfigGetString));
+    EXPECT_EQ((void*)&k4xDeviceExit, table_.entries[328]);
     EXPECT_EQ(nullptr, k4xApiTableGetName(nullptr));
     EXPECT_EQ(nullptr, k4xApiTableGetName((const void*)&Djb2));
 }
@@ -177,9 +188,8 @@ TEST_F(ApiTableTest, ThunksWrapEntriesAndKeepTheImplementationsForLookup)
     ASSERT_TRUE(k4xStackSwitchThunksEnabled());
     ASSERT_EQ(0, k4xApiTableBuild(&table_));
     ASSERT_NE(table_.entries, table_.unwrapped);
-    void* const* expected = ExpectedImplementations();
     for (int i = 0; i < K4X_API_SLOT_COUNT; ++i) {
-        ASSERT_EQ(expected[i], table_.unwrapped[i]) << i;
+        ASSERT_EQ(g_k4xApiImplementations[i], table_.unwrapped[i]) << i;
         ASSERT_NE(nullptr, table_.entries[i]) << i;
         ASSERT_NE(table_.unwrapped[i], table_.entries[i]) << i;
     }

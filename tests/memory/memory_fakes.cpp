@@ -36,9 +36,7 @@ int thunksMade;
 
 namespace {
 const char* g_channel;
-const char* g_assertChannel;
 std::string g_detail;
-std::string g_message;
 unsigned g_claimed;
 
 std::string Lower(std::string s)
@@ -57,6 +55,15 @@ std::string Format(const char* fmt, va_list ap)
     char buf[2048];
     vsnprintf(buf, sizeof buf, f.c_str(), ap);
     return buf;
+}
+
+// Every assert site's report: channel, then "expression: message".
+int RecordAssert(const char* channel, unsigned, const char* reportedAs, const char*, const char*, int,
+                 const char* fmt, va_list ap)
+{
+    asserts.push_back({channel != NULL ? channel : "",
+                       std::string(reportedAs) + ": " + (fmt != NULL ? Format(fmt, ap) : "")});
+    return QZ_ASSERT_CONTINUE;
 }
 
 const std::string* Find(const char* group, const char* name)
@@ -84,6 +91,7 @@ void Reset()
     gameStackCalls = 0;
     thunksMade = 0;
     g_detail.clear();
+    QzAssertSetHandler(RecordAssert);
 }
 
 int CountTraces(const std::string& prefix)
@@ -119,29 +127,6 @@ void QzTracePrintf(const char* fmt, ...)
     g_channel = NULL;
 }
 
-bool QzAssertChannelOn(const char* channel)
-{
-    g_assertChannel = channel;
-    return true;
-}
-void QzAssertSetSolution(const char*, ...) {}
-void QzAssertSetId(unsigned) {}
-void QzAssertSetMessage(const char* fmt, ...)
-{
-    g_message.clear();
-    if (fmt == NULL)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    g_message = Format(fmt, ap);
-    va_end(ap);
-}
-int QzAssertFailure(const char* expression, const char*, int, bool)
-{
-    asserts.push_back({g_assertChannel != NULL ? g_assertChannel : "", std::string(expression) + ": " + g_message});
-    return QZ_ASSERT_CONTINUE;
-}
-void QzAssertSiteAnswer(int, unsigned char*) {}
 int QzErrorShow(const char* fmt, ...)
 {
     va_list ap;

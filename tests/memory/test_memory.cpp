@@ -44,6 +44,14 @@ protected:
         fakes::initialised |= K4X_DEVICE_INIT_MEMORY;
         return r;
     }
+    // Heap 1 a stack heap of 1024 bytes, made current.
+    void StartWithStackHeap()
+    {
+        Set("k4x:memsize1", "1024");
+        Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
+        ASSERT_EQ(0, Start());
+        k4xMemorySetInt(K4X_MEMORY_HEAP, 1);
+    }
     static void Set(std::string key, const char* value)
     {
         for (char& c : key)
@@ -130,10 +138,7 @@ TEST_F(MemoryTest, NoMsgOnFailMarksEveryHeap)
 
 TEST_F(MemoryTest, StackHeapReclaimsFromTheTopOnly)
 {
-    Set("k4x:memsize1", "1024");
-    Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
-    ASSERT_EQ(0, Start());
-    k4xMemorySetInt(K4X_MEMORY_HEAP, 1);
+    StartWithStackHeap();
     const s32 size = 1024;
     ASSERT_EQ(size, k4xMemoryGetInt(K4X_MEMORY_FREE));
     EXPECT_EQ(size - (s32)STACK_HEADER, k4xMemoryGetInt(K4X_MEMORY_LFB));
@@ -174,10 +179,7 @@ TEST_F(MemoryTest, StackHeapReclaimsFromTheTopOnly)
 
 TEST_F(MemoryTest, StackHeapReallocGrowsLastInPlaceAndMovesOthers)
 {
-    Set("k4x:memsize1", "1024");
-    Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
-    ASSERT_EQ(0, Start());
-    k4xMemorySetInt(K4X_MEMORY_HEAP, 1);
+    StartWithStackHeap();
     u8* a = static_cast<u8*>(k4xMallocBase(16));
     u8* b = static_cast<u8*>(k4xMallocBase(16));
     memset(a, 0x61, 16);
@@ -411,6 +413,83 @@ TEST_F(MemoryTest, PoisonFillsAllocatedFreedAndFreshMemory)
         ASSERT_EQ(0xEF, fresh[i]) << i;
     k4xFreeBase(fresh);
     EXPECT_EQ(0xEF, fresh[100]);   // poisoning off: the free leaves it
+}
+
+TEST_F(MemoryTest, HeapsMadeAtInitGetTheInitPoison)
+{
+    fakes::emulatorConfig = {{"MemoryPoison", 1}, {"MemoryPoisonAlloc", 0xAB},
+                             {"MemoryPoisonFree", 0xCD}, {"MemoryPoisonInit", 0xEF}};
+    Set("k4x:memsize3", "4096");
+    Set("k4x:memflags3", "USE_STACK_ALLOCATOR");
+    ASSERT_EQ(0, Start());
+    // Poisoning off again: what a fresh block holds is what init left.
+    fakes::emulatorConfig["MemoryPoison"] = 0;
+    fakes::emulatorHandlers["MemoryPoison"]("MemoryPoison");
+    for (s32 heap : {0, 3}) {
+        k4xMemorySetInt(K4X_MEMORY_HEAP, heap);
+        u8* p = static_cast<u8*>(k4xMallocBase(512));
+        ASSERT_NE(nullptr, p) << heap;
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(0xEF, p[i]) << "heap " << heap << " byte " << i;
+        k4xFreeBase(p);
+    }
+    k4xMemorySetInt(K4X_MEMORY_HEAP, 0);
+}
+
+TEST_F(MemoryTest, ABlockOfADestroyedHeapIsRefused)
+{
+    // Poisoning on and an OS_DIRECT heap: a stale table entry would poison
+    // the released pages, or hand the pointer to the C library's free.
+    fakes::emulatorConfig = {{"MemoryPoison", 1}, {"MemoryPoisonAlloc", 0xAB},
+                             {"MemoryPoisonFree", 0xCD}, {"MemoryPoisonInit", 0xEF}};
+    Set("k4x:memsize2", "8192");
+    Set("k4x:memsize1", "8192");
+    Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
+    Set("k4x:memflags6", "OS_DIRECT");
+    ASSERT_EQ(0, Start());
+    for (s32 heap : {2, 1}) {
+        SCOPED_TRACE(heap);
+        k4xMemorySetInt(K4X_MEMORY_HEAP, heap);
+        void* a = k4xMallocBase(100);
+        void* b = k4xMallocBase(200);
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        ASSERT_EQ(0, k4xMemoryHeapDestroy(heap, false));
+        fakes::boxes.clear();
+        fakes::errors.clear();
+        k4xFreeBase(a);
+        EXPECT_EQ(K4X_MEMORY_ERR_INVALID_PTR, LastError().code);
+        EXPECT_EQ(2, LastError().priority);
+        ASSERT_EQ(1u, fakes::boxes.size());
+        EXPECT_EQ(0u, fakes::boxes[0].find("Invalid pointer ")) << fakes::boxes[0];
+        fakes::errors.clear();
+        EXPECT_EQ(nullptr, k4xReallocBase(b, 300));
+        EXPECT_EQ(K4X_MEMORY_ERR_INVALID_PTR, LastError().code);
+        // Made again, the heap serves from empty.
+        ASSERT_EQ(0, k4xMemoryHeapCreate(heap));
+        EXPECT_EQ(8192, k4xMemoryGetInt(K4X_MEMORY_FREE));
+    }
+    k4xMemorySetInt(K4X_MEMORY_HEAP, 0);
+}
+
+TEST_F(MemoryTest, AStackHeaderChainedToItselfIsReportedOnce)
+{
+    StartWithStackHeap();
+    u8* a = static_cast<u8*>(k4xMallocBase(16));
+    u8* b = static_cast<u8*>(k4xMallocBase(16));
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    // The application overwrites a's header: its previous block is itself.
+    k4xStackBlockHeader* header = reinterpret_cast<k4xStackBlockHeader*>(a) - 1;
+    header->prev = header;
+    k4xFreeBase(a);
+    k4xFreeBase(b);  // reclaims b, then meets the corrupt header
+    ASSERT_EQ(1u, fakes::asserts.size());
+    EXPECT_EQ("K4X", fakes::asserts[0].channel);
+    EXPECT_EQ("m_HeapPtr != (uint8*)m_PrevBlockPtr: ", fakes::asserts[0].text);
+    // The corrupt block stays: the heap still serves above it.
+    const s32 aEnd = (s32)STACK_HEADER + 16;
+    EXPECT_EQ(1024 - aEnd, k4xMemoryGetInt(K4X_MEMORY_FREE));
+    EXPECT_NE(nullptr, k4xMallocBase(16));
+    k4xMemorySetInt(K4X_MEMORY_HEAP, 0);
 }
 
 TEST_F(MemoryTest, DebugTableOverflowWarnsOnceAndFreesStillWork)

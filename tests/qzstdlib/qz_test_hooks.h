@@ -1,8 +1,8 @@
-// Captures what the base library reports through its assertion and trace
-// hooks, for the duration of one test.
+// Captures what assert sites and the base library's trace lines report
+// through their handlers, for the duration of one test.
 #pragma once
 
-#include "qzbase_hooks.h"
+#include "qzassert.h"
 #include "qzstdlib.h"
 
 #include <string>
@@ -26,12 +26,12 @@ public:
     QzHookCapture()
     {
         Current() = this;
-        oldAssert_ = QzBaseSetAssertHandler(&OnAssert);
+        oldAssert_ = QzAssertSetHandler(&OnAssert);
         oldTrace_ = QzBaseSetTraceHandler(&OnTrace);
     }
     ~QzHookCapture()
     {
-        QzBaseSetAssertHandler(oldAssert_);
+        QzAssertSetHandler(oldAssert_);
         QzBaseSetTraceHandler(oldTrace_);
         Current() = nullptr;
     }
@@ -48,8 +48,8 @@ private:
         static QzHookCapture* current;
         return current;
     }
-    static int OnAssert(const char* channel, unsigned id, const char* expression, const char*, int,
-                        const char* fmt, va_list args)
+    static int OnAssert(const char* channel, unsigned id, const char* expression, const char*, const char*,
+                        int, const char* fmt, va_list args)
     {
         char msg[512] = "";
         if (fmt)
@@ -64,6 +64,6 @@ private:
         Current()->traces.push_back({channel, defaultOn != 0, line});
     }
 
-    QzBaseAssertHandler oldAssert_;
+    QzAssertHandler oldAssert_;
     QzBaseTraceHandler oldTrace_;
 };

@@ -210,29 +210,32 @@ TEST_F(CopyupTest, EveryPairDirectionAndSizeMatchesReferenceAndFastMatchesGeneri
     EXPECT_GT(fastTaken, 0);
 }
 
+// The fast converters' cases: types, direction, whether the destination
+// is turned, and whether any size is taken (else only the exact one).
+struct FastPair {
+    k4xPixelType s, d;
+    u32 dir;
+    bool turned;
+    bool anySize;
+};
+const FastPair kFastPairs[] = {
+    {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB666, 0, false, true},
+    {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888, 1, true, false},
+    {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888, 2, false, false},
+    {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888, 3, true, false},
+    {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888, 0, false, true},
+    {K4X_PIXELTYPE_BGR888, K4X_PIXELTYPE_RGB565, 0, false, true},
+    {K4X_PIXELTYPE_BGR888, K4X_PIXELTYPE_RGB888, 0, false, true},
+    {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB565, 1, true, false},
+    {K4X_PIXELTYPE_RGB444, K4X_PIXELTYPE_RGB565, 0, false, true},
+    {K4X_PIXELTYPE_RGB888, K4X_PIXELTYPE_RGB565, 0, false, true},
+};
+
 // Each fast case is taken for the sizes it names, so the differential
 // test above really compares it.
 TEST_F(CopyupTest, FastConvertersTakeTheirCases)
 {
-    struct Case {
-        k4xPixelType s, d;
-        u32 dir;
-        bool turned;
-        bool anySize;
-    };
-    const Case cases[] = {
-        {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB666, 0, false, true},
-        {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888, 1, true, false},
-        {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888, 2, false, false},
-        {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888, 3, true, false},
-        {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888, 0, false, true},
-        {K4X_PIXELTYPE_BGR888, K4X_PIXELTYPE_RGB565, 0, false, true},
-        {K4X_PIXELTYPE_BGR888, K4X_PIXELTYPE_RGB888, 0, false, true},
-        {K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB565, 1, true, false},
-        {K4X_PIXELTYPE_RGB444, K4X_PIXELTYPE_RGB565, 0, false, true},
-        {K4X_PIXELTYPE_RGB888, K4X_PIXELTYPE_RGB565, 0, false, true},
-    };
-    for (const Case& c : cases) {
+    for (const FastPair& c : kFastPairs) {
         SCOPED_TRACE(::testing::Message() << k4xPixelTypeName(c.s) << " -> " << k4xPixelTypeName(c.d)
                                           << " dir " << c.dir);
         Image src(c.s, 19, 7, 1, 1);
@@ -244,6 +247,34 @@ TEST_F(CopyupTest, FastConvertersTakeTheirCases)
     Image src(K4X_PIXELTYPE_RGB555, 4, 4, 0, 0);
     Image dst(K4X_PIXELTYPE_RGB888, 4, 4, 0, 0);
     EXPECT_EQ(1, k4xCopyupFast(&src.rec, &dst.rec, 0));
+}
+
+// A narrow dirty rectangle on a much smaller destination (a skin at zoom
+// below 1) scales to no pixel at all: nothing is copied, on every path.
+TEST_F(CopyupTest, ARectangleScaledBelowOnePixelCopiesNothing)
+{
+    struct Rect {
+        s32 x, y, w, h;
+    };
+    const Rect rects[] = {{10, 10, 3, 3}, {0, 0, 3, 48}, {0, 0, 64, 2}, {63, 47, 1, 1}};
+    for (const FastPair& c : kFastPairs) {
+        for (const Rect& r : rects) {
+            SCOPED_TRACE(::testing::Message() << k4xPixelTypeName(c.s) << " -> " << k4xPixelTypeName(c.d)
+                                              << " dir " << c.dir << " rect " << r.x << "," << r.y << " "
+                                              << r.w << "x" << r.h);
+            Image src(c.s, 64, 48, 0, 0x5A);
+            Image dst(c.d, c.turned ? 6 : 8, c.turned ? 8 : 6, 0, 0xA5);
+            const std::vector<u8> before = dst.bytes;
+            ASSERT_EQ(0, k4xCopyupRect(&src.rec, &dst.rec, c.dir, r.x, r.y, r.w, r.h));
+            EXPECT_EQ(before, dst.bytes);
+        }
+        // A zero-sized destination record on the fast path itself.
+        Image src(c.s, 64, 48, 0, 0x5A);
+        Image dst(c.d, 0, 0, 0, 0xA5);
+        const std::vector<u8> before = dst.bytes;
+        k4xCopyup(&src.rec, &dst.rec, c.dir);
+        EXPECT_EQ(before, dst.bytes);
+    }
 }
 
 TEST_F(CopyupTest, GenericFallbackIsTracedOnlyForDifferentTypes)

@@ -486,6 +486,32 @@ TEST_F(SurfaceTest, PixelDoublingSurvivesAReapply)
     EXPECT_EQ(0x001F, ((u16*)((u8*)d2.pixels + 207 * 2 * d2.pitch))[175]);
 }
 
+// A re-apply whose device storage cannot be had leaves no surface, with a
+// record that still fits pixel doubling; the Shows after it copy nothing.
+TEST_F(SurfaceTest, AFailedReapplyUnderPixelDoublingLeavesNoSurface)
+{
+    g_fake.k4xBools["SurfacePixelDouble"] = 1;
+    Start();
+    ASSERT_EQ(88, k4xSurfaceGetInt(4));
+    g_fake.failAllocations = true;
+    Changed("SurfaceWidth", 240);
+    k4xSurfaceShow();  // the re-apply
+    EXPECT_EQ(NULL, G().g_DeviceSurface.pixels);
+    EXPECT_EQ(NULL, k4xSurfacePtr());
+    EXPECT_EQ(120, k4xSurfaceGetInt(4));  // half of 240
+    EXPECT_EQ(104, k4xSurfaceGetInt(5));
+    k4xSurfaceShow();
+    k4xSurfaceShow();
+    g_fake.failAllocations = false;
+    Changed("SurfaceWidth", 176);
+    ASSERT_EQ(0, k4xSurfaceShow());  // applied again, now with storage
+    ASSERT_NE(nullptr, k4xSurfacePtr());
+    EXPECT_EQ(88, k4xSurfaceGetInt(4));
+    ((u16*)k4xSurfacePtr())[0] = 0xF800;
+    ASSERT_EQ(0, k4xSurfaceShow());
+    EXPECT_EQ(0xF800, ((u16*)G().g_DeviceSurface.pixels)[1]);
+}
+
 // The trace overlay prints the newest lines oldest first over a cleared
 // band, which stops at the bottom of a small surface.
 TEST_F(SurfaceTest, TraceOverlayPrintsTheNewestLinesWithinTheSurface)

@@ -206,30 +206,83 @@ TEST_F(MainWindowTest, WindowToSurfaceMapping)
 {
     ASSERT_TRUE(Start());
     s32 x = 175, y = 207;
-    EXPECT_TRUE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    EXPECT_TRUE(k4xSurfaceWindowToSurface(&x, &y));
     EXPECT_EQ(175, x);
     x = 176;
     y = 0;
-    EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    EXPECT_FALSE(k4xSurfaceWindowToSurface(&x, &y));
     x = -1;
     y = 5;
-    EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    EXPECT_FALSE(k4xSurfaceWindowToSurface(&x, &y));
 
     // Pixel doubling: the position is in the doubled storage, once.
     g_k4xSurfaceGlobals.g_PixelDouble = 1;
     x = 100;
     y = 50;
-    EXPECT_TRUE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    EXPECT_TRUE(k4xSurfaceWindowToSurface(&x, &y));
     EXPECT_EQ(200, x);
     EXPECT_EQ(100, y);
     g_k4xSurfaceGlobals.g_PixelDouble = 0;
 
-    // A minimised window has no screen: nothing is on it.
+    // A minimised window has no screen: nothing is on it, and the 0 x 0
+    // client it reports is no new zoom.
     ShowWindow(Window(), SW_MINIMIZE);
     Pump(2);
     x = 0;
     y = 0;
-    EXPECT_FALSE(k4xSurfaceWindowToSurface(Window(), &x, &y));
+    EXPECT_FALSE(k4xSurfaceWindowToSurface(&x, &y));
+    EXPECT_EQ("1", world().prefs["SurfaceZoomX"]);
+    EXPECT_EQ("1", world().prefs["SurfaceZoomY"]);
+}
+
+TEST_F(MainWindowTest, MinimisingWithoutScalingKeepsTheDeviceSize)
+{
+    world().prefs["SurfaceNoScaling"] = "true";
+    ASSERT_TRUE(Start());
+    world().events.clear();
+    ShowWindow(Window(), SW_MINIMIZE);
+    Pump(2);
+    SendMessageA(Window(), WM_SIZE, SIZE_RESTORED, 0);  // any empty client
+    Fill(0);
+    EXPECT_EQ(0, k4xSurfaceShow());
+    EXPECT_EQ("176", world().config["SurfaceWidth"]);
+    EXPECT_EQ("208", world().config["SurfaceHeight"]);
+    EXPECT_EQ(176u, g_k4xSurfaceGlobals.g_DeviceSurface.width);
+    EXPECT_TRUE(world().Events(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_CHANGE).empty());
+    ShowWindow(Window(), SW_RESTORE);
+    Pump(2);
+}
+
+TEST_F(MainWindowTest, WindowToSurfaceOnATurnedWindow)
+{
+    // The device turned a quarter and the window turned with it: the
+    // window shows 208 x 176, and a window point (x, y) is the device's
+    // (height - y, x).
+    world().config["SurfaceRotation"] = "Rot1";
+    world().prefs["EmulatorRotateAgainstSurface"] = "true";
+    ASSERT_TRUE(Start());
+    RECT client;
+    GetClientRect(Window(), &client);
+    ASSERT_EQ(208, client.right);
+    ASSERT_EQ(176, client.bottom);
+    s32 x = 10, y = 0;
+    EXPECT_FALSE(k4xSurfaceWindowToSurface(&x, &y));  // one past the device's right edge
+    struct Case {
+        s32 wx, wy;  // window client point
+        s32 sx, sy;  // device surface point
+    } cases[] = {
+        {0, 1, 175, 0},
+        {207, 1, 175, 207},
+        {0, 175, 1, 0},
+        {100, 50, 126, 100},
+    };
+    for (const Case& c : cases) {
+        x = c.wx;
+        y = c.wy;
+        ASSERT_TRUE(k4xSurfaceWindowToSurface(&x, &y)) << c.wx << "," << c.wy;
+        EXPECT_EQ(c.sx, x) << c.wx << "," << c.wy;
+        EXPECT_EQ(c.sy, y) << c.wx << "," << c.wy;
+    }
 }
 
 bool g_ctrl, g_shift;

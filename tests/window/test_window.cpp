@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "k4xbacklight.h"
+#include "k4xdebug.h"
 #include "k4xmainwnd.h"
 #include "window_test.h"
 
@@ -201,6 +202,74 @@ TEST_F(WindowTest, SkinFramesTheScreenAtItsBox)
     EXPECT_NE(0xF80000u, image.At(21, 67) & 0xFFFFFF);
     EXPECT_NE(0xF80000u, image.At(181, 308) & 0xFFFFFF);
     EXPECT_EQ(0x282830u, image.At(100, 340) & 0xFFFFFF);  // the handset's body below the screen
+}
+
+TEST_F(WindowTest, ASkinBelowZoomOneThroughDirectDrawTakesANarrowDirtyRectangle)
+{
+    world().config["SurfaceWidth"] = "320";
+    world().config["SurfaceHeight"] = "480";
+    world().prefs["DisplaySkin"] = "true";
+    world().prefs["SurfaceZoomX"] = "0.5";
+    world().prefs["SurfaceZoomY"] = "0.5";
+    world().prefs["SurfaceUseDirectDraw"] = "true";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(g_k4xSurfaceWindow.g_SkinBitmap != NULL);
+    Fill(0xF800);
+    k4xtest::Image image;
+    ASSERT_TRUE(ShowAndCapture(&image));
+    EXPECT_EQ(0xF80000u, image.At(21, 68) & 0xFFFFFF);
+    // One changed column at half zoom is no column of the output: the frame
+    // shows, and the picture stays.
+    for (s32 y = 0; y < 480; ++y)
+        Plot(101, y, 0x07E0);
+    k4xSurfaceInvalidate(101, 0, 1, 480);
+    EXPECT_EQ(0, k4xSurfaceShow());
+    Pump(3);
+    ASSERT_TRUE(k4xtest::CaptureClient(Window(), &image));
+    EXPECT_EQ(0xF80000u, image.At(21, 68) & 0xFFFFFF);
+    EXPECT_EQ(0xF80000u, image.At(180, 307) & 0xFFFFFF);
+}
+
+TEST_F(WindowTest, PixelDoublingShowsEveryPixelTwiceWithTheWholeDirtyRectangle)
+{
+    world().k4x["SurfacePixelDouble"] = "true";
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(88, k4xSurfaceGetInt(0));
+    ASSERT_EQ(104, k4xSurfaceGetInt(1));
+    Fill(0x001F);
+    Plot(10, 20, 0xF800);
+    k4xtest::Image image;
+    ASSERT_TRUE(ShowAndCapture(&image));
+    ASSERT_EQ(176, image.width);
+    ASSERT_EQ(208, image.height);
+    for (int y = 40; y < 42; ++y)
+        for (int x = 20; x < 22; ++x)
+            EXPECT_EQ(0xF80000u, image.At(x, y) & 0xFFFFFF) << x << "," << y;
+    EXPECT_EQ(0x0000F8u, image.At(22, 40) & 0xFFFFFF);
+    EXPECT_EQ(0x0000F8u, image.At(20, 42) & 0xFFFFFF);
+
+    // A 20 x 20 block changed and invalidated, shown once: all of it, as
+    // 40 x 40 output pixels.
+    for (s32 y = 50; y < 70; ++y)
+        for (s32 x = 40; x < 60; ++x)
+            Plot(x, y, 0x07E0);
+    k4xSurfaceInvalidate(40, 50, 20, 20);
+    EXPECT_EQ(0, k4xSurfaceShow());
+    Pump(3);
+    ASSERT_TRUE(k4xtest::CaptureClient(Window(), &image));
+    for (int y = 100; y < 140; y += 13)
+        for (int x = 80; x < 120; x += 13)
+            EXPECT_EQ(0x00FC00u, image.At(x, y) & 0xFFFFFF) << x << "," << y;
+    EXPECT_EQ(0x00FC00u, image.At(119, 139) & 0xFFFFFF);
+    EXPECT_EQ(0x0000F8u, image.At(120, 139) & 0xFFFFFF);
+
+    // The debug printer draws into what the application sees: the next
+    // Show doubles its text too ('1' has its top pixel in column 3).
+    k4xDebugPrint(0, 80, "`xff00001", false);
+    ASSERT_TRUE(ShowAndCapture(&image));
+    EXPECT_EQ(0xF80000u, image.At(6, 160) & 0xFFFFFF);
+    EXPECT_EQ(0xF80000u, image.At(7, 161) & 0xFFFFFF);
+    EXPECT_EQ(0x0000F8u, image.At(5, 160) & 0xFFFFFF);
 }
 
 TEST_F(WindowTest, MissingSkinIsReportedOnceAndTheWholeClientIsTheScreen)

@@ -1,14 +1,14 @@
-// The base library's assertion and trace hooks and their stand-alone
-// handlers, which report on stderr.
-#include "qzbase_hooks.h"
+// The assert sites' entry and the base library's trace seam, with their
+// stand-alone handlers, which report on stderr.
+#include "qzassert.h"
 #include "qzstdlib.h"
 
 #include <stdio.h>
 
 namespace {
 
-int StderrAssert(const char* channel, unsigned id, const char* expression, const char* file, int line,
-                 const char* fmt, va_list args)
+int StderrAssert(const char* channel, unsigned id, const char* reportedAs, const char* solution,
+                 const char* file, int line, const char* fmt, va_list args)
 {
     char report[1024];
     int n;
@@ -16,14 +16,16 @@ int StderrAssert(const char* channel, unsigned id, const char* expression, const
         n = QzSnprintf(report, sizeof report, "QzAssert failure (%s, %u).\n", channel, id);
     else
         n = QzSnprintf(report, sizeof report, "QzAssert failure:\nChannel: %s\nFile: %s\nLine: %d\nExpression: %s\n",
-                       channel, file ? file : "", line, expression ? expression : "");
+                       channel, file ? file : "", line, reportedAs ? reportedAs : "");
     if (fmt) {
         n += QzSnprintf(report + n, (int)sizeof report - n, "Message: ");
         n += QzVsnprintf(report + n, (int)sizeof report - n, fmt, args);
-        QzSnprintf(report + n, (int)sizeof report - n, "\n");
+        n += QzSnprintf(report + n, (int)sizeof report - n, "\n");
     }
+    if (solution)
+        QzSnprintf(report + n, (int)sizeof report - n, "\nSolution: %s\n", solution);
     fputs(report, stderr);
-    return 0;
+    return QZ_ASSERT_CONTINUE;
 }
 
 void StderrTrace(const char* channel, int defaultOn, const char* fmt, va_list args)
@@ -36,14 +38,14 @@ void StderrTrace(const char* channel, int defaultOn, const char* fmt, va_list ar
     fprintf(stderr, "%s\n", line);
 }
 
-QzBaseAssertHandler g_assertHandler = StderrAssert;
+QzAssertHandler g_assertHandler = StderrAssert;
 QzBaseTraceHandler g_traceHandler = StderrTrace;
 
 } // namespace
 
-extern "C" QzBaseAssertHandler QzBaseSetAssertHandler(QzBaseAssertHandler handler)
+extern "C" QzAssertHandler QzAssertSetHandler(QzAssertHandler handler)
 {
-    QzBaseAssertHandler old = g_assertHandler;
+    QzAssertHandler old = g_assertHandler;
     g_assertHandler = handler ? handler : StderrAssert;
     return old;
 }
@@ -55,16 +57,16 @@ extern "C" QzBaseTraceHandler QzBaseSetTraceHandler(QzBaseTraceHandler handler)
     return old;
 }
 
-extern "C" int QzBaseAssertFail(unsigned char* ignored, const char* channel, unsigned id, const char* expression,
-                                const char* file, int line, const char* fmt, ...)
+extern "C" int QzAssertSite(unsigned char* ignored, const char* channel, unsigned id, const char* reportedAs,
+                            const char* solution, const char* file, int line, const char* fmt, ...)
 {
     if (ignored && *ignored)
-        return 0;
+        return QZ_ASSERT_CONTINUE;
     va_list ap;
     va_start(ap, fmt);
-    int r = g_assertHandler(channel, id, expression, file, line, fmt, ap);
+    int r = g_assertHandler(channel, id, reportedAs, solution, file, line, fmt, ap);
     va_end(ap);
-    if (r == 2 && ignored)
+    if (r == QZ_ASSERT_IGNORE && ignored)
         *ignored = 1;
     return r;
 }
