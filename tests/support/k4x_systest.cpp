@@ -16,16 +16,45 @@ std::string BinDir()
     return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
 }
 
-std::string SourceDir()
+// A folder named by an environment variable, as a Windows path: a Unix
+// path is on drive Z:.
+static std::string FolderFromEnv(const char* name)
 {
-    const char* unixPath = getenv("K4X_SOURCE_DIR");
-    if (unixPath == NULL || unixPath[0] != '/')
+    const char* value = getenv(name);
+    if (value == NULL || value[0] == 0)
         return std::string();
-    std::string s = std::string("Z:") + unixPath;
+    std::string s = value[0] == '/' ? std::string("Z:") + value : std::string(value);
     for (char& c : s)
         if (c == '/')
             c = '\\';
+    while (s.size() > 3 && s.back() == '\\')
+        s.pop_back();
     return s;
+}
+
+std::string SourceDir()
+{
+    return FolderFromEnv("K4X_SOURCE_DIR");
+}
+
+std::string DistDir()
+{
+    return FolderFromEnv("K4X_DIST_DIR");
+}
+
+std::string TestDataDir()
+{
+    std::string dir = FolderFromEnv("K4X_TEST_DATA_DIR");
+    if (!dir.empty()) {
+        // Made level by level: the script names it, the tests create it.
+        for (size_t i = 3; i <= dir.size(); ++i)
+            if (i == dir.size() || dir[i] == '\\')
+                CreateDirectoryA(dir.substr(0, i).c_str(), NULL);
+        return dir;
+    }
+    char base[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof base, base);
+    return n > 0 && n < sizeof base ? std::string(base, n) : std::string(".");
 }
 
 std::string JoinPath(const std::string& a, const std::string& b)
@@ -94,8 +123,7 @@ static void RemoveTree(const std::string& dir)
 
 TempDir::TempDir()
 {
-    char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
+    std::string base = TestDataDir();
     static LONG counter;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         char name[64];
@@ -117,14 +145,16 @@ TempDir::~TempDir()
 
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll)
 {
-    std::string bin = BinDir();
-    if (!CopyFileTo(JoinPath(bin, "QuorvexSystem.exe"), dir / "QuorvexSystem.exe"))
+    std::string dist = DistDir();
+    if (!CopyFileTo(JoinPath(dist, "QuorvexSystem.exe"), dir / "QuorvexSystem.exe"))
         return false;
     if (runtimeDll.empty())
         return true;
-    if (runtimeDll == "QuorvexSystem.dll" && !CopyFileTo(JoinPath(bin, "k4x.vfg"), dir / "k4x.vfg"))
-        return false;
-    return CopyFileTo(JoinPath(bin, runtimeDll), dir / "QuorvexSystem.dll");
+    if (runtimeDll == "QuorvexSystem.dll")
+        return CopyFileTo(JoinPath(dist, "k4x.vfg"), dir / "k4x.vfg") &&
+               CopyFileTo(JoinPath(dist, runtimeDll), dir / "QuorvexSystem.dll");
+    // A stand-in runtime: one of the test's own libraries.
+    return CopyFileTo(JoinPath(BinDir(), runtimeDll), dir / "QuorvexSystem.dll");
 }
 
 Process::~Process()

@@ -12,10 +12,18 @@
 
 namespace k4xtest {
 
-// Folder of the running test executable (where every build product lies).
+// Folder of the running test executable, where the test's own build
+// products (test applications, stand-in libraries) lie.
 std::string BinDir();
+// The deliverables' folder (launcher, runtime library, k4x.vfg, kit), from
+// K4X_DIST_DIR.
+std::string DistDir();
 // The source tree as a Windows path (Z:\...), from K4X_SOURCE_DIR.
 std::string SourceDir();
+// Where tests make their data folders: K4X_TEST_DATA_DIR when set (the
+// test script points it at a deliberately deep folder), else the
+// temporary folder.
+std::string TestDataDir();
 std::string JoinPath(const std::string& a, const std::string& b);
 // The kit folder of the source tree (settings schemas, profiles, skins).
 std::string KitDir();
@@ -25,8 +33,8 @@ bool ReadFile(const std::string& path, std::string* out);
 bool WriteFile(const std::string& path, const std::string& data);
 bool CopyFileTo(const std::string& from, const std::string& to);
 
-// A fresh, empty folder under the temporary folder, removed with its
-// contents when the object goes (unless K4X_KEEP_TEST_DIRS is set).
+// A fresh, empty folder under TestDataDir(), removed with its contents
+// when the object goes (unless K4X_KEEP_TEST_DIRS is set).
 class TempDir {
 public:
     TempDir();
