@@ -40,8 +40,8 @@ struct k4xEmulatorPrefState {
 };
 extern k4xEmulatorPrefState g_k4xEmulatorPrefs;
 
-// "<kit folder>/emulator/profiles" when it exists as a folder (at most 127
-// characters); false otherwise.
+// "<kit folder>/emulator/profiles" when it exists as a folder (at most
+// MAX_PATH - 1 characters); false otherwise.
 bool k4xEmulatorGetProfilesFolder(std::string* out);
 // The host folder of the values files.
 // The ROM drive's host folder, or the RAM drive's when no ROM drive is

@@ -141,7 +141,7 @@ static k4xFile* TakeHandle(void)
 
 static void MetricsOpened(const char* callerPath, const char* mode)
 {
-    char path[256];
+    char path[K4X_FILE_DEVICE_PATH_SIZE];
     k4xFileCopyText(path, callerPath, sizeof path);
     QzPathNormalise(path);
     char value[300];
@@ -173,7 +173,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
         FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "NULL paramater");
         return nullptr;
     }
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (direct) {
         if (path == nullptr) {
             FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null path");
@@ -250,7 +250,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
                               k4xFileAccessModeText(access), access);
     if (f->fsFile == nullptr) {
         FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "OS failure opening %s", copy);
-        char host[256];
+        char host[K4X_FILE_HOST_PATH_SIZE];
         k4xInternalCallBegin();
         if (k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_ROM, sizeof host, K4X_DEVICE_FILE))
             k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_RAM, sizeof host, K4X_DEVICE_FILE);

@@ -21,8 +21,11 @@ static bool StartsWithNoCase(const char* text, const char* prefix)
     return _strnicmp(text, prefix, strlen(prefix)) == 0;
 }
 
-// The host path behind a path as the running drive sees it.
-static bool MapPath(const char* path, char out[256])
+typedef char HostPath[K4X_FILE_HOST_PATH_SIZE];
+
+// The host path behind a path as the running drive sees it; one that does
+// not fit is refused.
+static bool MapPath(const char* path, HostPath out)
 {
     out[0] = 0;
     k4xFileSystem* fs = G()->currentFileSystem;
@@ -30,7 +33,11 @@ static bool MapPath(const char* path, char out[256])
         return false;
     int d = fs->driveIndex;
     if (d == K4X_FILE_DRIVE_RAW) {
-        k4xFileCopyText(out, StartsWithNoCase(path, "raw://") ? path + 6 : path, 256);
+        if (StartsWithNoCase(path, "raw://"))
+            return k4xFileGetSystemPathManual(out, path, d, K4X_FILE_HOST_PATH_SIZE, K4X_DEVICE_FILE) == 0;
+        if (strlen(path) >= K4X_FILE_HOST_PATH_SIZE)
+            return false;
+        k4xFileCopyText(out, path, K4X_FILE_HOST_PATH_SIZE);
         return true;
     }
     if (strstr(path, "://") != nullptr) {
@@ -39,7 +46,7 @@ static bool MapPath(const char* path, char out[256])
     } else if (d == K4X_FILE_DRIVE_EXTRA0 || d == K4X_FILE_DRIVE_EXTRA1) {
         return false;
     }
-    return k4xFileGetSystemPathManual(out, path, d, 256, K4X_DEVICE_FILE) == 0;
+    return k4xFileGetSystemPathManual(out, path, d, K4X_FILE_HOST_PATH_SIZE, K4X_DEVICE_FILE) == 0;
 }
 
 static k4xSysFile* CheckedItem(void* file)
@@ -176,7 +183,7 @@ int k4xFileHostMakeDirectory_platform(const char* hostPath)
 
 static void* HostOpen(const char* path, const char*, s32 accessCode)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return nullptr;
     k4xSysFile* item = G()->g_k4xSysFileAllocator.Alloc();
@@ -272,10 +279,14 @@ struct HostDir {
 
 static void* HostOpenDir(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return nullptr;
-    char pattern[260];
+    // The search pattern is the folder and "\\*"; a cut one would list
+    // another folder.
+    char pattern[K4X_FILE_HOST_PATH_SIZE];
+    if (strlen(host) + 2 >= sizeof pattern)
+        return nullptr;
     k4xFileCopyText(pattern, host, sizeof pattern);
     QzPathJoin(pattern, "*", sizeof pattern);
     HostDir* d = (HostDir*)k4xMallocOS(sizeof(HostDir), false);
@@ -329,7 +340,7 @@ static s32 HostCloseDir(void* dir)
 
 static s32 HostIsDir(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     return k4xFileHostIsDirectory_platform(host) ? 1 : 0;
@@ -337,7 +348,7 @@ static s32 HostIsDir(const char* path)
 
 static s32 HostExists(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     return k4xFileCheckExists_platform(host) ? 1 : 0;
@@ -350,7 +361,7 @@ static bool HostAttributes(const char* host, WIN32_FILE_ATTRIBUTE_DATA* data)
 
 static u64 HostLastWriteTime(const char* path)
 {
-    char host[256];
+    HostPath host;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!MapPath(path, host) || !HostAttributes(host, &data))
         return (u64)-1;
@@ -368,7 +379,7 @@ static s64 HostSizeOf(const char* host)
 
 static s64 HostSize(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     return HostSizeOf(host);
@@ -376,7 +387,7 @@ static s64 HostSize(const char* path)
 
 static s64 HostFree(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     if (StartsWithNoCase(path, "rom://"))
@@ -386,7 +397,7 @@ static s64 HostFree(const char* path)
 
 static s64 HostTotal(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     return G()->quotaTotal;
@@ -394,7 +405,7 @@ static s64 HostTotal(const char* path)
 
 static s32 HostDelete(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 1;
     FILE_VTRACE("deleting file: %s", host);
@@ -418,7 +429,7 @@ static s32 HostDelete(const char* path)
 
 static s32 HostMkdir(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 1;
     return k4xFileHostMakeDirectory_platform(host);
@@ -426,7 +437,7 @@ static s32 HostMkdir(const char* path)
 
 static s32 HostRmdir(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 1;
     if (RemoveDirectoryA(host))
@@ -445,7 +456,7 @@ static s32 HostRmdir(const char* path)
 
 static s32 HostTruncate(const char* path, u32 size)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 1;
     HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -477,7 +488,7 @@ static s32 HostTruncate(const char* path, u32 size)
 
 static s32 HostRename(const char* from, const char* to)
 {
-    char a[256], b[256];
+    HostPath a, b;
     if (!MapPath(from, a) || !MapPath(to, b))
         return 1;
     if (rename(a, b) != 0) {
@@ -526,7 +537,7 @@ const k4xFileSystemCallbacks* k4xFileHostFolderCallbacks_platform(bool writable)
 static int CopyToRAM(const char* path)
 {
     k4xFileGlobals* g = G();
-    char src[256], dst[256];
+    HostPath src, dst;
     if (k4xFileGetSystemPathManual(src, path, K4X_FILE_DRIVE_ROM, sizeof src, K4X_DEVICE_FILE) ||
         k4xFileGetSystemPathManual(dst, path, K4X_FILE_DRIVE_RAM, sizeof dst, K4X_DEVICE_FILE))
         return 1;
@@ -535,9 +546,11 @@ static int CopyToRAM(const char* path)
     if (h == INVALID_HANDLE_VALUE)
         return 1;
     FindClose(h);
-    char target[512];
+    char target[2 * K4X_FILE_HOST_PATH_SIZE];
     QzPathGetDirname(dst, target);
     QzPathJoin(target, found.cFileName, sizeof target);
+    if (strlen(target) >= K4X_FILE_HOST_PATH_SIZE)
+        return 1;
     if (!CopyFileA(src, target, TRUE))
         return 1;
     g->quotaRemaining -= (s64)(((u64)found.nFileSizeHigh << 32) | found.nFileSizeLow);

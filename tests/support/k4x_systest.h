@@ -32,12 +32,19 @@ bool FileExists(const std::string& path);
 bool ReadFile(const std::string& path, std::string* out);
 bool WriteFile(const std::string& path, const std::string& data);
 bool CopyFileTo(const std::string& from, const std::string& to);
+// Creates path level by level; true when it is a folder then. Copies,
+// folders and processes take paths of any length (wide calls).
+bool MakeFolders(const std::string& path);
 
 // A fresh, empty folder under TestDataDir(), removed with its contents
 // when the object goes (unless K4X_KEEP_TEST_DIRS is set).
 class TempDir {
 public:
     TempDir();
+    // shallow: under the host's temporary folder even when the tests' data
+    // folder is deep, for tests of device-path limits whose names of up to
+    // 127 characters need room below a drive's folder.
+    explicit TempDir(bool shallow);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -50,6 +57,7 @@ private:
 // A folder holding a copy of the launcher and the runtime library (or a
 // stand-in for it), ready to run.
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll = "QuorvexSystem.dll");
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll");
 
 struct RunResult {
     bool  started = false;
