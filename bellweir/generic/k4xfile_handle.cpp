@@ -631,11 +631,18 @@ s32 k4xFilePutChar(char c, k4xFile* f)
 
 static s32 TellRaw(k4xFile* f)
 {
-    s32 pos = FsSeek(f, 0, 1);
-    if (pos >= 0 && Owns(f)) {
-        const k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
-        pos += b->cursor - b->bytesRead;
+    // Appends land at the end of the file: bytes not yet written back lie
+    // past its end, wherever the stream itself stands (an append stream's
+    // position follows its last operation, not its next write). The write
+    // back goes to the end anyway, so the stream may move there now.
+    const k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
+    if (Owns(f) && IsAppend(f) && b->dirty) {
+        s32 end = FsSeek(f, 0, 2);
+        return end < 0 ? -1 : end + b->cursor;
     }
+    s32 pos = FsSeek(f, 0, 1);
+    if (pos >= 0 && Owns(f))
+        pos += b->cursor - b->bytesRead;
     return pos;
 }
 

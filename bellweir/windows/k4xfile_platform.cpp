@@ -78,15 +78,24 @@ static void StdioError(int err)
 
 // ---- The C-library layer.
 
+static s64 HostSizeOf(const char* host);
+
 int k4xFileOpen_platform(k4xSysFile* item, const char* hostPath, s32 accessCode)
 {
     FILE_VTRACE("k4xFileOpen_platform: %s", hostPath);
+    // "w" and "w+" empty the file: its old bytes go back to the quota, as a
+    // delete or a truncation gives them back, so a rewrite is charged only
+    // for what it writes.
+    bool truncates = accessCode == K4X_FILE_ACCESS_W || accessCode == K4X_FILE_ACCESS_WPLUS;
+    s64 old = truncates ? HostSizeOf(hostPath) : -1;
     FILE* s = fopen(hostPath, k4xFileAccessModeText(accessCode));
     if (s == nullptr)
         return 1;
     setvbuf(s, nullptr, _IONBF, 0);
     item->stream = s;
     item->accessCode = accessCode;
+    if (old > 0)
+        G()->quotaRemaining += old;
     return 0;
 }
 
@@ -475,6 +484,14 @@ static s32 HostTruncate(const char* path, u32 size)
     LARGE_INTEGER old;
     if (!GetFileSizeEx(h, &old))
         old.QuadPart = size;
+    // Growing past the quota is refused before the file changes.
+    s64 growth = (s64)size - (s64)old.QuadPart;
+    if (G()->quotaOn && growth > 0 && growth > G()->quotaRemaining) {
+        K4X_FILE_ASSERT("K4X", false, "Out of file storage. Use Configuration... File to control storage size limitation");
+        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
+        CloseHandle(h);
+        return 1;
+    }
     if (!SetEndOfFile(h)) {
         // The length did not change: nothing to give back to the quota.
         FILE_ERROR(K4X_FILE_ERR_DEVICE, 2, "Couldn't set length of %s", host);
