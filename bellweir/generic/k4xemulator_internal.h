@@ -56,6 +56,8 @@ int k4xDesktopGetK4XDir(char* out, s32 size);
 const char* k4xFileGetDrivePrefix(int drive);
 // The platform half: the "Restart required" question; true for Yes.
 bool k4xEmulatorPlatformAskRestart(void);
+// Moves from over to in one step, replacing to; true on success.
+bool k4xEmulatorPlatformReplaceFile(const char* from, const char* to);
 }
 
 #endif

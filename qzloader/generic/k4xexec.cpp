@@ -209,9 +209,11 @@ int k4xExecFindInitialApp(char* out)
         const char* rom = k4xExecGetRomFolder();
         snprintf(folder, sizeof folder, "%s", rom[0] != '\0' ? rom : k4xExecGetRamFolder());
         QzPathJoin(folder, name, sizeof folder);
-        snprintf(path, sizeof path, "%s", folder);
-        if (strlen(folder) >= sizeof path)
-            path[0] = '\0';
+        size_t n = strlen(folder);
+        if (n >= sizeof path)
+            n = 0;  // refused below
+        memcpy(path, folder, n);
+        path[n] = '\0';
     }
     if (path[0] == '\0' || !ToHostRaw(path, out, K4X_FILE_DEVICE_PATH_SIZE)) {
         QZ_TRACE("LOADER", true, ("The application's host path does not fit %d characters", K4X_FILE_HOST_PATH_SIZE - 1));
