@@ -235,6 +235,25 @@ static bool IsReservedName(const char* element, size_t length)
            base[3] <= '9';
 }
 
+// A drive's relative path that the host would open as a device or as a
+// stream of a file, not as a file in the drive's folder.
+static const char* HostAlias(const char* rel)
+{
+    if (rel[0] && rel[1] == ':')
+        return "a drive";
+    if (strchr(rel, ':') != nullptr)
+        return "a stream";
+    for (const char* e = rel; *e;) {
+        size_t n = strcspn(e, "/");
+        if (IsReservedName(e, n))
+            return "a device";
+        e += n;
+        if (*e == '/')
+            ++e;
+    }
+    return nullptr;
+}
+
 bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int errorDevice)
 {
     if (path == nullptr) {
@@ -250,7 +269,7 @@ bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int
     k4xFileCopyText(out, path, K4X_FILE_DEVICE_PATH_SIZE);
     k4xFileNormaliseName(out);
     // Only raw:// names host paths; no other path may climb out of its
-    // drive, name a host device or a stream of a file.
+    // drive or name what the host would open as a device or a stream.
     if (!raw) {
         const char* sep = strstr(out, "://");
         const char* rel = sep ? sep + 3 : out;
@@ -258,19 +277,9 @@ bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int
             K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
             return true;
         }
-        if (strchr(rel, ':') != nullptr) {
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names a stream or a drive", out);
+        if (const char* alias = HostAlias(rel)) {
+            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", out, alias);
             return true;
-        }
-        for (const char* e = rel; *e;) {
-            size_t n = strcspn(e, "/");
-            if (IsReservedName(e, n)) {
-                K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names a device", out);
-                return true;
-            }
-            e += n;
-            if (*e == '/')
-                ++e;
         }
     }
     return false;
@@ -329,6 +338,14 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, nullptr);
         return 1;
     }
+    bool rooted = (drive == K4X_FILE_DRIVE_ROM || drive == K4X_FILE_DRIVE_RAM) && g_k4xFileGlobals.root[0];
+    const char* alias = HostAlias(rel);
+    if (alias == nullptr && rooted)
+        alias = HostAlias(g_k4xFileGlobals.root);
+    if (alias != nullptr) {
+        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", path, alias);
+        return 1;
+    }
     const char* folder = k4xFileGetDrivePrefix(drive);
     if (folder == nullptr) {
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_DRIVE, 1, nullptr);
@@ -341,7 +358,7 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
     if (folderLength >= K4X_FILE_HOST_PATH_SIZE)
         return HostPathTooLong(out, path, folderLength, outSize, errorDevice);
     memcpy(full, folder, folderLength + 1);
-    if ((drive == K4X_FILE_DRIVE_ROM || drive == K4X_FILE_DRIVE_RAM) && g_k4xFileGlobals.root[0])
+    if (rooted)
         QzPathJoin(full, g_k4xFileGlobals.root, (int)sizeof full);
     if (rel[0])
         QzPathJoin(full, rel, (int)sizeof full);

@@ -173,8 +173,9 @@ int k4xFileSetDrive(const char* prefix, const char* hostFolder);
 bool k4xFileSetRoot(const char* root);
 void k4xFileSetupExtraDrives(void);
 const char* k4xFileGetDrivePrefix(int drive);
-// The host path behind a device path; one that does not fit outSize is
-// refused with INVALID_PATH (out empty), never cut.
+// The host path behind a device path; one that does not fit outSize, or
+// that the host would open as a Windows device (CON, NUL, COM1...) or as a
+// stream (a ':'), is refused with INVALID_PATH (out empty), never cut.
 int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSize, int errorDevice);
 int k4xFileResolveSystemPath(char* out, const char* path, int accessCode, int outSize, int errorDevice);
 k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice);

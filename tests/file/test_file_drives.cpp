@@ -80,6 +80,12 @@ TEST_F(FileDrives, SystemPathManual)
     EXPECT_STREQ(" <invalid path>", out);
     EXPECT_EQ(1, k4xFileGetSystemPathManual(out, "rom://..", 0, sizeof out, K4X_DEVICE_FILE));
     EXPECT_STREQ(" <invalid path>", out);
+    // No host path for a device or a stream, whoever asks.
+    for (const char* p : {"ram://sub/NUL.txt", "ram://x.txt:s"}) {
+        EXPECT_EQ(1, k4xFileGetSystemPathManual(out, p, 1, sizeof out, K4X_DEVICE_FILE)) << p;
+        EXPECT_STREQ("", out);
+        EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
+    }
     EXPECT_EQ(1, k4xFileGetSystemPathManual(out, "", 0, sizeof out, K4X_DEVICE_FILE));
     EXPECT_EQ(K4X_FILE_ERR_PARAM, FileError());
     EXPECT_EQ(1, k4xFileGetSystemPathManual(out, "rst://x", 2, sizeof out, K4X_DEVICE_FILE));
