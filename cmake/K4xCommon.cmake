@@ -45,3 +45,21 @@ function(k4x_link_modules)
   endif()
   target_link_libraries(k4x_modules INTERFACE k4x_dependencies)
 endfunction()
+
+# k4x_deliverable(TARGET): TARGET's file goes into the deliverables' folder.
+# K4X_DIST_FILES lists what that folder holds (relative paths), the one list
+# its layout test checks the folder against.
+set_property(GLOBAL PROPERTY K4X_DIST_FILES "")
+function(k4x_deliverable target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${K4X_DIST_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${K4X_DIST_DIR})
+  set_property(GLOBAL APPEND PROPERTY K4X_DIST_FILES "$<TARGET_FILE_NAME:${target}>")
+endfunction()
+
+# k4x_deliver_file(SOURCE RELATIVE): a copy of SOURCE at RELATIVE in the
+# deliverables' folder.
+function(k4x_deliver_file source relative)
+  configure_file(${source} ${K4X_DIST_DIR}/${relative} COPYONLY)
+  set_property(GLOBAL APPEND PROPERTY K4X_DIST_FILES "${relative}")
+endfunction()

@@ -9,8 +9,15 @@ file(GLOB k4x_runtime_rc CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bellweir/windows/
 if(k4x_runtime_rc)
   target_sources(k4x_runtime PRIVATE ${k4x_runtime_rc})
 endif()
+k4x_deliverable(k4x_runtime)
 k4x_check_pe(k4x_runtime Main k4xExtGet)
 
-# The kit's settings beside the runtime library, where the loader looks for
-# them first.
-configure_file(${CMAKE_SOURCE_DIR}/k4x/k4x.vfg ${CMAKE_BINARY_DIR}/bin/k4x.vfg COPYONLY)
+# The kit beside the runtime library: k4x.vfg where the loader looks for it
+# first, the rest (schemas, profiles, skins, QuorvexVersion.h) as the kit
+# folder k4x/, which the runtime finds above its own file.
+k4x_deliver_file(${CMAKE_SOURCE_DIR}/k4x/k4x.vfg k4x.vfg)
+file(GLOB_RECURSE k4x_kit_files RELATIVE ${CMAKE_SOURCE_DIR}/k4x CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/k4x/*)
+list(REMOVE_ITEM k4x_kit_files k4x.vfg)
+foreach(f ${k4x_kit_files})
+  k4x_deliver_file(${CMAKE_SOURCE_DIR}/k4x/${f} k4x/${f})
+endforeach()

@@ -9,13 +9,15 @@ typedef int (*RuntimeMain)(HINSTANCE module, int reserved, char* arguments, int 
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int show)
 {
-    char path[512];
-    DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
-    if (n == 0 || n >= sizeof path)
+    // Wide calls: the ANSI ones refuse a path of MAX_PATH characters or
+    // more, which a runtime in a deep folder has.
+    wchar_t path[512];
+    DWORD n = GetModuleFileNameW(NULL, path, sizeof path / sizeof path[0]);
+    if (n == 0 || n >= sizeof path / sizeof path[0])
         return 0;
-    if (!LauncherRuntimePath(path, sizeof path))
+    if (!LauncherRuntimePath(path, sizeof path / sizeof path[0]))
         return 0;
-    HMODULE runtime = LoadLibraryA(path);
+    HMODULE runtime = LoadLibraryW(path);
     if (runtime == NULL)
         return 0;
     RuntimeMain entry = (RuntimeMain)(void*)GetProcAddress(runtime, "Main");

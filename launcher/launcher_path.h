@@ -11,5 +11,9 @@
 // without a backslash stays as it is. Returns false, leaving path
 // unchanged, when the result would not fit the buffer.
 bool LauncherRuntimePath(char* path, size_t size);
+// The same for a wide path: the launcher takes its own path and loads the
+// runtime in wide characters, so that a folder longer than the ANSI calls
+// accept (MAX_PATH) still works.
+bool LauncherRuntimePath(wchar_t* path, size_t size);
 
 #endif

@@ -133,6 +133,9 @@ k4xResult k4xConfigCheckerReadDocFile(const char* path)
 
 void k4xConfigCheckerStart(void)
 {
+    // Each run checks afresh: the last run's stop or its application folder
+    // switched the checker off, which must not hide this run's reports.
+    s_off = false;
     s_busy = true;
     for (int n = 1;; ++n) {
         char key[32];

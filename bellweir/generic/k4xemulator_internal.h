@@ -40,8 +40,8 @@ struct k4xEmulatorPrefState {
 };
 extern k4xEmulatorPrefState g_k4xEmulatorPrefs;
 
-// "<kit folder>/emulator/profiles" when it exists as a folder (at most 127
-// characters); false otherwise.
+// "<kit folder>/emulator/profiles" when it exists as a folder (at most
+// MAX_PATH - 1 characters); false otherwise.
 bool k4xEmulatorGetProfilesFolder(std::string* out);
 // The host folder of the values files.
 // The ROM drive's host folder, or the RAM drive's when no ROM drive is
@@ -56,6 +56,8 @@ int k4xDesktopGetK4XDir(char* out, s32 size);
 const char* k4xFileGetDrivePrefix(int drive);
 // The platform half: the "Restart required" question; true for Yes.
 bool k4xEmulatorPlatformAskRestart(void);
+// Moves from over to in one step, replacing to; true on success.
+bool k4xEmulatorPlatformReplaceFile(const char* from, const char* to);
 }
 
 #endif

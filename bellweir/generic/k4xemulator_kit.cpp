@@ -5,13 +5,16 @@
 
 #include "k4xemulator_config.h"
 #include "k4xemulator_internal.h"
+#include "k4xfile.h"
 #include "k4xemulator_prefs.h"
 
-#define K4X_PROFILES_PATH_MAX 127
+// The profiles folder is a host path like any other: at most MAX_PATH - 1
+// characters, refused (not found) beyond.
+#define K4X_PROFILES_PATH_MAX (K4X_FILE_HOST_PATH_SIZE - 1)
 
 bool k4xEmulatorGetProfilesFolder(std::string* out)
 {
-    char kit[256] = {0};
+    char kit[K4X_FILE_HOST_PATH_SIZE] = {0};
     if (k4xDesktopGetK4XDir(kit, (s32)sizeof kit) != 0 || !kit[0])
         return false;
     char folder[K4X_PROFILES_PATH_MAX + 1];

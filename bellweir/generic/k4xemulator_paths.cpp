@@ -1,4 +1,4 @@
-// Host paths of the values files: the data folders.
+// Host paths of the values files: the data folders; replacing a file.
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -31,3 +31,11 @@ bool k4xEmulatorGetDataFolder(std::string* out)
     }
     return false;
 }
+
+#ifndef _WIN32
+// Natively rename replaces its target in one step; Windows has its own half.
+bool k4xEmulatorPlatformReplaceFile(const char* from, const char* to)
+{
+    return rename(from, to) == 0;
+}
+#endif

@@ -37,11 +37,10 @@ int k4xEmulatorPrefInitIn(const std::string* folder)
 
 int k4xEmulatorPrefLoadSchema(const char* folder)
 {
-    char path[256];
-    snprintf(path, sizeof path, "%s/%s", folder, "preferencesdb.vfg");
+    std::string path = std::string(folder) + "/preferencesdb.vfg";  // whole, as the schema's own
     k4xEmulatorSettingsText specs;
-    if (k4xEmulatorSettingsReadFile(path, &specs) != 0) {
-        QzErrorShow("Couldn't read %s", path);
+    if (k4xEmulatorSettingsReadFile(path.c_str(), &specs) != 0) {
+        QzErrorShow("Couldn't read %s", path.c_str());
         return 1;
     }
     bool needWrite = false;

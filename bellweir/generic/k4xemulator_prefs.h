@@ -28,7 +28,9 @@ int k4xEmulatorPrefLoadSchema(const char* folder);
 int k4xEmulatorPrefLoad(void);
 void k4xEmulatorPrefSave(void);
 void k4xEmulatorPrefTerminate(void);
-// out needs 256 bytes.
+// out needs K4X_PREF_PATH_SIZE bytes: a host path of at most MAX_PATH - 1
+// characters; empty (with a trace) when the path would not fit.
+#define K4X_PREF_PATH_SIZE 260
 void k4xEmulatorPrefGetPath(char* out);
 
 int k4xEmulatorPrefGetInt(const char* name);

@@ -8,28 +8,36 @@
 #include "k4xemulator_prefs.h"
 #include "k4xemulator_settings.h"
 
-#define K4X_PREF_PATH_SIZE 256
+// The path, or false (out empty) when it does not fit: a cut path would
+// read or write another file.
+static bool PrefPath(char* out, const char* folder, const char* separator)
+{
+    int n = snprintf(out, K4X_PREF_PATH_SIZE, "%s%spreferences.vfg", folder, separator);
+    if (n >= 0 && n < K4X_PREF_PATH_SIZE)
+        return true;
+    QZ_TRACE("CONFIG", true, ("Preferences file of %d characters (at most %d) not used: %s%spreferences.vfg",
+                              n, K4X_PREF_PATH_SIZE - 1, folder, separator));
+    out[0] = 0;
+    return false;
+}
 
 void k4xEmulatorPrefGetPath(char* out)
 {
     const k4xEmulatorPrefState& p = g_k4xEmulatorPrefs;
     std::string data;
-    if (k4xEmulatorGetDataFolder(&data)) {
-        snprintf(out, K4X_PREF_PATH_SIZE, "%s/preferences.vfg", data.c_str());
-        if (k4xEmulatorHostFileExists(out))
-            return;
-    }
+    if (k4xEmulatorGetDataFolder(&data) && PrefPath(out, data.c_str(), "/") && k4xEmulatorHostFileExists(out))
+        return;
     if (!p.noProfilesFolder && !p.profilesFolder.empty())
-        snprintf(out, K4X_PREF_PATH_SIZE, "%s\\preferences.vfg", p.profilesFolder.c_str());
+        PrefPath(out, p.profilesFolder.c_str(), "\\");
     else
-        snprintf(out, K4X_PREF_PATH_SIZE, "preferences.vfg");
+        PrefPath(out, "", "");
 }
 
 int k4xEmulatorPrefLoad(void)
 {
     char path[K4X_PREF_PATH_SIZE];
     k4xEmulatorPrefGetPath(path);
-    if (k4xEmulatorHostFileExists(path)) {
+    if (path[0] && k4xEmulatorHostFileExists(path)) {
         if (k4xEmulatorSettingsLoad(g_k4xEmulatorPrefs.store, path) != 0) {
             QzErrorShow("Couldn't read configuration settings from %s", path);
             return 1;
@@ -50,7 +58,8 @@ void k4xEmulatorPrefSave(void)
         return;
     char path[K4X_PREF_PATH_SIZE];
     k4xEmulatorPrefGetPath(path);
-    if (k4xEmulatorSettingsWrite(p.store, path) != 0 && p.saveFailureNotShown) {
+    bool written = path[0] && k4xEmulatorSettingsWrite(p.store, path) == 0;
+    if (!written && p.saveFailureNotShown) {
         QzErrorShow("Could not save preference change to %s\nPreferences will be lost on exit", path);
         p.saveFailureNotShown = false;
     }

@@ -7,6 +7,7 @@
 
 #include "k4xconfig_deps.h"
 #include "k4xconfig_scan.h"
+#include "k4xemulator_internal.h"
 
 #define K4X_SETTINGS_LINE_SIZE 2048
 #define K4X_SETTINGS_ALLOWED_SIZE 4096
@@ -253,6 +254,15 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
     default:
         break;
     }
+    // The settings files have no escape for a double quote: a value that
+    // starts with one would lose it on the next load.
+    if (text[0] == '"') {
+        if (!quiet)
+            QZ_ASSERT_AS("K4X_INTERNAL", 385, false, "quiet", NULL,
+                         "%s is not a valid value for setting %s (a value cannot start with a double quote)",
+                         text, name);
+        return 1;
+    }
     if (!s->allowed.empty() && !quiet) {
         for (const std::string& a : s->allowed) {
             if (a == text)
@@ -490,11 +500,13 @@ static void k4xEmulatorCheckedValue(const char* name, const char* what, const st
     }
 }
 
-int k4xEmulatorSettingsParseCommands(const char* name, const char* commands, k4xEmulatorSetting* out)
+int k4xEmulatorSettingsParseCommands(const char* name, const char* commands, k4xEmulatorSetting* out,
+                                     bool valuesFile)
 {
     k4xEmulatorSetting s;
     s.name = name;
     s.value = "0";
+    bool valueGiven = false;
     const char* p = commands;
     for (;;) {
         k4xConfigScanBlanks(&p);
@@ -535,6 +547,7 @@ int k4xEmulatorSettingsParseCommands(const char* name, const char* commands, k4x
         } else if (k4xConfigCompareNoCase(cmd.c_str(), "Value") == 0) {
             k4xEmulatorUnquote(arg, &text);
             k4xEmulatorCheckedValue(name, "Default", text, &s, &s.value);
+            valueGiven = true;
         } else if (k4xConfigCompareNoCase(cmd.c_str(), "Allowed") == 0) {
             k4xEmulatorParseAllowed(arg, &s.allowed);
         } else if (k4xConfigCompareNoCase(cmd.c_str(), "Min") == 0 ||
@@ -569,16 +582,19 @@ int k4xEmulatorSettingsParseCommands(const char* name, const char* commands, k4x
             return 1;
         }
     }
+    // A schema's default that is still "0" becomes the first allowed item,
+    // its value too. A values file's own Value stands: it is what was saved.
     if (!s.allowed.empty() && s.def == "0") {
         s.def = s.allowed[0];
-        s.value = s.allowed[0];
+        if (!(valuesFile && valueGiven))
+            s.value = s.allowed[0];
     }
     *out = s;
     return 0;
 }
 
-int k4xEmulatorSettingsApplySpecs(k4xEmulatorSettings* store, const k4xEmulatorSettingsText& specs,
-                                  bool* needWrite)
+static int k4xEmulatorSettingsApply(k4xEmulatorSettings* store, const k4xEmulatorSettingsText& specs,
+                                    bool* needWrite, bool valuesFile)
 {
     if (!store)
         return 1;
@@ -586,7 +602,7 @@ int k4xEmulatorSettingsApplySpecs(k4xEmulatorSettings* store, const k4xEmulatorS
     int result = 0;
     for (const auto& kv : specs) {
         k4xEmulatorSetting parsed;
-        if (k4xEmulatorSettingsParseCommands(kv.first.c_str(), kv.second.c_str(), &parsed) != 0) {
+        if (k4xEmulatorSettingsParseCommands(kv.first.c_str(), kv.second.c_str(), &parsed, valuesFile) != 0) {
             result = 1;
             break;
         }
@@ -628,13 +644,19 @@ int k4xEmulatorSettingsApplySpecs(k4xEmulatorSettings* store, const k4xEmulatorS
     return result;
 }
 
+int k4xEmulatorSettingsApplySpecs(k4xEmulatorSettings* store, const k4xEmulatorSettingsText& specs,
+                                  bool* needWrite)
+{
+    return k4xEmulatorSettingsApply(store, specs, needWrite, false);
+}
+
 int k4xEmulatorSettingsLoad(k4xEmulatorSettings* store, const char* hostPath)
 {
     k4xEmulatorSettingsText specs;
     if (k4xEmulatorSettingsReadFile(hostPath, &specs) != 0)
         return 1;
     bool needWrite = false;
-    if (k4xEmulatorSettingsApplySpecs(store, specs, &needWrite) != 0)
+    if (k4xEmulatorSettingsApply(store, specs, &needWrite, true) != 0)
         return 1;
     k4xEmulatorSettingsClearChanged(store);
     if (needWrite)
@@ -642,11 +664,25 @@ int k4xEmulatorSettingsLoad(k4xEmulatorSettings* store, const char* hostPath)
     return 0;
 }
 
+// A value is written in quotes, unless it holds a double quote: the reader
+// takes an argument that does not start with one as it is, and a quoted
+// one only up to its next quote.
+static void k4xEmulatorWriteValue(FILE* f, const char* format, const char* quotedFormat, const std::string& v)
+{
+    if (v.find('"') != std::string::npos && v[0] != '"')
+        fprintf(f, format, v.c_str());
+    else
+        fprintf(f, quotedFormat, v.c_str());
+}
+
 int k4xEmulatorSettingsWrite(k4xEmulatorSettings* store, const char* hostPath)
 {
     if (!store || !hostPath)
         return 1;
-    FILE* f = fopen(hostPath, "w");
+    // Written beside the file and renamed over it: a crash or a full disk
+    // during the save leaves the previous file whole.
+    std::string temp = std::string(hostPath) + ".tmp";
+    FILE* f = fopen(temp.c_str(), "w");
     if (!f)
         return 1;
     fprintf(f, "#Settings VFG file automatically generated by K4X development environment\n\n");
@@ -662,12 +698,16 @@ int k4xEmulatorSettingsWrite(k4xEmulatorSettings* store, const char* hostPath)
         }
         if (s.min != s.max && (s.type == K4X_SETTING_INT || s.type == K4X_SETTING_FLOAT))
             fprintf(f, "Min=%f, Max=%f, ", (double)s.min, (double)s.max);
-        fprintf(f, "Default=\"%s\", ", s.def.c_str());
-        fprintf(f, "Value = \"%s\"\n\n", s.value.c_str());
+        k4xEmulatorWriteValue(f, "Default=%s, ", "Default=\"%s\", ", s.def);
+        k4xEmulatorWriteValue(f, "Value = %s\n\n", "Value = \"%s\"\n\n", s.value);
     }
     bool ok = ferror(f) == 0;
     if (fclose(f) != 0)
         ok = false;
+    if (ok)
+        ok = k4xEmulatorPlatformReplaceFile(temp.c_str(), hostPath);
+    if (!ok)
+        remove(temp.c_str());
     k4xEmulatorSettingsClearChanged(store);
     return ok ? 0 : 1;
 }

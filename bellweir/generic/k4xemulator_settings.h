@@ -68,7 +68,9 @@ void k4xEmulatorSettingsResetToDefaults(k4xEmulatorSettings* store);
 void k4xEmulatorSettingsTrimNumber(char* text);
 
 // Parses one command list into a setting; 0, or 1 with the error shown.
+// From a values file (valuesFile), an explicit Value is kept even where a
+// schema's first allowed item would replace it.
 int k4xEmulatorSettingsParseCommands(const char* name, const char* commands,
-                                     k4xEmulatorSetting* out);
+                                     k4xEmulatorSetting* out, bool valuesFile = false);
 
 #endif

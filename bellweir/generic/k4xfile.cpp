@@ -35,14 +35,14 @@ void k4xFileNormaliseName(char* path)
         memmove(path, path + skip, strlen(path + skip) + 1);
 }
 
-void k4xFileParentOf(const char* path, char parent[256])
+void k4xFileParentOf(const char* path, char parent[K4X_FILE_DEVICE_PATH_SIZE])
 {
-    char tmp[256];
+    char tmp[K4X_FILE_DEVICE_PATH_SIZE];
     k4xFileCopyText(tmp, path, sizeof tmp);
     QzPathGetDirname(tmp, parent);
     size_t n = strlen(parent);
     if (n > 0 && parent[n - 1] == ':')
-        k4xFileCopyText(parent + n, "//", 256 - n);
+        k4xFileCopyText(parent + n, "//", K4X_FILE_DEVICE_PATH_SIZE - n);
     else if (n == 0)
         strcpy(parent, "/");
 }
@@ -106,7 +106,7 @@ int k4xFileSetDrive(const char* prefix, const char* hostFolder)
 bool k4xFileSetRoot(const char* root)
 {
     FILE_TRACE("setting k4xFile root: %s", root ? root : "(null)");
-    char tmp[256];
+    char tmp[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(tmp, root, K4X_DEVICE_FILE))
         return true;
     k4xFileCopyText(g_k4xFileGlobals.root, tmp, sizeof g_k4xFileGlobals.root);
@@ -118,7 +118,7 @@ void k4xFileSetupExtraDrives(void)
     k4xFileGlobals* g = &g_k4xFileGlobals;
     for (int i = 0;; ++i) {
         char key[32];
-        char id[256];
+        char id[K4X_CONFIG_VALUE_SIZE];
         snprintf(key, sizeof key, "ExtraDrive%d_ID", i);
         if (k4xConfigGetK4XString(key, id) != 0)
             break;
@@ -126,11 +126,20 @@ void k4xFileSetupExtraDrives(void)
             QZ_ASSERT_AS("K4X", 0, i < 2, "i < 2", NULL, "Too many extra drives specified in k4x.vfg");
             break;
         }
-        char folder[256];
+        char folder[K4X_CONFIG_VALUE_SIZE];
         snprintf(key, sizeof key, "ExtraDrive%d_prefix", i);
         if (k4xConfigGetK4XString(key, folder) != 0) {
             QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Extra drive specified without specifying prefix");
             break;
+        }
+        // A cut prefix or folder would name another drive or folder: the
+        // drive is left out instead.
+        if (strlen(id) >= sizeof g->extraPrefixes[i] || strlen(folder) >= sizeof g->extraFolders[i]) {
+            QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                         "Extra drive %s (%d characters, at most %d) on %s (%d characters, at most %d) is too long",
+                         id, (int)strlen(id), (int)sizeof g->extraPrefixes[i] - 1, folder, (int)strlen(folder),
+                         (int)sizeof g->extraFolders[i] - 1);
+            continue;
         }
         // Device paths are compared lower-cased, so is the prefix.
         k4xFileCopyText(g->extraPrefixes[i], id, sizeof g->extraPrefixes[i]);
@@ -182,25 +191,76 @@ const char* k4xFileGetDrivePrefix(int drive)
     return nullptr;
 }
 
-bool k4xFileCheckPath(char out[256], const char* path, int errorDevice)
+// True when a path element names a Windows device (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9), whatever follows its first '.' and whatever the case:
+// the host opens the device, not a file in the drive's folder.
+static bool IsReservedName(const char* element, size_t length)
+{
+    size_t n = 0;
+    while (n < length && element[n] != '.')
+        ++n;
+    while (n > 0 && element[n - 1] == ' ')  // "nul .txt" is the device too
+        --n;
+    char base[5] = "";
+    if (n < 3 || n > 4)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = element[i];
+        base[i] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+    }
+    base[n] = 0;
+    static const char* const s_devices[] = {"con", "prn", "aux", "nul"};
+    for (const char* d : s_devices)
+        if (strcmp(base, d) == 0)
+            return true;
+    return n == 4 && (strncmp(base, "com", 3) == 0 || strncmp(base, "lpt", 3) == 0) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
+// A drive's relative path that the host would open as a device or as a
+// stream of a file, not as a file in the drive's folder.
+static const char* HostAlias(const char* rel)
+{
+    if (rel[0] && rel[1] == ':')
+        return "a drive";
+    if (strchr(rel, ':') != nullptr)
+        return "a stream";
+    for (const char* e = rel; *e;) {
+        size_t n = strcspn(e, "/");
+        if (IsReservedName(e, n))
+            return "a device";
+        e += n;
+        if (*e == '/')
+            ++e;
+    }
+    return nullptr;
+}
+
+bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int errorDevice)
 {
     if (path == nullptr) {
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_PARAM, 2, "Null path");
         return true;
     }
-    size_t limit = QzStartsWithNoCase(path, "raw://") ? K4X_FILE_RAW_PATH_MAX : K4X_FILE_PATH_MAX;
+    bool raw = QzStartsWithNoCase(path, "raw://");
+    size_t limit = raw ? K4X_FILE_RAW_PATH_MAX : K4X_FILE_PATH_MAX;
     if (strlen(path) >= limit) {
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path too long");
         return true;
     }
-    k4xFileCopyText(out, path, 256);
+    k4xFileCopyText(out, path, K4X_FILE_DEVICE_PATH_SIZE);
     k4xFileNormaliseName(out);
-    // Only raw:// names host paths; no other path may climb out of its drive.
-    if (limit != K4X_FILE_RAW_PATH_MAX) {
+    // Only raw:// names host paths; no other path may climb out of its
+    // drive or name what the host would open as a device or a stream.
+    if (!raw) {
         const char* sep = strstr(out, "://");
         const char* rel = sep ? sep + 3 : out;
         if (strcmp(rel, "..") == 0 || strncmp(rel, "../", 3) == 0) {
             K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
+            return true;
+        }
+        if (const char* alias = HostAlias(rel)) {
+            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", out, alias);
             return true;
         }
     }
@@ -218,6 +278,16 @@ static bool EscapesDrive(const char* rel)
     return false;
 }
 
+// A host path longer than the caller's buffer is refused, never cut: a cut
+// path names another file or folder.
+static int HostPathTooLong(char* out, const char* path, size_t length, int outSize, int errorDevice)
+{
+    out[0] = 0;
+    K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Host path for %s is %d characters long (at most %d)",
+                   path, (int)length, outSize - 1);
+    return 1;
+}
+
 int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSize, int errorDevice)
 {
     FILE_VTRACE("k4xFileGetSystemPathManual: %s index: %i", path ? path : "(null)", drive);
@@ -229,14 +299,17 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         return 1;
     }
     if (drive == K4X_FILE_DRIVE_RAW) {
-        k4xFileCopyText(out, strlen(path) > 6 ? path + 6 : "", (size_t)outSize);
+        const char* host = strlen(path) > 6 ? path + 6 : "";
+        if (strlen(host) >= (size_t)outSize)
+            return HostPathTooLong(out, path, strlen(host), outSize, errorDevice);
+        k4xFileCopyText(out, host, (size_t)outSize);
         return 0;
     }
     if (strlen(path) >= K4X_FILE_PATH_MAX) {
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 2, "File path %s is too long", path);
         return 1;
     }
-    char rel[256];
+    char rel[K4X_FILE_PATH_MAX];
     const char* sep = strstr(path, "://");
     k4xFileCopyText(rel, sep ? sep + 3 : path, sizeof rel);
     QzPathNormalise(rel);
@@ -247,19 +320,38 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, nullptr);
         return 1;
     }
+    bool rooted = (drive == K4X_FILE_DRIVE_ROM || drive == K4X_FILE_DRIVE_RAM) && g_k4xFileGlobals.root[0];
+    const char* alias = HostAlias(rel);
+    if (alias == nullptr && rooted)
+        alias = HostAlias(g_k4xFileGlobals.root);
+    if (alias != nullptr) {
+        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", path, alias);
+        return 1;
+    }
     const char* folder = k4xFileGetDrivePrefix(drive);
     if (folder == nullptr) {
         K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_DRIVE, 1, nullptr);
         return 1;
     }
-    k4xFileCopyText(out, folder, (size_t)outSize);
-    if ((drive == K4X_FILE_DRIVE_ROM || drive == K4X_FILE_DRIVE_RAM) && g_k4xFileGlobals.root[0])
-        QzPathJoin(out, g_k4xFileGlobals.root, outSize);
+    // Joined in a buffer that holds any folder, root and relative path,
+    // then handed out only whole.
+    char full[K4X_FILE_HOST_PATH_SIZE + sizeof g_k4xFileGlobals.root + K4X_FILE_PATH_MAX + 2];
+    size_t folderLength = strlen(folder);
+    if (folderLength >= K4X_FILE_HOST_PATH_SIZE)
+        return HostPathTooLong(out, path, folderLength, outSize, errorDevice);
+    memcpy(full, folder, folderLength + 1);
+    if (rooted)
+        QzPathJoin(full, g_k4xFileGlobals.root, (int)sizeof full);
     if (rel[0])
-        QzPathJoin(out, rel, outSize);
-    for (char* p = out; *p; ++p)
+        QzPathJoin(full, rel, (int)sizeof full);
+    size_t length = strlen(full);
+    if (length >= (size_t)outSize || length >= K4X_FILE_HOST_PATH_SIZE)
+        return HostPathTooLong(out, path, length, outSize < K4X_FILE_HOST_PATH_SIZE ? outSize : K4X_FILE_HOST_PATH_SIZE,
+                               errorDevice);
+    for (char* p = full; *p; ++p)
         if (*p == '/')
             *p = '\\';
+    memcpy(out, full, length + 1);
     FILE_VTRACE("k4xFileGetSystemPathManual result: %s", out);
     return 0;
 }
@@ -288,7 +380,7 @@ static bool AskExists(k4xFileSystem* fs, const char* path)
 // Creates path on fs level by level, every '/' after the prefix first.
 static void MakePathOnFS(k4xFileSystem* fs, const char* path)
 {
-    char part[256];
+    char part[K4X_FILE_DEVICE_PATH_SIZE];
     const char* sep = strstr(path, "://");
     const char* p = sep ? sep + 3 : path;
     for (; *p; ++p) {
@@ -313,21 +405,23 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
             return nullptr;
         return raw;
     }
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, errorDevice))
         return nullptr;
-    char parent[256] = "";
+    char parent[K4X_FILE_DEVICE_PATH_SIZE] = "";
     if (flags & (K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT))
         k4xFileParentOf(copy, parent);
     bool prefixed = strstr(copy, "://") != nullptr;
     k4xFileSystem* ram = &g->fileSystems[K4X_FILE_DRIVE_RAM];
 
+    // RAM preparation asks the drives, never record 3: raw:// would read an
+    // unprefixed path as relative to the host's current folder.
     if ((flags & K4X_FILE_RESOLVE_WRITE) && !prefixed && !(flags & K4X_FILE_RESOLVE_NO_COPY) &&
         ram->m_Valid) {
         if (!AskIsDir(ram, parent)) {
             for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
                 k4xFileSystem* fs = &g->fileSystems[i];
-                if (fs->m_Valid && AskIsDir(fs, parent)) {
+                if (i != K4X_FILE_DRIVE_RAW && fs->m_Valid && AskIsDir(fs, parent)) {
                     k4xInternalCallBegin();
                     MakePathOnFS(ram, parent);
                     k4xInternalCallEnd();
@@ -338,7 +432,7 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
         if (!AskExists(ram, copy)) {
             for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
                 k4xFileSystem* fs = &g->fileSystems[i];
-                if (fs->m_Valid && AskExists(fs, copy)) {
+                if (i != K4X_FILE_DRIVE_RAW && fs->m_Valid && AskExists(fs, copy)) {
                     FILE_TRACE("Warning: Copying file %s from read-only filesystem to RAM "
                                "filesystem to allow write access to it", copy);
                     k4xFileCopyToRAM(copy);
@@ -377,6 +471,19 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
             K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_ACCESS, 1,
                            "Attempt to open read-only file %s for writing", copy);
         return nullptr;
+    }
+    // A drive's host path that does not fit MAX_PATH is refused here with its
+    // length, for every operation alike, rather than failing in the slot.
+    if (!found->isUser) {
+        char host[K4X_FILE_HOST_PATH_SIZE];
+        bool quiet = (flags & K4X_FILE_RESOLVE_QUIET) != 0;
+        if (quiet)
+            k4xInternalCallBegin();
+        int bad = k4xFileGetSystemPathManual(host, copy, found->driveIndex, sizeof host, errorDevice);
+        if (quiet)
+            k4xInternalCallEnd();
+        if (bad)
+            return nullptr;
     }
     return found;
 }

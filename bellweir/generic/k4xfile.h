@@ -43,7 +43,14 @@ enum k4xFileDrive {
 #define K4X_FILE_ACCESS_WRITING 0x10
 
 #define K4X_FILE_PATH_MAX      128   // device paths: at most 127 characters
-#define K4X_FILE_RAW_PATH_MAX  256   // "raw://" paths: at most 255
+// Host paths: at most 259 characters, Windows' MAX_PATH with its terminator,
+// the most its file calls open. Longer ones are refused, never cut.
+#define K4X_FILE_HOST_PATH_SIZE 260
+// "raw://" paths: the prefix and any host path (at most 265 characters).
+#define K4X_FILE_RAW_PATH_MAX  (6 + K4X_FILE_HOST_PATH_SIZE)
+// A checked device path of any drive, with its terminator.
+#define K4X_FILE_DEVICE_PATH_SIZE K4X_FILE_RAW_PATH_MAX
+#define K4X_FILE_EXTRA_ID_SIZE 16    // an extra drive's prefix: at most 15 characters
 #define K4X_FILE_BUFFER_SIZE   512
 #define K4X_FILE_HANDLES       32
 #define K4X_FILE_LISTS         4
@@ -117,7 +124,7 @@ struct k4xFile {
     s32 pushback;
     u32 pathHash;
     s32 accessCode;
-    char path[256];
+    char path[K4X_FILE_DEVICE_PATH_SIZE];
 };
 
 struct k4xFileList {
@@ -137,8 +144,8 @@ struct k4xFileBuffer {
 
 struct k4xFileGlobals {
     const char* driveFolders[4];
-    char extraPrefixes[2][16];
-    char extraFolders[2][128];
+    char extraPrefixes[2][K4X_FILE_EXTRA_ID_SIZE];
+    char extraFolders[2][K4X_FILE_HOST_PATH_SIZE];
     char root[128];
     k4xFileSystem fileSystems[K4X_FILE_SYSTEMS];
     k4xFileUserCallbacks userCallbacks[K4X_FILE_USER_SLOTS];
@@ -166,11 +173,17 @@ int k4xFileSetDrive(const char* prefix, const char* hostFolder);
 bool k4xFileSetRoot(const char* root);
 void k4xFileSetupExtraDrives(void);
 const char* k4xFileGetDrivePrefix(int drive);
+// The host path behind a device path; one that does not fit outSize, or
+// that the host would open as a Windows device (CON, NUL, COM1...) or as a
+// stream (a ':'), is refused with INVALID_PATH (out empty), never cut.
 int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSize, int errorDevice);
 int k4xFileResolveSystemPath(char* out, const char* path, int accessCode, int outSize, int errorDevice);
 k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice);
 int k4xFileGetDriveIndex(const char* path);
-bool k4xFileCheckPath(char out[256], const char* path, int errorDevice);
+// Refuses (INVALID_PATH) what does not fit, climbs out of its drive, or
+// names a Windows device (CON, NUL, COM1...) or a stream (':') on any drive
+// but raw://.
+bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int errorDevice);
 // The fixed prefix of drives 0-3, the prefix text of 4 and 5, "" otherwise.
 const char* k4xFileDriveName(int drive);
 

@@ -134,7 +134,7 @@ static k4xFile* TakeHandle(void)
 
 static void MetricsOpened(const char* callerPath, const char* mode)
 {
-    char path[256];
+    char path[K4X_FILE_DEVICE_PATH_SIZE];
     k4xFileCopyText(path, callerPath, sizeof path);
     QzPathNormalise(path);
     char value[300];
@@ -166,7 +166,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
         FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "NULL paramater");
         return nullptr;
     }
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (direct) {
         if (path == nullptr) {
             FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null path");
@@ -243,7 +243,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
                               k4xFileAccessModeText(access), access);
     if (f->fsFile == nullptr) {
         FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "OS failure opening %s", copy);
-        char host[256];
+        char host[K4X_FILE_HOST_PATH_SIZE];
         k4xInternalCallBegin();
         if (k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_ROM, sizeof host, K4X_DEVICE_FILE))
             k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_RAM, sizeof host, K4X_DEVICE_FILE);
@@ -624,11 +624,18 @@ s32 k4xFilePutChar(char c, k4xFile* f)
 
 static s32 TellRaw(k4xFile* f)
 {
-    s32 pos = FsSeek(f, 0, 1);
-    if (pos >= 0 && Owns(f)) {
-        const k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
-        pos += b->cursor - b->bytesRead;
+    // Appends land at the end of the file: bytes not yet written back lie
+    // past its end, wherever the stream itself stands (an append stream's
+    // position follows its last operation, not its next write). The write
+    // back goes to the end anyway, so the stream may move there now.
+    const k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
+    if (Owns(f) && IsAppend(f) && b->dirty) {
+        s32 end = FsSeek(f, 0, 2);
+        return end < 0 ? -1 : end + b->cursor;
     }
+    s32 pos = FsSeek(f, 0, 1);
+    if (pos >= 0 && Owns(f))
+        pos += b->cursor - b->bytesRead;
     return pos;
 }
 

@@ -5,7 +5,7 @@
 static bool CheckExists(const char* path)
 {
     FILE_VTRACE("k4xFileCheckExists: %s", path ? path : "(null)");
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return false;
     k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_QUIET, K4X_DEVICE_FILE);
@@ -32,7 +32,7 @@ static bool ResolvesQuietly(const char* path, u32 flags)
 static s64 SizeOf(const char* path, bool direct)
 {
     k4xFileSystem* fs;
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     const char* p = path;
     if (direct) {
         fs = &g_k4xFileGlobals.fileSystems[K4X_FILE_DRIVE_RAW];
@@ -67,6 +67,14 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
     }
     switch (property) {
     case K4X_FILE_ISFILE:
+        // Record 3 takes every raw:// path; only its exists slot knows
+        // whether the host file is there.
+        if (k4xFileGetDriveIndex(path) == K4X_FILE_DRIVE_RAW) {
+            k4xInternalCallBegin();
+            bool exists = CheckExists(path);
+            k4xInternalCallEnd();
+            return exists ? 1 : 0;
+        }
         return ResolvesQuietly(path, 0) ? 1 : 0;
     case K4X_FILE_ISDIR:
         return ResolvesQuietly(path, K4X_FILE_RESOLVE_DIR) ? 1 : 0;
@@ -96,7 +104,7 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
     case K4X_FILE_SPACE_FREE:
     case K4X_FILE_SPACE_TOTAL: {
         k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_DIR, K4X_DEVICE_FILE);
-        char copy[256];
+        char copy[K4X_FILE_DEVICE_PATH_SIZE];
         if (fs == nullptr || k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
             return 0;
         k4xFsSizeFn fn = property == K4X_FILE_SPACE_FREE ? fs->slots.freeSpace : fs->slots.totalSpace;
@@ -184,7 +192,7 @@ u64 k4xFileGetLastWriteTime(const char* path)
 {
     if (ServiceOff())
         return (u64)-1;
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return (u64)-1;
     k4xFileSystem* fs = k4xFileResolve(path, 0, K4X_DEVICE_FILE);
@@ -198,7 +206,7 @@ s32 k4xFileRename(const char* from, const char* to)
     if (ServiceOff())
         return 1;
     FILE_VTRACE("k4xFileRename: %s -> %s", from ? from : "(null)", to ? to : "(null)");
-    char a[256], b[256];
+    char a[K4X_FILE_DEVICE_PATH_SIZE], b[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(a, from, K4X_DEVICE_FILE) || k4xFileCheckPath(b, to, K4X_DEVICE_FILE))
         return 1;
     if (strcmp(a, b) == 0)
@@ -231,7 +239,7 @@ s32 k4xFileDelete(const char* path)
     if (ServiceOff())
         return 1;
     FILE_VTRACE("k4xFileDelete: %s", path ? path : "(null)");
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
     k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_NO_COPY, K4X_DEVICE_FILE);
@@ -245,7 +253,7 @@ s32 k4xFileMakeDirectory(const char* path)
     if (ServiceOff())
         return 1;
     FILE_VTRACE("k4xFileMakeDirectory: %s", path ? path : "(null)");
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
     k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
@@ -263,7 +271,7 @@ s32 k4xFileDeleteDirectory(const char* path)
     if (ServiceOff())
         return 1;
     FILE_VTRACE("k4xFileDeleteDirectory: %s", path ? path : "(null)");
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
     k4xFileSystem* fs = k4xFileResolve(
@@ -278,7 +286,7 @@ s32 k4xFileTruncate(const char* path, u32 size)
     if (ServiceOff())
         return 1;
     FILE_VTRACE("k4xFileTruncate: %s - %u", path ? path : "(null)", size);
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
     k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE, K4X_DEVICE_FILE);
@@ -383,7 +391,7 @@ k4xFileList* k4xFileListDirectory(const char* dir)
     k4xFileGlobals* g = &g_k4xFileGlobals;
     if (ServiceOff())
         return nullptr;
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     const char* d = nullptr;
     if (dir != nullptr) {
         if (k4xFileCheckPath(copy, dir, K4X_DEVICE_FILE))

@@ -55,7 +55,7 @@ void k4xFileCopyText(char* out, const char* in, size_t size);
 // djb2 with A-Z folded.
 u32 k4xFilePathHash(const char* path);
 // The directory part of a normalised path for the parent tests.
-void k4xFileParentOf(const char* path, char parent[256]);
+void k4xFileParentOf(const char* path, char parent[K4X_FILE_DEVICE_PATH_SIZE]);
 
 // The Windows half.
 const k4xFileSystemCallbacks* k4xFileHostFolderCallbacks_platform(bool writable);

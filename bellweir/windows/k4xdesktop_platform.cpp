@@ -11,20 +11,28 @@
 
 #include <stdio.h>
 
-int k4xDesktopGetCurrentModulePath(char* out)
+// Toolhelp finds the module whose range holds this code; its name comes
+// from GetModuleFileName, as a snapshot's path holds only MAX_PATH - 1
+// characters and would cut a longer one.
+static int ModulePath(char* out, s32 size)
 {
+    if (out == nullptr || size <= 0)
+        return 0;
     out[0] = 0;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
     if (snap == INVALID_HANDLE_VALUE)
         return 0;
-    const BYTE* self = (const BYTE*)(void*)&k4xDesktopGetCurrentModulePath;
+    const BYTE* self = (const BYTE*)(void*)&ModulePath;
     MODULEENTRY32 me;
     me.dwSize = sizeof me;
     int result = 0;
     for (BOOL ok = Module32First(snap, &me); ok; ok = Module32Next(snap, &me)) {
         if (self >= me.modBaseAddr && self < me.modBaseAddr + me.modBaseSize) {
-            strcpy(out, me.szExePath);
-            result = (int)strlen(out) + 1;
+            DWORD n = GetModuleFileNameA(me.hModule, out, (DWORD)size);
+            if (n > 0 && n < (DWORD)size)
+                result = (int)n + 1;
+            else
+                out[0] = 0;
             break;
         }
     }
@@ -32,15 +40,19 @@ int k4xDesktopGetCurrentModulePath(char* out)
     return result;
 }
 
+int k4xDesktopGetCurrentModulePath(char* out)
+{
+    return ModulePath(out, K4X_DESKTOP_MODULE_PATH_SIZE);
+}
+
 int k4xDesktopGetNameOfCurrentDll(char* out, s32 size)
 {
-    (void)size;
-    return k4xDesktopGetCurrentModulePath(out);
+    return ModulePath(out, size);
 }
 
 int k4xDesktopGetK4XDir(char* out, s32 size)
 {
-    char path[MAX_PATH + 1];
+    char path[K4X_DESKTOP_MODULE_PATH_SIZE];
     if (k4xDesktopGetCurrentModulePath(path) == 0)
         path[0] = 0;
     return k4xDesktopFindK4XDir(path, out, size);
@@ -48,20 +60,29 @@ int k4xDesktopGetK4XDir(char* out, s32 size)
 
 int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size)
 {
-    char path[MAX_PATH + 1];
+    char path[K4X_DESKTOP_MODULE_PATH_SIZE];
     if (size <= 0)
         return 1;
+    if (strlen(libraryPath) >= sizeof path)
+        return k4xDesktopGetEnv("K4X_DIR", out, size);
     k4xFileCopyText(path, libraryPath, sizeof path);
     for (;;) {
         QzPathGetDirname(path, path);
         if (path[0] == 0)
             return k4xDesktopGetEnv("K4X_DIR", out, size);
-        char probe[256];
+        // A folder whose probe path does not fit is not the kit's: a cut
+        // probe would test another file.
+        static const char kProbe[] = "/k4x/h/QuorvexVersion.h";
+        if (strlen(path) + sizeof kProbe > K4X_FILE_HOST_PATH_SIZE)
+            continue;
+        char probe[K4X_FILE_HOST_PATH_SIZE];
         k4xFileCopyText(probe, path, sizeof probe);
         QzPathJoin(probe, "k4x", sizeof probe);
         QzPathJoin(probe, "h", sizeof probe);
         QzPathJoin(probe, "QuorvexVersion.h", sizeof probe);
         if (k4xFileCheckExists_platform(probe)) {
+            if (strlen(path) + 4 >= (size_t)size)
+                return 1;  // the kit folder's name would not fit
             k4xFileCopyText(out, path, (size_t)size);
             QzPathJoin(out, "k4x", size);
             QzPathNormalise(out);
@@ -137,7 +158,7 @@ void* k4xLibraryLoad_platform(const char* path)
         if (IsDebuggerPresent())
             DebugBreak();
     }
-    char host[256];
+    char host[K4X_FILE_HOST_PATH_SIZE];
     if (k4xFileResolveSystemPath(host, path, K4X_FILE_ACCESS_R, sizeof host, K4X_DEVICE_FILE) != 0)
         return nullptr;
     return (void*)LoadLibraryA(host);

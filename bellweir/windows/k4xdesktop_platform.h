@@ -11,9 +11,15 @@
 extern "C" {
 #endif
 
-// Full host path of the module holding this code (out holds MAX_PATH
-// bytes); its length + 1, or 0.
+// A buffer for the runtime library's full path: more than MAX_PATH, as the
+// library may lie in a folder whose own path is close to MAX_PATH.
+#define K4X_DESKTOP_MODULE_PATH_SIZE 512
+
+// Full host path of the module holding this code (out holds
+// K4X_DESKTOP_MODULE_PATH_SIZE bytes); its length + 1, or 0 (out empty).
 int k4xDesktopGetCurrentModulePath(char* out);
+// The same, bounded by size: a path that does not fit gives 0, never a cut
+// path.
 int k4xDesktopGetNameOfCurrentDll(char* out, s32 size);
 // 0 found, 1 not found.
 int k4xDesktopGetK4XDir(char* out, s32 size);

@@ -1,4 +1,5 @@
-// The device configuration's host half: the restart question.
+// The settings stores' host half: the restart question and replacing a
+// values file.
 #include <windows.h>
 
 #include "k4xemulator_internal.h"
@@ -9,4 +10,9 @@ extern "C" bool k4xEmulatorPlatformAskRestart(void)
                              "Configuration changes have been made that require the application to be restarted\nRestart now?",
                              "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
     return answer == IDYES;
+}
+
+extern "C" bool k4xEmulatorPlatformReplaceFile(const char* from, const char* to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

@@ -17,8 +17,11 @@ static k4xFileGlobals* G(void)
     return &g_k4xFileGlobals;
 }
 
-// The host path behind a path as the running drive sees it.
-static bool MapPath(const char* path, char out[256])
+typedef char HostPath[K4X_FILE_HOST_PATH_SIZE];
+
+// The host path behind a path as the running drive sees it; one that does
+// not fit is refused.
+static bool MapPath(const char* path, HostPath out)
 {
     out[0] = 0;
     k4xFileSystem* fs = G()->currentFileSystem;
@@ -26,7 +29,11 @@ static bool MapPath(const char* path, char out[256])
         return false;
     int d = fs->driveIndex;
     if (d == K4X_FILE_DRIVE_RAW) {
-        k4xFileCopyText(out, QzStartsWithNoCase(path, "raw://") ? path + 6 : path, 256);
+        if (QzStartsWithNoCase(path, "raw://"))
+            return k4xFileGetSystemPathManual(out, path, d, K4X_FILE_HOST_PATH_SIZE, K4X_DEVICE_FILE) == 0;
+        if (strlen(path) >= K4X_FILE_HOST_PATH_SIZE)
+            return false;
+        k4xFileCopyText(out, path, K4X_FILE_HOST_PATH_SIZE);
         return true;
     }
     if (strstr(path, "://") != nullptr) {
@@ -35,7 +42,7 @@ static bool MapPath(const char* path, char out[256])
     } else if (d == K4X_FILE_DRIVE_EXTRA0 || d == K4X_FILE_DRIVE_EXTRA1) {
         return false;
     }
-    return k4xFileGetSystemPathManual(out, path, d, 256, K4X_DEVICE_FILE) == 0;
+    return k4xFileGetSystemPathManual(out, path, d, K4X_FILE_HOST_PATH_SIZE, K4X_DEVICE_FILE) == 0;
 }
 
 static k4xSysFile* CheckedItem(void* file)
@@ -66,15 +73,24 @@ static void StdioError(int err)
 
 // ---- The C-library layer.
 
+static s64 HostSizeOf(const char* host);
+
 int k4xFileOpen_platform(k4xSysFile* item, const char* hostPath, s32 accessCode)
 {
     FILE_VTRACE("k4xFileOpen_platform: %s", hostPath);
+    // "w" and "w+" empty the file: its old bytes go back to the quota, as a
+    // delete or a truncation gives them back, so a rewrite is charged only
+    // for what it writes.
+    bool truncates = accessCode == K4X_FILE_ACCESS_W || accessCode == K4X_FILE_ACCESS_WPLUS;
+    s64 old = truncates ? HostSizeOf(hostPath) : -1;
     FILE* s = fopen(hostPath, k4xFileAccessModeText(accessCode));
     if (s == nullptr)
         return 1;
     setvbuf(s, nullptr, _IONBF, 0);
     item->stream = s;
     item->accessCode = accessCode;
+    if (old > 0)
+        G()->quotaRemaining += old;
     return 0;
 }
 
@@ -172,7 +188,7 @@ int k4xFileHostMakeDirectory_platform(const char* hostPath)
 
 static void* HostOpen(const char* path, const char*, s32 accessCode)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return nullptr;
     k4xSysFile* item = G()->g_k4xSysFileAllocator.Alloc();
@@ -268,10 +284,14 @@ struct HostDir {
 
 static void* HostOpenDir(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return nullptr;
-    char pattern[260];
+    // The search pattern is the folder and "\\*"; a cut one would list
+    // another folder.
+    char pattern[K4X_FILE_HOST_PATH_SIZE];
+    if (strlen(host) + 2 >= sizeof pattern)
+        return nullptr;
     k4xFileCopyText(pattern, host, sizeof pattern);
     QzPathJoin(pattern, "*", sizeof pattern);
     HostDir* d = (HostDir*)k4xMallocOS(sizeof(HostDir), false);
@@ -325,7 +345,7 @@ static s32 HostCloseDir(void* dir)
 
 static s32 HostIsDir(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     return k4xFileHostIsDirectory_platform(host) ? 1 : 0;
@@ -333,7 +353,7 @@ static s32 HostIsDir(const char* path)
 
 static s32 HostExists(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     return k4xFileCheckExists_platform(host) ? 1 : 0;
@@ -346,7 +366,7 @@ static bool HostAttributes(const char* host, WIN32_FILE_ATTRIBUTE_DATA* data)
 
 static u64 HostLastWriteTime(const char* path)
 {
-    char host[256];
+    HostPath host;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!MapPath(path, host) || !HostAttributes(host, &data))
         return (u64)-1;
@@ -364,7 +384,7 @@ static s64 HostSizeOf(const char* host)
 
 static s64 HostSize(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     return HostSizeOf(host);
@@ -372,7 +392,7 @@ static s64 HostSize(const char* path)
 
 static s64 HostFree(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     if (QzStartsWithNoCase(path, "rom://"))
@@ -382,7 +402,7 @@ static s64 HostFree(const char* path)
 
 static s64 HostTotal(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 0;
     return G()->quotaTotal;
@@ -390,7 +410,7 @@ static s64 HostTotal(const char* path)
 
 static s32 HostDelete(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 1;
     FILE_VTRACE("deleting file: %s", host);
@@ -414,7 +434,7 @@ static s32 HostDelete(const char* path)
 
 static s32 HostMkdir(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 1;
     return k4xFileHostMakeDirectory_platform(host);
@@ -422,7 +442,7 @@ static s32 HostMkdir(const char* path)
 
 static s32 HostRmdir(const char* path)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 1;
     if (RemoveDirectoryA(host))
@@ -441,7 +461,7 @@ static s32 HostRmdir(const char* path)
 
 static s32 HostTruncate(const char* path, u32 size)
 {
-    char host[256];
+    HostPath host;
     if (!MapPath(path, host))
         return 1;
     HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -460,6 +480,15 @@ static s32 HostTruncate(const char* path, u32 size)
     LARGE_INTEGER old;
     if (!GetFileSizeEx(h, &old))
         old.QuadPart = size;
+    // Growing past the quota is refused before the file changes.
+    s64 growth = (s64)size - (s64)old.QuadPart;
+    if (G()->quotaOn && growth > 0 && growth > G()->quotaRemaining) {
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "Out of file storage. Use Configuration... File to control storage size limitation");
+        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
+        CloseHandle(h);
+        return 1;
+    }
     if (!SetEndOfFile(h)) {
         // The length did not change: nothing to give back to the quota.
         FILE_ERROR(K4X_FILE_ERR_DEVICE, 2, "Couldn't set length of %s", host);
@@ -473,7 +502,7 @@ static s32 HostTruncate(const char* path, u32 size)
 
 static s32 HostRename(const char* from, const char* to)
 {
-    char a[256], b[256];
+    HostPath a, b;
     if (!MapPath(from, a) || !MapPath(to, b))
         return 1;
     if (rename(a, b) != 0) {
@@ -522,7 +551,7 @@ const k4xFileSystemCallbacks* k4xFileHostFolderCallbacks_platform(bool writable)
 static int CopyToRAM(const char* path)
 {
     k4xFileGlobals* g = G();
-    char src[256], dst[256];
+    HostPath src, dst;
     if (k4xFileGetSystemPathManual(src, path, K4X_FILE_DRIVE_ROM, sizeof src, K4X_DEVICE_FILE) ||
         k4xFileGetSystemPathManual(dst, path, K4X_FILE_DRIVE_RAM, sizeof dst, K4X_DEVICE_FILE))
         return 1;
@@ -531,9 +560,11 @@ static int CopyToRAM(const char* path)
     if (h == INVALID_HANDLE_VALUE)
         return 1;
     FindClose(h);
-    char target[512];
+    char target[2 * K4X_FILE_HOST_PATH_SIZE];
     QzPathGetDirname(dst, target);
     QzPathJoin(target, found.cFileName, sizeof target);
+    if (strlen(target) >= K4X_FILE_HOST_PATH_SIZE)
+        return 1;
     if (!CopyFileA(src, target, TRUE))
         return 1;
     g->quotaRemaining -= (s64)(((u64)found.nFileSizeHigh << 32) | found.nFileSizeLow);

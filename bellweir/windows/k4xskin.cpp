@@ -101,7 +101,9 @@ void k4xSkinFolder(char* out, size_t size)
     HMODULE self = NULL;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        (LPCSTR)&k4xSkinFolder, &self);
-    GetModuleFileNameA(self, module, sizeof module);
+    DWORD got = GetModuleFileNameA(self, module, sizeof module);
+    if (got >= sizeof module)
+        module[0] = 0;  // a cut name would point at another folder
     char folder[MAX_PATH] = "";
     QzPathGetDirname(module, folder);
     snprintf(out, size, "%s", folder);

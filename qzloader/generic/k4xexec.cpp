@@ -129,14 +129,19 @@ int FindExecutable(char* name, size_t size)
     return 0;
 }
 
-void ToHostRaw(const char* path, char* out, size_t size)
+// "raw://" and the host path with '\' separators; false when it does not
+// fit (a cut path names another file).
+bool ToHostRaw(const char* path, char* out, size_t size)
 {
-    char host[256];
+    char host[K4X_FILE_HOST_PATH_SIZE];
+    if (strlen(path) >= sizeof host || strlen(path) + 6 >= size)
+        return false;
     snprintf(host, sizeof host, "%s", path);
     for (char* c = host; *c != '\0'; ++c)
         if (*c == '/')
             *c = '\\';
     snprintf(out, size, "raw://%s", host);
+    return true;
 }
 
 s32 AutoStopCallback(void* systemData, void* userData)
@@ -167,7 +172,7 @@ int k4xExecArchCompatible(int appArch, int deviceArch)
 
 int k4xExecCheckAppFolder(char* out, int size)
 {
-    char folder[256];
+    char folder[K4X_DESKTOP_MODULE_PATH_SIZE];
     if (k4xDesktopGetNameOfCurrentDll(folder, sizeof folder) == 0) {
         k4xExecMessageBox(NULL, "k4xDesktopGetNameOfCurrentDll failed!", "Tallowind", K4X_MB_ICONWARNING);
     } else {
@@ -191,7 +196,7 @@ int k4xExecCheckAppFolder(char* out, int size)
 
 int k4xExecFindInitialApp(char* out)
 {
-    char path[256];
+    char path[K4X_FILE_HOST_PATH_SIZE];
     char dll[K4X_CONFIG_VALUE_SIZE];
     if (k4xConfigGetString("commandline", "dll", dll) == 0) {
         QZ_TRACE("LOADER_VERBOSE", false, ("got game from commandline"));
@@ -200,13 +205,20 @@ int k4xExecFindInitialApp(char* out)
         char name[256];
         if (FindExecutable(name, sizeof name) != 0)
             return 1;
-        char folder[256];
+        char folder[2 * K4X_FILE_HOST_PATH_SIZE];
         const char* rom = k4xExecGetRomFolder();
         snprintf(folder, sizeof folder, "%s", rom[0] != '\0' ? rom : k4xExecGetRamFolder());
         QzPathJoin(folder, name, sizeof folder);
-        snprintf(path, sizeof path, "%s", folder);
+        size_t n = strlen(folder);
+        if (n >= sizeof path)
+            n = 0;  // refused below
+        memcpy(path, folder, n);
+        path[n] = '\0';
     }
-    ToHostRaw(path, out, 256);
+    if (path[0] == '\0' || !ToHostRaw(path, out, K4X_FILE_DEVICE_PATH_SIZE)) {
+        QZ_TRACE("LOADER", true, ("The application's host path does not fit %d characters", K4X_FILE_HOST_PATH_SIZE - 1));
+        return 1;
+    }
     return 0;
 }
 
@@ -215,7 +227,7 @@ int k4xExecPushNext(const char* name, const char* root, const char* appendText,
 {
     QZ_TRACE("DEVICE", true, ("k4xExecPushNext: %s [root=%s %p %p]", OrNull(name), OrNull(root),
                               appendText, prependText));
-    char copy[256];
+    char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (name != NULL) {
         if (strlen(name) >= sizeof copy)
             return 1;  // refused rather than cut: a cut path names another file
@@ -231,14 +243,15 @@ int k4xExecPushNext(const char* name, const char* root, const char* appendText,
         if (current == NULL)
             return 1;
         QZ_TRACE("DEVICE", true, ("k4xExecPushNext: using current executable: %s", current->path));
-        snprintf(copy, sizeof copy, "%s%s", strncmp(current->path, "raw://", 6) == 0 ? "" : "raw://",
-                 current->path);
+        if (snprintf(copy, sizeof copy, "%s%s", strncmp(current->path, "raw://", 6) == 0 ? "" : "raw://",
+                     current->path) >= (int)sizeof copy)
+            return 1;
     }
     QZ_TRACE("DEVICE", true, ("k4xExecPushNext: %s", copy));
-    char host[256];
+    char host[K4X_FILE_HOST_PATH_SIZE];
     if (k4xFileResolveSystemPath(host, copy, 9, sizeof host, K4X_DEVICE_DEVICE) != 0)
         return 1;
-    char dir[256] = "";
+    char dir[K4X_FILE_DEVICE_PATH_SIZE] = "";
     if (root == NULL && name != NULL && strncmp(name, "raw://", 6) != 0) {
         QzPathGetDirname(copy, dir);
         root = dir;
@@ -287,11 +300,11 @@ void k4xExecCheckVersion(void)
 
 k4xExecHandle* k4xExecLoadApp(const char* path)
 {
-    char name[256];
+    char name[K4X_EXEC_PATH_SIZE];
     snprintf(name, sizeof name, "%s", path);
     char* k4x = strstr(name, ".k4x");
     if (k4x != NULL) {
-        char host[256];
+        char host[K4X_FILE_HOST_PATH_SIZE];
         k4xInternalCallBegin();
         bool exists = k4xFileResolveSystemPath(host, name, 9, sizeof host, K4X_DEVICE_DEVICE) == 0 &&
                       k4xFileCheckExists(name);

@@ -153,7 +153,7 @@ int k4xExecCheckK4XDir(void)
         QzErrorShow("Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
         return 1;
     }
-    char loader[256];
+    char loader[K4X_DESKTOP_MODULE_PATH_SIZE];
     if (k4xDesktopGetNameOfCurrentDll(loader, sizeof loader) == 0)
         loader[0] = '\0';
     QzPathNormalise(dir);
@@ -202,8 +202,9 @@ int k4xExecSetupPaths(void)
         k4xFileSetDrive("ram://", NULL);
         return 1;
     }
-    char folder[300];
-    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0) {
+    // An application folder too long for the ROM folder is refused, not cut.
+    char folder[K4X_DESKTOP_MODULE_PATH_SIZE + 16];
+    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0 && strlen(WithoutRaw(folder)) < sizeof g_romFolder) {
         k4xExecOutputDebugString("App in current directory. Using current directory for game data\n");
         k4xExecSetDataFolders(WithoutRaw(folder), NULL);
         return 0;
@@ -238,14 +239,14 @@ int k4xExecReadConfigFiles(void)
 
     // k4x.vfg: the application folder's, else the runtime library's folder
     // and its parents.
-    char path[300];
-    char folder[300];
+    char path[K4X_DESKTOP_MODULE_PATH_SIZE + 16];
+    char folder[K4X_DESKTOP_MODULE_PATH_SIZE + 16];
     if (k4xExecCheckAppFolder(folder, sizeof folder) == 0) {
         snprintf(path, sizeof path, "%s", folder);
         QzPathJoin(path, "k4x.vfg", sizeof path);
         k4xConfigCheckerDisable();
     } else {
-        char dll[256];
+        char dll[K4X_DESKTOP_MODULE_PATH_SIZE];
         if (k4xDesktopGetNameOfCurrentDll(dll, sizeof dll) == 0)
             dll[0] = '\0';
         snprintf(folder, sizeof folder, "raw://%s", dll);
@@ -307,7 +308,7 @@ int k4xExecReadConfigFiles(void)
             QZ_TRACE("LOADER", true, ("Couldn't read game.vfg - no data directory setup"));
             return 1;
         }
-        char shown[256] = "";
+        char shown[K4X_FILE_HOST_PATH_SIZE] = "";
         if (k4xFileGetSystemPathManual(shown, "app.vfg", 0, sizeof shown, K4X_DEVICE_DEVICE) != 0 &&
             k4xFileGetSystemPathManual(shown, "app.vfg", 1, sizeof shown, K4X_DEVICE_DEVICE) != 0 &&
             k4xFileGetSystemPathManual(shown, "game.vfg", 0, sizeof shown, K4X_DEVICE_DEVICE) != 0)

@@ -27,7 +27,7 @@ typedef struct k4xExecStack {
 
 typedef struct k4xExecHandle {
     void* module;
-    char  path[256];
+    char  path[K4X_EXEC_PATH_SIZE];   // as the exec stack's entry held it
 } k4xExecHandle;
 
 typedef struct k4xLoaderGlobals {

@@ -75,7 +75,7 @@ int k4xLoaderMain(void)
 {
     if (k4xExecInit() != 0)
         return 1;
-    char path[256];
+    char path[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xExecFindInitialApp(path) != 0) {
         k4xLoaderCleanup();
         return 1;

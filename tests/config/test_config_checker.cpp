@@ -101,3 +101,25 @@ TEST_F(CheckerTest, ReportIsBounded)
     // The report text itself, then the closing newline.
     EXPECT_LE(a->message.size() - at - 1, 1023u);
 }
+
+TEST_F(CheckerTest, MissingFilesAreReportedInALaterRun)
+{
+    // A run that found its application folder switched the checker off;
+    // its end stopped it.
+    fake().files["raw://docs/e.config.txt"] = "[k4x]\nKnown yes\n";
+    k4xConfigSetString("commandline", "config-txt1", "docs/e.config.txt", 1);
+    k4xConfigCheckerStart();
+    k4xConfigCheckerDisable();
+    k4xConfigCheckerStop();
+
+    // The next run of the process names only a file that is not there.
+    k4xConfigSetString("commandline", "config-txt1", "docs/later-missing.config.txt", 1);
+    k4xConfigCheckerStart();
+    fake().asserts.clear();
+    EXPECT_EQ(1, k4xConfigCheckerCheck("k4x", "Unknown"));
+    // (The names recorded by earlier tests may have filled the list of 20.)
+    const FakeAssert* a = fakeLastAssert(36);
+    ASSERT_NE(nullptr, a);
+    EXPECT_NE(std::string::npos, a->message.find("One or more documention files appear to be missing:"))
+        << a->message;
+}

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <set>
 
 static std::vector<std::string> s_changes;
@@ -189,7 +190,7 @@ TEST_F(DeviceConfigTest, PreferencesFileLocation)
 {
     // Without one in the data folder, the profiles folder's file is used, also for saving.
     Init();
-    char path[256];
+    char path[K4X_PREF_PATH_SIZE];
     k4xEmulatorPrefGetPath(path);
     EXPECT_EQ(P(profiles) + "\\preferences.vfg", path);
     k4xEmulatorPrefSave();
@@ -208,6 +209,51 @@ TEST_F(DeviceConfigTest, PreferencesFileLocation)
     EXPECT_STREQ("Data", k4xEmulatorPrefGetString("WindowTitle"));
     // Its definitions differ from the schema (SurfaceZoomX missing): rewritten.
     EXPECT_NE(std::string::npos, ReadText(data / "preferences.vfg").find("SurfaceZoomX = "));
+}
+
+// A preferences path that does not fit is not used, never cut: the data
+// folder's file gives way to the profiles folder's, and with neither the
+// save fails with its message.
+TEST_F(DeviceConfigTest, PreferencesPathThatDoesNotFitIsRefused)
+{
+    // A folder of 250 characters: "/preferences.vfg" makes 266.
+    fs::path deep = data;
+    ASSERT_LT(P(deep).size(), 240u);
+    while (P(deep).size() < 250)
+        deep /= std::string(std::min<size_t>(40, 250 - P(deep).size() - 1), 'd');
+    ASSERT_EQ(250u, P(deep).size());
+    fs::create_directories(deep);
+    fake().romFolder = P(deep);
+    Init();
+    char path[K4X_PREF_PATH_SIZE];
+    k4xEmulatorPrefGetPath(path);
+    EXPECT_EQ(P(profiles) + "\\preferences.vfg", path);
+    bool traced = false;
+    for (const std::string& t : fake().traces)
+        traced = traced || t.find("Preferences file of " + std::to_string(P(deep).size() + 16) +
+                                  " characters (at most 259) not used") != std::string::npos;
+    EXPECT_TRUE(traced);
+    k4xEmulatorConfigTerminate();
+
+#ifndef _WIN32
+    // The profiles folder too long as well (on Windows its schema would not
+    // open either: "/preferencesdb.vfg" is longer still).
+    fs::path deepProfiles = deep / "profiles";
+    fs::create_directories(deepProfiles);
+    Write(deepProfiles / "configdb.vfg", kSchema);
+    Write(deepProfiles / "preferencesdb.vfg", kPrefSchema);
+    ASSERT_EQ(0, k4xEmulatorConfigInitWithFolder(P(deepProfiles).c_str()));
+    k4xEmulatorPrefGetPath(path);
+    EXPECT_STREQ("", path);
+    EXPECT_EQ(0, k4xEmulatorPrefLoad());  // the schema's values stay
+    EXPECT_EQ(0, k4xEmulatorPrefSet("WindowTitle", "Mine", false));
+    fake().errorBoxes.clear();
+    k4xEmulatorPrefSave();
+    ASSERT_EQ(1u, fake().errorBoxes.size());
+    EXPECT_EQ(0u, fake().errorBoxes[0].find("Could not save preference change to "));
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        EXPECT_NE("preferences.vfg", e.path().filename().string().substr(0, 15)) << e.path();
+#endif
 }
 
 TEST_F(DeviceConfigTest, PreferenceSaveFailureIsShownOnce)

@@ -1,7 +1,7 @@
 """Discovery benchmark (not a test), run in the namespace:
 
     scripts/netns-run python3 tests/discovery/bench_discovery.py \
-        build/x86_64/bin/dnssd_probe.exe build/x86_64/bin/dnssd.dll
+        build/x86_64/tests/discovery/dnssd_probe.exe build/x86_64/QuorvexSystem/dnssd.dll
 
 1. Browse start -> first resolved result with address, for a service avahi
    publishes: dnssd.dll (dnssd_probe: browse, resolve, A query) against

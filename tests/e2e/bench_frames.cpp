@@ -3,7 +3,7 @@
 // and, for comparison, on the DirectDraw path. Run on a display:
 //   tests/e2e/bench_frames.sh [seconds]
 // (a screen large enough for the zoom 2 window), or
-//   scripts/headless wine64 build/x86_64/bin/bench_frames.exe [seconds]
+//   scripts/headless wine64 build/x86_64/tests/e2e/bench_frames.exe [seconds]
 #include <stdio.h>
 #include <stdlib.h>
 

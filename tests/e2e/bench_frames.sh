@@ -13,8 +13,8 @@ Xvfb "$display" -screen 0 1280x1200x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
 xvfb=$!
 openbox=""
 trap 'kill $openbox $xvfb 2>/dev/null; wait $openbox $xvfb 2>/dev/null; rm -rf "$run"' EXIT
-export DISPLAY=$display K4X_SOURCE_DIR=$root
+export DISPLAY=$display K4X_SOURCE_DIR=$root K4X_DIST_DIR=$build/QuorvexSystem
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 HOME=$run openbox >"$run/openbox.log" 2>&1 &
 openbox=$!
-"$root/scripts/headless" timeout 600 /usr/lib/wine/wine64 "$build/bin/bench_frames.exe" "$@"
+"$root/scripts/headless" timeout 600 /usr/lib/wine/wine64 "$build/tests/e2e/bench_frames.exe" "$@"

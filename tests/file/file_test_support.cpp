@@ -6,13 +6,14 @@
 
 namespace filetest {
 
-std::string MakeFreshDir(const std::string& name)
+std::string MakeFreshDir()
 {
+    // Short names: the tests' data folder may already be deep, and the
+    // tests' own device paths go up to 127 characters below this folder.
     static int s_counter = 0;
-    char leaf[96];
-    snprintf(leaf, sizeof leaf, "filetest-%lu-%d-%s", (unsigned long)GetCurrentProcessId(), s_counter++,
-             name.c_str());
-    std::string base = k4xtest::JoinPath(k4xtest::BinDir(), "filetest-data");
+    char leaf[32];
+    snprintf(leaf, sizeof leaf, "%lu-%d", (unsigned long)GetCurrentProcessId(), s_counter++);
+    std::string base = k4xtest::JoinPath(k4xtest::TestDataDir(), "files");
     CreateDirectoryA(base.c_str(), nullptr);
     std::string dir = k4xtest::JoinPath(base, leaf);
     RemoveTree(dir);
@@ -64,8 +65,7 @@ bool HostIsDir(const std::string& path)
 
 void FileTest::SetUp()
 {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = MakeFreshDir(info->name());
+    root_ = MakeFreshDir();
     rom_ = root_ + "\\rom";
     ram_ = root_ + "\\ram";
     CreateDirectoryA(rom_.c_str(), nullptr);

@@ -1,5 +1,5 @@
 // A fresh FILE service over real data folders for each test: <root>\rom
-// and <root>\ram under the build tree, with a "parent.txt" beside them
+// and <root>\ram below the tests' data folder, with a "parent.txt" beside them
 // that no device path may reach.
 #ifndef FILE_TEST_SUPPORT_H
 #define FILE_TEST_SUPPORT_H
@@ -18,7 +18,8 @@
 
 namespace filetest {
 
-std::string MakeFreshDir(const std::string& name);
+// A fresh folder of its own below the tests' data folder.
+std::string MakeFreshDir();
 void RemoveTree(const std::string& path);
 bool WriteHostFile(const std::string& path, const std::string& data);
 bool ReadHostFile(const std::string& path, std::string* data);

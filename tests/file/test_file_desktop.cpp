@@ -14,16 +14,21 @@ class FileDesktop : public FileTest {};
 
 TEST_F(FileDesktop, CurrentModuleIsTheOneHoldingTheCode)
 {
-    char path[MAX_PATH + 1];
+    char path[K4X_DESKTOP_MODULE_PATH_SIZE];
     int n = k4xDesktopGetCurrentModulePath(path);
     ASSERT_GT(n, 1);
     EXPECT_EQ((size_t)n, strlen(path) + 1);
-    char self[MAX_PATH + 1];
+    char self[K4X_DESKTOP_MODULE_PATH_SIZE];
     GetModuleFileNameA(nullptr, self, sizeof self);  // linked into this test program
     EXPECT_EQ(0, _stricmp(self, path));
-    char again[MAX_PATH + 1];
-    EXPECT_EQ(n, k4xDesktopGetNameOfCurrentDll(again, 0));
+    // Bounded by the caller's size: exactly fitting, or refused (empty), never cut.
+    char again[K4X_DESKTOP_MODULE_PATH_SIZE];
+    EXPECT_EQ(n, k4xDesktopGetNameOfCurrentDll(again, n));
     EXPECT_STREQ(path, again);
+    memset(again, 'x', sizeof again);
+    EXPECT_EQ(0, k4xDesktopGetNameOfCurrentDll(again, n - 1));
+    EXPECT_STREQ("", again);
+    EXPECT_EQ('x', again[n - 1]);
 }
 
 TEST_F(FileDesktop, K4xFolderIsFoundAboveTheLibraryOrFromTheEnvironment)

@@ -3,6 +3,10 @@
 
 #include <string.h>
 
+#include <algorithm>
+
+#include "k4x_systest.h"
+
 using namespace filetest;
 
 namespace {
@@ -13,7 +17,7 @@ TEST_F(FileDrives, PathsAreNormalisedBeforeUse)
 {
     CreateDirectoryA(Rom("data").c_str(), nullptr);
     ASSERT_TRUE(WriteHostFile(Rom("data\\file.txt"), "x"));
-    char out[256];
+    char out[K4X_FILE_DEVICE_PATH_SIZE];
     EXPECT_FALSE(k4xFileCheckPath(out, "ROM://Data\\File.TXT", K4X_DEVICE_FILE));
     EXPECT_STREQ("rom://data/file.txt", out);
     EXPECT_EQ(&g_k4xFileGlobals.fileSystems[K4X_FILE_DRIVE_ROM],
@@ -26,14 +30,15 @@ TEST_F(FileDrives, PathsAreNormalisedBeforeUse)
 
 TEST_F(FileDrives, PathLengthLimits)
 {
-    char out[256];
+    char out[K4X_FILE_DEVICE_PATH_SIZE];
     std::string ok = "rom://" + std::string(121, 'a');  // 127 characters
     std::string tooLong = ok + "a";
     EXPECT_FALSE(k4xFileCheckPath(out, ok.c_str(), K4X_DEVICE_FILE));
     EXPECT_TRUE(k4xFileCheckPath(out, tooLong.c_str(), K4X_DEVICE_FILE));
     EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
     EXPECT_NE(std::string::npos, FileErrorText().find("Path too long"));
-    std::string raw = "raw://" + std::string(249, 'a');  // 255 characters
+    // raw:// takes any host path Windows opens: up to MAX_PATH - 1 after the prefix.
+    std::string raw = "raw://" + std::string(259, 'a');  // 265 characters
     EXPECT_FALSE(k4xFileCheckPath(out, raw.c_str(), K4X_DEVICE_FILE));
     EXPECT_TRUE(k4xFileCheckPath(out, (raw + "a").c_str(), K4X_DEVICE_FILE));
     EXPECT_TRUE(k4xFileCheckPath(out, nullptr, K4X_DEVICE_FILE));
@@ -61,7 +66,7 @@ TEST_F(FileDrives, DrivePrefixesAndIndices)
 
 TEST_F(FileDrives, SystemPathManual)
 {
-    char out[256];
+    char out[K4X_FILE_HOST_PATH_SIZE];
     EXPECT_EQ(0, k4xFileGetSystemPathManual(out, "rom://Sub/File.txt", 0, sizeof out, K4X_DEVICE_FILE));
     EXPECT_EQ(rom_ + "\\sub\\file.txt", out);
     EXPECT_EQ(0, k4xFileGetSystemPathManual(out, "rom://", 0, sizeof out, K4X_DEVICE_FILE));
@@ -75,6 +80,12 @@ TEST_F(FileDrives, SystemPathManual)
     EXPECT_STREQ(" <invalid path>", out);
     EXPECT_EQ(1, k4xFileGetSystemPathManual(out, "rom://..", 0, sizeof out, K4X_DEVICE_FILE));
     EXPECT_STREQ(" <invalid path>", out);
+    // No host path for a device or a stream, whoever asks.
+    for (const char* p : {"ram://sub/NUL.txt", "ram://x.txt:s"}) {
+        EXPECT_EQ(1, k4xFileGetSystemPathManual(out, p, 1, sizeof out, K4X_DEVICE_FILE)) << p;
+        EXPECT_STREQ("", out);
+        EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
+    }
     EXPECT_EQ(1, k4xFileGetSystemPathManual(out, "", 0, sizeof out, K4X_DEVICE_FILE));
     EXPECT_EQ(K4X_FILE_ERR_PARAM, FileError());
     EXPECT_EQ(1, k4xFileGetSystemPathManual(out, "rst://x", 2, sizeof out, K4X_DEVICE_FILE));
@@ -84,10 +95,17 @@ TEST_F(FileDrives, SystemPathManual)
     EXPECT_EQ(0, k4xFileGetSystemPathManual(out, "ram://a", 1, sizeof out, K4X_DEVICE_FILE));
     EXPECT_EQ(ram_ + "\\game\\a", out);
     EXPECT_TRUE(k4xFileSetRoot(std::string(128, 'r').c_str()));
-    // Bounded by the caller's size.
+    // A host path that does not fit the caller's buffer is refused, never cut.
     char small[8];
-    EXPECT_EQ(0, k4xFileGetSystemPathManual(small, "raw://abcdefghij", 3, sizeof small, K4X_DEVICE_FILE));
+    EXPECT_EQ(0, k4xFileGetSystemPathManual(small, "raw://abcdefg", 3, sizeof small, K4X_DEVICE_FILE));
     EXPECT_STREQ("abcdefg", small);
+    EXPECT_EQ(1, k4xFileGetSystemPathManual(small, "raw://abcdefgh", 3, sizeof small, K4X_DEVICE_FILE));
+    EXPECT_STREQ("", small);
+    EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
+    EXPECT_NE(std::string::npos, FileErrorText().find("is 8 characters long (at most 7)")) << FileErrorText();
+    EXPECT_EQ(1, k4xFileGetSystemPathManual(small, "ram://abc", 1, sizeof small, K4X_DEVICE_FILE));
+    EXPECT_STREQ("", small);
+    EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
 }
 
 // None of these may touch anything outside the drive folders: the
@@ -95,6 +113,15 @@ TEST_F(FileDrives, SystemPathManual)
 // appear beside the folders.
 TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
 {
+    // Windows devices (any case, with or without an extension, in any
+    // element) and streams: the host would open a device or a stream, not
+    // a file in the drive's folder.
+    const char* const devices[] = {
+        "ram://nul",        "ram://NUL.txt",   "rom://aux.tar.gz", "ram://sub/con",   "ram://Con/x.txt",
+        "ram://prn.",       "ram://com1",      "ram://COM9.log",   "ram://lpt1",      "ram://LPT9.dat",
+        "ram://nul .txt",   "nul",             "con.txt",          "sub/aux/x",       "ram://x.txt:s",
+        "ram://x.txt::$DATA", "x.txt:s",       "ram://sub:s/x",    "ram://c:x",
+    };
     const char* hostile[] = {
         "rom://..",          "rom://../parent.txt", "ram://a/../../parent.txt", "rom://./../parent.txt",
         "ram://..\\parent.txt", "RAM://A/..\\..\\Parent.TXT", "..",           "../parent.txt",
@@ -102,7 +129,11 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         "ram://../../../../../../../../../../../../../../../../../../../../windows/win.ini",
         "ram://.../parent.txt", "ram://.. /parent.txt", "ram://../ /parent.txt", "ram://a/.../../parent.txt",
         "ram://..../parent.txt", "ram://.. ./parent.txt", "ram://%2e%2e/parent.txt", "ram://\\\\?\\c:\\x",
+        devices[0], devices[1], devices[2], devices[3], devices[4], devices[5], devices[6], devices[7],
+        devices[8], devices[9], devices[10], devices[11], devices[12], devices[13], devices[14], devices[15],
+        devices[16], devices[17], devices[18],
     };
+    static_assert(sizeof devices / sizeof devices[0] == 19, "every device path is in the hostile table");
     std::string overlong = "ram://" + std::string(150, 'a') + "/../../parent.txt";
     for (const char* p : hostile) {
         SCOPED_TRACE(p);
@@ -121,7 +152,7 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         EXPECT_EQ(-1, k4xFileGetFileInt(p, K4X_FILE_SIZE));
         // A host path handed out (to the library loader, media) stays in a drive folder.
         for (int code : {9, 20}) {
-            char host[256];
+            char host[K4X_FILE_HOST_PATH_SIZE];
             if (k4xFileResolveSystemPath(host, p, code, sizeof host, K4X_DEVICE_FILE) == 0) {
                 char full[MAX_PATH];
                 GetFullPathNameA(host, sizeof full, full, nullptr);
@@ -138,13 +169,77 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         EXPECT_EQ(nullptr, k4xFileOpen(p, "rb"));
         EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
     }
+    for (const char* p : devices) {
+        SCOPED_TRACE(p);
+        FileError();
+        EXPECT_EQ(nullptr, k4xFileOpen(p, "wb"));
+        EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
+    }
     EXPECT_EQ(nullptr, k4xFileOpen(overlong.c_str(), "wb"));
     EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
     EXPECT_FALSE(HostExists(Root("x")));
     EXPECT_FALSE(HostExists(Root("moved.txt")));
-    // A name that merely starts with two dots is an ordinary file.
+    // A name that merely starts with two dots is an ordinary file; so are
+    // names that only begin like a device.
     EXPECT_TRUE(Put("ram://..data", "ok"));
     EXPECT_TRUE(HostExists(Ram("..data")));
+    for (const char* name : {"nulls.txt", "com10", "lpt0.log", "console", "auxiliary.dat"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Put((std::string("ram://") + name).c_str(), "ok"));
+        EXPECT_TRUE(HostExists(Ram(name)));
+    }
+
+    // A folder that exists only in the process's current folder is no
+    // drive's: writing below it is not found, and nothing appears there.
+    ASSERT_TRUE(k4xtest::MakeFolders(Root("cwd\\cwdonly")));
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(Root("cwd").c_str()));
+    FileError();
+    EXPECT_EQ(nullptr, k4xFileOpen("cwdonly/new.txt", "wb"));
+    EXPECT_EQ(K4X_FILE_ERR_NOT_FOUND, FileError());
+    EXPECT_EQ(1, k4xFileMakeDirectory("cwdonly/sub"));
+    SetCurrentDirectoryA(previous);
+    EXPECT_FALSE(HostExists(Ram("cwdonly")));
+    EXPECT_FALSE(HostExists(Root("cwd\\cwdonly\\new.txt")));
+    EXPECT_FALSE(HostExists(Root("cwd\\cwdonly\\sub")));
+
+    // A RAM folder of 255 and more characters: what fits MAX_PATH works,
+    // longer host paths are refused with their length, never cut into a
+    // shorter name (which two device paths would then share).
+    struct Deep {
+        size_t folderLength;
+        const char* path;
+        bool fits;
+        const char* cutName;  // what a cut at 255 characters would have named
+    } const deep[] = {
+        {255, "ram://ab", true, nullptr},
+        {255, "ram://abcd", false, nullptr},
+        {259, "ram://a", false, nullptr},
+        {250, "ram://abcdef.txt", false, "abcd"},
+        {250, "ram://abcdXY.txt", false, "abcd"},
+    };
+    for (const Deep& d : deep) {
+        SCOPED_TRACE(std::string(d.path) + " below " + std::to_string(d.folderLength));
+        std::string folder = Root("deep");
+        while (folder.size() < d.folderLength)
+            folder += "\\" + std::string(std::min<size_t>(60, d.folderLength - folder.size() - 1), 'f');
+        ASSERT_EQ(d.folderLength, folder.size());
+        ASSERT_TRUE(k4xtest::MakeFolders(folder));
+        static std::string s_folder;
+        s_folder = folder;
+        ASSERT_EQ(0, k4xFileSetDrive("ram://", s_folder.c_str()));
+        FileError();
+        EXPECT_EQ(d.fits, Put(d.path, "d"));
+        if (!d.fits) {
+            EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
+            EXPECT_NE(std::string::npos, FileErrorText().find(" characters long (at most 259)")) << FileErrorText();
+        }
+        if (d.cutName != nullptr) {
+            EXPECT_FALSE(HostExists(folder + "\\" + d.cutName));
+        }
+    }
+    ASSERT_EQ(0, k4xFileSetDrive("ram://", ram_.c_str()));
     // raw:// names host paths by design.
     std::string raw = "raw://" + Root("parent.txt");
     std::string data;

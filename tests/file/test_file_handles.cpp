@@ -311,6 +311,29 @@ TEST_F(FileHandles, AppendAfterBufferedReadAddsOnlyTheWrittenBytes)
     EXPECT_EQ(std::string(700, 'l') + "END", got);
 }
 
+// Before a flush, an append handle's position is the file's end plus what
+// was written, however the stream stood.
+TEST_F(FileHandles, TellInAppendModeCountsTheBufferedBytes)
+{
+    for (const char* mode : {"ab", "a+b"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(Put("log.txt", std::string(700, 'l')));
+        k4xFile* f = k4xFileOpen("log.txt", mode);
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(5u, k4xFileWrite("hello", 1, 5, f));
+        EXPECT_EQ(705, k4xFileTell(f));
+        EXPECT_EQ(3u, k4xFileWrite("abc", 1, 3, f));
+        EXPECT_EQ(708, k4xFileTell(f));
+        EXPECT_EQ(708, k4xFileGetSize(f));
+        EXPECT_EQ(0, k4xFileFlush(f));
+        EXPECT_EQ(708, k4xFileTell(f));
+        EXPECT_EQ(0, k4xFileClose(f));
+        std::string got;
+        ASSERT_TRUE(ReadHostFile(Ram("log.txt"), &got));
+        EXPECT_EQ(std::string(700, 'l') + "helloabc", got);
+    }
+}
+
 TEST_F(FileHandles, MetricsOfOpenFiles)
 {
     ASSERT_TRUE(WriteHostFile(Rom("m.txt"), "m"));

@@ -87,6 +87,11 @@ TEST_F(FileOps, Properties)
     EXPECT_EQ(1, k4xFileGetFileInt("p.txt", K4X_FILE_ISFILE));
     EXPECT_EQ(0, k4xFileGetFileInt("q.txt", K4X_FILE_ISFILE));
     EXPECT_EQ(0, FileError());  // asked quietly
+    // raw:// paths are files only where the host has them.
+    EXPECT_EQ(1, k4xFileGetFileInt(("raw://" + Rom("p.txt")).c_str(), K4X_FILE_ISFILE));
+    EXPECT_EQ(0, k4xFileGetFileInt(("raw://" + Rom("q.txt")).c_str(), K4X_FILE_ISFILE));
+    EXPECT_EQ(0, k4xFileGetFileInt(("raw://" + Rom("dir")).c_str(), K4X_FILE_ISFILE));
+    EXPECT_EQ(0, FileError());
     EXPECT_EQ(1, k4xFileGetFileInt("dir", K4X_FILE_ISDIR));
     EXPECT_EQ(0, k4xFileGetFileInt("p.txt", K4X_FILE_ISDIR));
     EXPECT_EQ(5, k4xFileGetFileInt("p.txt", K4X_FILE_SIZE));

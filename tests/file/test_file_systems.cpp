@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -317,6 +318,53 @@ TEST_F(FileQuota, AccountingAcrossWritesTruncatesDeletesAndCopies)
     fileservices::SetDeviceSetting("FileTotalStorageSize", "6000");
     EXPECT_EQ(6000, g_k4xFileGlobals.quotaTotal);
     EXPECT_EQ(5600, Remaining());
+}
+
+// A save rewritten with "w" or "w+" is charged only for its new bytes; a
+// truncation past the quota is refused and leaves the file as it was.
+TEST_F(FileQuota, RewritesAndTruncationsAreChargedByTheirChange)
+{
+    for (const char* mode : {"wb", "w+b"}) {
+        SCOPED_TRACE(mode);
+        Quota("true", "1000");
+        ASSERT_TRUE(Put("save.dat", std::string(800, 'a')));
+        EXPECT_EQ(200, Remaining());
+        k4xFile* f = k4xFileOpen("save.dat", mode);
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(800u, k4xFileWrite(std::string(800, 'b').data(), 1, 800, f));
+        EXPECT_EQ(0, k4xFileClose(f));
+        std::string data;
+        ASSERT_TRUE(ReadHostFile(Ram("save.dat"), &data));
+        EXPECT_EQ(std::string(800, 'b'), data);
+        EXPECT_EQ(200, Remaining());
+        EXPECT_FALSE(fileservices::Asserted("Out of file storage"));
+        ASSERT_EQ(0, k4xFileDelete("save.dat"));
+    }
+
+    struct Case {
+        u32 size;
+        bool ok;
+        s64 remaining;
+        size_t bytes;  // on the host afterwards
+    } const cases[] = {
+        {1300, false, 200, 800},  // 500 more than the 200 left
+        {1000, true, 0, 1000},    // exactly what is left
+        {1001, false, 0, 1000},
+        {100, true, 900, 100},
+    };
+    Quota("true", "1000");
+    ASSERT_TRUE(Put("t.dat", std::string(800, 't')));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        FileError();
+        EXPECT_EQ(c.ok ? 0 : 1, k4xFileTruncate("t.dat", c.size));
+        EXPECT_EQ(c.ok ? 0 : K4X_FILE_ERR_DATA, FileError());
+        EXPECT_EQ(c.remaining, Remaining());
+        std::string data;
+        ASSERT_TRUE(ReadHostFile(Ram("t.dat"), &data));
+        EXPECT_EQ(c.bytes, data.size());
+        EXPECT_EQ(std::string(std::min<size_t>(c.bytes, 800), 't'), data.substr(0, 800));
+    }
 }
 
 TEST_F(FileQuota, QuotaOffStillCountsAndLargeQuotasKeepTheirSize)

@@ -83,7 +83,7 @@ void LoaderTest::SetUp()
     k4xEmulatorConfigDisableSave(true);
     // A message box would wait for the user: answered through QzErrorShow.
     k4xConfigSetString("k4x", "autostop", "1", 1);
-    rom_.reset(new k4xtest::TempDir());
+    rom_.reset(new k4xtest::TempDir(shallowRom_));
     ASSERT_EQ(0, k4xFileSetDrive("rom://", rom_->Path().c_str()));
     k4xErrorEnable();
 }

@@ -33,6 +33,9 @@ protected:
     const std::string& Rom() const { return rom_->Path(); }
 
     std::unique_ptr<k4xtest::TempDir> rom_;
+    // rom:// below the host's temporary folder even when the tests' data
+    // folder is deep (set before SetUp by tests of 127-character names).
+    bool shallowRom_ = false;
 };
 
 }  // namespace loadertest

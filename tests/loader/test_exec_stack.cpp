@@ -102,6 +102,7 @@ class PushNextTest : public LoaderTest {
 protected:
     void SetUp() override
     {
+        shallowRom_ = true;  // names of up to 127 characters below rom://
         LoaderTest::SetUp();
         WriteRom("app.k86");
         WriteRom("dir.x\\app.k86");

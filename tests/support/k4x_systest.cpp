@@ -16,16 +16,46 @@ std::string BinDir()
     return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
 }
 
-std::string SourceDir()
+// A folder named by an environment variable, as a Windows path: a Unix
+// path is on drive Z:.
+static std::string FolderFromEnv(const char* name)
 {
-    const char* unixPath = getenv("K4X_SOURCE_DIR");
-    if (unixPath == NULL || unixPath[0] != '/')
+    const char* value = getenv(name);
+    if (value == NULL || value[0] == 0)
         return std::string();
-    std::string s = std::string("Z:") + unixPath;
+    std::string s = value[0] == '/' ? std::string("Z:") + value : std::string(value);
     for (char& c : s)
         if (c == '/')
             c = '\\';
+    while (s.size() > 3 && s.back() == '\\')
+        s.pop_back();
     return s;
+}
+
+std::string SourceDir()
+{
+    return FolderFromEnv("K4X_SOURCE_DIR");
+}
+
+std::string DistDir()
+{
+    return FolderFromEnv("K4X_DIST_DIR");
+}
+
+static std::string HostTempDir()
+{
+    char base[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof base, base);
+    return n > 0 && n < sizeof base ? std::string(base, n) : std::string(".");
+}
+
+std::string TestDataDir()
+{
+    std::string dir = FolderFromEnv("K4X_TEST_DATA_DIR");
+    if (dir.empty())
+        return HostTempDir();
+    MakeFolders(dir);  // the script names it, the tests create it
+    return dir;
 }
 
 std::string JoinPath(const std::string& a, const std::string& b)
@@ -65,37 +95,61 @@ bool WriteFile(const std::string& path, const std::string& data)
     return fclose(f) == 0 && ok;
 }
 
-bool CopyFileTo(const std::string& from, const std::string& to)
+// Wide forms of paths: the ANSI calls refuse paths of MAX_PATH characters
+// or more, which tests of deep folders make.
+static std::wstring Wide(const std::string& s)
 {
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+    if (s.empty())
+        return std::wstring();
+    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), (int)s.size(), NULL, 0);
+    std::wstring w((size_t)n, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, s.c_str(), (int)s.size(), &w[0], n);
+    return w;
 }
 
-static void RemoveTree(const std::string& dir)
+bool CopyFileTo(const std::string& from, const std::string& to)
 {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(JoinPath(dir, "*").c_str(), &fd);
+    return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != 0;
+}
+
+bool MakeFolders(const std::string& path)
+{
+    for (size_t i = 3; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '\\')
+            CreateDirectoryW(Wide(path.substr(0, i)).c_str(), NULL);
+    DWORD a = GetFileAttributesW(Wide(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+static void RemoveTree(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..")
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..")
                 continue;
-            std::string p = JoinPath(dir, name);
+            std::wstring p = dir + L"\\" + name;
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(p);
             } else {
-                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(p.c_str());
+                SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(p.c_str());
             }
-        } while (FindNextFileA(h, &fd));
+        } while (FindNextFileW(h, &fd));
         FindClose(h);
     }
-    RemoveDirectoryA(dir.c_str());
+    RemoveDirectoryW(dir.c_str());
 }
 
-TempDir::TempDir()
+TempDir::TempDir() : TempDir(false)
 {
-    char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
+}
+
+TempDir::TempDir(bool shallow)
+{
+    std::string base = shallow ? HostTempDir() : TestDataDir();
     static LONG counter;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         char name[64];
@@ -112,19 +166,26 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     if (!path_.empty() && getenv("K4X_KEEP_TEST_DIRS") == NULL)
-        RemoveTree(path_);
+        RemoveTree(Wide(path_));
 }
 
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll)
 {
-    std::string bin = BinDir();
-    if (!CopyFileTo(JoinPath(bin, "QuorvexSystem.exe"), dir / "QuorvexSystem.exe"))
+    return InstallLauncher(dir.Path(), runtimeDll);
+}
+
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll)
+{
+    std::string dist = DistDir();
+    if (!CopyFileTo(JoinPath(dist, "QuorvexSystem.exe"), JoinPath(folder, "QuorvexSystem.exe")))
         return false;
     if (runtimeDll.empty())
         return true;
-    if (runtimeDll == "QuorvexSystem.dll" && !CopyFileTo(JoinPath(bin, "k4x.vfg"), dir / "k4x.vfg"))
-        return false;
-    return CopyFileTo(JoinPath(bin, runtimeDll), dir / "QuorvexSystem.dll");
+    if (runtimeDll == "QuorvexSystem.dll")
+        return CopyFileTo(JoinPath(dist, "k4x.vfg"), JoinPath(folder, "k4x.vfg")) &&
+               CopyFileTo(JoinPath(dist, runtimeDll), JoinPath(folder, "QuorvexSystem.dll"));
+    // A stand-in runtime: one of the test's own libraries.
+    return CopyFileTo(JoinPath(BinDir(), runtimeDll), JoinPath(folder, "QuorvexSystem.dll"));
 }
 
 Process::~Process()
@@ -153,15 +214,31 @@ bool Process::Start(const std::string& exe, const std::string& arguments,
     std::string cmd = "\"" + exe + "\"";
     if (!arguments.empty())
         cmd += " " + arguments;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    STARTUPINFOA si{};
+    std::wstring line = Wide(cmd);
+    std::wstring work = Wide(workDir);
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = (WORD)showFlag;
+    // CreateProcess refuses a program path of MAX_PATH characters or more:
+    // such a program is started by its name from its own folder, as a user
+    // in that folder would.
+    std::wstring program = Wide(exe);
+    wchar_t previous[MAX_PATH] = L"";
+    size_t slash = exe.find_last_of('\\');
+    bool fromItsFolder = exe.size() >= MAX_PATH && slash != std::string::npos;
+    if (fromItsFolder) {
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        if (!SetCurrentDirectoryW(Wide(exe.substr(0, slash)).c_str()))
+            return false;
+        program = Wide(exe.substr(slash + 1));
+    }
     startTick_ = GetTickCount();
-    return CreateProcessA(exe.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
-                          workDir.empty() ? NULL : workDir.c_str(), &si, &pi_) != 0;
+    bool started = CreateProcessW(program.c_str(), &line[0], NULL, NULL, FALSE, 0, NULL,
+                                  work.empty() ? NULL : work.c_str(), &si, &pi_) != 0;
+    if (fromItsFolder)
+        SetCurrentDirectoryW(previous);
+    return started;
 }
 
 RunResult Process::Wait(DWORD timeoutMs)

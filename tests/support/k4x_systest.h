@@ -12,10 +12,18 @@
 
 namespace k4xtest {
 
-// Folder of the running test executable (where every build product lies).
+// Folder of the running test executable, where the test's own build
+// products (test applications, stand-in libraries) lie.
 std::string BinDir();
+// The deliverables' folder (launcher, runtime library, k4x.vfg, kit), from
+// K4X_DIST_DIR.
+std::string DistDir();
 // The source tree as a Windows path (Z:\...), from K4X_SOURCE_DIR.
 std::string SourceDir();
+// Where tests make their data folders: K4X_TEST_DATA_DIR when set (the
+// test script points it at a deliberately deep folder), else the
+// temporary folder.
+std::string TestDataDir();
 std::string JoinPath(const std::string& a, const std::string& b);
 // The kit folder of the source tree (settings schemas, profiles, skins).
 std::string KitDir();
@@ -24,12 +32,19 @@ bool FileExists(const std::string& path);
 bool ReadFile(const std::string& path, std::string* out);
 bool WriteFile(const std::string& path, const std::string& data);
 bool CopyFileTo(const std::string& from, const std::string& to);
+// Creates path level by level; true when it is a folder then. Copies,
+// folders and processes take paths of any length (wide calls).
+bool MakeFolders(const std::string& path);
 
-// A fresh, empty folder under the temporary folder, removed with its
-// contents when the object goes (unless K4X_KEEP_TEST_DIRS is set).
+// A fresh, empty folder under TestDataDir(), removed with its contents
+// when the object goes (unless K4X_KEEP_TEST_DIRS is set).
 class TempDir {
 public:
     TempDir();
+    // shallow: under the host's temporary folder even when the tests' data
+    // folder is deep, for tests of device-path limits whose names of up to
+    // 127 characters need room below a drive's folder.
+    explicit TempDir(bool shallow);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -42,6 +57,7 @@ private:
 // A folder holding a copy of the launcher and the runtime library (or a
 // stand-in for it), ready to run.
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll = "QuorvexSystem.dll");
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll");
 
 struct RunResult {
     bool  started = false;

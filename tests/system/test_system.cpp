@@ -2,6 +2,7 @@
 // test applications in a data folder and shuts down after them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "k4x_systest.h"
@@ -19,13 +20,15 @@ struct AppRun {
     // Runs app (a .k86 of the test applications) in <temp>\work with the
     // data folder <temp>\data holding every test application and an
     // app.vfg. A crash dump goes to the folder above the working one.
+    // The launcher and runtime go to installDir, by default the run's folder.
     void Start(const std::string& app, const std::string& extra = "", const std::string& vfg = "",
-               bool blockDump = false)
+               bool blockDump = false, const std::string& installDir = "")
     {
         CreateDirectoryA((dir / "work").c_str(), NULL);
         if (blockDump)
             CreateDirectoryA((dir / "MiniDump.dmp").c_str(), NULL);
-        ASSERT_TRUE(InstallLauncher(dir));
+        std::string install = installDir.empty() ? dir.Path() : installDir;
+        ASSERT_TRUE(InstallLauncher(install));
         std::string data = dir / "data";
         CreateDirectoryA(data.c_str(), NULL);
         for (const char* name : {"sys_write", "sys_chain", "sys_second", "sys_third", "sys_newer", "sys_fault"})
@@ -35,7 +38,7 @@ struct AppRun {
         std::string args = "--dll=" + JoinPath(data, app + ".k86") + " --data=" + data +
                            " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1 " + extra;
         Process p;
-        ASSERT_TRUE(p.Start(dir / "QuorvexSystem.exe", args, dir / "work"));
+        ASSERT_TRUE(p.Start(JoinPath(install, "QuorvexSystem.exe"), args, dir / "work"));
         result = p.Wait(60000);
         ReadFile(JoinPath(dir / "work", "qztrace.txt"), &trace);
         ReadFile(JoinPath(dir / "data-ram", "order.txt"), &order);
@@ -94,6 +97,29 @@ TEST(System, FaultEndsTheApplicationWithACrashLog)
     EXPECT_NE(std::string::npos, log.find("Quorvex Crashlog")) << log;
     EXPECT_NE(std::string::npos, log.find("Memory exception (11) attempting to access")) << log;
     EXPECT_NE(std::string::npos, r.trace.find("Couldn't open dump file ..\\MiniDump.dmp")) << r.trace;
+}
+
+// A runtime installed in a folder whose path is 250 characters long, so
+// that its library's own path is longer than MAX_PATH: it starts, reads the
+// k4x.vfg beside it and runs the application.
+TEST(System, RunsFromAFolder250CharactersLong)
+{
+    for (const char* stackSwitch : {"0", "1"}) {
+        SCOPED_TRACE(stackSwitch);
+        AppRun r;
+        std::string deep = r.dir / "install";
+        ASSERT_LT(deep.size(), 240u);
+        while (deep.size() < 250)
+            deep += "\\" + std::string(std::min<size_t>(40, 250 - deep.size() - 1), 'd');
+        ASSERT_EQ(250u, deep.size());
+        ASSERT_TRUE(MakeFolders(deep));
+        r.Start("sys_write", std::string("--k4x:StackSwitch=") + stackSwitch, "", false, deep);
+        ASSERT_TRUE(r.result.finished);
+        EXPECT_EQ("write prev=0\n", r.order) << r.trace;
+        // The trace cuts its lines: the deep folder's start names the file.
+        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + deep.substr(0, 200))) << r.trace;
+        EXPECT_EQ(std::string::npos, r.trace.find("Couldn't read k4x.vfg")) << r.trace;
+    }
 }
 
 TEST(System, MissingDataFolderEndsTheRun)
