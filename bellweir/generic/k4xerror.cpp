@@ -319,17 +319,22 @@ extern "C" k4xResult k4xErrorInit(void)
     return K4X_RESULT_SUCCESS;
 }
 
-extern "C" void k4xErrorSetDetail(const char* fmt, ...)
+static void FormatDetail(const char* fmt, va_list args)
 {
     char* detail = g_k4xDeviceGlobals.errorDetail;
     detail[0] = 0;
     if (!fmt)
         return;
+    vsnprintf(detail, K4X_ERROR_TEXT_SIZE, fmt, args);
+    detail[K4X_ERROR_TEXT_SIZE - 1] = 0;
+}
+
+extern "C" void k4xErrorSetDetail(const char* fmt, ...)
+{
     va_list args;
     va_start(args, fmt);
-    vsnprintf(detail, K4X_ERROR_TEXT_SIZE, fmt, args);
+    FormatDetail(fmt, args);
     va_end(args);
-    detail[K4X_ERROR_TEXT_SIZE - 1] = 0;
 }
 
 extern "C" int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
@@ -370,6 +375,16 @@ extern "C" int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
 
     k4xErrorEnable();
     return 0;
+}
+
+extern "C" int k4xErrorRaise(u32 id, k4xErrorCode code, k4xErrorPriority priority, const char* detailFormat, ...)
+{
+    va_list args;
+    va_start(args, detailFormat);
+    FormatDetail(detailFormat, args);
+    va_end(args);
+    k4xErrorSet(id, code, priority);
+    return 1;
 }
 
 extern "C" bool k4xErrorServiceUp(unsigned serviceBit, u32 device)

@@ -1,8 +1,6 @@
 // Per-device last errors and their names.
 //
-// An error site sets the detail (or clears it) and then the code:
-//     k4xErrorSetDetail("%s", path);          // or k4xErrorSetDetail(NULL)
-//     k4xErrorSet(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL);
+// An error site records detail and code in one call (k4xErrorRaise below).
 // Errors are recorded only while application code runs (between the
 // loader's k4xErrorEnable and k4xErrorDisable) and never between
 // k4xInternalCallBegin and k4xInternalCallEnd, which bracket the runtime's
@@ -45,6 +43,17 @@ void k4xErrorSetDetail(const char* fmt, ...);
 
 // Records an error for a device id (or an extension's hash). Returns 0.
 int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority);
+
+// The one error call of a failing site: the detail (C formatter, at most
+// 127 characters; null for none), then the code, as the pair above does.
+// Returns 1, the failure value of the calls that return a result:
+//     return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND,
+//                          K4X_ERROR_PRIORITY_NORMAL, "%s", path);
+int k4xErrorRaise(u32 id, k4xErrorCode code, k4xErrorPriority priority, const char* detailFormat, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 4, 5)))
+#endif
+    ;
 
 // Whether one of the service bits is up (k4xDeviceIsInitialised); when
 // not, the device gets error UNAVAIL (5 for every device), priority 1, no

@@ -106,6 +106,13 @@ TEST_F(ErrorTest, TextNamesCodeFunctionAndDetail)
     k4xErrorSet(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, K4X_ERROR_PRIORITY_NORMAL);
     EXPECT_STREQ("K4X_FILE_ERR_EXISTS in k4xFileOpen", k4xFileGetErrorString());
 
+    // The one-call form: detail, code and the failure value; a null format
+    // leaves no detail from before.
+    EXPECT_EQ(1, k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "size %d", -4));
+    EXPECT_STREQ("K4X_FILE_ERR_PARAM in k4xFileOpen - size -4", k4xFileGetErrorString());
+    EXPECT_EQ(1, k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, K4X_ERROR_PRIORITY_NORMAL, nullptr));
+    EXPECT_STREQ("K4X_FILE_ERR_EXISTS in k4xFileOpen", k4xFileGetErrorString());
+
     // A function the API table does not name: its address, pointer-wide.
     void* function = reinterpret_cast<void*>(static_cast<uintptr_t>(0xAB12));
     g_k4xDeviceGlobals.currentApiFunction = function;
