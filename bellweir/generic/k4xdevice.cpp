@@ -100,7 +100,7 @@ s32 Architecture()
     if (g->overrideArch != -1)
         return g->overrideArch;
     int arch = Setting("DeviceArch");
-    return arch != 0 ? arch - 1 : K4X_ARCH_X86;
+    return arch != 0 ? arch - 1 : K4X_ARCH_HOST;
 }
 
 void VolumeKeyDone(const k4xDeviceVolumeChange* change)

@@ -322,7 +322,7 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
         return NULL;
     }
     k4xDeviceGlobals& d = g_k4xDeviceGlobals;
-    d.appArch = K4X_ARCH_X86;
+    d.appArch = K4X_ARCH_HOST;
     const u8* major = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMajor");
     const u8* minor = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMinor");
     if (major != NULL && minor != NULL)
