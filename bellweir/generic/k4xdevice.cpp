@@ -15,6 +15,7 @@
 #include "k4xbacklight.h"
 #include "k4xcallback.h"
 #include "k4xconfig.h"
+#include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
 #include "k4xerror.h"
@@ -138,11 +139,6 @@ void Append(char* out, unsigned size, const char* fmt, ...)
     va_end(args);
 }
 
-// "AutoStop" in [k4x]: active when set to 0 or more (the unattended runs).
-bool AutoStopActive()
-{
-    return k4xConfigGetK4XIntDefault("AutoStop", -1) >= 0;
-}
 
 } // namespace
 
@@ -560,7 +556,7 @@ void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress,
 
     k4xDeviceWriteCrashLog(message);
 
-    if (!debugger && !AutoStopActive())
+    if (!debugger && !k4xDebugAutoStopActive())
         QzErrorShow("%s", message);
 
     if (g->appRunning)

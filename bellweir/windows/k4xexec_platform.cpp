@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "k4xconfig.h"
+#include "k4xdebug.h"
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xexec.h"
@@ -318,10 +319,14 @@ const char* k4xExecGetFullCommandLine(void)
     return k4xGetFullCommandLine();
 }
 
+bool k4xExecFullCommandLineCut(void)
+{
+    return k4xFullCommandLineCut() != 0;
+}
+
 int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsigned style)
 {
-    int autostop = 0;
-    if (k4xConfigGetK4XInt("autostop", &autostop) == 0 && autostop != 0) {
+    if (k4xDebugUnattended()) {
         QzErrorShow("%s", text);
         return 0;
     }

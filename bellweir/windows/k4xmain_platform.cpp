@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "k4xexec_cmdline.h"
 #include "k4xloader_main.h"
 #include "k4xmain_platform.h"
 
@@ -14,29 +15,20 @@ char  g_fullCommandLine[1024];
 HINSTANCE g_runtimeInstance;
 volatile DWORD g_uiThreadId;
 
+bool g_fullCommandLineCut;
+
 // "<quoted program path> <arguments>", never more than 1023 characters.
 void BuildFullCommandLine(const char* arguments)
 {
-    char module[1022];
+    // The path whole (up to the longest a module path can be), so that a
+    // longer one is cut where the command line's rule cuts it.
+    static char module[32768];
     DWORD n = GetModuleFileNameA(NULL, module, sizeof module);
     if (n >= sizeof module)
         n = sizeof module - 1;
     module[n] = '\0';
-    size_t len = 0;
-    g_fullCommandLine[len++] = '"';
-    memcpy(g_fullCommandLine + len, module, n);
-    len += n;
-    g_fullCommandLine[len++] = '"';
-    g_fullCommandLine[len++] = ' ';
-    g_fullCommandLine[len] = '\0';
-    if (arguments != NULL) {
-        size_t room = sizeof g_fullCommandLine - 1 - len;
-        size_t a = strlen(arguments);
-        if (a > room)
-            a = room;
-        memcpy(g_fullCommandLine + len, arguments, a);
-        g_fullCommandLine[len + a] = '\0';
-    }
+    g_fullCommandLineCut = k4xExecBuildFullCommandLine(g_fullCommandLine, sizeof g_fullCommandLine,
+                                                       module, arguments);
 }
 
 DWORD WINAPI DeviceThreadStart(LPVOID arguments)
@@ -51,6 +43,11 @@ extern "C" {
 char* k4xGetFullCommandLine(void)
 {
     return g_fullCommandLine;
+}
+
+int k4xFullCommandLineCut(void)
+{
+    return g_fullCommandLineCut ? 1 : 0;
 }
 
 void* k4xGetRuntimeInstance(void)

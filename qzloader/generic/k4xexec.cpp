@@ -381,7 +381,7 @@ int k4xExecExecute(k4xExecHandle* handle)
     if (stackSize < 0x2000)
         stackSize = 0x2000;  // the guard page must lie below the start routine's frame
     stackSize = (stackSize + 4095) & ~4095;
-    int autoStop = k4xConfigGetK4XIntDefault("AutoStop", -1);
+    int autoStop = k4xDebugAutoStopMs();
     if (autoStop >= 0) {
         QZ_TRACE("LOADER", true, ("setting timer to kill app in %dms", autoStop));
         k4xInternalCallBegin();
