@@ -108,11 +108,12 @@ int FindExecutable(char* name, size_t size)
     }
     char entry[256];
     bool found = false;
+    bool multiple = false;
     while (k4xFileListNext(list, entry, sizeof entry) == 0) {
         size_t n = strlen(entry);
         if (n > 4 && strcmp(entry + n - 4, ".k86") == 0) {
             if (found) {
-                QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
+                multiple = true;
                 break;
             }
             snprintf(name, size, "%s", entry);
@@ -121,6 +122,9 @@ int FindExecutable(char* name, size_t size)
     }
     k4xFileListClose(list);
     k4xInternalCallEnd();
+    // Shown outside the internal call, whose traces are silent.
+    if (multiple)
+        QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
     if (!found) {
         QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
         return 1;
