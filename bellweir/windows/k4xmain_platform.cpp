@@ -8,12 +8,14 @@
 #include "k4xexec_cmdline.h"
 #include "k4xloader_main.h"
 #include "k4xmain_platform.h"
+#include "qztrace.h"
 
 namespace {
 
 char  g_fullCommandLine[1024];
 HINSTANCE g_runtimeInstance;
 volatile DWORD g_uiThreadId;
+volatile LONG g_runEnded;  // the device thread came to the end of its run
 
 bool g_fullCommandLineCut;
 
@@ -59,6 +61,7 @@ unsigned k4xDeviceThread(void* arguments)
 {
     (void)arguments;
     int result = k4xLoaderMain();
+    InterlockedExchange(&g_runEnded, 1);
     // The UI thread id is recorded before the device thread starts, so it
     // is known however quickly the run ends.
     PostThreadMessageA(g_uiThreadId, WM_QUIT, 0, 0);
@@ -80,12 +83,26 @@ int Main(HINSTANCE module, int reserved, char* arguments, int show)
     PeekMessageA(&msg, NULL, WM_USER, WM_USER, PM_NOREMOVE);
     HANDLE thread = CreateThread(NULL, 0, DeviceThreadStart, arguments, 0, NULL);
     if (thread != NULL) {
-        for (;;) {
-            BOOL r = GetMessageA(&msg, NULL, 0, 0);
-            if (r == 0 || r == -1)
+        // Until WM_QUIT, or the device thread's end: a thread that ends
+        // without posting it (ended by the application) ends the run too.
+        bool quit = false;
+        while (!quit) {
+            DWORD w = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+            if (w == WAIT_OBJECT_0) {
+                if (!g_runEnded)
+                    QZ_TRACE("LOADER", true, ("device thread ended before the end of the run"));
                 break;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            }
+            if (w == WAIT_FAILED)
+                break;
+            while (!quit && PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    quit = true;
+                    break;
+                }
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
         }
         CloseHandle(thread);
     }

@@ -382,8 +382,11 @@ int k4xExecExecute(k4xExecHandle* handle)
         k4xDebugErrorShow(0, text);
 
     int stackSize = k4xConfigGetK4XIntDefault("StackSize", 0x8000);
-    if (stackSize < 0x2000)
-        stackSize = 0x2000;  // the guard page must lie below the start routine's frame
+    if (stackSize < K4X_EXEC_MIN_STACK_SIZE) {
+        QZ_TRACE("LOADER", true, ("StackSize %d raised to %d: the runtime's own calls need that much of the application's stack",
+                                  stackSize, K4X_EXEC_MIN_STACK_SIZE));
+        stackSize = K4X_EXEC_MIN_STACK_SIZE;
+    }
     stackSize = (stackSize + 4095) & ~4095;
     int autoStop = k4xDebugAutoStopMs();
     if (autoStop >= 0) {

@@ -8,6 +8,13 @@
 extern "C" {
 #endif
 
+// The least application stack ("StackSize" below it is raised): the
+// runtime's own calls run on it without stack switching (about 10.5 KB for
+// the file, trace and window code of a simple application, measured under
+// Wine), and with stack switching the exit path's trace runs on it (about
+// 9 KB); half as much again is kept as margin.
+#define K4X_EXEC_MIN_STACK_SIZE 0x4000
+
 int k4xExecPushNext(const char* name, const char* root, const char* appendText,
                     const char* prependText);
 // API slot: the texts pass only for applications built with 4.8 or later.
