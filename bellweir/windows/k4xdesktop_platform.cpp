@@ -144,9 +144,22 @@ char* k4xDesktopGetCwd(char* out, s32 size)
 }
 
 namespace {
-// The last library load's error (0 after a load that succeeded).
+// The last library load's error (0 after a load that succeeded), and the
+// file name it was about, which the host's texts name as their insert.
 DWORD g_libraryError;
-char g_libraryErrorText[256];
+char g_libraryErrorName[256];
+char g_libraryErrorText[1024];
+
+void NoteLoad(HMODULE m, const char* path)
+{
+    g_libraryError = m != nullptr ? 0 : GetLastError();
+    const char* leaf = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/')
+            leaf = p + 1;
+    // A file name is at most 255 characters.
+    snprintf(g_libraryErrorName, sizeof g_libraryErrorName, "%s", leaf);
+}
 }  // namespace
 
 void* k4xLibraryLoad_platform(const char* path)
@@ -154,7 +167,7 @@ void* k4xLibraryLoad_platform(const char* path)
     if (path == nullptr)
         return nullptr;
     HMODULE m = LoadLibraryA(path);
-    g_libraryError = m != nullptr ? 0 : GetLastError();
+    NoteLoad(m, path);
     if (m != nullptr)
         return (void*)m;
     if (g_libraryError == ERROR_NOACCESS) {
@@ -169,7 +182,7 @@ void* k4xLibraryLoad_platform(const char* path)
     if (k4xFileResolveSystemPath(host, path, K4X_FILE_ACCESS_R, sizeof host, K4X_DEVICE_FILE) != 0)
         return nullptr;
     m = LoadLibraryA(host);
-    g_libraryError = m != nullptr ? 0 : GetLastError();
+    NoteLoad(m, host);
     return (void*)m;
 }
 
@@ -190,8 +203,13 @@ const char* k4xLibraryGetError_platform(void)
     g_libraryErrorText[0] = '\0';
     if (g_libraryError == 0)
         return g_libraryErrorText;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             g_libraryError, 0, g_libraryErrorText, sizeof g_libraryErrorText, nullptr);
+    // The texts' inserts (%1: the module) all name the file.
+    DWORD_PTR inserts[8];
+    for (DWORD_PTR& insert : inserts)
+        insert = (DWORD_PTR)g_libraryErrorName;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr,
+                             g_libraryError, 0, g_libraryErrorText, sizeof g_libraryErrorText,
+                             (va_list*)inserts);
     while (n > 0 && (g_libraryErrorText[n - 1] == '\n' || g_libraryErrorText[n - 1] == '\r' ||
                      g_libraryErrorText[n - 1] == ' '))
         g_libraryErrorText[--n] = '\0';

@@ -110,6 +110,12 @@ TEST_F(FileDesktop, LibrariesLoadByHostOrDevicePath)
     std::string why = k4xLibraryGetError();
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(std::string::npos, why.find('\n')) << why;
+    // A file that is no library: the host's text names it.
+    ASSERT_TRUE(k4xtest::WriteFile(Rom("notalibrary.dll"), "just text\n"));
+    EXPECT_EQ(nullptr, k4xLibraryLoad("rom://notalibrary.dll"));
+    why = k4xLibraryGetError();
+    EXPECT_NE(std::string::npos, why.find("notalibrary.dll")) << why;
+    EXPECT_EQ(std::string::npos, why.find("%1")) << "an insert left unfilled: " << why;
     EXPECT_EQ(nullptr, k4xLibraryLoad("rom://../parent.txt"));
     EXPECT_EQ(1, k4xLibraryUnload(nullptr));
 }
