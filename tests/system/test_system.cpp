@@ -208,18 +208,23 @@ TEST(System, QueuedApplicationsRunLastInFirstOutAndSeeTheExitCode)
 TEST(System, ArchitectureOverridesAreComparedWithTheApplications)
 {
     // AMD64 (11) is what this build's applications are; ARM4T (0) is not.
-    AppRun same, other;
-    same.app = other.app = "sys_write";
-    same.extra = "--k4x:OverrideArch=11";
-    other.extra = "--k4x:OverrideArch=0";
-    RunAll({&same, &other});
-    ASSERT_TRUE(same.result.finished && other.result.finished);
-    EXPECT_FALSE(Contains(same.trace, "is not compatible")) << same.trace;
-    EXPECT_TRUE(other.ErrorShown("Architecture AMD64 used by this application is not compatible with "
-                                 "this device's architecture(ARM4T). This application is likely to crash."))
-        << other.trace;
-    EXPECT_EQ("write prev=0 sig=0\n", same.order);
-    EXPECT_EQ("write prev=0 sig=0\n", other.order);  // it still runs
+    AppRun same[2], other[2];
+    for (int ss = 0; ss < 2; ++ss) {
+        same[ss].app = other[ss].app = "sys_write";
+        same[ss].extra = std::string(kStackSwitch[ss]) + " --k4x:OverrideArch=11";
+        other[ss].extra = std::string(kStackSwitch[ss]) + " --k4x:OverrideArch=0";
+    }
+    RunAll({&same[0], &same[1], &other[0], &other[1]});
+    for (int ss = 0; ss < 2; ++ss) {
+        SCOPED_TRACE(kStackSwitch[ss]);
+        ASSERT_TRUE(same[ss].result.finished && other[ss].result.finished);
+        EXPECT_FALSE(Contains(same[ss].trace, "is not compatible")) << same[ss].trace;
+        EXPECT_TRUE(other[ss].ErrorShown("Architecture AMD64 used by this application is not compatible with "
+                                         "this device's architecture(ARM4T). This application is likely to crash."))
+            << other[ss].trace;
+        EXPECT_EQ("write prev=0 sig=0\n", same[ss].order);
+        EXPECT_EQ("write prev=0 sig=0\n", other[ss].order);  // it still runs
+    }
 }
 
 TEST(System, SmallStackSizesAreRaisedToTheLeastTheRuntimeNeeds)
@@ -467,6 +472,9 @@ TEST(SystemMalformed, EachMalformedApplicationIsReportedAndTheRunEnds)
           "different)\nThere may be unexpected behaviour\n"},
          {"Message: unable to locate symbols g_GameVersionMajor and g_GameVersionMinor"},
          {"write prev=0 sig=0\n"}},
+        {"version 4.26", "sys_newer", {"sys_newer"}, nullptr, "", false,
+         {"Game K4X version 4.26.0 is incompatible with loader K4X version 4.25.1\n(Game minor version "
+          "number is greater)\nThere may be unexpected behaviour\n"}, {}, {"write prev=0 sig=0\n"}},
         {"version 5.0", "sys_v5", {"sys_v5"}, nullptr, "", false,
          {"Game K4X version 5.0.0 is incompatible with loader K4X version 4.25.1\n(Major versions are "
           "different)\nThere may be unexpected behaviour\n"}, {}, {"write prev=0 sig=0\n"}},
@@ -506,6 +514,7 @@ TEST(SystemMalformed, EachMalformedApplicationIsReportedAndTheRunEnds)
                 std::string text = ShownText(r, "Error loading app: ");
                 EXPECT_EQ(0u, text.find("Error loading app: " + path + ": ")) << text << "\n" << r.trace;
                 EXPECT_GT(text.size(), ("Error loading app: " + path + ": ").size() + 3) << text;
+                EXPECT_EQ(std::string::npos, text.find("%1")) << text;
                 EXPECT_TRUE(r.ErrorShown("Couldn't load .k86 file: " + path)) << r.trace;
             }
             bool ranAsExpected = false;
