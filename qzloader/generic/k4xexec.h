@@ -8,11 +8,10 @@
 extern "C" {
 #endif
 
-// The least application stack ("StackSize" below it is raised): the
-// runtime's own calls run on it without stack switching (about 10.5 KB for
-// the file, trace and window code of a simple application, measured under
-// Wine), and with stack switching the exit path's trace runs on it (about
-// 9 KB); half as much again is kept as margin.
+// The least application stack ("StackSize" below it is raised): without
+// stack switching the runtime's own calls (file, trace and window code) run
+// on it, and a simple file-writing application overflows 8 KB there but
+// runs in 12 KB (measured under Wine); the rest is margin.
 #define K4X_EXEC_MIN_STACK_SIZE 0x4000
 
 int k4xExecPushNext(const char* name, const char* root, const char* appendText,
