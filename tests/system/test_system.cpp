@@ -135,14 +135,46 @@ void RunOne(AppRun& r)
 
 const char* const kStackSwitch[] = {"--k4x:StackSwitch=0", "--k4x:StackSwitch=1"};
 
+// The same application and arguments, once in each stack mode.
+void RunInBothModes(AppRun (&runs)[2], const std::string& app, const std::string& extra = "")
+{
+    for (int ss = 0; ss < 2; ++ss) {
+        runs[ss].app = app;
+        runs[ss].extra = kStackSwitch[ss] + (extra.empty() ? "" : " " + extra);
+    }
+    RunAll({&runs[0], &runs[1]});
+}
+
+// Every case of a table, once in each stack mode, all started together:
+// make(case) gives a run set up for it (its stack mode is added), and
+// check(case, run) looks at what each left once all have ended.
+template <class Cases, class Make, class Check>
+void RunEachCaseInBothModes(const Cases& cases, Make make, Check check)
+{
+    std::vector<std::unique_ptr<AppRun>> runs;
+    std::vector<AppRun*> all;
+    for (const auto& c : cases) {
+        for (const char* ss : kStackSwitch) {
+            runs.push_back(make(c));
+            std::string& extra = runs.back()->extra;
+            extra = ss + (extra.empty() ? "" : " " + extra);
+            all.push_back(runs.back().get());
+        }
+    }
+    RunAll(all);
+    size_t i = 0;
+    for (const auto& c : cases) {
+        for (const char* ss : kStackSwitch) {
+            SCOPED_TRACE(ss);
+            check(c, *runs[i++]);
+        }
+    }
+}
+
 TEST(System, RunsTheApplicationAndKeepsItsExitCode)
 {
     AppRun runs[2];
-    for (int ss = 0; ss < 2; ++ss) {
-        runs[ss].app = "sys_write";
-        runs[ss].extra = kStackSwitch[ss];
-    }
-    RunAll({&runs[0], &runs[1]});
+    RunInBothModes(runs, "sys_write");
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << r.extra;
         EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.extra;
@@ -162,10 +194,7 @@ TEST(System, RunsTheApplicationAndKeepsItsExitCode)
 TEST(System, RunsFromAFolder250CharactersLong)
 {
     AppRun runs[2];
-    for (int ss = 0; ss < 2; ++ss) {
-        AppRun& r = runs[ss];
-        r.app = "sys_write";
-        r.extra = kStackSwitch[ss];
+    for (AppRun& r : runs) {
         std::string deep = r.dir / "install";
         ASSERT_LT(deep.size(), 240u);
         while (deep.size() < 250)
@@ -174,7 +203,7 @@ TEST(System, RunsFromAFolder250CharactersLong)
         ASSERT_TRUE(MakeFolders(deep));
         r.install = deep;
     }
-    RunAll({&runs[0], &runs[1]});
+    RunInBothModes(runs, "sys_write");
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << r.extra;
         EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
@@ -187,11 +216,7 @@ TEST(System, RunsFromAFolder250CharactersLong)
 TEST(System, QueuedApplicationsRunLastInFirstOutAndSeeTheExitCode)
 {
     AppRun runs[2];
-    for (int ss = 0; ss < 2; ++ss) {
-        runs[ss].app = "sys_chain";
-        runs[ss].extra = kStackSwitch[ss];
-    }
-    RunAll({&runs[0], &runs[1]});
+    RunInBothModes(runs, "sys_chain");
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << r.extra;
         // The chain set 300: the next application reads its low byte, 44.
@@ -233,31 +258,23 @@ TEST(System, SmallStackSizesAreRaisedToTheLeastTheRuntimeNeeds)
     // on its stack (StackSwitch 0), and the exit path on its fibre
     // (StackSwitch 1).
     const int sizes[] = {0, 5000, 16384};
-    std::vector<std::unique_ptr<AppRun>> runs;
-    std::vector<AppRun*> all;
-    for (int size : sizes) {
-        for (const char* ss : kStackSwitch) {
-            runs.emplace_back(new AppRun);
-            runs.back()->app = "sys_write";
-            runs.back()->extra = std::string(ss) + " --k4x:StackSize=" + std::to_string(size);
-            all.push_back(runs.back().get());
-        }
-    }
-    RunAll(all);
-    size_t i = 0;
-    for (int size : sizes) {
-        for (const char* ss : kStackSwitch) {
-            AppRun& r = *runs[i++];
-            SCOPED_TRACE(r.extra);
+    RunEachCaseInBothModes(
+        sizes,
+        [](int size) {
+            std::unique_ptr<AppRun> r(new AppRun);
+            r->app = "sys_write";
+            r->extra = "--k4x:StackSize=" + std::to_string(size);
+            return r;
+        },
+        [](int size, const AppRun& r) {
+            SCOPED_TRACE(size);
             ASSERT_TRUE(r.result.finished);
             EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
             EXPECT_TRUE(Contains(r.trace, "rtn=42")) << r.trace;
             EXPECT_TRUE(r.crashLogs.empty());
             std::string raised = "StackSize " + std::to_string(size) + " raised to 16384";
             EXPECT_EQ(size < 16384, Contains(r.trace, raised)) << r.trace;
-            (void)ss;
-        }
-    }
+        });
 }
 
 TEST(System, MissingDataFolderEndsTheRun)
@@ -279,14 +296,11 @@ TEST(SystemUnattended, AnUnreadableViaFileIsReportedWithoutABox)
     // With ErrorDontStop the message box of the via file becomes an error
     // box answered "continue": the run goes on without its arguments.
     AppRun runs[2] = {AppRun(true), AppRun(true)};
-    for (int ss = 0; ss < 2; ++ss) {
-        runs[ss].app = "sys_write";
-        runs[ss].extra = std::string(kStackSwitch[ss]) + " --via=" + (runs[ss].dir / "no-such-via.txt");
-    }
-    RunAll({&runs[0], &runs[1]});
+    TempDir via(true);
+    RunInBothModes(runs, "sys_write", "--via=" + (via / "no-such-via.txt"));
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << "a box waited: " << r.extra;
-        EXPECT_TRUE(r.ErrorShown("Can't open via file file: '" + (r.dir / "no-such-via.txt") + "'\n")) << r.trace;
+        EXPECT_TRUE(r.ErrorShown("Can't open via file file: '" + (via / "no-such-via.txt") + "'\n")) << r.trace;
         EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
     }
 }
@@ -326,23 +340,16 @@ const FaultCase kFaults[] = {
 
 TEST(SystemFaults, EachFaultEndsTheApplicationWithItsCrashLogAndTheNextOneRuns)
 {
-    std::vector<std::unique_ptr<AppRun>> runs;
-    std::vector<AppRun*> all;
-    for (const FaultCase& c : kFaults) {
-        for (const char* ss : kStackSwitch) {
-            runs.emplace_back(new AppRun);
-            AppRun& r = *runs.back();
-            r.app = "sys_crash";
-            r.extra = std::string(ss) + " --k4x:Crash=" + c.crash;
-            all.push_back(&r);
-        }
-    }
-    RunAll(all);
-    size_t i = 0;
-    for (const FaultCase& c : kFaults) {
-        for (const char* ss : kStackSwitch) {
-            AppRun& r = *runs[i++];
-            SCOPED_TRACE(std::string(c.crash) + " " + ss);
+    RunEachCaseInBothModes(
+        kFaults,
+        [](const FaultCase& c) {
+            std::unique_ptr<AppRun> r(new AppRun);
+            r->app = "sys_crash";
+            r->extra = std::string("--k4x:Crash=") + c.crash;
+            return r;
+        },
+        [](const FaultCase& c, const AppRun& r) {
+            SCOPED_TRACE(c.crash);
             ASSERT_TRUE(r.result.finished);
             EXPECT_EQ("crash " + std::string(c.crash) + " prev=0 sig=0\n" + "after prev=" +
                           std::to_string(c.exitCode) + " sig=" + std::to_string(c.signal) + "\n",
@@ -359,18 +366,13 @@ TEST(SystemFaults, EachFaultEndsTheApplicationWithItsCrashLogAndTheNextOneRuns)
             // The dump was tried and its failure answered without a box.
             EXPECT_TRUE(r.ErrorShown("Unhandled exception occurred. Couldn't open dump file ..\\MiniDump.dmp"))
                 << r.trace;
-        }
-    }
+        });
 }
 
 TEST(SystemFaults, AnApplicationThatHandlesItsOwnAccessViolationsRunsOn)
 {
     AppRun runs[2];
-    for (int ss = 0; ss < 2; ++ss) {
-        runs[ss].app = "sys_crash";
-        runs[ss].extra = std::string(kStackSwitch[ss]) + " --k4x:Crash=handled";
-    }
-    RunAll({&runs[0], &runs[1]});
+    RunInBothModes(runs, "sys_crash", "--k4x:Crash=handled");
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << r.extra;
         EXPECT_EQ("crash handled prev=0 sig=0\nhandled read=1 write=1\nafter prev=5 sig=0\n", r.order)
@@ -383,11 +385,7 @@ TEST(SystemFaults, AnApplicationThatHandlesItsOwnAccessViolationsRunsOn)
 TEST(SystemFaults, ADeviceThreadEndedUnderTheRuntimeEndsTheRunWithATrace)
 {
     AppRun runs[2];
-    for (int ss = 0; ss < 2; ++ss) {
-        runs[ss].app = "sys_crash";
-        runs[ss].extra = std::string(kStackSwitch[ss]) + " --k4x:Crash=exit-thread";
-    }
-    RunAll({&runs[0], &runs[1]});
+    RunInBothModes(runs, "sys_crash", "--k4x:Crash=exit-thread");
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << r.extra;
         EXPECT_EQ("crash exit-thread prev=0 sig=0\n", r.order);
@@ -481,27 +479,19 @@ TEST(SystemMalformed, EachMalformedApplicationIsReportedAndTheRunEnds)
         {"first-call text", "sys_text", {"sys_text"}, nullptr, "", false,
          {"sys_text: a text from the first call"}, {}, {"text prev=0 sig=0\n"}},
     };
-    std::vector<std::unique_ptr<AppRun>> runs;
-    std::vector<AppRun*> all;
-    for (const MalformedCase& c : cases) {
-        for (const char* ss : kStackSwitch) {
+    RunEachCaseInBothModes(
+        cases,
+        [](const MalformedCase& c) {
             // The host's reason follows the application's path.
-            runs.emplace_back(new AppRun(c.loadFails));
-            AppRun& r = *runs.back();
-            r.app = c.app;
-            r.apps = c.apps;
+            std::unique_ptr<AppRun> r(new AppRun(c.loadFails));
+            r->app = c.app;
+            r->apps = c.apps;
             if (c.file != nullptr)
-                r.files.push_back({c.file, c.content});
-            r.extra = ss;
-            all.push_back(&r);
-        }
-    }
-    RunAll(all);
-    size_t i = 0;
-    for (const MalformedCase& c : cases) {
-        for (const char* ss : kStackSwitch) {
-            AppRun& r = *runs[i++];
-            SCOPED_TRACE(std::string(c.name) + " " + ss);
+                r->files.push_back({c.file, c.content});
+            return r;
+        },
+        [](const MalformedCase& c, const AppRun& r) {
+            SCOPED_TRACE(c.name);
             ASSERT_TRUE(r.result.finished);
             for (const std::string& text : c.shown)
                 EXPECT_TRUE(r.ErrorShown(text)) << text << "\n" << r.trace;
@@ -522,8 +512,7 @@ TEST(SystemMalformed, EachMalformedApplicationIsReportedAndTheRunEnds)
                 ranAsExpected = ranAsExpected || order == r.order;
             EXPECT_TRUE(ranAsExpected) << r.order << "\n" << r.trace;
             EXPECT_TRUE(r.crashLogs.empty());
-        }
-    }
+        });
 }
 
 }  // namespace
