@@ -122,6 +122,10 @@ extern "C" {
 k4xResult k4xDebugInit(void)
 {
     k4xInitGlobals(K4X_GLOBALS_DEBUG, g, sizeof *g);
+    // The box modes last read answer until the settings are read again: a
+    // restart must not bring back the dialogs an unattended run ruled out.
+    g->errorBoxMode = k4xDebugKeptErrorBoxMode();
+    g->assertBoxMode = k4xDebugKeptAssertBoxMode();
     QzTraceStateInit();
     k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 1);
     g->assertions = 1;
@@ -158,8 +162,8 @@ void k4xDebugReadSettings(bool onlyStopModes)
                                : K4X_DEBUG_BOX_ASK;
         g->assertions = k4xConfigGetK4XBool("Assertions", true) != 0;
     }
-    if (k4xConfigGetK4XBool("ErrorDontStop", false) != 0)
-        g->errorBoxMode = K4X_DEBUG_BOX_DONTSTOP;
+    g->errorBoxMode = k4xConfigGetK4XBool("ErrorDontStop", false) != 0 ? K4X_DEBUG_BOX_DONTSTOP
+                                                                     : K4X_DEBUG_BOX_ASK;
     if (k4xDebugAutoStopActive()) {
         if (g->errorBoxMode == K4X_DEBUG_BOX_ASK)
             g->errorBoxMode = K4X_DEBUG_BOX_STOP;
