@@ -2,10 +2,17 @@
 // values file.
 #include <windows.h>
 
+#include "k4xdebug.h"
 #include "k4xemulator_internal.h"
+#include "qztrace.h"
 
 extern "C" bool k4xEmulatorPlatformAskRestart(void)
 {
+    // Nobody to ask in an unattended run: the change waits for the next start.
+    if (k4xDebugUnattended()) {
+        QZ_TRACE("DEVICE", true, ("restart question not asked in an unattended run: no restart"));
+        return false;
+    }
     int answer = MessageBoxA(nullptr,
                              "Configuration changes have been made that require the application to be restarted\nRestart now?",
                              "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
