@@ -284,13 +284,16 @@ TEST(System, TheDeliverablesFolderRunsWhereverItIsCopied)
 {
     for (const char* stackSwitch : {"0", "1"}) {
         SCOPED_TRACE(stackSwitch);
-        AppRun r;
-        std::string install = r.dir / "copy";
-        ASSERT_TRUE(CopyTree(DistDir(), install));
-        r.Start("sys_write", std::string("--DisplaySkin=true --k4x:StackSwitch=") + stackSwitch, "", false, install);
+        AppRun r(true);  // shallow: the trace line naming the folder must not be cut
+        r.install = r.dir / "copy";
+        ASSERT_TRUE(CopyTree(DistDir(), r.install));
+        r.app = "sys_write";
+        r.extra = std::string("--DisplaySkin=true --k4x:StackSwitch=") + stackSwitch;
+        r.blockDump = false;
+        RunOne(r);
         ASSERT_TRUE(r.result.finished);
-        EXPECT_EQ("write prev=0\n", r.order) << r.trace;
-        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + install + "/k4x.vfg")) << r.trace;
+        EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
+        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + r.install + "/k4x.vfg")) << r.trace;
         for (const char* failure : {"Couldn't load skin bitmap", "Couldn't read", "Couldn't load configuration"})
             EXPECT_EQ(std::string::npos, r.trace.find(failure)) << r.trace;
     }
@@ -315,7 +318,9 @@ TEST(System, AnUnusableDataFolderEndsTheRunBeforeTheApplication)
                 ASSERT_TRUE(MakeFolders(cut));
                 data = cut + "\\" + std::string(40, 'x');
             }
-            r.Start("sys_write", "--data=" + data + " --k4x:StackSwitch=" + stackSwitch);
+            r.app = "sys_write";
+            r.extra = "--data=" + data + " --k4x:StackSwitch=" + stackSwitch;
+            RunOne(r);
             ASSERT_TRUE(r.result.finished);
             EXPECT_EQ(std::string::npos, r.trace.find("rtn=")) << r.trace;
             EXPECT_EQ("", r.order);
