@@ -427,7 +427,8 @@ bint* bint_from_bytes(const u8* bytes, s32 len)
 bint* bint_copy(bint* a)
 {
     Check(a);
-    if (a != NULL && a->refs != BINT_PERMANENT)
+    // A released number gains no reference: it stays on the free list once.
+    if (a != NULL && a->refs > 0 && a->refs != BINT_PERMANENT)
         ++a->refs;
     return a;
 }

@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -15,27 +9,10 @@
 #include "k4xcompression.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
+#include "native_services.h"
 
 namespace ctools {
 namespace {
-
-std::string TempDir()
-{
-    static std::string dir;
-    if (dir.empty()) {
-        char name[] = "/tmp/k4x-compression.XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            abort();
-        dir = name;
-    }
-    return dir;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 struct Source {
     const std::string* data;
@@ -57,20 +34,7 @@ s32 SourceRead(k4xCompressionReadInfo* info, void* user)
 
 std::string Tool(const std::string& command, const std::string& input)
 {
-    static int n = 0;
-    std::string in = TempDir() + "/in" + std::to_string(n);
-    std::string out = TempDir() + "/out" + std::to_string(n++);
-    {
-        std::ofstream f(in, std::ios::binary);
-        f.write(input.data(), (std::streamsize)input.size());
-    }
-    std::string line = command + " < " + in + " > " + out;
-    int rc = system(line.c_str());
-    EXPECT_EQ(0, rc) << line;
-    std::string result = rc == 0 ? ReadAll(out) : std::string();
-    unlink(in.c_str());
-    unlink(out.c_str());
-    return result;
+    return nsvc::RunTool(command, input);
 }
 
 std::string Zlib(const std::string& data)

@@ -76,6 +76,15 @@ struct Files {
 };
 Files& FileSystem();
 
+// ---- native_tools.cpp (tests only: reports through GoogleTest)
+
+// Runs a shell command with input on its standard input and gives its
+// standard output; a test failure (and "") when it does not succeed. The
+// tests' oracles: gzip, xz, python3, openssl.
+std::string RunTool(const std::string& command, const std::string& input);
+// A folder of this test process for such files, removed at exit.
+std::string ScratchDir();
+
 }  // namespace nsvc
 
 #endif
