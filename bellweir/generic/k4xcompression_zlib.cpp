@@ -40,6 +40,9 @@ int Inflate(k4xDecompressionStruct* h)
     z_stream* s = &h->zstream;
     int r;
     do {
+        // Input used up: refill first rather than ask inflate to say so.
+        if (s->avail_in == 0 && !h->endOfInput)
+            Refill(h);
         r = inflate(s, Z_NO_FLUSH);
         QZ_TRACE("COMPR_VERBOSE", false, ("inflate returned %d avail_in=%u avail_out=%u", r,
                                           (unsigned)s->avail_in, (unsigned)s->avail_out));

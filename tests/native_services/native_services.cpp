@@ -182,6 +182,11 @@ struct FakeFile {
 
 extern "C" {
 
+// As the runtime's own switch does, the function is called with six
+// pointer-sized arguments whatever its type (clang's check of that is off).
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6)
 {
     ++s_gameStackCalls;
