@@ -33,28 +33,25 @@ void CompressPortable(u32 state[5], const u8* blocks, size_t count)
         for (int i = 16; i < 80; ++i)
             w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
         u32 a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-        for (int i = 0; i < 80; ++i) {
-            u32 f, k;
-            if (i < 20) {
-                f = (b & c) | (~b & d);
-                k = 0x5A827999;
-            } else if (i < 40) {
-                f = b ^ c ^ d;
-                k = 0x6ED9EBA1;
-            } else if (i < 60) {
-                f = (b & c) | (b & d) | (c & d);
-                k = 0x8F1BBCDC;
-            } else {
-                f = b ^ c ^ d;
-                k = 0xCA62C1D6;
-            }
-            u32 t = Rotl(a, 5) + f + e + k + w[i];
-            e = d;
-            d = c;
-            c = Rotl(b, 30);
-            b = a;
-            a = t;
-        }
+#define K4X_SHA1_ROUND(f, k)                          \
+    do {                                              \
+        u32 t = Rotl(a, 5) + (f) + e + (k) + w[i];    \
+        e = d;                                        \
+        d = c;                                        \
+        c = Rotl(b, 30);                              \
+        b = a;                                        \
+        a = t;                                        \
+    } while (0)
+        int i = 0;
+        for (; i < 20; ++i)
+            K4X_SHA1_ROUND((b & c) | (~b & d), 0x5A827999u);
+        for (; i < 40; ++i)
+            K4X_SHA1_ROUND(b ^ c ^ d, 0x6ED9EBA1u);
+        for (; i < 60; ++i)
+            K4X_SHA1_ROUND((b & c) | (b & d) | (c & d), 0x8F1BBCDCu);
+        for (; i < 80; ++i)
+            K4X_SHA1_ROUND(b ^ c ^ d, 0xCA62C1D6u);
+#undef K4X_SHA1_ROUND
         state[0] += a;
         state[1] += b;
         state[2] += c;
