@@ -78,8 +78,8 @@ TEST_F(Compression, EveryAlgorithmInputAndReadGivesTheOriginal)
                              std::to_string(asked));
                 const u32 whole = (u32)input.data.size() + 1;
                 for (u32 room : {1u, 7u, 2048u, whole}) {
-                    // Byte by byte once per format is enough.
-                    if (room < 2048 && (asked == K4X_COMPRESSION_ALG_AUTO || input.data.size() > 70000))
+                    // Small reads once per format (the algorithm given) are enough.
+                    if (room < 2048 && asked == K4X_COMPRESSION_ALG_AUTO)
                         continue;
                     SCOPED_TRACE("read " + std::to_string(room));
                     StreamRun r = ReadStream(packed, asked, room);

@@ -88,6 +88,14 @@ std::vector<std::string> Python(const std::vector<Op>& ops)
         "        print(h(q if (v[0] < 0) == (v[1] < 0) else -q))\n"
         "    elif op == 'mod':\n"
         "        print(h(v[0] % v[1]))\n"
+        "    elif op in ('add', 'iadd'):\n"
+        "        print(h(v[0] + v[1]))\n"
+        "    elif op == 'sub':\n"
+        "        print(h(v[0] - v[1]))\n"
+        "    elif op in ('mul', 'imul'):\n"
+        "        print(h(v[0] * v[1]))\n"
+        "    elif op == 'half':\n"
+        "        print(h(abs(v[0]) >> 1 if v[0] >= 0 else -(abs(v[0]) >> 1)))\n"
         "    else:\n"
         "        print(h(pow(v[0], v[1], v[2])))\n";
     std::string path = WriteScratch("oracle.py", script);

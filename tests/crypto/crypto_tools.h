@@ -16,8 +16,10 @@ namespace crypto_tools {
 std::string Hex(bint* n);
 bint* FromHex(const std::string& hex);
 
-// "div" (quotient toward zero), "mod" (in 0..m-1) or "pow" (base, exponent,
-// modulus) over hexadecimal arguments; python3's answers, one per op.
+// "div" (quotient toward zero), "mod" (in 0..m-1), "pow" (base, exponent,
+// modulus), "add", "sub", "mul", "iadd", "imul" (a machine integer second)
+// or "half" (magnitude halved) over hexadecimal arguments; python3's
+// answers, one per op.
 struct Op {
     std::string name;
     std::vector<std::string> args;

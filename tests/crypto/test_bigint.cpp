@@ -55,7 +55,7 @@ TEST_F(BigInt, PartsEdgeCases)
     EXPECT_EQ(4, bint_active_count());  // the constants
 }
 
-TEST_F(BigInt, DivideModAndPowerMatchPython)
+TEST_F(BigInt, OperationsMatchPython)
 {
     std::mt19937_64 rng(2024);
     auto number = [&](int maxBytes, bool allowNegative, bool smallTop) {
@@ -90,17 +90,48 @@ TEST_F(BigInt, DivideModAndPowerMatchPython)
             m = "5";
         ops.push_back({"pow", {number(64, false, false), number(8, false, false), m}});
     }
+    // The other operations, also across carries, borrows and sign changes.
+    for (int i = 0; i < 100; ++i) {
+        ops.push_back({"add", {number(80, true, false), number(80, true, false)}});
+        ops.push_back({"sub", {number(80, true, false), number(80, true, false)}});
+        ops.push_back({"mul", {number(120, true, false), number(120, true, false)}});
+        ops.push_back({"iadd", {number(20, true, false), number(4, false, false)}});
+        ops.push_back({"imul", {number(40, true, false), number(3, true, false)}});
+        ops.push_back({"half", {number(40, true, false)}});
+    }
     std::vector<std::string> expected = crypto_tools::Python(ops);
     ASSERT_EQ(ops.size(), expected.size());
     for (size_t i = 0; i < ops.size(); ++i) {
         const crypto_tools::Op& op = ops[i];
+        const bool machineSecond = op.name == "iadd" || op.name == "imul";
         std::vector<bint*> v;
-        for (const std::string& a : op.args)
-            v.push_back(crypto_tools::FromHex(a));
-        bint* r = op.name == "div"   ? bint_divide(v[0], v[1])
-                  : op.name == "mod" ? bint_mod(v[0], v[1])
-                                     : bint_mod_power(v[0], v[1], v[2]);
-        EXPECT_EQ(expected[i], crypto_tools::Hex(r)) << op.name << " " << op.args[0] << " " << op.args[1];
+        std::string all;
+        for (size_t k = 0; k < op.args.size(); ++k) {
+            all += " " + op.args[k];
+            if (!(machineSecond && k == 1))
+                v.push_back(crypto_tools::FromHex(op.args[k]));
+        }
+        auto machine = [](const std::string& hex) { return (s64)std::stoll(hex, nullptr, 16); };
+        bint* r = nullptr;
+        if (op.name == "div")
+            r = bint_divide(v[0], v[1]);
+        else if (op.name == "mod")
+            r = bint_mod(v[0], v[1]);
+        else if (op.name == "pow")
+            r = bint_mod_power(v[0], v[1], v[2]);
+        else if (op.name == "add")
+            r = bint_add(v[0], v[1]);
+        else if (op.name == "sub")
+            r = bint_subtract(v[0], v[1]);
+        else if (op.name == "mul")
+            r = bint_multiply(v[0], v[1]);
+        else if (op.name == "iadd")
+            r = bint_int_add(v[0], (u32)machine(op.args[1]));
+        else if (op.name == "imul")
+            r = bint_int_multiply(v[0], (s32)machine(op.args[1]));
+        else if (op.name == "half")
+            r = bint_half(v[0]);
+        EXPECT_EQ(expected[i], crypto_tools::Hex(r)) << op.name << all;
     }
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(4, bint_active_count());
