@@ -12,25 +12,16 @@
 #include "native_services.h"
 
 namespace ctools {
-namespace {
-
-struct Source {
-    const std::string* data;
-    size_t pos;
-};
-
-s32 SourceRead(k4xCompressionReadInfo* info, void* user)
+s32 Source::Read(k4xCompressionReadInfo* info, void* user)
 {
     Source* s = (Source*)user;
-    size_t n = s->data->size() - s->pos;
+    size_t n = s->data.size() - s->pos;
     if (n > (size_t)info->size)
         n = (size_t)info->size;
-    memcpy(info->buffer, s->data->data() + s->pos, n);
+    memcpy(info->buffer, s->data.data() + s->pos, n);
     s->pos += n;
     return (s32)n;
 }
-
-}  // namespace
 
 std::string Tool(const std::string& command, const std::string& input)
 {
@@ -122,8 +113,8 @@ std::string ZeroRuns(size_t bytes)
 StreamRun ReadStream(const std::string& data, k4xCompressionAlg alg, u32 room)
 {
     StreamRun r;
-    Source src{&data, 0};
-    k4xDecompressionHandle h = k4xCompressionDecompInit(alg, SourceRead, &src);
+    Source src{data};
+    k4xDecompressionHandle h = k4xCompressionDecompInit(alg, Source::Read, &src);
     if (h == nullptr) {
         r.error = g_k4xDeviceGlobals.errors[K4X_DEVICE_COMPRESSION].code;
         return r;

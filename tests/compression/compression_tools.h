@@ -27,6 +27,13 @@ std::string Text(size_t bytes);
 std::string Random(size_t bytes, unsigned seed);
 std::string ZeroRuns(size_t bytes);
 
+// A read callback's source: the data, handed out as asked.
+struct Source {
+    std::string data;
+    size_t pos = 0;
+    static s32 Read(k4xCompressionReadInfo* info, void* source);
+};
+
 struct StreamRun {
     bool ok = false;        // ended as the data ends (no other error)
     std::string out;

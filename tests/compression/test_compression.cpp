@@ -172,18 +172,8 @@ TEST_F(Compression, DictionaryAbove0x900000IsNotLzma)
 TEST_F(Compression, FifthStreamIsRefusedUntilOneIsFinalised)
 {
     const std::string data = "plain";
-    struct Ctx {
-        std::string data;
-        size_t pos = 0;
-    };
-    auto read = [](k4xCompressionReadInfo* info, void* user) -> s32 {
-        Ctx* c = (Ctx*)user;
-        s32 n = (s32)std::min<size_t>((size_t)info->size, c->data.size() - c->pos);
-        memcpy(info->buffer, c->data.data() + c->pos, (size_t)n);
-        c->pos += (size_t)n;
-        return n;
-    };
-    Ctx ctx[6];
+    auto read = Source::Read;
+    Source ctx[6];
     std::vector<k4xDecompressionHandle> h;
     for (int i = 0; i < 4; ++i) {
         ctx[i].data = data;
@@ -367,18 +357,8 @@ TEST_F(Compression, FailedStreamKeepsFailingWithItsOwnCode)
 {
     std::string bad = Zlib(Text(5000));
     bad[10] ^= 0x55;
-    struct Ctx {
-        std::string data;
-        size_t pos = 0;
-    } ctx{bad};
-    auto read = [](k4xCompressionReadInfo* info, void* user) -> s32 {
-        Ctx* c = (Ctx*)user;
-        s32 n = (s32)std::min<size_t>((size_t)info->size, c->data.size() - c->pos);
-        memcpy(info->buffer, c->data.data() + c->pos, (size_t)n);
-        c->pos += (size_t)n;
-        return n;
-    };
-    k4xDecompressionHandle h = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_ZLIB, read, &ctx);
+    Source ctx{bad};
+    k4xDecompressionHandle h = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_ZLIB, Source::Read, &ctx);
     ASSERT_NE(nullptr, h);
     std::string out(1 << 16, '\0');
     u32 len = (u32)out.size();
@@ -546,22 +526,12 @@ TEST_F(Compression, LzmaMemoryIsTheApplicationsHeapWhileItRuns)
 {
     const std::string text = Text(20000);
     const std::string packed = Lzma(text);
-    struct Ctx {
-        const std::string* data;
-        size_t pos;
-    };
-    auto read = [](k4xCompressionReadInfo* info, void* user) -> s32 {
-        Ctx* c = (Ctx*)user;
-        s32 n = (s32)std::min<size_t>((size_t)info->size, c->data->size() - c->pos);
-        memcpy(info->buffer, c->data->data() + c->pos, (size_t)n);
-        c->pos += (size_t)n;
-        return n;
-    };
+    auto read = Source::Read;
     for (bool running : {false, true}) {
         SCOPED_TRACE(running);
         g_k4xDeviceGlobals.appRunning = running;
         nsvc::Heap().calls = 0;
-        Ctx ctx{&packed, 0};
+        Source ctx{packed};
         k4xDecompressionHandle h = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_LZMA, read, &ctx);
         ASSERT_NE(nullptr, h);
         // State, probabilities, dictionary, input buffer.
@@ -575,7 +545,7 @@ TEST_F(Compression, LzmaMemoryIsTheApplicationsHeapWhileItRuns)
     }
     // Once the application has ended its heap is gone: nothing is freed there.
     g_k4xDeviceGlobals.appRunning = 1;
-    Ctx ctx{&packed, 0};
+    Source ctx{packed};
     k4xDecompressionHandle h = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_LZMA, read, &ctx);
     ASSERT_NE(nullptr, h);
     g_k4xDeviceGlobals.appRunning = 0;
