@@ -156,16 +156,23 @@ void Release(bint* a)
     k4xFreeOS(a);
 }
 
-// One pass from the bottom: each component below the top into 0..2^31-1,
-// what it held beyond that moved into the next.
-void CarryBelowTop(bint* a)
+// One pass over components from..to-1: each into 0..2^31-1, what it held
+// beyond that moved into the next (to at most the top).
+void CarryRange(bint* a, s32 from, s32 to)
 {
     s64* c = a->comps;
-    for (s32 i = 0; i + 1 < a->num_comps; ++i) {
+    if (to > a->num_comps - 1)
+        to = a->num_comps - 1;
+    for (s32 i = from; i < to; ++i) {
         s64 q = c[i] >> kDigitBits;  // floor, also for negative values
         c[i] -= q * kBase;
         c[i + 1] += q;
     }
+}
+
+void CarryBelowTop(bint* a)
+{
+    CarryRange(a, 0, a->num_comps - 1);
 }
 
 // Every component in 0..2^31-1, no leading zero components, zero positive.
@@ -522,7 +529,8 @@ bint* bint_multiply_schoolbook(bint* a, bint* b)
         for (s32 i = 0; i < a->num_comps; ++i) {
             for (s32 j = 0; j < b->num_comps; ++j)
                 r->comps[i + j] += a->comps[i] * b->comps[j];
-            CarryBelowTop(r);
+            // The row's components; the next row takes the carry on.
+            CarryRange(r, i, i + b->num_comps);
         }
         r->sign = a->sign * b->sign;
         r = Normalise(r);

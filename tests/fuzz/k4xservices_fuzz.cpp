@@ -172,15 +172,16 @@ void k4xFuzzRsa(const uint8_t* data, size_t size)
     if (size < 4)
         return;
     World w(K4X_DEVICE_INIT_CRYPTO);
-    // Length bytes from 250 give zero and negative lengths; the exponent
-    // stays short so that one check is quick.
+    // Length bytes from 250 give zero and negative lengths; the modulus
+    // (up to 1024 bits) and the exponent stay short so that one check is
+    // quick.
     const u8* p = data + 4;
     size_t left = size - 4;
     const u8* parts[4];
     s32 lens[4];
     for (int i = 0; i < 4; ++i) {
         int b = data[i];
-        s32 want = b >= 250 ? 250 - b : (i == 3 ? b % 4 : b);
+        s32 want = b >= 250 ? 250 - b : (i == 3 ? b % 4 : i == 2 ? b % 129 : b);
         size_t take = want > 0 ? ((size_t)want < left ? (size_t)want : left) : 0;
         parts[i] = p;
         lens[i] = want > 0 ? (s32)take : want;
