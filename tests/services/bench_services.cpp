@@ -19,7 +19,7 @@ int main()
     if (!f.ok() || f.Python(svcrun::kMakeInputs,
                             "text:text:" + mib16 + ":8 random:random:" + mib16 +
                                 ":8 repetitive:repetitive:" + mib16 + ":8",
-                            &out) != 0) {
+                            900000, &out) != 0) {
         printf("could not make the inputs: %s\n", out.c_str());
         return 1;
     }

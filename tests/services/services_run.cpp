@@ -68,14 +68,15 @@ std::string Folder::Ram(const std::string& name) const
     return JoinPath(dir_ / "data-ram", name);
 }
 
-int Folder::Python(const std::string& script, const std::string& arguments, std::string* output)
+int Folder::Python(const std::string& script, const std::string& arguments, DWORD timeoutMs,
+                   std::string* output)
 {
     static int n = 0;
     std::string file = "script" + std::to_string(n++) + ".py";
     if (!WriteFile(Data(file), script))
         return -1;
     std::string data = e2e::UnixPath(dir_ / "data");
-    int rc = e2e::RunShell("cd '" + data + "' && python3 " + file + " " + arguments, dir_, 600000, output);
+    int rc = e2e::RunShell("cd '" + data + "' && python3 " + file + " " + arguments, dir_, timeoutMs, output);
     DeleteFileA(Data(file).c_str());
     return rc;
 }

@@ -7,6 +7,7 @@
 //   SVC_APP_BENCH  output rates of the service's reads and one-shot calls
 //                  against zlib and the LZMA decoder called directly.
 #include "k4x.h"
+#include "../support/k4x_testapp.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -18,16 +19,9 @@
 #include <LzmaDec.h>
 #endif
 
-namespace {
+using k4xtestapp::Append;
 
-void Append(const char* name, const char* text)
-{
-    k4xFile* f = k4xFileOpen(name, "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
-}
+namespace {
 
 // The whole file from the application's heap (k4xFree it), or NULL.
 u8* ReadWhole(const char* name, u32* len)

@@ -40,9 +40,9 @@ TEST(ServicesSystem, ToolMadeFilesSignatureDigestAndRecord)
         svcrun::Folder f;
         ASSERT_TRUE(f.ok());
         std::string out;
-        ASSERT_EQ(0, f.Python(svcrun::kMakeInputs, "plain:text:300000", &out)) << out;
+        ASSERT_EQ(0, f.Python(svcrun::kMakeInputs, "plain:text:300000", 60000, &out)) << out;
         std::string digest;
-        ASSERT_EQ(0, f.Python(kSign, "", &digest)) << digest;
+        ASSERT_EQ(0, f.Python(kSign, "", 60000, &digest)) << digest;
         digest = digest.substr(0, 40);
         std::string plain;
         ASSERT_TRUE(ReadFile(f.Data("plain"), &plain));
@@ -52,7 +52,7 @@ TEST(ServicesSystem, ToolMadeFilesSignatureDigestAndRecord)
 
         const std::string vfg = "MemSize=16777216\n";
         const std::string extra = std::string("--k4x:StackSwitch=") + stackSwitch;
-        ASSERT_TRUE(f.Run("svc_check", vfg, extra, 120000));
+        ASSERT_TRUE(f.Run("svc_check", vfg, extra, 60000));
         std::string results;
         ReadFile(f.Ram("results.txt"), &results);
         const std::string n = std::to_string(plain.size());
@@ -72,7 +72,7 @@ TEST(ServicesSystem, ToolMadeFilesSignatureDigestAndRecord)
 
         // The next run reads the record back.
         DeleteFileA(f.Ram("results.txt").c_str());
-        ASSERT_TRUE(f.Run("svc_check", vfg, extra, 120000));
+        ASSERT_TRUE(f.Run("svc_check", vfg, extra, 60000));
         ReadFile(f.Ram("results.txt"), &results);
         EXPECT_EQ("get 0 0 the record this application stored\n", Lines(results, "get") + Lines(results, "put"));
 
@@ -82,7 +82,7 @@ TEST(ServicesSystem, ToolMadeFilesSignatureDigestAndRecord)
         record[record.size() - 3] ^= 0x01;
         ASSERT_TRUE(WriteFile(f.Ram("appdata.t7m"), record));
         DeleteFileA(f.Ram("results.txt").c_str());
-        ASSERT_TRUE(f.Run("svc_check", vfg, extra, 120000));
+        ASSERT_TRUE(f.Run("svc_check", vfg, extra, 60000));
         ReadFile(f.Ram("results.txt"), &results);
         EXPECT_EQ("get 1 1001 -\n", Lines(results, "get") + Lines(results, "put"));
     }

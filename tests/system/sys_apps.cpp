@@ -1,6 +1,7 @@
 // Test applications for the end-to-end runs. Each leaves what it saw in
 // files on the writable drive; the test reads them after the run.
 #include "k4x.h"
+#include "../support/k4x_testapp.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -8,14 +9,7 @@
 
 namespace {
 
-void Append(const char* name, const char* text)
-{
-    k4xFile* f = k4xFileOpen(name, "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
-}
+using k4xtestapp::Append;
 
 void Record(const char* who)
 {
