@@ -121,6 +121,22 @@ s32 k4xCompressionReadInput(k4xDecompressionStruct* h, u8* dst, s32 count, bool 
     return delivered + got;
 }
 
+bool k4xCompressionTakeWholeInput(k4xDecompressionStruct* h, const u8** data, u32* len)
+{
+    if (h->callback != MemoryReader)
+        return false;
+    k4xCompressionGlobals* g = G();
+    // The held-back bytes were the block's, right before the rest of it.
+    *data = g->oneShotPos - h->peekLeft;
+    *len = (u32)h->peekLeft + (u32)g->oneShotLeft;
+    h->peekPos += h->peekLeft;
+    h->peekLeft = 0;
+    g->oneShotPos += g->oneShotLeft;
+    g->oneShotLeft = 0;
+    h->endOfInput = 1;
+    return true;
+}
+
 int k4xCompressionStreamFail(k4xDecompressionStruct* h, u32* lenOut, s32 code, const char* detail)
 {
     h->streamError = code;

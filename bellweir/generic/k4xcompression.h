@@ -38,6 +38,7 @@ struct k4xDecompressionStruct {
     u8 lzmaInUse;
     void* lzma;            // the decoder's state (CLzmaDec)
     u8* lzmaInput;         // K4X_COMPRESSION_LZMA_INPUT bytes
+    const u8* lzmaData;    // the input being decoded: lzmaInput, or in place
     s32 lzmaInPos;
     s32 lzmaInLeft;
     u8 lzmaFinished;
@@ -49,6 +50,7 @@ struct k4xDecompressionStruct {
     // Bytes the last read produced, also when it failed (the one-shot call
     // keeps what a stream that ended early gave).
     u32 lastProduced;
+    const u8* refillStart;  // where the input of the last zlib refill begins
 };
 
 // Globals id 21.
@@ -74,6 +76,10 @@ void k4xCompressionTerminate(void);
 // first (fromPeek), then the callback. Returns the bytes delivered; fewer
 // than count ends the input.
 s32 k4xCompressionReadInput(k4xDecompressionStruct* h, u8* dst, s32 count, bool fromPeek);
+// For the one-shot call's stream: the rest of its input as it lies in the
+// caller's block (held-back bytes included), which ends the input, so that
+// zlib reads it in place. False for streams of the application.
+bool k4xCompressionTakeWholeInput(k4xDecompressionStruct* h, const u8** data, u32* len);
 // Records a failure of the stream: its code kept for every further read,
 // *lenOut 0, the error raised. Returns 1.
 int k4xCompressionStreamFail(k4xDecompressionStruct* h, u32* lenOut, s32 code, const char* detail);

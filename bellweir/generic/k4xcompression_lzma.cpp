@@ -115,12 +115,21 @@ k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
                 return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_INSUFF, NULL);
             }
             h->lzmaInPos = 0;
-            h->lzmaInLeft = k4xCompressionReadInput(h, h->lzmaInput, K4X_COMPRESSION_LZMA_INPUT, true);
+            const u8* whole;
+            u32 len;
+            if (k4xCompressionTakeWholeInput(h, &whole, &len)) {
+                h->lzmaData = whole;
+                h->lzmaInLeft = (s32)len;
+            } else {
+                h->lzmaData = h->lzmaInput;
+                h->lzmaInLeft =
+                    k4xCompressionReadInput(h, h->lzmaInput, K4X_COMPRESSION_LZMA_INPUT, true);
+            }
         }
         SizeT outLen = room - produced;
         SizeT inLen = (SizeT)h->lzmaInLeft;
         ELzmaStatus status;
-        SRes r = LzmaDec_DecodeToBuf(state, out + produced, &outLen, h->lzmaInput + h->lzmaInPos,
+        SRes r = LzmaDec_DecodeToBuf(state, out + produced, &outLen, h->lzmaData + h->lzmaInPos,
                                      &inLen, LZMA_FINISH_ANY, &status);
         if (r != SZ_OK) {
             h->lastProduced = produced;
@@ -155,5 +164,6 @@ void k4xCompressionLzmaEnd(k4xDecompressionStruct* h)
     }
     h->lzma = NULL;
     h->lzmaInput = NULL;
+    h->lzmaData = NULL;
     h->lzmaInUse = 0;
 }

@@ -1,6 +1,7 @@
 // zlib and gzip streams of the COMPRESSION service: inflate over a 2048-byte
-// input buffer, the gzip header parser with raw inflate, the fall-back of
-// an automatic stream that is not gzip to zlib, and the gzip trailer check.
+// input buffer (the one-shot call's block is read in place), the gzip
+// header parser with raw inflate, the fall-back of an automatic stream that
+// is not gzip to zlib, and the gzip trailer check.
 #include <stdio.h>
 #include <string.h>
 
@@ -28,11 +29,21 @@ void ZlibFree(voidpf, voidpf p)
     k4xFreeOS(p);
 }
 
+// The next input: the one-shot call's block in place, else up to 2048
+// bytes into the input buffer.
 void Refill(k4xDecompressionStruct* h)
 {
-    h->zstream.next_in = h->inputBuffer;
-    h->zstream.avail_in =
-        (uInt)k4xCompressionReadInput(h, h->inputBuffer, K4X_COMPRESSION_ZLIB_INPUT, true);
+    const u8* whole;
+    u32 len;
+    if (k4xCompressionTakeWholeInput(h, &whole, &len)) {
+        h->zstream.next_in = (Bytef*)whole;
+        h->zstream.avail_in = (uInt)len;
+    } else {
+        h->zstream.next_in = h->inputBuffer;
+        h->zstream.avail_in =
+            (uInt)k4xCompressionReadInput(h, h->inputBuffer, K4X_COMPRESSION_ZLIB_INPUT, true);
+    }
+    h->refillStart = h->zstream.next_in;
 }
 
 int Inflate(k4xDecompressionStruct* h)
@@ -157,19 +168,22 @@ k4xResult k4xCompressionZlibRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
     if (h->gzipHeaderPending) {
         Refill(h);
         h->gzipHeaderPending = 0;
+        // The header must lie within the first buffer's worth of input.
+        const uInt loaded = s->avail_in;
+        const uInt first = loaded < K4X_COMPRESSION_ZLIB_INPUT ? loaded : K4X_COMPRESSION_ZLIB_INPUT;
+        s->avail_in = first;
         if (k4xCompressionGzipHeader(s) == Z_OK) {
+            s->avail_in += loaded - first;
             h->gzipMember = 1;
             h->gzipCrc = (u32)crc32(0L, Z_NULL, 0);
         } else {
             // Not gzip: the same bytes again, from the first, as zlib.
-            s->next_in = h->inputBuffer;
             inflateEnd(s);
-            uInt loaded = s->avail_in;
             s->avail_in = 0;
             if (inflateInit(s) != Z_OK)
                 return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_DEVICE,
                                                 "call to inflateInit failed");
-            s->next_in = h->inputBuffer;
+            s->next_in = (Bytef*)h->refillStart;
             s->avail_in = loaded;
         }
     }
