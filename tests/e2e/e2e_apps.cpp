@@ -9,20 +9,14 @@
 //   E2E_APP_DEBUG: registers DEBUG callbacks, raises an error box and an
 //     assert box and records the texts its callbacks were given.
 #include "k4x.h"
+#include "../support/k4x_testapp.h"
 
 #include <stdio.h>
 #include <string.h>
 
 namespace {
 
-void Append(const char* name, const char* text)
-{
-    k4xFile* f = k4xFileOpen(name, "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
-}
+using k4xtestapp::Append;
 
 struct Surface {
     u8* pixels;
