@@ -16,6 +16,7 @@
 #include "k4xfile.h"
 #include "k4xkeyboard.h"
 #include "k4xpointer.h"
+#include "k4xsocket.h"
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
@@ -33,7 +34,7 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (sockets, secure storage, vibra, sensors, sound,
+// Services not listed (secure storage, vibra, sensors, sound,
 // audio, video, camera, GL, crypto, compression) are not part of this
 // build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
@@ -48,6 +49,20 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_FIBRE, k4xFibreInit, k4xFibreTerminate},
     {K4X_DEVICE_INIT_KEYBOARD, k4xKeyboardInit, k4xKeyboardTerminate},
     {K4X_DEVICE_INIT_POINTER, k4xPointerInit, k4xPointerTerminate},
+    {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
+};
+
+struct FrontEnd {
+    const char* name;
+    k4xExtGetFunctionsFn getFunctions;
+    k4xExtInitFn init;
+    k4xExtTerminateFn terminate;
+};
+
+// The extensions' front ends of this build (bellweir/extensions).
+const FrontEnd kFrontEnds[] = {
+    {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
+    {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
 };
 
 }  // namespace
@@ -61,6 +76,8 @@ extern "C" void k4xLoaderRegisterServices(void)
             service->terminate = s.terminate;
         }
     }
+    for (const FrontEnd& f : kFrontEnds)
+        k4xExtSetFrontEnd(f.name, f.getFunctions, f.init, f.terminate);
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
     k4xErrorSetFunctionNamer(k4xApiTableGetName);
     k4xLoaderInstallPlatform();
