@@ -144,6 +144,28 @@ u16 ClientPort()
     return k4xInetHtons((u16)v);
 }
 
+// The peer's or the local name of the socket into the record.
+k4xResult Name(k4xSocket* s, k4xInetAddress* address, bool peer)
+{
+    if (k4xSocketServiceOff() || !k4xSocketCheck(s))
+        return 1;
+    if (address == NULL)
+        return Raise(K4X_SOCKET_ERR_PARAM);
+    u32 host = 0;
+    u16 port = 0;
+    int err = peer ? k4xSocketPeerName_platform(s->host, &host, &port)
+                   : k4xSocketLocalName_platform(s->host, &host, &port);
+    if (err != 0) {
+        QZ_TRACE("SOCKET", true, ("%s", peer ? "getpeername failed" : "getsockname failed"));
+        return k4xSocketHostError(err, false);
+    }
+    k4xInetFill(address, host, port);
+    char text[128];
+    k4xInetFormat(address, text);
+    QZ_TRACE("SOCKET", true, ("%s: %s", peer ? "k4xSocketGetPeerName" : "k4xSocketGetLocalName", text));
+    return 0;
+}
+
 }  // namespace
 
 bool k4xSocketServiceOff(void)
@@ -463,42 +485,12 @@ k4xResult k4xSocketWritable(k4xSocket* s, k4xSocketCallback callback, void* user
 
 k4xResult k4xSocketGetPeerName(k4xSocket* s, k4xInetAddress* address)
 {
-    if (k4xSocketServiceOff() || !k4xSocketCheck(s))
-        return 1;
-    if (address == NULL)
-        return Raise(K4X_SOCKET_ERR_PARAM);
-    u32 host = 0;
-    u16 port = 0;
-    int err = k4xSocketPeerName_platform(s->host, &host, &port);
-    if (err != 0) {
-        QZ_TRACE("SOCKET", true, ("getpeername failed"));
-        return k4xSocketHostError(err, false);
-    }
-    k4xInetFill(address, host, port);
-    char text[128];
-    k4xInetFormat(address, text);
-    QZ_TRACE("SOCKET", true, ("k4xSocketGetPeerName: %s", text));
-    return 0;
+    return Name(s, address, true);
 }
 
 k4xResult k4xSocketGetLocalName(k4xSocket* s, k4xInetAddress* address)
 {
-    if (k4xSocketServiceOff() || !k4xSocketCheck(s))
-        return 1;
-    if (address == NULL)
-        return Raise(K4X_SOCKET_ERR_PARAM);
-    u32 host = 0;
-    u16 port = 0;
-    int err = k4xSocketLocalName_platform(s->host, &host, &port);
-    if (err != 0) {
-        QZ_TRACE("SOCKET", true, ("getsockname failed"));
-        return k4xSocketHostError(err, false);
-    }
-    k4xInetFill(address, host, port);
-    char text[128];
-    k4xInetFormat(address, text);
-    QZ_TRACE("SOCKET", true, ("k4xSocketGetLocalName: %s", text));
-    return 0;
+    return Name(s, address, false);
 }
 
 }  // extern "C"

@@ -51,21 +51,18 @@ int TraceSettings(const char* group, const char* name, int* out)
     return 0;
 }
 
-int AsInt(const char* v)
-{
-    if (v == NULL)
-        return 0;
-    if (strcmp(v, "true") == 0)
-        return 1;
-    if (strcmp(v, "false") == 0)
-        return 0;
-    return atoi(v);
-}
-
 FakeHostSocket* Find(k4xHostSocket s)
 {
     auto it = g_world.host.sockets.find(s);
     return it == g_world.host.sockets.end() || it->second.closed ? nullptr : &it->second;
+}
+
+// The open socket s into *f, or the error the call answers: not a socket,
+// or the result the test scripted for the call.
+int Refused(k4xHostSocket s, int scripted, FakeHostSocket** f)
+{
+    *f = Find(s);
+    return *f == nullptr ? K4X_HOST_WSAENOTSOCK : scripted;
 }
 
 }  // namespace
@@ -179,31 +176,27 @@ void k4xSocketClose_platform(k4xHostSocket s)
 
 int k4xSocketSetNonBlocking_platform(k4xHostSocket s)
 {
-    FakeHostSocket* f = Find(s);
-    if (f == nullptr)
-        return K4X_HOST_WSAENOTSOCK;
+    FakeHostSocket* f;
+    if (int r = Refused(s, 0, &f))
+        return r;
     f->nonBlocking = true;
     return 0;
 }
 
 int k4xSocketAsyncSelect_platform(k4xHostSocket s)
 {
-    FakeHostSocket* f = Find(s);
-    if (f == nullptr)
-        return K4X_HOST_WSAENOTSOCK;
-    if (g_world.host.asyncSelectResult != 0)
-        return g_world.host.asyncSelectResult;
+    FakeHostSocket* f;
+    if (int r = Refused(s, g_world.host.asyncSelectResult, &f))
+        return r;
     f->selected = true;
     return 0;
 }
 
 int k4xSocketSetOption_platform(k4xHostSocket s, k4xHostSocketOption option, const void* value, s32 length)
 {
-    FakeHostSocket* f = Find(s);
-    if (f == nullptr)
-        return K4X_HOST_WSAENOTSOCK;
-    if (g_world.host.optionResult != 0)
-        return g_world.host.optionResult;
+    FakeHostSocket* f;
+    if (int r = Refused(s, g_world.host.optionResult, &f))
+        return r;
     int v = 0;
     memcpy(&v, value, length < (s32)sizeof v ? (size_t)length : sizeof v);
     f->options.push_back({option, v});
@@ -212,11 +205,9 @@ int k4xSocketSetOption_platform(k4xHostSocket s, k4xHostSocketOption option, con
 
 int k4xSocketGetOption_platform(k4xHostSocket s, k4xHostSocketOption option, void* value, s32* length)
 {
-    FakeHostSocket* f = Find(s);
-    if (f == nullptr)
-        return K4X_HOST_WSAENOTSOCK;
-    if (g_world.host.optionResult != 0)
-        return g_world.host.optionResult;
+    FakeHostSocket* f;
+    if (int r = Refused(s, g_world.host.optionResult, &f))
+        return r;
     int v = 0;
     for (const auto& o : f->options)
         if (o.first == option)
@@ -243,11 +234,9 @@ int k4xSocketConnect_platform(k4xHostSocket s, u32 address, u16 port)
 
 int k4xSocketBind_platform(k4xHostSocket s, u32 address, u16 port)
 {
-    FakeHostSocket* f = Find(s);
-    if (f == nullptr)
-        return K4X_HOST_WSAENOTSOCK;
-    if (g_world.host.bindResult != 0)
-        return g_world.host.bindResult;
+    FakeHostSocket* f;
+    if (int r = Refused(s, g_world.host.bindResult, &f))
+        return r;
     f->boundAddress = address;
     f->boundPort = port;
     return 0;
@@ -255,9 +244,9 @@ int k4xSocketBind_platform(k4xHostSocket s, u32 address, u16 port)
 
 int k4xSocketListen_platform(k4xHostSocket s, int)
 {
-    FakeHostSocket* f = Find(s);
-    if (f == nullptr)
-        return K4X_HOST_WSAENOTSOCK;
+    FakeHostSocket* f;
+    if (int r = Refused(s, 0, &f))
+        return r;
     f->listening = true;
     return 0;
 }
@@ -324,9 +313,9 @@ int k4xSocketPeerName_platform(k4xHostSocket s, u32* address, u16* port)
 
 int k4xSocketLocalName_platform(k4xHostSocket s, u32* address, u16* port)
 {
-    FakeHostSocket* f = Find(s);
-    if (f == nullptr)
-        return K4X_HOST_WSAENOTSOCK;
+    FakeHostSocket* f;
+    if (int r = Refused(s, 0, &f))
+        return r;
     *address = f->boundAddress;
     *port = f->boundPort;
     return 0;
@@ -381,7 +370,7 @@ void k4xSocketSleep_platform(u32) {}
 
 // ---- the services around
 
-int k4xEmulatorConfigGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.config, name)); }
 const char* k4xEmulatorConfigGetString(const char* name)
 {
     const char* v = FakeSettingFind(g_world.config, name);
@@ -397,7 +386,7 @@ void k4xEmulatorPrefSetHandler(const char*, k4xEmulatorSettingHandler) {}
 int k4xConfigGetK4XIntDefault(const char* name, int defaultValue)
 {
     const char* v = FakeSettingFind(g_world.k4x, name);
-    return v != NULL ? AsInt(v) : defaultValue;
+    return v != NULL ? FakeSettingInt(v) : defaultValue;
 }
 
 void k4xDevicePumpMessages(unsigned) { ++g_world.pumps; }

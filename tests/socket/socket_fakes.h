@@ -6,6 +6,8 @@
 #ifndef SOCKET_FAKES_H
 #define SOCKET_FAKES_H
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -86,6 +88,14 @@ void WorldReset(u8 major = 4, u8 minor = 25, bool startSockets = true);
 // Stops the services and releases the trace core.
 void WorldEnd();
 void SetConfig(const char* name, const char* value);
+
+// A test in a fresh world, ended after it.
+class SocketWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { WorldReset(); }
+    void TearDown() override { WorldEnd(); }
+    FakeHost& host() { return world().host; }
+};
 
 // The SOCKET device's last error (cleared) and its priority and text.
 struct SocketError {

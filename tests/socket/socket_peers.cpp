@@ -194,7 +194,10 @@ ShellServer::ShellServer(const std::string& command, const k4xtest::TempDir& dir
     std::string unixDir = e2e::UnixPath(dir.Path());
     static int counter;
     std::string name = "server-" + std::to_string(++counter);
-    std::string script = command + " >'" + unixDir + "/" + name + ".log' 2>&1 </dev/null & echo $!";
+    // A process group of its own (whose id is its pid), bounded in time
+    // should the test never stop it.
+    std::string script = "setsid timeout 300 " + command + " >'" + unixDir + "/" + name +
+                         ".log' 2>&1 </dev/null & echo $!";
     std::string out;
     if (e2e::RunShell(script, dir, 20000, &out) != 0)
         return;
@@ -206,8 +209,9 @@ ShellServer::ShellServer(const std::string& command, const k4xtest::TempDir& dir
 
 ShellServer::~ShellServer()
 {
+    // Its whole group: socat forks a child per peer.
     if (!pid_.empty())
-        e2e::RunShell("kill " + pid_, dir_, 10000, NULL);
+        e2e::RunShell("kill -- -" + pid_, dir_, 10000, NULL);
 }
 
 }  // namespace sockettest

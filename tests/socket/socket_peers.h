@@ -68,8 +68,8 @@ private:
     int port_ = 0;
 };
 
-// A Unix program started in the background through /bin/sh, stopped by
-// its pid when the object goes.
+// A Unix program started in the background through /bin/sh in a process
+// group of its own, stopped by that group's id when the object goes.
 class ShellServer {
 public:
     // command: the program and its arguments (no double quotes or

@@ -15,12 +15,7 @@
 
 namespace {
 
-class InetTest : public ::testing::Test {
-protected:
-    void SetUp() override { WorldReset(); }
-    void TearDown() override { WorldEnd(); }
-    FakeHost& host() { return world().host; }
-};
+using InetTest = SocketWorldTest;
 
 k4xInetAddress Record(u32 address, u16 port)
 {

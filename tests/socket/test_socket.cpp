@@ -16,12 +16,7 @@
 
 namespace {
 
-class SocketTest : public ::testing::Test {
-protected:
-    void SetUp() override { WorldReset(); }
-    void TearDown() override { WorldEnd(); }
-    FakeHost& host() { return world().host; }
-};
+using SocketTest = SocketWorldTest;
 
 k4xInetAddress At(u32 address, u16 portHostOrder)
 {

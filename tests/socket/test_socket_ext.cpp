@@ -16,11 +16,7 @@
 
 namespace {
 
-class FrontEndTest : public ::testing::Test {
-protected:
-    void SetUp() override { WorldReset(); }
-    void TearDown() override { WorldEnd(); }
-};
+using FrontEndTest = SocketWorldTest;
 
 TEST_F(FrontEndTest, CopiesWholeSlotsUpToTheTableSizeAndHandsThemToTheWrapping)
 {

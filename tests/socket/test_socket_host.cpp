@@ -1,5 +1,6 @@
 // The socket service on the real host under Wine: WinSock on 127.0.0.1, a
-// window standing in for the main window, peers written in the test.
+// window standing in for the main window, a datagram from a thread of the
+// test and socat's echo.
 #include <gtest/gtest.h>
 
 #include "socket_peers.h"
@@ -100,9 +101,9 @@ protected:
         QzTraceSetLineSink(Sink);
         g_boxes.clear();
         g_lines.clear();
-        ASSERT_TRUE(k4xtest::WriteFile(profiles_ / "configdb.vfg", kSchema));
-        ASSERT_TRUE(k4xtest::WriteFile(profiles_ / "preferencesdb.vfg", ""));
-        ASSERT_EQ(0, k4xEmulatorConfigInitWithFolder(profiles_.Path().c_str()));
+        ASSERT_TRUE(k4xtest::WriteFile(dir_ / "configdb.vfg", kSchema));
+        ASSERT_TRUE(k4xtest::WriteFile(dir_ / "preferencesdb.vfg", ""));
+        ASSERT_EQ(0, k4xEmulatorConfigInitWithFolder(dir_.Path().c_str()));
         k4xEmulatorConfigDisableSave(true);
         memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
         g_k4xSurfaceGlobals.g_MainWindow = MainWindow();
@@ -127,7 +128,7 @@ protected:
         QzTraceSetLineSink(NULL);
         QzTraceStateTerminate();
     }
-    k4xtest::TempDir profiles_;
+    k4xtest::TempDir dir_;  // the schemas, the echo server's log
 };
 
 k4xInetAddress Loopback(int port)
@@ -192,13 +193,17 @@ s32 Connected(k4xSocket*, void* data, void* user)
 
 TEST_F(SocketHostTest, AnEchoedTransferPostsSocketMessagesAndCountsItsBytes)
 {
-    Peer echo(Peer::kEcho);
+    const int port = FreePort();
+    ShellServer echo("socat -T 60 TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork PIPE",
+                     dir_);
+    ASSERT_TRUE(echo.Started());
+    ASSERT_TRUE(WaitForListener(port, 10000));
     const char* sent = "Quorvex System/Socket/Bytes sent";
     const char* received = "Quorvex System/Socket/Bytes received";
     auto value = [](const char* name) { return k4xMetricsFind(name) ? k4xMetricsGetInt(name) : 0; };
     const s64 sent0 = value(sent), received0 = value(received);
     k4xSocket* s = k4xSocketCreate(K4X_SOCKET_TCP, 0);
-    k4xInetAddress to = Loopback(echo.Port());
+    k4xInetAddress to = Loopback(port);
     s32 result = -1;
     g_socketMessages = 0;
     EXPECT_EQ(1, k4xSocketConnect(s, &to, Connected, &result));
@@ -226,6 +231,7 @@ TEST_F(SocketHostTest, AnEchoedTransferPostsSocketMessagesAndCountsItsBytes)
     EXPECT_EQ(65536, k4xMetricsGetInt(sent) - sent0);
     EXPECT_EQ(65536, k4xMetricsGetInt(received) - received0);
     EXPECT_GT(g_socketMessages, 0);
+    k4xSocketClose(s);
 }
 
 }  // namespace
