@@ -23,11 +23,6 @@ bool Registered(k4xSocket* s, s32 notification)
     return k4xCallbacksIsRegistered(K4X_DEVICE_SOCKET, notification, s);
 }
 
-bool Present(k4xSocket* const* list, u32 i)
-{
-    return list[i] != NULL;
-}
-
 // Adds h to set (without duplicates, at most K4X_SOCKET_SELECT_MAX).
 void AddTo(k4xHostSocket* set, u32* count, k4xHostSocket h)
 {
@@ -140,12 +135,12 @@ void k4xSocketUpdate(void)
     k4xSocketPollFrame frame = {list, n, g->polling};
     g->polling = &frame;
     for (u32 i = 0; i < n; ++i) {
-        if (Present(list, i) && (flags[i] & K4X_SOCKET_POLL_WRITE)) {
+        if (list[i] != NULL && (flags[i] & K4X_SOCKET_POLL_WRITE)) {
             QZ_TRACE("SOCKET_VERBOSE", false, ("writable"));
             k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_WRITABLE, NULL, 0, NULL, list[i],
                                  true);
         }
-        if (!Present(list, i) || !(flags[i] & K4X_SOCKET_POLL_READ))
+        if (list[i] == NULL || !(flags[i] & K4X_SOCKET_POLL_READ))
             continue;
         k4xSocket* s = list[i];
         QZ_TRACE("SOCKET_VERBOSE", false, ("readable %p", (void*)s));
@@ -154,7 +149,7 @@ void k4xSocketUpdate(void)
             s->acceptArmed = 0;
             k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_ACCEPT, NULL, 0, NULL, s, false);
         }
-        if (Present(list, i))
+        if (list[i] != NULL)
             k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_READABLE, NULL, 0, NULL, s, true);
     }
     g->polling = frame.outer;
