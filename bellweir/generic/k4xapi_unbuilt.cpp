@@ -1,5 +1,5 @@
 // The API functions of services that are not part of this build (sound,
-// media, sockets, camera, vibra, sensors). A service that is not there is
+// media, camera, vibra, sensors). A service that is not there is
 // never initialised, so each
 // answers as its service does when it is not running: the error UNAVAIL
 // on its device and the failure value (1 for result codes, 0 for readings,
@@ -129,155 +129,6 @@ s32 k4xCameraStop(void)
     return 1;
 }
 
-
-s32 k4xInetAton(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-u32 k4xInetHtonl(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-u16 k4xInetHtons(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-s32 k4xInetLookup(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-void k4xInetLookupCancel(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-}
-
-void* k4xInetNtoa(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-u32 k4xInetNtohl(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-u16 k4xInetNtohs(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-void* k4xInetToString(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-void* k4xSocketAccept(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-s32 k4xSocketBind(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xSocketClose(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xSocketConnect(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-void* k4xSocketCreate(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-s32 k4xSocketGetInt(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-s32 k4xSocketGetLocalName(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xSocketGetPeerName(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-void* k4xSocketGetString(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-s32 k4xSocketListen(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xSocketReadable(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-s32 k4xSocketRecv(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return -1;
-}
-
-s32 k4xSocketRecvFrom(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return -1;
-}
-
-s32 k4xSocketSend(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return -1;
-}
-
-s32 k4xSocketSendTo(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return -1;
-}
-
-s32 k4xSocketWritable(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
 
 
 s32 k4xSoundChannelGetInt(void)
@@ -457,8 +308,4 @@ void* k4xGLGetNativeWindow(void)
 }
 
 // The per-yield socket update: no sockets in this build.
-void k4xSocketUpdate(void)
-{
-}
-
 }  // extern "C"

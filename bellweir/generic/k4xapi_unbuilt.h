@@ -28,31 +28,6 @@ void k4xAudioStop(void);
 s32 k4xCameraGetInt(void);
 s32 k4xCameraStart(void);
 s32 k4xCameraStop(void);
-s32 k4xInetAton(void);
-u32 k4xInetHtonl(void);
-u16 k4xInetHtons(void);
-s32 k4xInetLookup(void);
-void k4xInetLookupCancel(void);
-void* k4xInetNtoa(void);
-u32 k4xInetNtohl(void);
-u16 k4xInetNtohs(void);
-void* k4xInetToString(void);
-void* k4xSocketAccept(void);
-s32 k4xSocketBind(void);
-s32 k4xSocketClose(void);
-s32 k4xSocketConnect(void);
-void* k4xSocketCreate(void);
-s32 k4xSocketGetInt(void);
-s32 k4xSocketGetLocalName(void);
-s32 k4xSocketGetPeerName(void);
-void* k4xSocketGetString(void);
-s32 k4xSocketListen(void);
-s32 k4xSocketReadable(void);
-s32 k4xSocketRecv(void);
-s32 k4xSocketRecvFrom(void);
-s32 k4xSocketSend(void);
-s32 k4xSocketSendTo(void);
-s32 k4xSocketWritable(void);
 s32 k4xSoundChannelGetInt(void);
 s32 k4xSoundChannelPause(void);
 s32 k4xSoundChannelPlay(void);
@@ -83,7 +58,6 @@ void k4xVideoStop(void);
 s32 k4xGLGetInt(s32 property);
 void* k4xGLGetNativeWindow(void);
 // The per-yield socket update.
-void k4xSocketUpdate(void);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,7 @@
 #include "k4xfile.h"
 #include "k4xkeyboard.h"
 #include "k4xpointer.h"
+#include "k4xsocket.h"
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
@@ -41,8 +42,8 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (sockets, vibra, sensors, sound, audio, video,
-// camera, GL) are not part of this build: the lifecycle skips them.
+// Services not listed (vibra, sensors, sound, audio, video, camera, GL)
+// are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
     {K4X_DEVICE_INIT_FILE, k4xFileInit, k4xFileTerminate},
@@ -58,6 +59,20 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_COMPRESSION, k4xCompressionInit, k4xCompressionTerminate},
     {K4X_DEVICE_INIT_CRYPTO, k4xCryptoInit, k4xCryptoTerminate},
     {K4X_DEVICE_INIT_STORAGE, NothingToStart, nullptr},
+    {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
+};
+
+struct FrontEnd {
+    const char* name;
+    k4xExtGetFunctionsFn getFunctions;
+    k4xExtInitFn init;
+    k4xExtTerminateFn terminate;
+};
+
+// The extensions' front ends of this build (bellweir/extensions).
+const FrontEnd kFrontEnds[] = {
+    {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
+    {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
 };
 
 }  // namespace
@@ -71,6 +86,8 @@ extern "C" void k4xLoaderRegisterServices(void)
             service->terminate = s.terminate;
         }
     }
+    for (const FrontEnd& f : kFrontEnds)
+        k4xExtSetFrontEnd(f.name, f.getFunctions, f.init, f.terminate);
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
     k4xErrorSetFunctionNamer(k4xApiTableGetName);
     k4xLoaderInstallPlatform();

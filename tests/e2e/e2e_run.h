@@ -15,10 +15,12 @@ namespace e2e {
 
 class AppRun {
 public:
-    // Starts <app>.k86 (one of the applications built beside the test) in
-    // <temp>\work with the data folder <temp>\data, a caption of its own
-    // and the extra arguments (settings such as --SurfaceZoomX=2).
-    bool Start(const std::string& app, const std::string& extra);
+    // Starts <app>.k86 (one of the applications built beside the test, in
+    // the folder apps below it) in <temp>\work with the data folder
+    // <temp>\data, a caption of its own and the extra arguments (settings
+    // such as --SurfaceZoomX=2).
+    bool Start(const std::string& app, const std::string& extra,
+               const std::string& apps = "e2eapps");
     // The main window, waited for.
     HWND Window(DWORD timeoutMs);
     // Waits until the application has written ram://<name>; its text.

@@ -3,6 +3,8 @@
 #ifndef FAKE_SETTINGS_H
 #define FAKE_SETTINGS_H
 
+#include <stdlib.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +28,19 @@ inline void FakeSettingSet(FakeSettings& m, FakeSettingHandlers& handlers, const
     auto h = handlers.find(name);
     if (h != handlers.end() && h->second != nullptr)
         h->second(name);
+}
+
+// A setting's text as the stores read integers and booleans ("true" 1,
+// "false" 0, else the decimal value; none 0).
+inline int FakeSettingInt(const char* v)
+{
+    if (v == nullptr)
+        return 0;
+    if (std::string(v) == "true")
+        return 1;
+    if (std::string(v) == "false")
+        return 0;
+    return atoi(v);
 }
 
 inline bool FakeLinesHave(const std::vector<std::string>& lines, const std::string& text)
