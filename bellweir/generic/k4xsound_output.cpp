@@ -27,6 +27,8 @@ struct OutputState {
     std::atomic<u32> position{0};
     s32 lastWriteCursor = 0;
     s32 wrapCount = 0;
+    // The next fill starts at the write cursor it finds (after a restart).
+    bool resync = false;
     bool lockFailing = false;  // traced once per run of failures
 };
 
@@ -62,19 +64,25 @@ void ZeroBuffer()
     k4xSoundUnlock_platform(a, an, b, bn);
 }
 
+// The buffer from silence, played from its start. The next fill starts at
+// the write cursor it finds, so that what the mixer makes next is heard
+// next (the cursor has moved on by the time the thread fills).
 void RestartPlayback()
 {
+    s.lastWriteCursor = 0;
+    s.wrapCount = 0;
+    u32 start = 0;
     if (k4xSoundHasBuffer_platform()) {
         k4xSoundStop_platform();
         ZeroBuffer();
         s32 code = k4xSoundPlay_platform();
         if (code != 0)
             QZ_TRACE("SOUND", true, ("DirectSoundBuffer Play failed with code %d", code));
+        start = Position();
     }
-    s.framesWritten.store(0, std::memory_order_relaxed);
-    s.position.store(0, std::memory_order_relaxed);
-    s.lastWriteCursor = 0;
-    s.wrapCount = 0;
+    s.framesWritten.store(start, std::memory_order_relaxed);
+    s.position.store(start, std::memory_order_relaxed);
+    s.resync = true;
 }
 
 void ThreadBody()
@@ -215,7 +223,8 @@ void SND1_Fill(void)
         return;
     u32 position = Position();
     s.position.store(position, std::memory_order_relaxed);
-    u32 written = s.framesWritten.load(std::memory_order_relaxed);
+    u32 written = s.resync ? position : s.framesWritten.load(std::memory_order_relaxed);
+    s.resync = false;
     // Frames needed to be latency ahead of the write cursor.
     s32 n = (s32)((u32)s.latency - written + position);
     if (n == 0)
@@ -228,12 +237,8 @@ void SND1_Fill(void)
     void* a = nullptr;
     void* b = nullptr;
     u32 an = 0, bn = 0;
-    // More than the buffer (the thread was held up for longer than it
-    // plays): nothing to lock; the counter moves on as after a failed lock.
-    s32 code = (u32)n > K4X_SOUND_BUFFER_FRAMES
-                   ? -1
-                   : k4xSoundLock_platform((written & 0xFFFF) * frameBytes, (u32)n * frameBytes, false,
-                                           &a, &an, &b, &bn);
+    s32 code = k4xSoundLock_platform((written & 0xFFFF) * frameBytes, (u32)n * frameBytes, false, &a,
+                                     &an, &b, &bn);
     if (code == 0) {
         s.lockFailing = false;
         s.callback.fill(s.callback.userData, (s16*)a, (s32)(an / frameBytes));

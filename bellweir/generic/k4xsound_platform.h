@@ -29,7 +29,7 @@ bool k4xSoundCreateBuffer_platform(s32 channels, s32 rate, u32 bytes);
 void k4xSoundRelease_platform(void);
 bool k4xSoundHasBuffer_platform(void);
 
-// Plays the buffer looping: 0, or the device's error code.
+// Plays the buffer looping from its start: 0, or the device's error code.
 s32  k4xSoundPlay_platform(void);
 void k4xSoundStop_platform(void);
 // Locks bytes at offset (the whole buffer when entire is set): one or two

@@ -107,7 +107,10 @@ bool k4xSoundHasBuffer_platform(void)
 
 s32 k4xSoundPlay_platform(void)
 {
-    HRESULT hr = g_Secondary ? g_Secondary->Play(0, 0, DSBPLAY_LOOPING) : DSERR_UNINITIALIZED;
+    if (g_Secondary == NULL)
+        return (s32)DSERR_UNINITIALIZED;
+    g_Secondary->SetCurrentPosition(0);
+    HRESULT hr = g_Secondary->Play(0, 0, DSBPLAY_LOOPING);
     return hr == DS_OK ? 0 : (s32)hr;
 }
 

@@ -11,6 +11,7 @@
 #include "k4xsound_mixer.h"
 #include "k4xsound_platform.h"
 #include "qztrace.h"
+#include "sound_service.h"
 
 namespace {
 
@@ -45,27 +46,6 @@ int AsInt(const char* v)
     return atoi(v);
 }
 
-// The service's start as the sound service does it: record, mixer, Init,
-// default rate.
-k4xResult SoundInit(void)
-{
-    k4xInitGlobals(K4X_GLOBALS_SOUND, &g_k4xSoundGlobals, sizeof g_k4xSoundGlobals);
-    g_k4xSoundGlobals.mixer = new CAudioMixer();
-    g_k4xSoundGlobals.mixer->Init();
-    g_k4xSoundGlobals.mixer->SetDefaultRecordedRate(11000);
-    return 0;
-}
-
-void SoundTerminate(void)
-{
-    if (g_k4xSoundGlobals.mixer) {
-        g_k4xSoundGlobals.mixer->Shutdown();
-        delete g_k4xSoundGlobals.mixer;
-        g_k4xSoundGlobals.mixer = nullptr;
-    }
-    k4xTerminateGlobals(K4X_GLOBALS_SOUND);
-}
-
 }  // namespace
 
 SoundWorld& world() { return g_world; }
@@ -95,8 +75,7 @@ void WorldReset(s32 rate, bool stereo)
     QzTraceSetBoxes(AssertBox, AssertBox);
     k4xErrorInit();
     k4xErrorEnable();
-    k4xDeviceFindService(K4X_DEVICE_INIT_SOUND)->init = SoundInit;
-    k4xDeviceFindService(K4X_DEVICE_INIT_SOUND)->terminate = SoundTerminate;
+    InstallSoundService();
     g_k4xDeviceGlobals.appRunning = 1;
     g_recording = true;
 }
@@ -195,6 +174,7 @@ s32 k4xSoundPlay_platform(void)
 {
     FakeOutputDevice& d = g_world.out;
     d.plays++;
+    d.writeCursor = d.playLead * 2u * (u32)d.channels;
     if (d.playResult == 0)
         d.playing = true;
     return d.playResult;

@@ -23,6 +23,7 @@ struct FakeOutputDevice {
     s32 channels = 0, rate = 0;
     std::vector<u8> buffer; // empty while there is no buffer
     u32 writeCursor = 0;    // bytes
+    u32 playLead = 0;       // frames of the write cursor's lead after a play
     bool playing = false;
     s32 playResult = 0;
     s32 lockResult = 0;

@@ -208,19 +208,6 @@ TEST_F(SoundOutput, LatencyThatDoesNotFitTheBufferIsClamped)
     SND1_Fill();
     ASSERT_EQ(1u, out().locks.size());
     EXPECT_EQ((u32)K4X_SOUND_MAX_LATENCY_FRAMES * 2, out().locks[0].bytes);
-    // A restart leaves the cursor where it was: the first fill after it
-    // would need more than the buffer holds. Nothing is locked then, and
-    // the next fill goes on from where that one would have ended.
-    Advance(5000);
-    SND1_ResumeOutput();
-    out().locks.clear();
-    SND1_Fill();
-    EXPECT_TRUE(out().locks.empty());
-    EXPECT_EQ((u32)K4X_SOUND_MAX_LATENCY_FRAMES + 5000, Status().framesWritten);
-    Advance(441);
-    SND1_Fill();
-    ASSERT_EQ(1u, out().locks.size());
-    EXPECT_EQ(441u * 2, out().locks[0].bytes);
 }
 
 TEST_F(SoundOutput, PauseSilencesAndResumeRestartsFromSilence)
@@ -239,13 +226,24 @@ TEST_F(SoundOutput, PauseSilencesAndResumeRestartsFromSilence)
     EXPECT_FALSE(out().playing);
     EXPECT_EQ(std::vector<u8>(out().buffer.size(), 0), out().buffer);
 
+    // The restart plays the buffer from its start, and the next fill goes
+    // on at the write cursor it finds: the next frames the mixer makes are
+    // heard next, however late the thread comes.
     Advance(500);
+    out().playLead = 441;
     SND1_ResumeOutput();
     EXPECT_FALSE(Status().stopped);
     EXPECT_TRUE(out().threadRunning);
     EXPECT_TRUE(out().playing);
-    EXPECT_EQ(0u, Status().framesWritten);
+    EXPECT_EQ(441u, Status().framesWritten);
     EXPECT_EQ(0, Status().wrapCount);
+    out().locks.clear();
+    Advance(100);
+    SND1_Fill();
+    ASSERT_EQ(1u, out().locks.size());
+    EXPECT_EQ(541u * 2, out().locks[0].offset);
+    EXPECT_EQ(2205u * 2, out().locks[0].bytes);
+    out().playLead = 0;
 
     // Resume while running: the thread is held while the buffer restarts.
     SND1_Fill();
