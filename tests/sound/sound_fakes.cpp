@@ -35,17 +35,6 @@ int TraceSettings(const char* group, const char* name, int* out)
     return 0;
 }
 
-int AsInt(const char* v)
-{
-    if (v == NULL)
-        return 0;
-    if (strcmp(v, "true") == 0)
-        return 1;
-    if (strcmp(v, "false") == 0)
-        return 0;
-    return atoi(v);
-}
-
 }  // namespace
 
 SoundWorld& world() { return g_world; }
@@ -108,14 +97,14 @@ void StopMixer()
 
 extern "C" {
 
-int k4xEmulatorConfigGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.config, name)); }
 
 k4xResult k4xConfigGetK4XInt(const char* name, int* out)
 {
     const char* v = FakeSettingFind(g_world.k4x, name);
     if (v == NULL)
         return 1;
-    *out = AsInt(v);
+    *out = FakeSettingInt(v);
     return 0;
 }
 

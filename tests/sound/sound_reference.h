@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace soundref {
@@ -26,12 +27,18 @@ inline int32_t Step(int32_t rate, int32_t outputRate)
 }
 
 struct Voice {
-    int32_t channel = 0;
+    Voice(int32_t channel_, std::vector<int16_t> data_, int32_t rate_, int32_t volume_,
+          int32_t repeat_ = 1, int32_t loopFrom_ = 0)
+        : channel(channel_), data(std::move(data_)), repeat(repeat_), loopFrom(loopFrom_), rate(rate_),
+          volume(volume_)
+    {
+    }
+    int32_t channel;
     std::vector<int16_t> data;
-    int32_t repeat = 1;     // 0 forever
-    int32_t loopFrom = 0;
-    int32_t rate = 0;       // 0: the output rate
-    int32_t volume = 256;
+    int32_t repeat;          // 0 forever
+    int32_t loopFrom;
+    int32_t rate;            // 0: the output rate
+    int32_t volume;
     int64_t pausedFrom = -1; // output frames [pausedFrom, pausedTo) paused
     int64_t pausedTo = -1;
 };
@@ -175,6 +182,15 @@ inline std::vector<int16_t> Noise(size_t n, uint32_t seed, int32_t amplitude = 3
         seed = seed * 1103515245u + 12345u;
         s[i] = (int16_t)((int32_t)(int16_t)(seed >> 16) * amplitude / 32767);
     }
+    return s;
+}
+
+// A square wave of level, halfPeriod samples up, then as many down.
+inline std::vector<int16_t> Square(size_t n, int16_t level, size_t halfPeriod)
+{
+    std::vector<int16_t> s(n);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = (i / halfPeriod) % 2 ? level : (int16_t)-level;
     return s;
 }
 

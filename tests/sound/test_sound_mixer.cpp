@@ -17,6 +17,7 @@
 namespace {
 
 using soundref::Noise;
+using soundref::Square;
 using soundref::Voice;
 
 const s16 k_canary = 0x5A5A;
@@ -32,31 +33,12 @@ struct Scenario {
     s64 frames;
 };
 
-Voice V(s32 channel, std::vector<s16> data, s32 repeat, s32 loopFrom, s32 rate, s32 volume)
-{
-    Voice v;
-    v.channel = channel;
-    v.data = std::move(data);
-    v.repeat = repeat;
-    v.loopFrom = loopFrom;
-    v.rate = rate;
-    v.volume = volume;
-    return v;
-}
 
 Voice Paused(Voice v, s64 from, s64 to)
 {
     v.pausedFrom = from;
     v.pausedTo = to;
     return v;
-}
-
-std::vector<s16> Square(size_t n, s16 level)
-{
-    std::vector<s16> s(n);
-    for (size_t i = 0; i < n; ++i)
-        s[i] = (i / 7) % 2 ? level : (s16)-level;
-    return s;
 }
 
 // One block of frames through the fill entry, with canaries behind it.
@@ -112,38 +94,38 @@ std::vector<Scenario> Scenarios()
 {
     const s32 R = 22050;
     return {
-        {"direct, one pass", R, false, 256, NULL, {V(0, Noise(1000, 1), 1, 0, 0, 256)}, {441}, 1500},
+        {"direct, one pass", R, false, 256, NULL, {Voice(0, Noise(1000, 1), 0, 256)}, {441}, 1500},
         {"direct, three passes from a loop point", R, false, 256, NULL,
-         {V(4, Noise(300, 2), 3, 100, 0, 200)}, {128, 7}, 1200},
+         {Voice(4, Noise(300, 2), 0, 200, 3, 100)}, {128, 7}, 1200},
         {"resampled, two passes: crossing, then the fade", R, false, 256, NULL,
-         {V(0, Noise(500, 3), 2, 0, 11025, 256)}, {441}, 2500},
+         {Voice(0, Noise(500, 3), 11025, 256, 2)}, {441}, 2500},
         {"resampled forever from a loop point", R, false, 256, NULL,
-         {V(9, Noise(257, 4), 0, 50, 16000, 256)}, {1000, 3, 441}, 5000},
-        {"integer ratio interpolates", R, false, 256, NULL, {V(0, Noise(3000, 5), 1, 0, 44100, 256)},
+         {Voice(9, Noise(257, 4), 16000, 256, 0, 50)}, {1000, 3, 441}, 5000},
+        {"integer ratio interpolates", R, false, 256, NULL, {Voice(0, Noise(3000, 5), 44100, 256)},
          {441}, 2000},
         {"a step of 16 or more is the fastest step", R, false, 256, NULL,
-         {V(0, Noise(5000, 6), 2, 0, 400000, 256)}, {441}, 800},
+         {Voice(0, Noise(5000, 6), 400000, 256, 2)}, {441}, 800},
         {"samples of one and two samples", R, false, 256, NULL,
-         {V(0, Noise(1, 7), 0, 0, 7000, 256), V(1, Noise(2, 8), 5, 1, 30000, 256),
-          V(2, Noise(1, 9), 3, 0, 0, 256)},
+         {Voice(0, Noise(1, 7), 7000, 256, 0), Voice(1, Noise(2, 8), 30000, 256, 5, 1),
+          Voice(2, Noise(1, 9), 0, 256, 3)},
          {5, 441}, 1200},
         {"mix and overwrite with volume 0", R, false, 256, NULL,
-         {V(23, Noise(2000, 10), 1, 0, 0, 0), V(5, Noise(900, 11), 1, 0, 0, 180),
-          V(0, Noise(700, 12), 2, 0, 8000, 256)},
+         {Voice(23, Noise(2000, 10), 0, 0), Voice(5, Noise(900, 11), 0, 180),
+          Voice(0, Noise(700, 12), 8000, 256, 2)},
          {441}, 3000},
         {"paused channel keeps its place", R, false, 256, NULL,
-         {Paused(V(2, Noise(1500, 13), 1, 0, 0, 256), 441, 882), V(1, Noise(1500, 14), 1, 0, 12000, 128)},
+         {Paused(Voice(2, Noise(1500, 13), 0, 256), 441, 882), Voice(1, Noise(1500, 14), 12000, 128)},
          {441}, 3000},
         {"loud channels clip", R, false, 256, NULL,
-         {V(0, Square(3000, 32000), 1, 0, 0, 256), V(1, Square(3000, 30000), 1, 0, 0, 256),
-          V(2, Square(3000, 29000), 1, 0, 20000, 256)},
+         {Voice(0, Square(3000, 32000, 7), 0, 256), Voice(1, Square(3000, 30000, 7), 0, 256),
+          Voice(2, Square(3000, 29000, 7), 20000, 256)},
          {441}, 2500},
         {"master gain and volume scale", R, false, 200, "50",
-         {V(0, Noise(2000, 15), 1, 0, 0, 256), V(3, Noise(2000, 16), 1, 0, 11000, 256)}, {441}, 2500},
+         {Voice(0, Noise(2000, 15), 0, 256), Voice(3, Noise(2000, 16), 11000, 256)}, {441}, 2500},
         {"stereo output of mono channels", 44100, true, 256, NULL,
-         {V(0, Noise(4410, 17), 1, 0, 0, 256), V(1, Noise(1000, 18), 1, 0, 11025, 128)}, {441}, 6000},
+         {Voice(0, Noise(4410, 17), 0, 256), Voice(1, Noise(1000, 18), 11025, 128)}, {441}, 6000},
         {"stereo output at unity, gain 255", 44100, true, 255, NULL,
-         {V(6, Noise(2000, 19), 2, 500, 22050, 256)}, {300, 441}, 4000},
+         {Voice(6, Noise(2000, 19), 22050, 256, 2, 500)}, {300, 441}, 4000},
     };
 }
 

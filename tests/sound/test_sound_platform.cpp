@@ -33,6 +33,7 @@
 
 namespace {
 
+using soundref::Square;
 using soundref::Voice;
 
 std::mutex g_lock;
@@ -65,25 +66,6 @@ k4xSoundOutputStatus Status()
 {
     k4xSoundOutputStatus s;
     SND1_GetStatus(&s);
-    return s;
-}
-
-Voice V(s32 channel, std::vector<s16> data, s32 rate, s32 volume, s32 repeat = 1)
-{
-    Voice v;
-    v.channel = channel;
-    v.data = std::move(data);
-    v.rate = rate;
-    v.volume = volume;
-    v.repeat = repeat;
-    return v;
-}
-
-std::vector<s16> Square(size_t n, s16 level)
-{
-    std::vector<s16> s(n);
-    for (size_t i = 0; i < n; ++i)
-        s[i] = (i / 50) % 2 ? level : (s16)-level;
     return s;
 }
 
@@ -212,11 +194,11 @@ TEST_F(SoundPlatform, PausedPlaysResumedAreHeardBitForBit)
         std::vector<Voice> voices;
     } cases[] = {
         {"44100 Hz and 11025 Hz at volume 128",
-         {V(0, soundref::Noise(22050, 11, 20000), 44100, 256),
-          V(1, soundref::Noise(5512, 12, 20000), 11025, 128)}},
+         {Voice(0, soundref::Noise(22050, 11, 20000), 44100, 256),
+          Voice(1, soundref::Noise(5512, 12, 20000), 11025, 128)}},
         {"loud channels clip",
-         {V(0, Square(20000, 30000), 44100, 256), V(1, Square(20000, 28000), 44100, 256),
-          V(2, Square(5000, 25000), 11025, 256)}},
+         {Voice(0, Square(20000, 30000, 50), 44100, 256), Voice(1, Square(20000, 28000, 50), 44100, 256),
+          Voice(2, Square(5000, 25000, 50), 11025, 256)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +295,7 @@ TEST_F(SoundPlatform, ResumeRestartsFromSilence)
     // the loud loop would still be heard after it.
     CAudioMixer* m = Start("44100", "1000");
     ASSERT_NE(nullptr, m);
-    const Voice loop = V(0, Square(4410, 20000), 44100, 256, 0);
+    const Voice loop(0, Square(4410, 20000, 50), 44100, 256, 0);
     Play(m, loop);
     Sleep(1200);
     ASSERT_TRUE(capture.Start());
@@ -397,7 +379,7 @@ TEST_F(SoundPlatform, WithoutADeviceThePausedPumpRunsTheMixer)
     EXPECT_EQ(22050, m->OutputRate());
     EXPECT_TRUE(Traced("stereo sound requested but not available"));
     // 0.3 s at 22050 Hz; the first step makes up 100 ms at once.
-    const Voice voice = V(0, soundref::Noise(6615, 5), 22050, 256);
+    const Voice voice(0, soundref::Noise(6615, 5), 22050, 256);
     ASSERT_TRUE(m->Push2(AUDIO_CMD_SET_STOP, 0, (CAudioMixerWord)Stopped, 0));
     Play(m, voice);
     const DWORD t0 = GetTickCount();

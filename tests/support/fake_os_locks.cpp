@@ -1,5 +1,6 @@
-// Natively there is no timer platform half: the loader heap's lock is a
-// standard mutex.
+// The operating-system locks of the timer's platform half, as standard
+// mutexes, for tests that run without that half (natively, or with a fake
+// clock).
 #include <mutex>
 
 #include "k4xtimer.h"
