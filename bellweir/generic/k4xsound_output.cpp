@@ -26,7 +26,7 @@ struct OutputState {
     std::atomic<u32> framesWritten{0};
     std::atomic<u32> position{0};
     s32 lastWriteCursor = 0;
-    s32 wrapCount = 0;
+    std::atomic<s32> wrapCount{0};
     // The next fill starts at the write cursor it finds (after a restart).
     bool resync = false;
     bool lockFailing = false;  // traced once per run of failures
@@ -45,10 +45,11 @@ u32 Position()
     u32 cursor;
     if (!k4xSoundGetWriteCursor_platform(&cursor))
         cursor = (u32)s.lastWriteCursor;
+    s32 wraps = s.wrapCount.load(std::memory_order_relaxed);
     if ((s32)cursor < s.lastWriteCursor)
-        s.wrapCount++;
+        s.wrapCount.store(++wraps, std::memory_order_relaxed);
     s.lastWriteCursor = (s32)cursor;
-    return cursor / FrameBytes() + ((u32)s.wrapCount << 16);
+    return cursor / FrameBytes() + ((u32)wraps << 16);
 }
 
 void ZeroBuffer()
@@ -70,7 +71,7 @@ void ZeroBuffer()
 void RestartPlayback()
 {
     s.lastWriteCursor = 0;
-    s.wrapCount = 0;
+    s.wrapCount.store(0, std::memory_order_relaxed);
     u32 start = 0;
     if (k4xSoundHasBuffer_platform()) {
         k4xSoundStop_platform();
@@ -213,7 +214,7 @@ void SND1_GetStatus(k4xSoundOutputStatus* out)
     out->latency = s.latency;
     out->framesWritten = s.framesWritten.load(std::memory_order_relaxed);
     out->position = s.position.load(std::memory_order_relaxed);
-    out->wrapCount = s.wrapCount;
+    out->wrapCount = s.wrapCount.load(std::memory_order_relaxed);
 }
 
 void SND1_Fill(void)
