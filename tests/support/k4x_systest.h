@@ -38,6 +38,8 @@ bool CopyFileTo(const std::string& from, const std::string& to);
 // Creates path level by level; true when it is a folder then. Copies,
 // folders and processes take paths of any length (wide calls).
 bool MakeFolders(const std::string& path);
+// Copies a folder with everything below it into to (created as needed).
+bool CopyTree(const std::string& from, const std::string& to);
 
 // A fresh, empty folder under TestDataDir(), removed with its contents
 // when the object goes (unless K4X_KEEP_TEST_DIRS is set).
