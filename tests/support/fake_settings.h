@@ -4,6 +4,7 @@
 #define FAKE_SETTINGS_H
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <map>
 #include <string>
@@ -18,6 +19,19 @@ inline const char* FakeSettingFind(const FakeSettings& m, const char* name)
     return it == m.end() ? nullptr : it->second.c_str();
 }
 
+// A stored value as the stores read an integer: "true" 1, "false" 0,
+// else the number; 0 when absent.
+inline int FakeSettingInt(const char* v)
+{
+    if (v == nullptr)
+        return 0;
+    if (strcmp(v, "true") == 0)
+        return 1;
+    if (strcmp(v, "false") == 0)
+        return 0;
+    return atoi(v);
+}
+
 // Stores value; the name's handler runs only when the value changes.
 inline void FakeSettingSet(FakeSettings& m, FakeSettingHandlers& handlers, const char* name, const char* value)
 {
@@ -28,19 +42,6 @@ inline void FakeSettingSet(FakeSettings& m, FakeSettingHandlers& handlers, const
     auto h = handlers.find(name);
     if (h != handlers.end() && h->second != nullptr)
         h->second(name);
-}
-
-// A setting's text as the stores read integers and booleans ("true" 1,
-// "false" 0, else the decimal value; none 0).
-inline int FakeSettingInt(const char* v)
-{
-    if (v == nullptr)
-        return 0;
-    if (std::string(v) == "true")
-        return 1;
-    if (std::string(v) == "false")
-        return 0;
-    return atoi(v);
 }
 
 inline bool FakeLinesHave(const std::vector<std::string>& lines, const std::string& text)

@@ -16,9 +16,7 @@ std::string BinDir()
     return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
 }
 
-// A folder named by an environment variable, as a Windows path: a Unix
-// path is on drive Z:.
-static std::string FolderFromEnv(const char* name)
+std::string FolderFromEnv(const char* name)
 {
     const char* value = getenv(name);
     if (value == NULL || value[0] == 0)

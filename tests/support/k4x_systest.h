@@ -20,6 +20,9 @@ std::string BinDir();
 std::string DistDir();
 // The source tree as a Windows path (Z:\...), from K4X_SOURCE_DIR.
 std::string SourceDir();
+// A folder named by an environment variable, as a Windows path (a Unix
+// path is on drive Z:); "" when the variable is not set.
+std::string FolderFromEnv(const char* name);
 // Where tests make their data folders: K4X_TEST_DATA_DIR when set (the
 // test script points it at a deliberately deep folder), else the
 // temporary folder.
