@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 {
     double seconds = argc > 1 ? atof(argv[1]) : 1.0;
     std::vector<std::vector<s16>> samples;
-    for (int c = 0; c < K4X_SOUND_NUM_CHANNELS; ++c)
+    for (int c = 0; c < K4X_SOUND_CHANNEL_COUNT; ++c)
         samples.push_back(soundref::Noise(SAMPLE_LENGTH, 1000u + (u32)c));
     const s32 rates[] = {44100, 8000, 11025, 22050};
     const int counts[] = {1, 8, 24};
