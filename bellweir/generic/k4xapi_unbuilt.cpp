@@ -1,5 +1,5 @@
-// The API functions of services that are not part of this build (sound,
-// media, camera, vibra, sensors). A service that is not there is
+// The API functions of services that are not part of this build (media,
+// camera, vibra, sensors). A service that is not there is
 // never initialised, so each
 // answers as its service does when it is not running: the error UNAVAIL
 // on its device and the failure value (1 for result codes, 0 for readings,
@@ -127,89 +127,6 @@ s32 k4xCameraStop(void)
 {
     Unavailable(K4X_DEVICE_CAMERA);
     return 1;
-}
-
-
-
-s32 k4xSoundChannelGetInt(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 0;
-}
-
-s32 k4xSoundChannelPause(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
-}
-
-s32 k4xSoundChannelPlay(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
-}
-
-s32 k4xSoundChannelRegister(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
-}
-
-s32 k4xSoundChannelResume(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
-}
-
-s32 k4xSoundChannelSetInt(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
-}
-
-s32 k4xSoundChannelStop(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
-}
-
-s32 k4xSoundChannelUnRegister(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
-}
-
-s32 k4xSoundGetFreeChannel(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return -1;
-}
-
-s32 k4xSoundGetInt(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 0;
-}
-
-void k4xSoundPauseAllChannels(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-}
-
-void k4xSoundResumeAllChannels(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-}
-
-s32 k4xSoundSetInt(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
-}
-
-void k4xSoundStopAllChannels(void)
-{
-    Unavailable(K4X_DEVICE_SOUND);
 }
 
 

@@ -8,6 +8,7 @@
 
 #include "k4xstackswitch.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xsound_record.h"
 #include "qztrace.h"
 #include "qzstdlib.h"
 
@@ -43,7 +44,7 @@ k4xExtEntry s_extensions[] = {
     {"k4xOSReadString", NULL, NULL, NULL, 0},
     {"k4xSMS", NULL, NULL, NULL, 0},
     {"k4xExtSocketOpt", NULL, NULL, NULL, 0},
-    {"SoundRecord", NULL, NULL, NULL, 160},
+    {"SoundRecord", NULL, NULL, NULL, sizeof(k4xSoundRecordData)},
     {"Window", NULL, NULL, NULL, 24},
     {"k4xExtZeroConf", NULL, NULL, NULL, 92},
     {"k4xExtDebugHeap", NULL, NULL, NULL, 0},

@@ -4,6 +4,8 @@
 #include "k4xdevice.h"
 #include "k4xkeyboard.h"
 #include "k4xsocket.h"
+#include "k4xsound.h"
+#include "k4xsound_record.h"
 
 #include <limits.h>
 
@@ -156,13 +158,14 @@ void k4xDevicePumpMessages(unsigned ms)
 
 void k4xDeviceYieldUpdate(u64 now)
 {
-    (void)now;
     k4xSocketUpdate();
-    // Video, audio and sound follow; not built yet.
+    // Video and audio come here; not built yet.
+    k4xSoundUpdate(now);
     k4xKeyboardPollInput();
     // Vibra next: not built yet.
     k4xSurfaceSaveWindowSettings();
-    // The metrics graph and sound recording follow; not built yet.
+    // The metrics graph comes here; not built yet.
+    k4xSoundRecordUpdate();
 }
 
 void k4xDeviceCheckRestart(void)

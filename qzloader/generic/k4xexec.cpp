@@ -12,11 +12,14 @@
 #include "k4xerror.h"
 #include "k4xexec_platform.h"
 #include "k4xexec_stack.h"
+#include "k4xext.h"
 #include "k4xfile.h"
 #include "k4xfile_library.h"
 #include "k4xloader.h"
 #include "k4xloader_platform.h"
 #include "k4xmemory.h"
+#include "k4xsound.h"
+#include "k4xsound_record.h"
 #include "k4xsplash.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
@@ -157,10 +160,17 @@ s32 AutoStopCallback(void* systemData, void* userData)
     return 0;
 }
 
-// After the application: the sound output is paused and recording stopped
-// there; neither service exists in this build, so there is nothing to do.
+// After the application: nothing more is heard or recorded, whatever it
+// left playing or recording.
 void k4xExecAfterRun(void)
 {
+    k4xSoundPauseOutput();
+    if (k4xExtIsInitialised(k4xExtHashName(K4X_EXT_SOUND_RECORD))) {
+        // Not recording is no error here.
+        k4xInternalCallBegin();
+        k4xSoundRecordStop();
+        k4xInternalCallEnd();
+    }
 }
 
 }  // namespace

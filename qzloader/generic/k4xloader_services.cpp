@@ -19,6 +19,8 @@
 #include "k4xkeyboard.h"
 #include "k4xpointer.h"
 #include "k4xsocket.h"
+#include "k4xsound.h"
+#include "k4xsound_record.h"
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
@@ -42,7 +44,7 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (vibra, sensors, sound, audio, video, camera, GL)
+// Services not listed (vibra, sensors, audio, video, camera, GL)
 // are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
@@ -60,6 +62,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CRYPTO, k4xCryptoInit, k4xCryptoTerminate},
     {K4X_DEVICE_INIT_STORAGE, NothingToStart, nullptr},
     {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
+    {K4X_DEVICE_INIT_SOUND, k4xSoundInit, k4xSoundTerminate},
 };
 
 struct FrontEnd {
@@ -73,6 +76,7 @@ struct FrontEnd {
 const FrontEnd kFrontEnds[] = {
     {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
     {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
+    {"SoundRecord", k4xExtGet_SoundRecord, k4xSoundRecordInit, k4xSoundRecordTerminate},
 };
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include "k4xtimer.h"
 #include "qztrace.h"
 #include "sound_reference.h"
-#include "sound_service.h"
 
 namespace {
 
@@ -109,7 +108,8 @@ protected:
         k4xDeviceFindService(K4X_DEVICE_INIT_TIMER)->terminate = k4xTimerTerminate;
         k4xDeviceFindService(K4X_DEVICE_INIT_CONFIG)->init = k4xConfigInit;
         k4xDeviceFindService(K4X_DEVICE_INIT_CONFIG)->terminate = k4xConfigTerminate;
-        InstallSoundService();
+        k4xDeviceFindService(K4X_DEVICE_INIT_SOUND)->init = k4xSoundInit;
+        k4xDeviceFindService(K4X_DEVICE_INIT_SOUND)->terminate = k4xSoundTerminate;
         ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_CONFIG));
         memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
         g_k4xSurfaceGlobals.g_MainWindow = s_window;
