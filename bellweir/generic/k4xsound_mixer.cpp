@@ -43,8 +43,11 @@ inline void Put(s16* t, s32 v, s32 vol, bool mix)
     *t = (s16)(mix ? Clip(*t + o) : Clip(o));
 }
 
+// Also the recording's volume path: vectorised whatever the build's
+// optimisation level (target and source never overlap).
 template <bool MIX>
-void MixDirect(s16* t, const s16* s, s32 n, s32 vol)
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void MixDirect(
+    s16* __restrict t, const s16* __restrict s, s32 n, s32 vol)
 {
     for (s32 i = 0; i < n; ++i) {
         s32 o = (s[i] * vol) >> 8;
