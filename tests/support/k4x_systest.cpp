@@ -174,16 +174,39 @@ bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll)
     return InstallLauncher(dir.Path(), runtimeDll);
 }
 
+bool CopyTree(const std::string& from, const std::string& to)
+{
+    if (!MakeFolders(to))
+        return false;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((Wide(from) + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do {
+        std::wstring wname = fd.cFileName;
+        if (wname == L"." || wname == L"..")
+            continue;
+        char name[MAX_PATH];
+        WideCharToMultiByte(CP_ACP, 0, fd.cFileName, -1, name, sizeof name, NULL, NULL);
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyTree(JoinPath(from, name), JoinPath(to, name)) && ok;
+        else
+            ok = CopyFileTo(JoinPath(from, name), JoinPath(to, name)) && ok;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return ok;
+}
+
 bool InstallLauncher(const std::string& folder, const std::string& runtimeDll)
 {
     std::string dist = DistDir();
+    if (runtimeDll == "QuorvexSystem.dll")
+        return CopyTree(dist, folder);  // the whole deliverables' folder, kit and all
     if (!CopyFileTo(JoinPath(dist, "QuorvexSystem.exe"), JoinPath(folder, "QuorvexSystem.exe")))
         return false;
     if (runtimeDll.empty())
         return true;
-    if (runtimeDll == "QuorvexSystem.dll")
-        return CopyFileTo(JoinPath(dist, "k4x.vfg"), JoinPath(folder, "k4x.vfg")) &&
-               CopyFileTo(JoinPath(dist, runtimeDll), JoinPath(folder, "QuorvexSystem.dll"));
     // A stand-in runtime: one of the test's own libraries.
     return CopyFileTo(JoinPath(BinDir(), runtimeDll), JoinPath(folder, "QuorvexSystem.dll"));
 }
@@ -201,16 +224,12 @@ Process::~Process()
 
 std::string KitDir()
 {
-    return JoinPath(SourceDir(), "k4x");
+    return JoinPath(DistDir(), "k4x");
 }
 
 bool Process::Start(const std::string& exe, const std::string& arguments,
                     const std::string& workDir, int showFlag)
 {
-    // The runtime finds the kit (settings schemas, profiles, skins) through
-    // K4X_DIR when it is not installed beside it.
-    if (GetEnvironmentVariableA("K4X_DIR", NULL, 0) == 0)
-        SetEnvironmentVariableA("K4X_DIR", KitDir().c_str());
     std::string cmd = "\"" + exe + "\"";
     if (!arguments.empty())
         cmd += " " + arguments;

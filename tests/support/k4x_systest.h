@@ -25,7 +25,8 @@ std::string SourceDir();
 // temporary folder.
 std::string TestDataDir();
 std::string JoinPath(const std::string& a, const std::string& b);
-// The kit folder of the source tree (settings schemas, profiles, skins).
+// The kit folder of the deliverables' folder (settings schemas, profiles,
+// skins, headers); never the source tree's.
 std::string KitDir();
 
 bool FileExists(const std::string& path);
@@ -54,8 +55,13 @@ private:
     std::string path_;
 };
 
-// A folder holding a copy of the launcher and the runtime library (or a
-// stand-in for it), ready to run.
+// Copies a folder with everything in it.
+bool CopyTree(const std::string& from, const std::string& to);
+
+// A folder holding a copy of the deliverables' folder (launcher, runtime
+// library, k4x.vfg and the kit), or of the launcher and a stand-in for the
+// runtime library, ready to run. A run saves its preferences into that
+// copy's kit.
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll = "QuorvexSystem.dll");
 bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll");
 

@@ -12,7 +12,7 @@ void WindowTest::SetUp()
 {
     WorldReset();
     k4xSurfaceWindowInstall();
-    std::string kit = k4xtest::JoinPath(k4xtest::SourceDir(), "k4x");
+    std::string kit = k4xtest::KitDir();
     SetEnvironmentVariableA("K4X_DIR", kit.c_str());
 }
 
