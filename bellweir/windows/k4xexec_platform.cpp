@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "k4xconfig.h"
+#include "k4xdebug.h"
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xexec.h"
@@ -325,6 +326,7 @@ int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsign
         QzErrorShow("%s", text);
         return 0;
     }
+    k4xDebugTraceMessage("LOADER", "%s: %s", caption != NULL ? caption : "", text != NULL ? text : "");
     return MessageBoxA((HWND)owner, text, caption, style);
 }
 
