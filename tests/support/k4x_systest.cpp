@@ -198,15 +198,18 @@ bool CopyTree(const std::string& from, const std::string& to)
     return ok;
 }
 
-bool InstallLauncher(const std::string& folder, const std::string& runtimeDll)
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll, bool kit)
 {
     std::string dist = DistDir();
-    if (runtimeDll == "QuorvexSystem.dll")
+    if (runtimeDll == "QuorvexSystem.dll" && kit)
         return CopyTree(dist, folder);  // the whole deliverables' folder, kit and all
     if (!CopyFileTo(JoinPath(dist, "QuorvexSystem.exe"), JoinPath(folder, "QuorvexSystem.exe")))
         return false;
     if (runtimeDll.empty())
         return true;
+    if (runtimeDll == "QuorvexSystem.dll")
+        return CopyFileTo(JoinPath(dist, "k4x.vfg"), JoinPath(folder, "k4x.vfg")) &&
+               CopyFileTo(JoinPath(dist, runtimeDll), JoinPath(folder, runtimeDll));
     // A stand-in runtime: one of the test's own libraries.
     return CopyFileTo(JoinPath(BinDir(), runtimeDll), JoinPath(folder, "QuorvexSystem.dll"));
 }

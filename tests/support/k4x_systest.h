@@ -62,8 +62,11 @@ bool CopyTree(const std::string& from, const std::string& to);
 // library, k4x.vfg and the kit), or of the launcher and a stand-in for the
 // runtime library, ready to run. A run saves its preferences into that
 // copy's kit.
+// Without kit, only the launcher, the runtime library and k4x.vfg are
+// copied (the runtime then finds a kit through K4X_DIR).
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll = "QuorvexSystem.dll");
-bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll");
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll",
+                     bool kit = true);
 
 struct RunResult {
     bool  started = false;

@@ -21,14 +21,21 @@ struct AppRun {
     // data folder <temp>\data holding every test application and an
     // app.vfg. A crash dump goes to the folder above the working one.
     // The launcher and runtime go to installDir, by default the run's folder.
+    // installKit false: the launcher, runtime and k4x.vfg only, with the
+    // kit found through K4X_DIR in a shallow copy of its own.
     void Start(const std::string& app, const std::string& extra = "", const std::string& vfg = "",
-               bool blockDump = false, const std::string& installDir = "")
+               bool blockDump = false, const std::string& installDir = "", bool installKit = true)
     {
         CreateDirectoryA((dir / "work").c_str(), NULL);
         if (blockDump)
             CreateDirectoryA((dir / "MiniDump.dmp").c_str(), NULL);
         std::string install = installDir.empty() ? dir.Path() : installDir;
-        ASSERT_TRUE(InstallLauncher(install));
+        ASSERT_TRUE(InstallLauncher(install, "QuorvexSystem.dll", installKit));
+        TempDir kit(true);
+        if (!installKit) {
+            ASSERT_TRUE(CopyTree(KitDir(), kit.Path()));
+        }
+        SetEnvironmentVariableA("K4X_DIR", installKit ? NULL : kit.Path().c_str());
         std::string data = dir / "data";
         CreateDirectoryA(data.c_str(), NULL);
         for (const char* name : {"sys_write", "sys_chain", "sys_second", "sys_third", "sys_newer", "sys_fault"})
@@ -113,7 +120,9 @@ TEST(System, RunsFromAFolder250CharactersLong)
             deep += "\\" + std::string(std::min<size_t>(40, 250 - deep.size() - 1), 'd');
         ASSERT_EQ(250u, deep.size());
         ASSERT_TRUE(MakeFolders(deep));
-        r.Start("sys_write", std::string("--k4x:StackSwitch=") + stackSwitch, "", false, deep);
+        // The kit's paths would pass its limits below such a folder: the
+        // runtime takes a kit elsewhere (K4X_DIR).
+        r.Start("sys_write", std::string("--k4x:StackSwitch=") + stackSwitch, "", false, deep, false);
         ASSERT_TRUE(r.result.finished);
         EXPECT_EQ("write prev=0\n", r.order) << r.trace;
         // The trace cuts its lines: the deep folder's start names the file.
@@ -122,14 +131,56 @@ TEST(System, RunsFromAFolder250CharactersLong)
     }
 }
 
-TEST(System, MissingDataFolderEndsTheRun)
+TEST(System, MissingDataFolderEndsTheRunNamingTheFolder)
 {
     TempDir dir;
     ASSERT_TRUE(InstallLauncher(dir));
     RunResult r = RunLauncher(dir, "--dll=x.k86 --data=" + (dir / "nothere") +
                                        " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1", 60000);
     ASSERT_TRUE(r.finished);
-    EXPECT_EQ(0u, r.exitCode);
+    std::string trace = ReadTrace(dir);
+    // The message the user would have seen, whole, then the assertion.
+    EXPECT_NE(std::string::npos, trace.find("'Data directory " + (dir / "nothere") +
+                                            " does not exist (setting --data).\nCreate this directory, "
+                                            "or give the folder that holds the application's data with "
+                                            "--data=<folder>.'"))
+        << trace;
+    EXPECT_NE(std::string::npos, trace.find("Setting data paths failed")) << trace;
+    EXPECT_EQ(std::string::npos, trace.find("Executing K4X")) << trace;
+}
+
+// A StackSize that is not a number (a typo) is reported with the setting's
+// name and the application runs on the default stack.
+TEST(System, UnparsableStackSizeIsReportedAndIgnored)
+{
+    for (const char* stackSwitch : {"0", "1"}) {
+        SCOPED_TRACE(stackSwitch);
+        AppRun r;
+        r.Start("sys_write", std::string("--k4x:StackSize=0x1OOOO --k4x:StackSwitch=") + stackSwitch);
+        ASSERT_TRUE(r.result.finished);
+        EXPECT_EQ("write prev=0\n", r.order) << r.trace;
+        EXPECT_NE(std::string::npos,
+                  r.trace.find("Setting [k4x]StackSize (0x1OOOO) is not a number and is ignored: the stack is "
+                               "32768 bytes"))
+            << r.trace;
+    }
+}
+
+// The deliverables' folder copied anywhere runs there: its k4x.vfg and kit
+// are found beside the runtime, with no K4X_DIR.
+TEST(System, TheDeliverablesFolderRunsWhereItIsCopied)
+{
+    for (const char* stackSwitch : {"0", "1"}) {
+        SCOPED_TRACE(stackSwitch);
+        AppRun r;
+        std::string copy = r.dir / "elsewhere";
+        ASSERT_TRUE(MakeFolders(copy));
+        r.Start("sys_write", std::string("--k4x:StackSwitch=") + stackSwitch, "", false, copy);
+        ASSERT_TRUE(r.result.finished);
+        EXPECT_EQ("write prev=0\n", r.order) << r.trace;
+        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + copy + "/k4x.vfg")) << r.trace;
+        EXPECT_EQ(std::string::npos, r.trace.find("Couldn't")) << r.trace;
+    }
 }
 
 }  // namespace
