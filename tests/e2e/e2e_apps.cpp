@@ -8,6 +8,9 @@
 //     [k4x] BenchSeconds and reports the frame count.
 //   E2E_APP_DEBUG: registers DEBUG callbacks, raises an error box and an
 //     assert box and records the texts its callbacks were given.
+//   E2E_APP_MENU: records each start and its end by a quit request, and
+//     every key event, while it shows the pattern of E2E_APP_FRAMES until
+//     it is asked to quit (or restarted).
 #include "k4x.h"
 
 #include <stdio.h>
@@ -62,7 +65,7 @@ struct Surface {
     Append(name, line);
 }
 
-#if defined(E2E_APP_FRAMES)
+#if defined(E2E_APP_FRAMES) || defined(E2E_APP_MENU)
 // Left half red, right half green, the bottom 16 rows blue: any flip,
 // shift or channel swap shows.
 u16 Pattern(int x, int y, int w, int h, int)
@@ -143,6 +146,17 @@ void Poll()
 }
 #endif
 
+#if defined(E2E_APP_MENU)
+s32 OnMenuKey(void* systemData, void*)
+{
+    const k4xKeyboardKeyData* k = (const k4xKeyboardKeyData*)systemData;
+    char line[64];
+    snprintf(line, sizeof line, "key %u %u\n", (unsigned)k->key, (unsigned)k->pressed);
+    Append("ram://keys.txt", line);
+    return 0;
+}
+#endif
+
 #if defined(E2E_APP_DEBUG)
 // The box's text is the callback's system data.
 s32 OnDebug(const char* text, void* userData)
@@ -175,6 +189,18 @@ void k4xAppMain(void)
             Describe("ram://shown.txt", s);
         k4xDeviceYield(10);
     }
+#elif defined(E2E_APP_MENU)
+    Append("ram://runs.txt", "start\n");
+    k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnMenuKey, NULL);
+    for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
+        Surface s = Current();
+        Fill(s, Pattern, frame);
+        k4xSurfaceShow();
+        if (frame == 3)
+            Describe("ram://shown.txt", s);
+        k4xDeviceYield(10);
+    }
+    Append("ram://runs.txt", "quit\n");
 #elif defined(E2E_APP_INPUT)
     k4xKeyboardSetInt(K4X_KEYBOARD_CHAR_INPUT, 1);
     k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnKey, NULL);

@@ -19,8 +19,10 @@ public:
     // <temp>\work with the data folder <temp>\data, a caption of its own
     // and the extra arguments (settings such as --SurfaceZoomX=2).
     bool Start(const std::string& app, const std::string& extra);
-    // The main window, waited for.
+    // The main window, waited for. A restart makes a new one: Forget the
+    // old one first.
     HWND Window(DWORD timeoutMs);
+    void ForgetWindow() { window_ = NULL; }
     // Waits until the application has written ram://<name>; its text.
     bool WaitForRamFile(const std::string& name, DWORD timeoutMs, std::string* text);
     std::string RamFile(const std::string& name);

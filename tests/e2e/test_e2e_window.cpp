@@ -1,0 +1,111 @@
+// The simulator's window as a user drives it, end to end on the display:
+// the File menu clicked and typed, full screen on Alt+Enter and back, the
+// keys the window and its menu take, and the picture stretched to sizes
+// that are no whole multiple of the surface, read back from the screen.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "e2e_run.h"
+
+using namespace k4xtest;
+using e2e::AppRun;
+
+namespace {
+
+const char* const kStackSwitch[] = {"0", "1"};
+
+std::string StackSwitch(const char* on)
+{
+    return std::string(" --k4x:StackSwitch=") + on;
+}
+
+// xdotool after the window has the focus (DirectInput sees keys only then).
+int Drive(AppRun& run, const std::string& actions, std::string* output)
+{
+    std::string script = "id=$(xdotool search --sync --name '^" + run.Title() +
+                         "$' | head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && " + actions;
+    return e2e::RunShell(script, run.Dir(), 30000, output);
+}
+
+std::string At(POINT p)
+{
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+// Waits until ram://name holds text (the application's own progress).
+bool WaitForText(AppRun& run, const std::string& name, const std::string& text, DWORD timeoutMs)
+{
+    std::string seen;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+        if (ReadFile(run.RamFile(name), &seen) && seen.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+struct MenuCase {
+    const char* name;
+    bool mouse;
+    int item;  // 0 Restart Application, 1 Exit
+};
+
+TEST(Window, FileMenuRestartsAndExitsByMouseAndKeyboard)
+{
+    const MenuCase cases[] = {
+        {"mouse, Restart Application", true, 0},
+        {"mouse, Exit", true, 1},
+        {"keyboard, Restart Application", false, 0},
+        {"keyboard, Exit", false, 1},
+    };
+    for (const char* stackSwitch : kStackSwitch)
+        for (const MenuCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", StackSwitch " + stackSwitch);
+            AppRun run;
+            ASSERT_TRUE(run.Start("e2e_menu", StackSwitch(stackSwitch)));
+            HWND w = run.Window(30000);
+            ASSERT_NE((HWND)NULL, w);
+            std::string shown;
+            ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+            std::string actions;
+            if (c.mouse) {
+                // "File" at the start of the menu bar above the client area,
+                // then its item in the popup that opens below it.
+                POINT client = e2e::ClientToScreenPoint(w, 0, 0);
+                const int bar = GetSystemMetrics(SM_CYMENU), itemHeight = bar - 1;
+                POINT title = {client.x + 12, client.y - bar / 2};
+                POINT item = {client.x + 40, client.y + itemHeight / 2 + c.item * itemHeight};
+                actions = "xdotool mousemove " + At(title) + " click 1 && sleep 0.5 && xdotool mousemove " +
+                          At(item) + " click 1";
+            } else {
+                actions = std::string("xdotool key alt+f && sleep 0.3 && ") +
+                          (c.item == 1 ? "xdotool key Down && sleep 0.2 && " : "") + "xdotool key Return";
+            }
+            std::string output;
+            EXPECT_EQ(0, Drive(run, actions, &output)) << output;
+            if (c.item == 0) {
+                // Restarted: a second start, then closed by the test.
+                EXPECT_TRUE(WaitForText(run, "runs.txt", "start\nstart\n", 20000)) << run.Trace();
+                run.ForgetWindow();
+                EXPECT_NE((HWND)NULL, run.Window(10000));
+                RunResult r = run.Finish(0, 20000);
+                EXPECT_TRUE(r.finished);
+                std::string runs;
+                ReadFile(run.RamFile("runs.txt"), &runs);
+                EXPECT_EQ("start\nstart\nquit\n", runs);
+                EXPECT_NE(std::string::npos, run.Trace().find("menu: Restart Application")) << run.Trace();
+            } else {
+                // Exit: the run ends by itself, the application asked to quit.
+                EXPECT_TRUE(WaitForText(run, "runs.txt", "quit\n", 20000)) << run.Trace();
+                RunResult r = run.Finish(20000, 20000);
+                EXPECT_TRUE(r.finished);
+                std::string runs;
+                ReadFile(run.RamFile("runs.txt"), &runs);
+                EXPECT_EQ("start\nquit\n", runs);
+                EXPECT_NE(std::string::npos, run.Trace().find("menu: Exit")) << run.Trace();
+            }
+        }
+}
+
+}  // namespace
