@@ -108,4 +108,87 @@ TEST(Window, FileMenuRestartsAndExitsByMouseAndKeyboard)
         }
 }
 
+RECT WindowRect(HWND w)
+{
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+std::string Size(const RECT& r)
+{
+    return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// Waits until the window's outer size is want (or the time is up); its size.
+std::string WaitForSize(HWND w, const std::string& want, DWORD timeoutMs)
+{
+    std::string size;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+        if ((size = Size(WindowRect(w))) == want)
+            break;
+    return size;
+}
+
+// The value of a setting in the run's preferences file ("" when absent):
+// its line "Name = Type=..., Value = "v"".
+std::string Preference(AppRun& run, const std::string& name)
+{
+    std::string text;
+    ReadFile(run.Dir() / "k4x\\emulator\\profiles\\preferences.vfg", &text);
+    size_t at = text.find(name + " =");
+    if (at == std::string::npos)
+        return "";
+    size_t value = text.find("Value = \"", at);
+    if (value == std::string::npos)
+        return "";
+    value += 9;
+    return text.substr(value, text.find('"', value) - value);
+}
+
+// Alt+Enter twice: full screen and back to the very place, size and zoom
+// the window had (here a zoom of 1.5 x 1.25), with nothing new saved; the keys
+// never reach the application.
+TEST(Window, AltEnterTwiceRestoresTheFramedSizeAndZoom)
+{
+    for (const char* stackSwitch : kStackSwitch) {
+        SCOPED_TRACE(std::string("StackSwitch ") + stackSwitch);
+        AppRun run;
+        ASSERT_TRUE(run.Start("e2e_menu", StackSwitch(stackSwitch) + " --SurfaceZoomX=1.5 --SurfaceZoomY=1.25"));
+        HWND w = run.Window(30000);
+        ASSERT_NE((HWND)NULL, w);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        const RECT before = WindowRect(w);
+        RECT client;
+        GetClientRect(w, &client);
+        EXPECT_EQ(480, client.right);  // 320 x 1.5
+        EXPECT_EQ(600, client.bottom);  // 480 x 1.25
+        std::string output;
+        EXPECT_EQ(0, Drive(run, "xdotool key alt+Return", &output)) << output;
+        const std::string screen =
+            std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+        EXPECT_EQ(screen, WaitForSize(w, screen, 10000)) << run.Trace();
+        Sleep(500);
+        EXPECT_EQ(0, Drive(run, "xdotool key alt+Return", &output)) << output;
+        EXPECT_EQ(Size(before), WaitForSize(w, Size(before), 10000)) << run.Trace();
+        Sleep(500);
+        const RECT after = WindowRect(w);
+        EXPECT_EQ(Size(before), Size(after));
+        EXPECT_EQ(before.left, after.left);
+        EXPECT_EQ(before.top, after.top);
+        GetClientRect(w, &client);
+        EXPECT_EQ(480, client.right);
+        EXPECT_EQ(600, client.bottom);
+        RunResult r = run.Finish(0, 20000);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ("1.5", Preference(run, "SurfaceZoomX").substr(0, 3)) << Preference(run, "SurfaceZoomX");
+        EXPECT_EQ("1.25", Preference(run, "SurfaceZoomY").substr(0, 4)) << Preference(run, "SurfaceZoomY");
+        EXPECT_EQ("false", Preference(run, "SurfaceFullScreen"));
+        std::string keys;
+        ReadFile(run.RamFile("keys.txt"), &keys);
+        EXPECT_EQ(std::string::npos, keys.find("key 4 ")) << keys;  // Return
+    }
+}
+
 }  // namespace
