@@ -191,4 +191,32 @@ TEST(Window, AltEnterTwiceRestoresTheFramedSizeAndZoom)
     }
 }
 
+// Alt+F opens the menu, Escape closes it, then a plain key: only that key
+// reaches the application (not F, Escape or the Alt combination).
+TEST(Window, KeysTheWindowAndItsMenuTakeDoNotReachTheApplication)
+{
+    for (const char* stackSwitch : kStackSwitch) {
+        SCOPED_TRACE(std::string("StackSwitch ") + stackSwitch);
+        AppRun run;
+        ASSERT_TRUE(run.Start("e2e_menu", StackSwitch(stackSwitch)));
+        ASSERT_NE((HWND)NULL, run.Window(30000));
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        std::string output;
+        EXPECT_EQ(0, Drive(run,
+                           "xdotool key alt+f && sleep 0.5 && xdotool key Escape && sleep 0.2 && "
+                           "xdotool key Escape && sleep 0.5 && xdotool key a",
+                           &output))
+            << output;
+        EXPECT_TRUE(WaitForText(run, "keys.txt", "key 23 0\n", 10000)) << run.Trace();
+        RunResult r = run.Finish(0, 20000);
+        EXPECT_TRUE(r.finished);
+        std::string keys;
+        ReadFile(run.RamFile("keys.txt"), &keys);
+        for (const char* taken : {"key 28 ", "key 1 ", "key 4 "})  // F, Esc, Return
+            EXPECT_EQ(std::string::npos, keys.find(taken)) << keys;
+        EXPECT_NE(std::string::npos, keys.find("key 23 1\nkey 23 0\n")) << keys;
+    }
+}
+
 }  // namespace
