@@ -614,6 +614,10 @@ void k4xSurfacePresent(void)
             bmi.masks[2] = blue;
             RECT r;
             k4xSurfaceGetScreenRect(&r, 0);
+            // A window's DC stretches in BLACKONWHITE mode, which ANDs the
+            // rows and columns a shrink drops into their neighbours: dark
+            // seams. Each output pixel is one source pixel instead.
+            SetStretchBltMode(dc, COLORONCOLOR);
             StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, (int)b.width, (int)b.height,
                           b.pixels, (const BITMAPINFO*)&bmi, DIB_RGB_COLORS, SRCCOPY);
         }

@@ -9,8 +9,9 @@
 //   E2E_APP_DEBUG: registers DEBUG callbacks, raises an error box and an
 //     assert box and records the texts its callbacks were given.
 //   E2E_APP_MENU: records each start and its end by a quit request, and
-//     every key event, while it shows the pattern of E2E_APP_FRAMES until
-//     it is asked to quit (or restarted).
+//     every key event, while it shows a red and green checkerboard of
+//     single pixels (any blend or AND of neighbours shows) until it is
+//     asked to quit (or restarted).
 #include "k4x.h"
 
 #include <stdio.h>
@@ -65,7 +66,7 @@ struct Surface {
     Append(name, line);
 }
 
-#if defined(E2E_APP_FRAMES) || defined(E2E_APP_MENU)
+#if defined(E2E_APP_FRAMES)
 // Left half red, right half green, the bottom 16 rows blue: any flip,
 // shift or channel swap shows.
 u16 Pattern(int x, int y, int w, int h, int)
@@ -147,6 +148,11 @@ void Poll()
 #endif
 
 #if defined(E2E_APP_MENU)
+u16 Checkerboard(int x, int y, int, int, int)
+{
+    return ((x + y) & 1) ? 0x07E0 : 0xF800;
+}
+
 s32 OnMenuKey(void* systemData, void*)
 {
     const k4xKeyboardKeyData* k = (const k4xKeyboardKeyData*)systemData;
@@ -194,7 +200,7 @@ void k4xAppMain(void)
     k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnMenuKey, NULL);
     for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
         Surface s = Current();
-        Fill(s, Pattern, frame);
+        Fill(s, Checkerboard, frame);
         k4xSurfaceShow();
         if (frame == 3)
             Describe("ram://shown.txt", s);

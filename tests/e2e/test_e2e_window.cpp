@@ -219,4 +219,62 @@ TEST(Window, KeysTheWindowAndItsMenuTakeDoNotReachTheApplication)
     }
 }
 
+BOOL CALLBACK CountChild(HWND, LPARAM count)
+{
+    ++*(int*)count;
+    return TRUE;
+}
+
+// Resized by the user to 600x400 (no whole multiple of the 320x480
+// surface: it shrinks vertically), the picture fills the client area with
+// source pixels only: the checkerboard shows no darker seam where rows or
+// columns were dropped, through either output path. The window has no
+// child window that could show under the client area.
+TEST(Window, APictureStretchedToAnySizeHasNoSeams)
+{
+    for (const char* path : {" --SurfaceUseDirectDraw=false", " --SurfaceUseDirectDraw=true"})
+        for (const char* stackSwitch : kStackSwitch) {
+            SCOPED_TRACE(std::string(path) + ", StackSwitch " + stackSwitch);
+            AppRun run;
+            ASSERT_TRUE(run.Start("e2e_menu", path + StackSwitch(stackSwitch)));
+            HWND w = run.Window(30000);
+            ASSERT_NE((HWND)NULL, w);
+            std::string shown;
+            ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+            std::string output;
+            EXPECT_EQ(0, Drive(run, "xdotool windowsize $id 600 400", &output)) << output;
+            RECT client{};
+            for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && client.right != 600; Sleep(50))
+                GetClientRect(w, &client);
+            ASSERT_EQ(600, client.right);
+            Image img;
+            std::string seam = "no capture";
+            for (DWORD start = GetTickCount(); !seam.empty() && GetTickCount() - start < 3000; Sleep(100)) {
+                if (!CaptureClient(w, &img))
+                    continue;
+                seam.clear();
+                size_t red = 0;
+                for (int y = 0; y < img.height && seam.empty(); ++y)
+                    for (int x = 0; x < img.width; ++x) {
+                        uint32_t p = img.At(x, y);
+                        red += p == 0xF80000;
+                        if (p != 0xF80000 && p != 0x00FC00) {
+                            char text[64];
+                            snprintf(text, sizeof text, "pixel (%d, %d) is %06x", x, y, (unsigned)p);
+                            seam = text;
+                            break;
+                        }
+                    }
+                if (seam.empty() && (red < img.pixels.size() / 3 || red > img.pixels.size() * 2 / 3))
+                    seam = std::to_string(red) + " of " + std::to_string(img.pixels.size()) + " pixels red";
+            }
+            EXPECT_EQ("", seam);
+            int children = 0;
+            EnumChildWindows(w, CountChild, (LPARAM)&children);
+            EXPECT_EQ(0, children);
+            RunResult r = run.Finish(0, 20000);
+            EXPECT_TRUE(r.finished);
+        }
+}
+
 }  // namespace
