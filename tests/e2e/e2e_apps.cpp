@@ -66,6 +66,20 @@ struct Surface {
     Append(name, line);
 }
 
+// Shows the picture frame after frame until a quit is requested; the
+// fourth frame's surface is described in ram://shown.txt.
+[[maybe_unused]] void ShowUntilQuit(u16 (*colour)(int x, int y, int w, int h, int frame))
+{
+    for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
+        Surface s = Current();
+        Fill(s, colour, frame);
+        k4xSurfaceShow();
+        if (frame == 3)
+            Describe("ram://shown.txt", s);
+        k4xDeviceYield(10);
+    }
+}
+
 #if defined(E2E_APP_FRAMES)
 // Left half red, right half green, the bottom 16 rows blue: any flip,
 // shift or channel swap shows.
@@ -187,25 +201,11 @@ u16 Moving(int x, int y, int, int, int frame)
 void k4xAppMain(void)
 {
 #if defined(E2E_APP_FRAMES)
-    for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
-        Surface s = Current();
-        Fill(s, Pattern, frame);
-        k4xSurfaceShow();
-        if (frame == 3)
-            Describe("ram://shown.txt", s);
-        k4xDeviceYield(10);
-    }
+    ShowUntilQuit(Pattern);
 #elif defined(E2E_APP_MENU)
     Append("ram://runs.txt", "start\n");
     k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnMenuKey, NULL);
-    for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
-        Surface s = Current();
-        Fill(s, Checkerboard, frame);
-        k4xSurfaceShow();
-        if (frame == 3)
-            Describe("ram://shown.txt", s);
-        k4xDeviceYield(10);
-    }
+    ShowUntilQuit(Checkerboard);
     Append("ram://runs.txt", "quit\n");
 #elif defined(E2E_APP_INPUT)
     k4xKeyboardSetInt(K4X_KEYBOARD_CHAR_INPUT, 1);

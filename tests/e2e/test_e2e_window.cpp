@@ -84,27 +84,21 @@ TEST(Window, FileMenuRestartsAndExitsByMouseAndKeyboard)
             }
             std::string output;
             EXPECT_EQ(0, Drive(run, actions, &output)) << output;
-            if (c.item == 0) {
-                // Restarted: a second start, then closed by the test.
-                EXPECT_TRUE(WaitForText(run, "runs.txt", "start\nstart\n", 20000)) << run.Trace();
+            // Restart: a second start, then the test closes the new window.
+            // Exit: the run ends by itself, the application asked to quit.
+            const bool restart = c.item == 0;
+            EXPECT_TRUE(WaitForText(run, "runs.txt", restart ? "start\nstart\n" : "quit\n", 20000)) << run.Trace();
+            if (restart) {
                 run.ForgetWindow();
                 EXPECT_NE((HWND)NULL, run.Window(10000));
-                RunResult r = run.Finish(0, 20000);
-                EXPECT_TRUE(r.finished);
-                std::string runs;
-                ReadFile(run.RamFile("runs.txt"), &runs);
-                EXPECT_EQ("start\nstart\nquit\n", runs);
-                EXPECT_NE(std::string::npos, run.Trace().find("menu: Restart Application")) << run.Trace();
-            } else {
-                // Exit: the run ends by itself, the application asked to quit.
-                EXPECT_TRUE(WaitForText(run, "runs.txt", "quit\n", 20000)) << run.Trace();
-                RunResult r = run.Finish(20000, 20000);
-                EXPECT_TRUE(r.finished);
-                std::string runs;
-                ReadFile(run.RamFile("runs.txt"), &runs);
-                EXPECT_EQ("start\nquit\n", runs);
-                EXPECT_NE(std::string::npos, run.Trace().find("menu: Exit")) << run.Trace();
             }
+            RunResult r = run.Finish(restart ? 0 : 20000, 20000);
+            EXPECT_TRUE(r.finished);
+            std::string runs;
+            ReadFile(run.RamFile("runs.txt"), &runs);
+            EXPECT_EQ(restart ? "start\nstart\nquit\n" : "start\nquit\n", runs);
+            EXPECT_NE(std::string::npos, run.Trace().find(restart ? "menu: Restart Application" : "menu: Exit"))
+                << run.Trace();
         }
 }
 
