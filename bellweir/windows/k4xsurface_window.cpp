@@ -376,15 +376,9 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
             k4xEmulatorPrefSet("SurfaceZoomY", "1", true);
         w->g_SuppressPrefHandler = 0;
         w->g_WindowSettingsChanged = 1;
-    } else if (g->g_FullScreen) {
-        // The screen's size is no zoom the user chose: the framed window's
-        // zoom stays for the way back.
-        const s32 ww = (s32)k4xSurfaceWindowWidth(), wh = (s32)k4xSurfaceWindowHeight();
-        if (cw < ww || w->g_Filter)
-            cw = ww;
-        if (ch < wh || w->g_Filter)
-            ch = wh;
-    } else {
+    } else if (!g->g_FullScreen) {
+        // (In full screen the screen's size is no zoom the user chose: the
+        // framed window's zoom stays for the way back.)
         w->g_SuppressPrefHandler = 1;
         const bool skin = w->g_SkinShown;
         float zx = (float)cw / (float)(skin ? k4xSkinImageWidth() : (s32)k4xSurfaceWindowWidth());
@@ -405,6 +399,8 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
             w->g_WindowSettingsChanged = 1;
         }
         w->g_SuppressPrefHandler = 0;
+    }
+    if (!g->g_NoScaling) {
         const s32 ww = (s32)k4xSurfaceWindowWidth(), wh = (s32)k4xSurfaceWindowHeight();
         if (cw < ww || w->g_Filter)
             cw = ww;
