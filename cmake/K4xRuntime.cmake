@@ -13,17 +13,22 @@ k4x_deliverable(k4x_runtime)
 k4x_check_pe(k4x_runtime Main k4xExtGet)
 
 # The kit beside the runtime library: k4x.vfg where the loader looks for it
-# first, the rest as the kit folder k4x/, which the runtime finds above its
-# own file by k4x/h/QuorvexVersion.h: the schemas, profiles and skins
-# (emulator/), the application headers (h/), the application library
-# (lib/) and the CMake package that builds applications with them
+# first, the skins in emulator/skins/ beside the library (where the window
+# loads them without K4X_DIR), the rest as the kit folder k4x/, which the
+# runtime finds above its own file by k4x/h/QuorvexVersion.h: the schemas
+# and profiles (emulator/), the application headers (h/), the application
+# library (lib/) and the CMake package that builds applications with them
 # (cmake/). The source tree's k4x/ has no h/, so a runtime run from a build
 # inside the tree never takes the source tree's kit for its own.
 k4x_deliver_file(${CMAKE_SOURCE_DIR}/k4x/k4x.vfg k4x.vfg)
 file(GLOB_RECURSE k4x_kit_files RELATIVE ${CMAKE_SOURCE_DIR}/k4x CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/k4x/*)
 list(REMOVE_ITEM k4x_kit_files k4x.vfg)
 foreach(f ${k4x_kit_files})
-  k4x_deliver_file(${CMAKE_SOURCE_DIR}/k4x/${f} k4x/${f})
+  if(f MATCHES "^emulator/skins/")
+    k4x_deliver_file(${CMAKE_SOURCE_DIR}/k4x/${f} ${f})
+  else()
+    k4x_deliver_file(${CMAKE_SOURCE_DIR}/k4x/${f} k4x/${f})
+  endif()
 endforeach()
 file(GLOB_RECURSE k4x_kit_headers RELATIVE ${CMAKE_SOURCE_DIR}/include CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/*.h)
 foreach(f ${k4x_kit_headers})

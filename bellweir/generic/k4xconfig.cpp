@@ -149,23 +149,29 @@ k4xResult k4xConfigStoreValue(const char* name, u32 hash, const char* value, int
     return s->entries.Append(e) ? K4X_RESULT_SUCCESS : K4X_RESULT_ERROR;
 }
 
-k4xResult k4xConfigFindValue(u32 hash, char* out, u32 size)
+// The stored value of the first entry with the hash, or null.
+static const char* k4xConfigValueOf(u32 hash)
 {
     k4xConfigState* s = k4xConfigGetState();
-    if (!s || size == 0)
+    if (!s)
+        return nullptr;
+    for (u32 i = 0; i < s->entries.num_p; ++i)
+        if (s->entries.p[i].hash == hash)
+            return s->m_Values.p + s->entries.p[i].offset;
+    return nullptr;
+}
+
+k4xResult k4xConfigFindValue(u32 hash, char* out, u32 size)
+{
+    const char* v = size != 0 ? k4xConfigValueOf(hash) : nullptr;
+    if (!v)
         return K4X_RESULT_ERROR;
-    for (u32 i = 0; i < s->entries.num_p; ++i) {
-        if (s->entries.p[i].hash == hash) {
-            const char* v = s->m_Values.p + s->entries.p[i].offset;
-            size_t len = strlen(v);
-            if (len > size - 1)
-                len = size - 1;
-            memcpy(out, v, len);
-            out[len] = 0;
-            return K4X_RESULT_SUCCESS;
-        }
-    }
-    return K4X_RESULT_ERROR;
+    size_t len = strlen(v);
+    if (len > size - 1)
+        len = size - 1;
+    memcpy(out, v, len);
+    out[len] = 0;
+    return K4X_RESULT_SUCCESS;
 }
 
 k4xResult k4xConfigSetString(const char* group, const char* name, const char* value,
@@ -201,6 +207,22 @@ extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, cha
         return K4X_RESULT_ERROR;
     }
     return K4X_RESULT_SUCCESS;
+}
+
+extern "C" s32 k4xConfigGetStringWhole(const char* group, const char* name, char* out, u32 size)
+{
+    if (!out || size == 0)
+        return -1;
+    out[0] = 0;
+    // The application getter's checks and records, then the whole value.
+    char cut[K4X_CONFIG_VALUE_SIZE];
+    if (k4xConfigGetString(group, name, cut) != 0)
+        return -1;
+    const char* v = k4xConfigValueOf(k4xConfigHash(group, name));
+    size_t len = strlen(v != nullptr ? v : cut);
+    if (len < size)
+        memcpy(out, v != nullptr ? v : cut, len + 1);
+    return (s32)len;
 }
 
 extern "C" k4xResult k4xConfigGetStringHash(u32 hash, char* out)

@@ -42,6 +42,13 @@ k4xResult k4xConfigReadFile(k4xFile* file, const char* osName, const char* class
 k4xResult k4xConfigSetString(const char* group, const char* name, const char* value,
                              int overwrite);
 
+// [group]name whole, for the runtime's own values that name host files and
+// folders: the length of the value (out receives it when it is shorter
+// than size, else out is emptied), or -1 when there is none (recorded as
+// k4xConfigGetString does). The application's getters cut a value at 255
+// characters, and a cut path names another file or folder.
+s32 k4xConfigGetStringWhole(const char* group, const char* name, char* out, u32 size);
+
 // Group "k4x" shorthands.
 k4xResult k4xConfigGetK4XString(const char* name, char out[K4X_CONFIG_VALUE_SIZE]);
 k4xResult k4xConfigGetK4XInt(const char* name, int* out);           // *out untouched on failure

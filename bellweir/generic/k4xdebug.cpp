@@ -145,7 +145,7 @@ void k4xDebugReadSettings(bool onlyStopModes)
     }
     if (k4xConfigGetK4XBool("ErrorDontStop", false) != 0)
         g->errorBoxMode = K4X_DEBUG_BOX_DONTSTOP;
-    if (k4xConfigGetK4XIntDefault("AutoStop", -1) >= 0) {
+    if (k4xDebugAutoStop() >= 0) {
         if (g->errorBoxMode == K4X_DEBUG_BOX_ASK)
             g->errorBoxMode = K4X_DEBUG_BOX_STOP;
         if (g->assertBoxMode == K4X_DEBUG_BOX_ASK)

@@ -7,6 +7,7 @@
 
 #include "k4x/k4x_types.h"
 #include "k4x/k4x_debug.h"
+#include "k4xconfig.h"
 
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -66,6 +67,14 @@ void k4xDebugTerminate(void);
 
 // onlyStopModes: only ErrorDontStop and AutoStop (command-line stage).
 void k4xDebugReadSettings(bool onlyStopModes);
+// The setting AutoStop of [k4x] (-1 when not set): 0 or more marks an
+// unattended run, whose boxes stop instead of asking and whose application
+// is asked to quit after that many milliseconds. Read in one place for all
+// its users, without tying them to the debug service's code.
+static inline s32 k4xDebugAutoStop(void)
+{
+    return k4xConfigGetK4XIntDefault("AutoStop", -1);
+}
 void k4xDebugTraceToFile(bool on);
 
 // The two sinks behind k4xDebugTraceLine and k4xDebugOutputString: the

@@ -14,6 +14,7 @@
 #include "k4x/k4x_file.h"
 #include "k4xbacklight.h"
 #include "k4xcallback.h"
+#include "k4xdebug.h"
 #include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
@@ -136,12 +137,6 @@ void Append(char* out, unsigned size, const char* fmt, ...)
     va_start(args, fmt);
     vsnprintf(out + used, size - used, fmt, args);
     va_end(args);
-}
-
-// "AutoStop" in [k4x]: active when set to 0 or more (the unattended runs).
-bool AutoStopActive()
-{
-    return k4xConfigGetK4XIntDefault("AutoStop", -1) >= 0;
 }
 
 } // namespace
@@ -560,7 +555,7 @@ void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress,
 
     k4xDeviceWriteCrashLog(message);
 
-    if (!debugger && !AutoStopActive())
+    if (!debugger && k4xDebugAutoStop() < 0)
         QzErrorShow("%s", message);
 
     if (g->appRunning)

@@ -190,6 +190,21 @@ bool k4xEmulatorSettingsExists(k4xEmulatorSettings* store, const char* name)
 
 // ---------------------------------------------------------------- changes
 
+// Why a value would not read back from a settings file, or null. The file
+// has no escapes: a leading double quote ends at the next one, the line is
+// cut at "#" and "//", and a command's argument ends at a comma, after
+// which the rest of the line no longer parses and the whole load fails.
+static const char* k4xEmulatorUnwritable(const char* text)
+{
+    if (text[0] == '"')
+        return "start with a double quote";
+    if (strchr(text, ','))
+        return "hold a comma";
+    if (strchr(text, '#') || strstr(text, "//"))
+        return "hold \"#\" or \"//\"";
+    return nullptr;
+}
+
 static bool k4xEmulatorInRange(const k4xEmulatorSetting* s, double v)
 {
     return s->min == s->max || (v >= (double)s->min && v <= (double)s->max);
@@ -254,13 +269,12 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
     default:
         break;
     }
-    // The settings files have no escape for a double quote: a value that
-    // starts with one would lose it on the next load.
-    if (text[0] == '"') {
+    // What the settings file cannot carry back is refused now rather than
+    // lost at the next load.
+    if (const char* why = k4xEmulatorUnwritable(text)) {
         if (!quiet)
             QZ_ASSERT_AS("K4X_INTERNAL", 385, false, "quiet", NULL,
-                         "%s is not a valid value for setting %s (a value cannot start with a double quote)",
-                         text, name);
+                         "%s is not a valid value for setting %s (a value cannot %s)", text, name, why);
         return 1;
     }
     if (!s->allowed.empty() && !quiet) {

@@ -126,18 +126,20 @@ void k4xFileSetupExtraDrives(void)
             QZ_ASSERT_AS("K4X", 0, i < 2, "i < 2", NULL, "Too many extra drives specified in k4x.vfg");
             break;
         }
-        char folder[K4X_CONFIG_VALUE_SIZE];
+        char folder[sizeof g->extraFolders[i]];
         snprintf(key, sizeof key, "ExtraDrive%d_prefix", i);
-        if (k4xConfigGetK4XString(key, folder) != 0) {
+        s32 folderLength = k4xConfigGetStringWhole("k4x", key, folder, sizeof folder);
+        if (folderLength < 0) {
             QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Extra drive specified without specifying prefix");
             break;
         }
         // A cut prefix or folder would name another drive or folder: the
         // drive is left out instead.
-        if (strlen(id) >= sizeof g->extraPrefixes[i] || strlen(folder) >= sizeof g->extraFolders[i]) {
+        if (strlen(id) >= sizeof g->extraPrefixes[i] || (size_t)folderLength >= sizeof g->extraFolders[i]) {
             QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
-                         "Extra drive %s (%d characters, at most %d) on %s (%d characters, at most %d) is too long",
-                         id, (int)strlen(id), (int)sizeof g->extraPrefixes[i] - 1, folder, (int)strlen(folder),
+                         "Extra drive %s (%d characters, at most %d) on a folder of %d characters (at most %d) is "
+                         "too long",
+                         id, (int)strlen(id), (int)sizeof g->extraPrefixes[i] - 1, (int)folderLength,
                          (int)sizeof g->extraFolders[i] - 1);
             continue;
         }

@@ -219,9 +219,10 @@ int k4xExecFindInitialApp(char* out)
 {
     char path[K4X_FILE_HOST_PATH_SIZE];
     char dll[K4X_CONFIG_VALUE_SIZE];
-    if (k4xConfigGetString("commandline", "dll", dll) == 0) {
+    if (k4xExecGetCommandLinePath("dll", path)) {
         QZ_TRACE("LOADER_VERBOSE", false, ("got game from commandline"));
-        snprintf(path, sizeof path, "%s", dll);
+    } else if (k4xConfigGetString("commandline", "dll", dll) == 0) {
+        return 1;  // too long for a host path: refused above, not cut
     } else {
         char name[256];
         if (FindExecutable(name, sizeof name) != 0)
@@ -402,7 +403,7 @@ int k4xExecExecute(k4xExecHandle* handle)
     if (stackSize < 0x2000)
         stackSize = 0x2000;  // the guard page must lie below the start routine's frame
     stackSize = (stackSize + 4095) & ~4095;
-    int autoStop = k4xConfigGetK4XIntDefault("AutoStop", -1);
+    int autoStop = k4xDebugAutoStop();
     if (autoStop >= 0) {
         QZ_TRACE("LOADER", true, ("setting timer to kill app in %dms", autoStop));
         k4xInternalCallBegin();

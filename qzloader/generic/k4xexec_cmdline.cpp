@@ -6,6 +6,7 @@
 #include "k4xconfig.h"
 #include "k4xemulator_config.h"
 #include "k4xemulator_prefs.h"
+#include "k4xfile.h"
 #include "k4xloader_platform.h"
 #include "qztrace.h"
 
@@ -175,12 +176,16 @@ extern "C" void k4xExecReadCommandLine(void)
     k4xExecCopyCommandLine(text, 4095);
     ParseCommandLineData(text, 1);
 
-    char via[K4X_CONFIG_VALUE_SIZE];
-    if (k4xConfigGetString("commandline", "via", via) == 0) {
+    char via[K4X_FILE_HOST_PATH_SIZE];
+    s32 viaLength = k4xConfigGetStringWhole("commandline", "via", via, sizeof via);
+    if (viaLength >= 0) {
+        // A host path, read directly: not through the drives. One too long
+        // for a host path is not opened (a cut one would name another file).
+        if (viaLength >= (s32)sizeof via)
+            k4xConfigGetString("commandline", "via", via);
         QZ_TRACE("LOADER", true, ("parsing via file: %s", via));
-        // A host path, read directly: not through the drives.
         long size = -1;
-        FILE* f = fopen(via, "r");
+        FILE* f = viaLength < (s32)sizeof via ? fopen(via, "r") : NULL;
         if (f != NULL && fseek(f, 0, SEEK_END) == 0) {
             size = ftell(f);
             fseek(f, 0, SEEK_SET);
@@ -204,7 +209,7 @@ extern "C" void k4xExecReadCommandLine(void)
         } else {
             if (f != NULL)
                 fclose(f);
-            char message[K4X_CONFIG_VALUE_SIZE + 64];
+            char message[K4X_FILE_HOST_PATH_SIZE + 64];
             snprintf(message, sizeof message, "Can't open via file file: '%s'\n", via);
             k4xExecMessageBox(NULL, message, "Tallowind", K4X_MB_ICONWARNING);
         }

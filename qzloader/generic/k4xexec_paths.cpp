@@ -25,13 +25,16 @@
 
 namespace {
 
-char g_romFolder[256];
-char g_ramFolder[256];
+// Host folders: whatever Windows opens (MAX_PATH). Only folders that fit
+// are stored (the callers refuse longer ones), so nothing here is cut.
+char g_romFolder[K4X_FILE_HOST_PATH_SIZE];
+char g_ramFolder[K4X_FILE_HOST_PATH_SIZE];
 
 void CopyFolder(char* to, const char* from)
 {
-    snprintf(to, 256, "%s", from);
+    snprintf(to, K4X_FILE_HOST_PATH_SIZE, "%s", from);
 }
+
 
 bool GetCommandLineSetting(const char* name, char* out)
 {
@@ -84,6 +87,16 @@ const char* k4xExecGetRomFolder(void)
 const char* k4xExecGetRamFolder(void)
 {
     return g_ramFolder;
+}
+
+bool k4xExecGetCommandLinePath(const char* name, char out[K4X_FILE_HOST_PATH_SIZE])
+{
+    s32 n = k4xConfigGetStringWhole("commandline", name, out, K4X_FILE_HOST_PATH_SIZE);
+    if (n < K4X_FILE_HOST_PATH_SIZE)
+        return n >= 0;
+    QZ_TRACE("LOADER", true, ("The %s setting of %d characters (at most %d) is not a host path", name, (int)n,
+                              K4X_FILE_HOST_PATH_SIZE - 1));
+    return false;
 }
 
 void k4xExecReadConfigFile(k4xFile* file, const char* name)
@@ -180,17 +193,25 @@ int k4xExecSetupPaths(void)
     char value[K4X_CONFIG_VALUE_SIZE];
     if (GetCommandLineSetting("dll", value))
         k4xExecCheckK4XDir();
-    char ram[K4X_CONFIG_VALUE_SIZE];
-    bool haveRam = GetCommandLineSetting("data-ram", ram);
+    char ram[K4X_FILE_HOST_PATH_SIZE];
+    bool haveRam = k4xExecGetCommandLinePath("data-ram", ram);
     if (haveRam)
         QZ_TRACE("LOADER", true, ("found data-ram setting: %s", ram));
-    char data[K4X_CONFIG_VALUE_SIZE];
-    if (GetCommandLineSetting("data", data)) {
+    else if (GetCommandLineSetting("data-ram", value)) {
+        // Too long (refused above): no drive rather than another folder.
+        k4xFileSetDrive("rom://", NULL);
+        k4xFileSetDrive("ram://", NULL);
+        return 1;
+    }
+    char data[K4X_FILE_HOST_PATH_SIZE];
+    bool haveData = k4xExecGetCommandLinePath("data", data);
+    // One too long for a host path is refused; its start names it below.
+    if (haveData || GetCommandLineSetting("data", data)) {
         QZ_TRACE("LOADER_VERBOSE", false, ("found data setting: %s", data));
         size_t n = strlen(data);
         if (n > 0 && (data[n - 1] == '\\' || data[n - 1] == '/'))
             data[n - 1] = '\0';
-        if (strlen(data) < 256 && k4xFileHostIsDirectory_platform(data)) {
+        if (haveData && k4xFileHostIsDirectory_platform(data)) {
             k4xExecSetDataFolders(data, haveRam ? ram : NULL);
             return 0;
         }
@@ -203,10 +224,10 @@ int k4xExecSetupPaths(void)
         if (k4xDebugIsDebuggerPresent())
             k4xDeviceYield(1000);
         // The banner reaches only a debugger: the user is told in a message.
-        if (strlen(data) >= 256)
-            QzErrorShow("Data directory %s is longer than 255 characters (setting --data).\nGive a folder with "
-                        "a shorter path with --data=<folder>.",
-                        data);
+        if (!haveData)
+            QzErrorShow("Data directory %s... is longer than %d characters (setting --data).\nGive a folder "
+                        "with a shorter path with --data=<folder>.",
+                        data, K4X_FILE_HOST_PATH_SIZE - 1);
         else
             QzErrorShow("Data directory %s does not exist (setting --data).\nCreate this directory, or give "
                         "the folder that holds the application's data with --data=<folder>.",
@@ -299,17 +320,19 @@ int k4xExecReadConfigFiles(void)
     if (rootEmpty) {
         static const char* const keys[] = {"game-vfg", "app-vfg", "game-vfg1", "app-vfg1"};
         for (const char* key : keys) {
-            if (!GetCommandLineSetting(key, value))
+            char vfg[K4X_FILE_HOST_PATH_SIZE];
+            bool whole = k4xExecGetCommandLinePath(key, vfg);
+            if (!whole && !GetCommandLineSetting(key, vfg))
                 continue;
             QZ_TRACE("LOADER", true, (key[0] == 'g' ? "Loading game-vfg from command line specified location %s"
                                                      : "Loading app-vfg from command line specified location %s",
-                                      value));
-            snprintf(path, sizeof path, "raw://%s", value);
-            file = OpenInternal(path, "rb");
+                                      vfg));
+            snprintf(path, sizeof path, "raw://%s", vfg);
+            file = whole ? OpenInternal(path, "rb") : NULL;
             if (file != NULL)
-                k4xExecReadConfigFile(file, value);
+                k4xExecReadConfigFile(file, vfg);
             else
-                QzErrorShow("Couldn't read app.vfg (opening %s failed)\nPress OK to continue loading", value);
+                QzErrorShow("Couldn't read app.vfg (opening %s failed)\nPress OK to continue loading", vfg);
             if (file == NULL)
                 return 1;
             file = (k4xFile*)1;  // read
@@ -349,12 +372,14 @@ int k4xExecReadConfigFiles(void)
             if (!GetCommandLineSetting(key, value))
                 continue;
             for (int n = 2; GetCommandLineSetting(key, value); snprintf(key, sizeof key, "%s-vfg%d", word, ++n)) {
-                snprintf(path, sizeof path, "raw://%s", value);
-                k4xFile* extra = OpenInternal(path, "rb");
+                char vfg[K4X_FILE_HOST_PATH_SIZE];
+                bool whole = k4xExecGetCommandLinePath(key, vfg);
+                snprintf(path, sizeof path, "raw://%s", whole ? vfg : value);
+                k4xFile* extra = whole ? OpenInternal(path, "rb") : NULL;
                 if (extra == NULL)
-                    QzErrorShow("Couldn't read vfg'%s'\nPress OK to continue loading", value);
+                    QzErrorShow("Couldn't read vfg'%s'\nPress OK to continue loading", whole ? vfg : value);
                 else
-                    k4xExecReadConfigFile(extra, value);
+                    k4xExecReadConfigFile(extra, vfg);
             }
             break;
         }

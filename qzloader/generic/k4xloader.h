@@ -28,6 +28,11 @@ void SetupROMRAMDrives(bool noRom, bool verbose);
 void k4xExecOnSeparateRomRamChanged(const char* settingName);
 const char* k4xExecGetRomFolder(void);
 const char* k4xExecGetRamFolder(void);
+// A command-line setting that names a host path (out holds
+// K4X_FILE_HOST_PATH_SIZE bytes), whole or not at all: a value too long for
+// a host path is refused with a trace, never cut into the name of another
+// file or folder. Absent or refused: false.
+bool k4xExecGetCommandLinePath(const char* name, char* out);
 // Reads one open configuration file into the store and closes it.
 void k4xExecReadConfigFile(k4xFile* file, const char* name);
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <functional>
+#include <vector>
 
 #include "k4xmetrics.h"
 
@@ -128,6 +129,25 @@ TEST_F(ConfigTest, LongValuesAreCutToTheGetterBuffers)
     EXPECT_EQ(digits.substr(0, 255), got);
     int v = 0;
     EXPECT_EQ(0, k4xConfigGetInt("g", "long", &v));  // reads within its buffer
+
+    // The runtime's own host-path reads take a value whole or not at all.
+    struct Case {
+        size_t length;
+        u32 size;
+        s32 answer;
+        bool copied;
+    } const cases[] = {{300, 260, 300, false}, {259, 260, 259, true}, {260, 260, 260, false}, {3, 4, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string value(c.length, 'p');
+        k4xConfigSetString("g", "path", value.c_str(), 1);
+        std::vector<char> out(c.size, 'z');
+        EXPECT_EQ(c.answer, k4xConfigGetStringWhole("g", "path", out.data(), c.size));
+        EXPECT_EQ(c.copied ? value : "", std::string(out.data()));
+    }
+    std::vector<char> out(8, 'z');
+    EXPECT_EQ(-1, k4xConfigGetStringWhole("g", "absent", out.data(), 8));
+    EXPECT_STREQ("", out.data());
 }
 
 TEST_F(ConfigTest, ParseIntForms)

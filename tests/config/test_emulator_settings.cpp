@@ -329,10 +329,17 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue)
     };
     for (const auto& kv : values)
         ASSERT_EQ(0, k4xEmulatorSettingsSet(&store, kv.first.c_str(), kv.second.c_str(), false)) << kv.first;
-    // A value that starts with a quote cannot be written back: refused at once.
-    EXPECT_EQ(1, k4xEmulatorSettingsSet(&store, "Title", "\"quoted\"", false));
-    EXPECT_TRUE(fakeHasAssert(385));
-    EXPECT_EQ(1, k4xEmulatorSettingsSet(&store, "Title", "\"quoted\"", true));
+    // What the file cannot carry back is refused at once, quiet or not: a
+    // leading quote would end at the next one, "#" and "//" cut the line,
+    // and a comma ends the argument and fails the whole next load.
+    for (const char* unwritable : {"\"quoted\"", "Sim, test", "#", "C#", "http://proxy:8080"}) {
+        SCOPED_TRACE(unwritable);
+        fake().asserts.clear();
+        EXPECT_EQ(1, k4xEmulatorSettingsSet(&store, "Title", unwritable, false));
+        EXPECT_TRUE(fakeHasAssert(385));
+        EXPECT_EQ(1, k4xEmulatorSettingsSet(&store, "Title", unwritable, true));
+        EXPECT_STREQ("say \"hi\" twice", k4xEmulatorSettingsGetString(&store, "Title"));
+    }
 
     fs::path file = data / "values.vfg";
     ASSERT_EQ(0, k4xEmulatorSettingsWrite(&store, P(file).c_str()));

@@ -353,21 +353,25 @@ TEST_F(FileDrives, ExtraDrivesFromSettings)
 // creates the RAM folder.
 TEST_F(FileDrives, BadExtraDrivesStillFinishTheSetUp)
 {
+    // A folder longer than MAX_PATH - 1 is left out, not cut to a shorter one.
+    const std::string tooLong = Root(std::string(K4X_FILE_HOST_PATH_SIZE, 'x')).substr(0, K4X_FILE_HOST_PATH_SIZE);
     struct Case {
         const char* name;
-        int drives;        // ExtraDrive0.._ID given
-        bool withPrefixes;
+        int drives;          // ExtraDrive0.._ID given
+        std::string folder;  // each drive's folder; empty: none given
         const char* assertText;
-    } cases[] = {
-        {"third drive", 3, true, "Too many extra drives specified in k4x.vfg"},
-        {"no folder", 1, false, "Extra drive specified without specifying prefix"},
+    } const cases[] = {
+        {"third drive", 3, rom_, "Too many extra drives specified in k4x.vfg"},
+        {"no folder", 1, "", "Extra drive specified without specifying prefix"},
+        {"folder too long", 1, tooLong, "on a folder of 260 characters (at most 259) is too long"},
     };
+    int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         k4xFileTerminate();
         fileservices::Reset(Root("profiles"));
         ASSERT_EQ(0, k4xFileInit());
-        std::string ram = Root(std::string("newram-") + (c.withPrefixes ? "a" : "b"));
+        std::string ram = Root("newram-" + std::to_string(run++));
         k4xFileSetDrive("ram://", nullptr);
         static std::string s_ram;
         s_ram = ram;
@@ -375,14 +379,15 @@ TEST_F(FileDrives, BadExtraDrivesStillFinishTheSetUp)
         for (int i = 0; i < c.drives; ++i) {
             std::string n = std::to_string(i);
             fileservices::SetK4xSetting(("ExtraDrive" + n + "_ID").c_str(), ("ex" + n + "://").c_str());
-            if (c.withPrefixes)
-                fileservices::SetK4xSetting(("ExtraDrive" + n + "_prefix").c_str(), rom_.c_str());
+            if (!c.folder.empty())
+                fileservices::SetK4xSetting(("ExtraDrive" + n + "_prefix").c_str(), c.folder.c_str());
         }
         fileservices::SetDeviceSetting("FileUseTotalStorageSize", "true");
         fileservices::SetDeviceSetting("FileTotalStorageSize", "777");
         k4xFileSetupExtraDrives();
         ASSERT_EQ(1u, fileservices::Asserts().size());
         EXPECT_TRUE(fileservices::Asserted(c.assertText)) << fileservices::Asserts()[0];
+        EXPECT_EQ(c.folder == rom_ ? 4 : -1, k4xFileGetDriveIndex("ex0://x"));
         EXPECT_EQ(1, g_k4xFileGlobals.quotaOn);
         EXPECT_EQ(777, g_k4xFileGlobals.quotaTotal);
         EXPECT_EQ(777, g_k4xFileGlobals.quotaRemaining);

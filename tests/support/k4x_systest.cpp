@@ -121,6 +121,32 @@ bool MakeFolders(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+static bool CopyTreeW(const std::wstring& from, const std::wstring& to)
+{
+    CreateDirectoryW(to.c_str(), NULL);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyTreeW(from + L"\\" + name, to + L"\\" + name) && ok;
+        else
+            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) != 0 && ok;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return ok;
+}
+
+bool CopyTree(const std::string& from, const std::string& to)
+{
+    return MakeFolders(to) && CopyTreeW(Wide(from), Wide(to));
+}
+
 static void RemoveTree(const std::wstring& dir)
 {
     WIN32_FIND_DATAW fd;
@@ -174,30 +200,6 @@ bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll)
     return InstallLauncher(dir.Path(), runtimeDll);
 }
 
-bool CopyTree(const std::string& from, const std::string& to)
-{
-    if (!MakeFolders(to))
-        return false;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((Wide(from) + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do {
-        std::wstring wname = fd.cFileName;
-        if (wname == L"." || wname == L"..")
-            continue;
-        char name[MAX_PATH];
-        WideCharToMultiByte(CP_ACP, 0, fd.cFileName, -1, name, sizeof name, NULL, NULL);
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyTree(JoinPath(from, name), JoinPath(to, name)) && ok;
-        else
-            ok = CopyFileTo(JoinPath(from, name), JoinPath(to, name)) && ok;
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return ok;
-}
-
 bool InstallLauncher(const std::string& folder, const std::string& runtimeDll, bool kit)
 {
     std::string dist = DistDir();
@@ -233,6 +235,15 @@ std::string KitDir()
 bool Process::Start(const std::string& exe, const std::string& arguments,
                     const std::string& workDir, int showFlag)
 {
+    // The runtime finds the kit (settings schemas, profiles, skins) through
+    // K4X_DIR when it is not installed beside it; a program installed with
+    // its kit runs without it, as a user's copy of the deliverables does.
+    size_t slash = exe.find_last_of('\\');
+    std::string folder = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    if (FileExists(JoinPath(folder, "k4x\\h\\QuorvexVersion.h")))
+        SetEnvironmentVariableA("K4X_DIR", NULL);
+    else if (GetEnvironmentVariableA("K4X_DIR", NULL, 0) == 0)
+        SetEnvironmentVariableA("K4X_DIR", KitDir().c_str());
     std::string cmd = "\"" + exe + "\"";
     if (!arguments.empty())
         cmd += " " + arguments;
@@ -247,7 +258,6 @@ bool Process::Start(const std::string& exe, const std::string& arguments,
     // in that folder would.
     std::wstring program = Wide(exe);
     wchar_t previous[MAX_PATH] = L"";
-    size_t slash = exe.find_last_of('\\');
     bool fromItsFolder = exe.size() >= MAX_PATH && slash != std::string::npos;
     if (fromItsFolder) {
         GetCurrentDirectoryW(MAX_PATH, previous);

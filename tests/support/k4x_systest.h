@@ -26,7 +26,7 @@ std::string SourceDir();
 std::string TestDataDir();
 std::string JoinPath(const std::string& a, const std::string& b);
 // The kit folder of the deliverables' folder (settings schemas, profiles,
-// skins, headers); never the source tree's.
+// headers); never the source tree's.
 std::string KitDir();
 
 bool FileExists(const std::string& path);
@@ -36,6 +36,8 @@ bool CopyFileTo(const std::string& from, const std::string& to);
 // Creates path level by level; true when it is a folder then. Copies,
 // folders and processes take paths of any length (wide calls).
 bool MakeFolders(const std::string& path);
+// Copies a folder with everything below it into to (created as needed).
+bool CopyTree(const std::string& from, const std::string& to);
 
 // A fresh, empty folder under TestDataDir(), removed with its contents
 // when the object goes (unless K4X_KEEP_TEST_DIRS is set).
@@ -54,9 +56,6 @@ public:
 private:
     std::string path_;
 };
-
-// Copies a folder with everything in it.
-bool CopyTree(const std::string& from, const std::string& to);
 
 // A folder holding a copy of the deliverables' folder (launcher, runtime
 // library, k4x.vfg and the kit), or of the launcher and a stand-in for the

@@ -131,6 +131,57 @@ TEST(System, RunsFromAFolder250CharactersLong)
     }
 }
 
+// What a user copies is the deliverables' folder: copied whole to a folder
+// of its own and run without K4X_DIR, the runtime finds its k4x.vfg, its
+// kit's schemas and profiles and its skins there.
+TEST(System, TheDeliverablesFolderRunsWhereverItIsCopied)
+{
+    for (const char* stackSwitch : {"0", "1"}) {
+        SCOPED_TRACE(stackSwitch);
+        AppRun r;
+        std::string install = r.dir / "copy";
+        ASSERT_TRUE(CopyTree(DistDir(), install));
+        r.Start("sys_write", std::string("--DisplaySkin=true --k4x:StackSwitch=") + stackSwitch, "", false, install);
+        ASSERT_TRUE(r.result.finished);
+        EXPECT_EQ("write prev=0\n", r.order) << r.trace;
+        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + install + "/k4x.vfg")) << r.trace;
+        for (const char* failure : {"Couldn't load skin bitmap", "Couldn't read", "Couldn't load configuration"})
+            EXPECT_EQ(std::string::npos, r.trace.find(failure)) << r.trace;
+    }
+}
+
+// A data setting too long for a host path is refused, not cut at 255
+// characters: here the cut text names a folder that exists, which the run
+// would otherwise have taken as its data folder and run the application
+// from. A data folder that does not exist ends the run the same way.
+TEST(System, AnUnusableDataFolderEndsTheRunBeforeTheApplication)
+{
+    for (const char* stackSwitch : {"0", "1"}) {
+        for (bool tooLong : {false, true}) {
+            SCOPED_TRACE(std::string(stackSwitch) + (tooLong ? " too long" : " missing"));
+            AppRun r;
+            std::string data = r.dir / "missing";
+            if (tooLong) {
+                std::string cut = r.dir / "cut";
+                while (cut.size() < 255)
+                    cut += "\\" + std::string(std::min<size_t>(40, 255 - cut.size() - 1), 'c');
+                ASSERT_EQ(255u, cut.size());
+                ASSERT_TRUE(MakeFolders(cut));
+                data = cut + "\\" + std::string(40, 'x');
+            }
+            r.Start("sys_write", "--data=" + data + " --k4x:StackSwitch=" + stackSwitch);
+            ASSERT_TRUE(r.result.finished);
+            EXPECT_EQ(std::string::npos, r.trace.find("rtn=")) << r.trace;
+            EXPECT_EQ("", r.order);
+            if (tooLong) {
+                EXPECT_NE(std::string::npos, r.trace.find("The data setting of " + std::to_string(data.size()) +
+                                                          " characters (at most 259) is not a host path"))
+                    << r.trace;
+            }
+        }
+    }
+}
+
 TEST(System, MissingDataFolderEndsTheRunNamingTheFolder)
 {
     TempDir dir;
@@ -163,23 +214,6 @@ TEST(System, UnparsableStackSizeIsReportedAndIgnored)
                   r.trace.find("Setting [k4x]StackSize (0x1OOOO) is not a number and is ignored: the stack is "
                                "32768 bytes"))
             << r.trace;
-    }
-}
-
-// The deliverables' folder copied anywhere runs there: its k4x.vfg and kit
-// are found beside the runtime, with no K4X_DIR.
-TEST(System, TheDeliverablesFolderRunsWhereItIsCopied)
-{
-    for (const char* stackSwitch : {"0", "1"}) {
-        SCOPED_TRACE(stackSwitch);
-        AppRun r;
-        std::string copy = r.dir / "elsewhere";
-        ASSERT_TRUE(MakeFolders(copy));
-        r.Start("sys_write", std::string("--k4x:StackSwitch=") + stackSwitch, "", false, copy);
-        ASSERT_TRUE(r.result.finished);
-        EXPECT_EQ("write prev=0\n", r.order) << r.trace;
-        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + copy + "/k4x.vfg")) << r.trace;
-        EXPECT_EQ(std::string::npos, r.trace.find("Couldn't")) << r.trace;
     }
 }
 

@@ -12,8 +12,8 @@ void WindowTest::SetUp()
 {
     WorldReset();
     k4xSurfaceWindowInstall();
-    std::string kit = k4xtest::KitDir();
-    SetEnvironmentVariableA("K4X_DIR", kit.c_str());
+    // The skins, from the deliverables' folder (its emulator/skins).
+    SetEnvironmentVariableA("K4X_DIR", k4xtest::DistDir().c_str());
 }
 
 void WindowTest::TearDown()
