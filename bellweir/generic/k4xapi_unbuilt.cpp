@@ -5,7 +5,8 @@
 // on its device and the failure value (1 for result codes, 0 for readings,
 // null for handles and texts, -1 for counts). Each disappears from here
 // when its service is built.
-#include "k4x/k4x_types.h"
+#include "k4xapi_unbuilt.h"
+
 #include "k4xerror.h"
 
 namespace {
@@ -104,10 +105,9 @@ s32 k4xAudioSetInt(void)
     return 1;
 }
 
-s32 k4xAudioStop(void)
+void k4xAudioStop(void)
 {
     Unavailable(K4X_DEVICE_AUDIO);
-    return 1;
 }
 
 
@@ -211,13 +211,13 @@ s32 k4xInetAton(void)
     return 1;
 }
 
-s32 k4xInetHtonl(void)
+u32 k4xInetHtonl(void)
 {
     Unavailable(K4X_DEVICE_SOCKET);
     return 0;
 }
 
-s32 k4xInetHtons(void)
+u16 k4xInetHtons(void)
 {
     Unavailable(K4X_DEVICE_SOCKET);
     return 0;
@@ -240,13 +240,13 @@ void* k4xInetNtoa(void)
     return NULL;
 }
 
-s32 k4xInetNtohl(void)
+u32 k4xInetNtohl(void)
 {
     Unavailable(K4X_DEVICE_SOCKET);
     return 0;
 }
 
-s32 k4xInetNtohs(void)
+u16 k4xInetNtohs(void)
 {
     Unavailable(K4X_DEVICE_SOCKET);
     return 0;
@@ -415,16 +415,14 @@ s32 k4xSoundGetInt(void)
     return 0;
 }
 
-s32 k4xSoundPauseAllChannels(void)
+void k4xSoundPauseAllChannels(void)
 {
     Unavailable(K4X_DEVICE_SOUND);
-    return 1;
 }
 
-s32 k4xSoundResumeAllChannels(void)
+void k4xSoundResumeAllChannels(void)
 {
     Unavailable(K4X_DEVICE_SOUND);
-    return 1;
 }
 
 s32 k4xSoundSetInt(void)
@@ -433,10 +431,9 @@ s32 k4xSoundSetInt(void)
     return 1;
 }
 
-s32 k4xSoundStopAllChannels(void)
+void k4xSoundStopAllChannels(void)
 {
     Unavailable(K4X_DEVICE_SOUND);
-    return 1;
 }
 
 
@@ -452,10 +449,9 @@ s32 k4xVibraSetInt(void)
     return 1;
 }
 
-s32 k4xVibraStop(void)
+void k4xVibraStop(void)
 {
     Unavailable(K4X_DEVICE_VIBRA);
-    return 1;
 }
 
 s32 k4xVibraVibrate(void)
@@ -513,10 +509,9 @@ s32 k4xVideoSetInt(void)
     return 1;
 }
 
-s32 k4xVideoStop(void)
+void k4xVideoStop(void)
 {
     Unavailable(K4X_DEVICE_VIDEO);
-    return 1;
 }
 
 // GL: the service is never on here. Properties 0 and 1 (the GL and EGL

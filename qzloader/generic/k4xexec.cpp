@@ -129,11 +129,12 @@ int FindExecutable(char* name, size_t size)
     }
     char entry[256];
     bool found = false;
+    bool multiple = false;
     while (k4xFileListNext(list, entry, sizeof entry) == 0) {
         size_t n = strlen(entry);
         if (n > 4 && strcmp(entry + n - 4, ".k86") == 0) {
             if (found) {
-                QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
+                multiple = true;
                 break;
             }
             snprintf(name, size, "%s", entry);
@@ -142,6 +143,9 @@ int FindExecutable(char* name, size_t size)
     }
     k4xFileListClose(list);
     k4xInternalCallEnd();
+    // Shown outside the internal call, whose traces are silent.
+    if (multiple)
+        QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
     if (!found) {
         QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
         return 1;
@@ -344,7 +348,7 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
         return NULL;
     }
     k4xDeviceGlobals& d = g_k4xDeviceGlobals;
-    d.appArch = K4X_ARCH_X86;
+    d.appArch = K4X_ARCH_HOST;
     const u8* major = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMajor");
     const u8* minor = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMinor");
     if (major != NULL && minor != NULL)
@@ -400,10 +404,13 @@ int k4xExecExecute(k4xExecHandle* handle)
         k4xDebugErrorShow(0, text);
 
     int stackSize = StackSizeSetting();
-    if (stackSize < 0x2000)
-        stackSize = 0x2000;  // the guard page must lie below the start routine's frame
+    if (stackSize < K4X_EXEC_MIN_STACK_SIZE) {
+        QZ_TRACE("LOADER", true, ("StackSize %d raised to %d: the runtime's own calls need that much of the application's stack",
+                                  stackSize, K4X_EXEC_MIN_STACK_SIZE));
+        stackSize = K4X_EXEC_MIN_STACK_SIZE;
+    }
     stackSize = (stackSize + 4095) & ~4095;
-    int autoStop = k4xDebugAutoStop();
+    int autoStop = k4xDebugAutoStopMs();
     if (autoStop >= 0) {
         QZ_TRACE("LOADER", true, ("setting timer to kill app in %dms", autoStop));
         k4xInternalCallBegin();

@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <string>
+
 using namespace filetest;
 
 namespace {
@@ -126,12 +128,22 @@ TEST_F(FileDesktop, LibrariesLoadByHostOrDevicePath)
     EXPECT_EQ(0, k4xLibraryUnload(m));
     m = k4xLibraryLoad("rom://romprobe.dll");
     EXPECT_NE(nullptr, m);
+    EXPECT_STREQ("", k4xLibraryGetError());  // a load that worked leaves no reason
     EXPECT_EQ(0, k4xLibraryUnload(m));
     EXPECT_EQ(nullptr, k4xLibraryLoad("nowhere_at_all.dll"));
     EXPECT_EQ(K4X_FILE_ERR_NOT_FOUND, FileError());
+    // A failed load says why, in the host's words.
+    std::string why = k4xLibraryGetError();
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(std::string::npos, why.find('\n')) << why;
+    // A file that is no library: the host's text names it.
+    ASSERT_TRUE(k4xtest::WriteFile(Rom("notalibrary.dll"), "just text\n"));
+    EXPECT_EQ(nullptr, k4xLibraryLoad("rom://notalibrary.dll"));
+    why = k4xLibraryGetError();
+    EXPECT_NE(std::string::npos, why.find("notalibrary.dll")) << why;
+    EXPECT_EQ(std::string::npos, why.find("%1")) << "an insert left unfilled: " << why;
     EXPECT_EQ(nullptr, k4xLibraryLoad("rom://../parent.txt"));
     EXPECT_EQ(1, k4xLibraryUnload(nullptr));
-    EXPECT_STREQ("", k4xLibraryGetError());
 }
 
 }  // namespace

@@ -202,6 +202,36 @@ TEST_F(CommandLineTest, CopyCommandLineDropsTheProgramToken)
     EXPECT_EQ('X', small[5]);
 }
 
+TEST_F(CommandLineTest, FullCommandLineStaysWithinItsBufferAndSaysWhenItWasCut)
+{
+    char out[1024];
+    EXPECT_FALSE(k4xExecBuildFullCommandLine(out, sizeof out, "C:\\l.exe", "-a:b"));
+    EXPECT_STREQ("\"C:\\l.exe\" -a:b", out);
+    EXPECT_FALSE(k4xExecBuildFullCommandLine(out, sizeof out, "C:\\l.exe", NULL));
+    EXPECT_STREQ("\"C:\\l.exe\" ", out);
+
+    // Module paths around and beyond the 1021 characters the path may take,
+    // and an argument text longer than what is left: never past 1023
+    // characters and the terminator, cut only where something did not fit.
+    struct {
+        size_t path;
+        size_t args;
+    } const kCases[] = {{1018, 1}, {1019, 1}, {1020, 0}, {1021, 0}, {1021, 5}, {1022, 0}, {4000, 5}, {10, 2000}};
+    for (const auto& c : kCases) {
+        std::string path(c.path, 'p');
+        std::string args(c.args, 'a');
+        char buf[1024 + 16];
+        memset(buf, 'X', sizeof buf);
+        bool cut = k4xExecBuildFullCommandLine(buf, 1024, path.c_str(), args.c_str());
+        for (size_t i = 1024; i < sizeof buf; ++i)
+            ASSERT_EQ('X', buf[i]) << c.path << " " << c.args;
+        std::string whole = "\"" + path.substr(0, 1021) + "\" " + args;
+        bool fits = c.path <= 1021 && whole.size() <= 1023;
+        EXPECT_EQ(!fits, cut) << c.path << " " << c.args;
+        EXPECT_EQ(whole.substr(0, 1023), std::string(buf)) << c.path << " " << c.args;
+    }
+}
+
 TEST_F(CommandLineTest, ViaFileArgumentsComeAfterTheCommandLineAndLoseToIt)
 {
     k4xtest::TempDir dir;
