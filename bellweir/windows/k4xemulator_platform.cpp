@@ -14,8 +14,7 @@ extern "C" bool k4xEmulatorPlatformAskRestart(void)
         return false;
     }
     static const char text[] =
-        "Configuration changes have been made that require the application to be restarted
-Restart now?";
+        "Configuration changes have been made that require the application to be restarted\nRestart now?";
     k4xDebugTraceMessage("DEBUG", "Restart required: %s", text);
     int answer = MessageBoxA(nullptr, text, "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
     QZ_TRACE("DEBUG", true, ("Restart required: answered %s", answer == IDYES ? "yes" : "no"));

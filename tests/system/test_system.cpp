@@ -320,7 +320,9 @@ TEST(System, AnUnusableDataFolderEndsTheRunBeforeTheApplication)
                 ASSERT_TRUE(MakeFolders(cut));
                 data = cut + "\\" + std::string(40, 'x');
             }
-            r.Start("sys_write", "--data=" + data + " --k4x:StackSwitch=" + stackSwitch);
+            r.app = "sys_write";
+            r.extra = "--data=" + data + " --k4x:StackSwitch=" + stackSwitch;
+            RunOne(r);
             ASSERT_TRUE(r.result.finished);
             EXPECT_EQ(std::string::npos, r.trace.find("rtn=")) << r.trace;
             EXPECT_EQ("", r.order);
