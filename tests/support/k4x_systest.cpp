@@ -144,6 +144,9 @@ static bool CopyTreeW(const std::wstring& from, const std::wstring& to)
 
 bool CopyTree(const std::string& from, const std::string& to)
 {
+    // An empty source would name the root of the current drive.
+    if (from.empty())
+        return false;
     return MakeFolders(to) && CopyTreeW(Wide(from), Wide(to));
 }
 

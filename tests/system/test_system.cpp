@@ -286,16 +286,18 @@ TEST(System, SmallStackSizesAreRaisedToTheLeastTheRuntimeNeeds)
 // kit's schemas and profiles and its skins there.
 TEST(System, TheDeliverablesFolderRunsWhereverItIsCopied)
 {
-    AppRun runs[2];
-    for (AppRun& r : runs) {
+    for (const char* stackSwitch : {"0", "1"}) {
+        SCOPED_TRACE(stackSwitch);
+        AppRun r(true);  // shallow: the trace line naming the folder must not be cut
         r.install = r.dir / "copy";
         ASSERT_TRUE(CopyTree(DistDir(), r.install));
-    }
-    RunInBothModes(runs, "sys_write", "--DisplaySkin=true");
-    for (AppRun& r : runs) {
-        ASSERT_TRUE(r.result.finished) << r.extra;
+        r.app = "sys_write";
+        r.extra = std::string("--DisplaySkin=true --k4x:StackSwitch=") + stackSwitch;
+        r.blockDump = false;
+        RunOne(r);
+        ASSERT_TRUE(r.result.finished);
         EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
-        EXPECT_TRUE(Contains(r.trace, "Loading config from: " + r.install + "/k4x.vfg")) << r.trace;
+        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + r.install + "/k4x.vfg")) << r.trace;
         for (const char* failure : {"Couldn't load skin bitmap", "Couldn't read", "Couldn't load configuration"})
             EXPECT_FALSE(Contains(r.trace, failure)) << r.trace;
     }
