@@ -1,6 +1,6 @@
 // The API functions of services that are not part of this build (sound,
-// media, sockets, camera, vibra, sensors, compression, crypto, secure
-// storage). A service that is not there is never initialised, so each
+// media, sockets, camera, vibra, sensors). A service that is not there is
+// never initialised, so each
 // answers as its service does when it is not running: the error UNAVAIL
 // on its device and the failure value (1 for result codes, 0 for readings,
 // null for handles and texts, -1 for counts). Each disappears from here
@@ -126,81 +126,6 @@ s32 k4xCameraStart(void)
 s32 k4xCameraStop(void)
 {
     Unavailable(K4X_DEVICE_CAMERA);
-    return 1;
-}
-
-
-s32 k4xCompressionDecomp(void)
-{
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
-}
-
-s32 k4xCompressionDecompFinal(void)
-{
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
-}
-
-void* k4xCompressionDecompInit(void)
-{
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return NULL;
-}
-
-s32 k4xCompressionDecompRead(void)
-{
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
-}
-
-
-s32 k4xCryptoRand(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 0;
-}
-
-s32 k4xCryptoSha1(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
-}
-
-s32 k4xCryptoSha1Final(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
-}
-
-void* k4xCryptoSha1Init(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return NULL;
-}
-
-s32 k4xCryptoSha1Update(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
-}
-
-s32 k4xCryptoVerifyRsa(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
-}
-
-
-s32 k4xSecureStorageGet(void)
-{
-    Unavailable(K4X_DEVICE_SECURESTORAGE);
-    return 1;
-}
-
-s32 k4xSecureStoragePut(void)
-{
-    Unavailable(K4X_DEVICE_SECURESTORAGE);
     return 1;
 }
 

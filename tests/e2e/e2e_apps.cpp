@@ -13,20 +13,14 @@
 //     single pixels (any blend or AND of neighbours shows) until it is
 //     asked to quit (or restarted).
 #include "k4x.h"
+#include "../support/k4x_testapp.h"
 
 #include <stdio.h>
 #include <string.h>
 
 namespace {
 
-void Append(const char* name, const char* text)
-{
-    k4xFile* f = k4xFileOpen(name, "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
-}
+using k4xtestapp::Append;
 
 struct Surface {
     u8* pixels;
