@@ -15,6 +15,7 @@
 #include "k4xloader_platform.h"
 #include "k4xmain_platform.h"
 #include "k4xstackswitch.h"
+#include "k4xstackswitch_arch.h"
 #include "k4xsurface_window.h"
 #include "qztrace.h"
 
@@ -45,6 +46,9 @@ struct FaultHandling {
     void* fiber;
     void* returnFiber;
     EXCEPTION_POINTERS* info;
+    // With stack switching the application's fibre is the runtime's own,
+    // inside the Windows fiber that faulted: it is left from there.
+    bool exitRequested;
 };
 FaultHandling g_fault;
 const SIZE_T kFaultStackSize = 1024 * 1024;
@@ -107,7 +111,16 @@ LONG CALLBACK ExceptionHandler(EXCEPTION_POINTERS* info)
         return k4xExecExceptionFilter(info);
     g_fault.info = info;
     g_fault.returnFiber = GetCurrentFiber();
+    // Switching back brings the Windows fiber's stack base, not the one of
+    // the runtime's fibre that faulted: the bounds in force come back.
+    void *limit, *base, *allocation;
+    k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
     SwitchToFiber(g_fault.fiber);
+    k4xFibreSetThreadStack_platform(limit, base, allocation);
+    if (g_fault.exitRequested) {
+        g_fault.exitRequested = false;
+        k4xFibreExit(g_run.mainFibre);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -226,6 +239,10 @@ void k4xExecExit_platform(void)
         return;
     g_run.running = false;
     if (g_run.switched) {
+        if (g_fault.fiber != NULL && GetCurrentFiber() == g_fault.fiber) {
+            g_fault.exitRequested = true;
+            SwitchToFiber(g_fault.returnFiber);
+        }
         k4xFibreExit(g_run.mainFibre);
         return;
     }
