@@ -295,9 +295,11 @@ k4xGLCallOnPrivateStack_platform:
     movq %r10, %gs:16
     addq $104, %rsp
     popq %rbx
-    movq (%rsp), %r11
+    # Back to the trampoline's stack, where the return address still is: a
+    # real return keeps the processor's return predictions in step.
     movq 24(%rsp), %rsp
-    jmp *%r11
+    subq $8, %rsp
+    ret
     .seh_endproc
 )");
 

@@ -37,6 +37,8 @@ public:
     int Run()
     {
         SetUp();
+        // The double logs nothing: it is loaded for the first time below.
+        SetEnvironmentVariableA("K4X_GL_DOUBLE_LOG", NULL);
         UseDouble("base");
         SetMode(4);
         StartGL();
