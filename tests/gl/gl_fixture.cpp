@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "k4x_reports.h"
 #include "k4x_systest.h"
 #include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
@@ -19,44 +20,11 @@
 
 namespace gltest {
 
-const char* const kGLAPINames[9] = {
-    "None",
-    "OpenGL ES 1.0 Common-Lite",
-    "OpenGL ES 1.1 Common-Lite",
-    "OpenGL ES 1.0 Common",
-    "OpenGL ES 1.1 Common",
-    "OpenGL ES 2.0",
-    "OpenGL ES by GLESVersion",
-    "OpenGL ES 1.1 Common (qualcomm)",
-    "OpenGL ES 2.0 (qualcomm)",
-};
-
 namespace {
 
-std::vector<std::string> s_lines;
-std::vector<std::string> s_asserts;
-std::vector<std::string> s_errors;
+k4xtest::Reports* s_reports;
 std::string s_log;
 size_t s_logStart;
-
-void Sink(const char* line)
-{
-    s_lines.push_back(line);
-    if (getenv("K4X_GL_TEST_TRACE"))
-        fprintf(stderr, "%s", line);
-}
-
-int AssertBox(int, const char* text)
-{
-    s_asserts.push_back(text ? text : "");
-    return QZ_ASSERT_CONTINUE;
-}
-
-int ErrorBox(int, const char* text)
-{
-    s_errors.push_back(text ? text : "");
-    return QZ_ASSERT_CONTINUE;
-}
 
 size_t LogSize()
 {
@@ -95,12 +63,8 @@ void GLTest::SetUp()
         s_log = s_logDir / "double.log";
         SetEnvironmentVariableA("K4X_GL_DOUBLE_LOG", s_log.c_str());
     }
-    s_lines.clear();
-    s_asserts.clear();
-    s_errors.clear();
     QzTraceStateInit();
-    QzTraceSetLineSink(Sink);
-    QzTraceSetBoxes(AssertBox, ErrorBox);
+    s_reports = &k4xtest::CaptureReports("K4X_GL_TEST_TRACE");
     ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_CONFIG | K4X_DEVICE_INIT_FILE |
                                K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_TIMER |
                                K4X_DEVICE_INIT_FIBRE));
@@ -112,9 +76,7 @@ void GLTest::SetUp()
     SetStackSwitch(false);
     UseDouble(nullptr);
     // What setting up reported is not the test's.
-    s_lines.clear();
-    s_asserts.clear();
-    s_errors.clear();
+    s_reports->Clear();
     MarkLog();
     k4xErrorEnable();
 }
@@ -133,8 +95,7 @@ void GLTest::TearDown()
     k4xEmulatorConfigTerminate();
     k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
     SetDllDirectoryA(NULL);
-    QzTraceSetBoxes(nullptr, nullptr);
-    QzTraceSetLineSink(nullptr);
+    k4xtest::ReleaseReports();
     QzTraceStateTerminate();
 }
 
@@ -179,26 +140,22 @@ void GLTest::SetStackSwitch(bool on)
 
 bool GLTest::Traced(const std::string& text)
 {
-    return CountContaining(s_lines, text) > 0;
+    return CountContaining(s_reports->lines, text) > 0;
 }
 
 std::vector<std::string> GLTest::Asserts()
 {
-    return s_asserts;
+    return s_reports->asserts;
 }
 
 std::vector<std::string> GLTest::ErrorBoxes()
 {
-    return s_errors;
+    return s_reports->errors;
 }
 
 int GLTest::CountContaining(const std::vector<std::string>& texts, const std::string& text)
 {
-    int n = 0;
-    for (const std::string& t : texts)
-        if (t.find(text) != std::string::npos)
-            ++n;
-    return n;
+    return k4xtest::CountContaining(texts, text);
 }
 
 std::vector<std::string> GLTest::DoubleLog()

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace gltest {
+#include "gl_modes.h"
 
-// Names of the GLAPI setting, by mode.
-extern const char* const kGLAPINames[9];
+namespace gltest {
 
 class GLTest : public ::testing::Test {
 protected:

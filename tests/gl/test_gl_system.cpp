@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "gl_modes.h"
 #include "k4x_systest.h"
 #include "resource.h"
 
@@ -224,20 +225,10 @@ struct GLRun {
     }
 };
 
-const char* kModeNames[] = {"None",
-                            "OpenGL ES 1.0 Common-Lite",
-                            "OpenGL ES 1.1 Common-Lite",
-                            "OpenGL ES 1.0 Common",
-                            "OpenGL ES 1.1 Common",
-                            "OpenGL ES 2.0",
-                            "OpenGL ES by GLESVersion",
-                            "OpenGL ES 1.1 Common (qualcomm)",
-                            "OpenGL ES 2.0 (qualcomm)"};
-
 std::string Unsupported(const std::string& name, int mode)
 {
     return "Message: GL function " + name + " is unsupported under GL configuration: " +
-           kModeNames[mode] + "\nUse Configuration->GL... to change GL configuration\n";
+           gltest::kGLAPINames[mode] + "\nUse Configuration->GL... to change GL configuration\n";
 }
 
 TEST(GLSystem, CallsReachTheModesLibraryIntactOrTheirReport)
@@ -277,7 +268,7 @@ TEST(GLSystem, CallsReachTheModesLibraryIntactOrTheirReport)
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << " StackSwitch " << stackSwitch);
             GLRun r;
             r.Install("base", c.qualcomm ? JoinPath(r.Work(), "qualcomm") : "");
-            r.Start("gl_calls", kModeNames[c.mode], stackSwitch);
+            r.Start("gl_calls", gltest::kGLAPINames[c.mode], stackSwitch);
             ASSERT_TRUE(r.result.finished);
             EXPECT_EQ("start\n" + std::string(c.result) + "canary kept\nend\n", r.ram) << r.trace;
             EXPECT_TRUE(r.boxes.empty()) << testing::PrintToString(r.boxes);
@@ -304,7 +295,7 @@ TEST(GLSystem, AFunctionUsingOneAndAHalfMegabytesOfStackRunsOnThePrivateStack)
 {
     GLRun r;
     r.Install("bigstack");
-    r.Start("gl_bigstack", kModeNames[4], 0);
+    r.Start("gl_bigstack", gltest::kGLAPINames[4], 0);
     ASSERT_TRUE(r.result.finished);
     EXPECT_EQ("finished\ncanary kept\nend\n", r.ram) << r.trace;
     std::vector<std::string> used = r.Logged("libgles_cm.dll: glFinish used 1572864 bytes down to ");
@@ -322,7 +313,7 @@ TEST(GLSystem, MissingSymbolIsReportedAtTheLoadAndItsCallReturns)
         SCOPED_TRACE(stackSwitch);
         GLRun r;
         r.Install("missing");
-        r.Start("gl_calls", kModeNames[4], stackSwitch);
+        r.Start("gl_calls", gltest::kGLAPINames[4], stackSwitch);
         ASSERT_TRUE(r.result.finished);
         EXPECT_EQ(1u, r.Boxes("Could not find function glHint in GL libraries libgles_cm.dll or "
                               "libEGL.dll: "))
@@ -360,7 +351,7 @@ TEST(GLSystem, MissingLibraryIsReportedOnceAndTheFirstGLCallEndsTheProcess)
             } else {
                 r.Install(c.variant, "", "libEGL.dll", c.textInstead);
             }
-            r.Start("gl_calls", kModeNames[4], stackSwitch);
+            r.Start("gl_calls", gltest::kGLAPINames[4], stackSwitch);
             ASSERT_TRUE(r.result.finished);
             EXPECT_EQ(0xFFFFFFFFu, r.result.exitCode);
             EXPECT_EQ("start\n", r.ram) << r.trace;
@@ -389,7 +380,7 @@ TEST(GLSystem, WithoutGLEverySlotReportsAndNothingIsLoaded)
             SCOPED_TRACE(testing::Message() << c.what << ", StackSwitch " << stackSwitch);
             GLRun r;
             r.Install("base");
-            r.Start("gl_calls", kModeNames[c.mode], stackSwitch, c.extra);
+            r.Start("gl_calls", gltest::kGLAPINames[c.mode], stackSwitch, c.extra);
             ASSERT_TRUE(r.result.finished);
             EXPECT_EQ("start\nchose=0 error=0 version=(null) bound=0 gles=0 egl=0\ncanary kept\nend\n",
                       r.ram)
@@ -410,7 +401,7 @@ TEST(GLSystem, PowerVRControlWindowIsSwitchedOnWithTheSetting)
         SCOPED_TRACE(stackSwitch);
         GLRun r;
         r.Install("base");
-        r.Start("gl_calls", kModeNames[4], stackSwitch, "--GLUsePVRVFrame=true");
+        r.Start("gl_calls", gltest::kGLAPINames[4], stackSwitch, "--GLUsePVRVFrame=true");
         ASSERT_TRUE(r.result.finished);
         EXPECT_EQ(1u, r.Logged("libgles_cm.dll: PVRVFrameEnableControlWindow(1)").size()) << r.log;
         EXPECT_TRUE(r.boxes.empty()) << testing::PrintToString(r.boxes);
@@ -424,7 +415,7 @@ TEST(GLSystem, NestedCallFromALibraryCallBackIsReportedAndBothReturn)
         SCOPED_TRACE(stackSwitch);
         GLRun r;
         r.Install("callback");
-        r.Start("gl_nested", kModeNames[4], stackSwitch);
+        r.Start("gl_nested", gltest::kGLAPINames[4], stackSwitch);
         ASSERT_TRUE(r.result.finished);
         EXPECT_EQ("callback count=6 inner=1282\nouter returned\nafter error=1282\ncanary kept\nend\n", r.ram)
             << r.trace;
@@ -443,15 +434,11 @@ TEST(GLSystem, FaultInsideAGLCallLeavesACrashLogAndTheNextApplicationsGLWorks)
         SCOPED_TRACE(stackSwitch);
         GLRun r;
         r.Install("reader");
-        r.Start("gl_fault", kModeNames[4], stackSwitch, "", true);
+        r.Start("gl_fault", gltest::kGLAPINames[4], stackSwitch, "", true);
         ASSERT_TRUE(r.result.finished);
         EXPECT_EQ("fault start\nafter ok\ncanary kept\nend\n", r.ram) << r.trace;
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA(JoinPath(r.dir / "data-ram", "crashlog-*.txt").c_str(), &fd);
-        ASSERT_NE(INVALID_HANDLE_VALUE, h) << r.trace;
-        FindClose(h);
         std::string crash;
-        ReadFile(JoinPath(r.dir / "data-ram", fd.cFileName), &crash);
+        ASSERT_TRUE(ReadCrashLog(r.dir / "data-ram", &crash)) << r.trace;
         EXPECT_NE(std::string::npos, crash.find("Memory exception (11) attempting to access")) << crash;
         // The next application's calls: no nested-call report, the usual stacks.
         EXPECT_EQ(1u, r.Logged("libgles_cm.dll: glTexImage2D read 64 bytes sum 10").size()) << r.log;

@@ -90,12 +90,8 @@ TEST(System, FaultEndsTheApplicationWithACrashLog)
         r.Start("sys_fault", std::string("--k4x:StackSwitch=") + stackSwitch, "", true);
         ASSERT_TRUE(r.result.finished);
         EXPECT_EQ("fault prev=0\n", r.order);
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA(JoinPath(r.dir / "data-ram", "crashlog-*.txt").c_str(), &fd);
-        ASSERT_NE(INVALID_HANDLE_VALUE, h) << r.trace;
-        FindClose(h);
         std::string log;
-        ReadFile(JoinPath(r.dir / "data-ram", fd.cFileName), &log);
+        ASSERT_TRUE(ReadCrashLog(r.dir / "data-ram", &log)) << r.trace;
         EXPECT_NE(std::string::npos, log.find("Quorvex Crashlog")) << log;
         EXPECT_NE(std::string::npos, log.find("Memory exception (11) attempting to access")) << log;
         EXPECT_NE(std::string::npos, r.trace.find("Couldn't open dump file ..\\MiniDump.dmp")) << r.trace;
