@@ -43,23 +43,17 @@ bool IsES20(k4xGLAPIMode mode)
     return k4xGLEffectiveMode(mode) == K4X_GLAPI_ES20;
 }
 
-void BreakIfDebugged(void)
-{
-    k4xGLDebugBreak_platform();
-}
-
-// Copies at most 31 characters. A longer name is cut, as the buffer
-// holds no more, and the cut is traced.
-void SetName(char* out, const char* value, const char* setting)
+// Copies at most 31 characters: the buffer holds no more. True when the
+// value was cut.
+bool SetName(char* out, const char* value)
 {
     size_t n = strlen(value);
-    if (n >= K4X_GL_LIBRARY_NAME_SIZE) {
+    const bool cut = n >= K4X_GL_LIBRARY_NAME_SIZE;
+    if (cut)
         n = K4X_GL_LIBRARY_NAME_SIZE - 1;
-        QZ_TRACE("GL", true, ("%s is longer than %d characters: cut to %.31s", setting,
-                              K4X_GL_LIBRARY_NAME_SIZE - 1, value));
-    }
     memcpy(out, value, n);
     out[n] = '\0';
+    return cut;
 }
 
 void* Symbol(const char* name)
@@ -81,7 +75,7 @@ void* Resolve(const char* name, const char (*defaults)[K4X_GL_LIBRARY_NAME_SIZE]
     if (p == NULL) {
         QzErrorShow("Could not find function %s in GL libraries %s or %s: %s", name, defaults[0],
                     defaults[1], k4xLibraryGetError());
-        BreakIfDebugged();
+        k4xGLDebugBreak_platform();
     }
     return p;
 }
@@ -104,21 +98,27 @@ void* LoadOnLargeStack(const char* name)
     return (void*)k4xGLStackCall((const void*)&k4xLibraryLoad, name);
 }
 
-int Load(void)
+// The mode's names with the OGLES_Lib_1..3 overrides, into the loader's
+// buffers; defaults gets the mode's own names. Returns a bit per override
+// that was cut.
+unsigned BuildNames(k4xGLAPIMode mode, char (*defaults)[K4X_GL_LIBRARY_NAME_SIZE])
+{
+    unsigned cut = 0;
+    k4xGLDefaultLibraryNames(mode, defaults);
+    for (int i = 0; i < 3; ++i) {
+        memcpy(s_loader.names[i], defaults[i], K4X_GL_LIBRARY_NAME_SIZE);
+        char value[K4X_CONFIG_VALUE_SIZE];
+        if (k4xConfigGetK4XString(kOverrides[i], value) == 0 && SetName(s_loader.names[i], value))
+            cut |= 1u << i;
+    }
+    return cut;
+}
+
+int Load(k4xGLAPIMode mode, const char (*defaults)[K4X_GL_LIBRARY_NAME_SIZE])
 {
     ++s_loader.counter;
     s_loader.loaded = false;
     ReleaseLibraries();
-
-    const k4xGLAPIMode mode = k4xGLGetMode();
-    char defaults[3][K4X_GL_LIBRARY_NAME_SIZE];
-    k4xGLDefaultLibraryNames(mode, defaults);
-    for (int i = 0; i < 3; ++i) {
-        memcpy(s_loader.names[i], defaults[i], sizeof defaults[i]);
-        char value[K4X_CONFIG_VALUE_SIZE];
-        if (k4xConfigGetK4XString(kOverrides[i], value) == 0)
-            SetName(s_loader.names[i], value, kOverrides[i]);
-    }
 
     const char* failed = NULL;
     s_loader.gl = LoadOnLargeStack(s_loader.names[0]);
@@ -135,7 +135,7 @@ int Load(void)
         if (s_loader.counter == 1) {
             QzErrorShow("Couldn't load GL dll %s. Please place this dll next to the k4x executable",
                         failed);
-            BreakIfDebugged();
+            k4xGLDebugBreak_platform();
         }
         return 1;
     }
@@ -183,8 +183,14 @@ k4xGLAPIMode k4xGLGetMode(void)
 k4xGLAPIMode k4xGLEffectiveMode(k4xGLAPIMode mode)
 {
     switch (mode) {
-    case K4X_GLAPI_BY_GLESVERSION:
-        return k4xConfigGetK4XIntDefault("GLESVersion", 1) == 2 ? K4X_GLAPI_ES20 : K4X_GLAPI_ES11_COMMON;
+    case K4X_GLAPI_BY_GLESVERSION: {
+        // Read also inside the application's calls: an absent setting is
+        // no error of the application's.
+        k4xInternalCallBegin();
+        const int version = k4xConfigGetK4XIntDefault("GLESVersion", 1);
+        k4xInternalCallEnd();
+        return version == 2 ? K4X_GLAPI_ES20 : K4X_GLAPI_ES11_COMMON;
+    }
     case K4X_GLAPI_ES11_COMMON_QUALCOMM:
         return K4X_GLAPI_ES11_COMMON;
     case K4X_GLAPI_ES20_QUALCOMM:
@@ -292,9 +298,17 @@ void k4xGLReportUnsupported(const char* name)
 
 int k4xGLLoad(void)
 {
+    const k4xGLAPIMode mode = k4xGLGetMode();
+    char defaults[3][K4X_GL_LIBRARY_NAME_SIZE];
     k4xInternalCallBegin();
-    int result = Load();
+    const unsigned cut = BuildNames(mode, defaults);
+    int result = Load(mode, defaults);
     k4xInternalCallEnd();
+    // Traced after the bracket, which holds trace lines back.
+    for (int i = 0; i < 3; ++i)
+        if (cut & (1u << i))
+            QZ_TRACE("GL", true, ("%s is longer than %d characters: cut to %s", kOverrides[i],
+                                  K4X_GL_LIBRARY_NAME_SIZE - 1, s_loader.names[i]));
     return result;
 }
 

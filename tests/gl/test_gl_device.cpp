@@ -120,6 +120,11 @@ TEST_F(GLDevice, GetIntRefusesOtherPropertiesAndIsZeroWithTheServiceOff)
     EXPECT_EQ(-1, k4xGLGetInt(2));
     EXPECT_STREQ("K4X_GL_ERR_PARAM", k4xErrorGetCodeName(K4X_DEVICE_GL, k4xGLGetError()));
     EXPECT_EQ(-1, k4xGLGetInt(-1));
+    // By GLESVersion, which is not set: 1.1 Common, and no error of the
+    // configuration's for the caller.
+    SetMode(6);
+    EXPECT_EQ(0x101, k4xGLGetInt(0));
+    EXPECT_EQ(K4X_CONFIG_ERR_NONE, k4xConfigGetError());
     StopGL();
     EXPECT_EQ(nullptr, k4xGLGetNativeWindow());
     EXPECT_EQ(K4X_GL_ERR_UNAVAIL, k4xGLGetError());
