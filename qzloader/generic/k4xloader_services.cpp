@@ -14,6 +14,7 @@
 #include "k4xext.h"
 #include "k4xfibre.h"
 #include "k4xfile.h"
+#include "k4xgl_device.h"
 #include "k4xkeyboard.h"
 #include "k4xpointer.h"
 #include "k4xmemory.h"
@@ -34,8 +35,8 @@ struct ServiceFunctions {
 };
 
 // Services not listed (sockets, secure storage, vibra, sensors, sound,
-// audio, video, camera, GL, crypto, compression) are not part of this
-// build: the lifecycle skips them.
+// audio, video, camera, crypto, compression) are not part of this build:
+// the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
     {K4X_DEVICE_INIT_FILE, k4xFileInit, k4xFileTerminate},
@@ -48,6 +49,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_FIBRE, k4xFibreInit, k4xFibreTerminate},
     {K4X_DEVICE_INIT_KEYBOARD, k4xKeyboardInit, k4xKeyboardTerminate},
     {K4X_DEVICE_INIT_POINTER, k4xPointerInit, k4xPointerTerminate},
+    {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
 };
 
 }  // namespace

@@ -1,0 +1,57 @@
+// Windows half of the GL device: the debugger break, the end of the
+// process when the GL libraries are missing at a GL call, and (x86-64) the
+// exception handler of the trampoline's frame on the private stack.
+#include <windows.h>
+
+#include "k4xdevice.h"
+#include "k4xgl_platform.h"
+#include "k4xgl_thunks.h"
+#include "k4xsurface_window.h"
+#include "qztrace.h"
+
+extern "C" {
+
+void k4xGLDebugBreak_platform(void)
+{
+    if (IsDebuggerPresent())
+        DebugBreak();
+}
+
+void k4xGLExitProcess_platform(int code)
+{
+    QZ_TRACE("GL", true, ("GL libraries could not be loaded: exiting with %d", code));
+    // Left alive, they crash the process on its way out now and then.
+    k4xDirectDrawRelease();
+    k4xSurfaceDestroyWindow();
+    k4xDeviceExitLoader(code);
+}
+
+#if defined(__x86_64__)
+
+// The trampoline's call on the private stack. While a handler is searched
+// for, the search goes on up the caller's stack, so the thread's bounds
+// must cover both stacks; when the frame is unwound the call is abandoned:
+// the caller's bounds come back and no call is in progress any more.
+EXCEPTION_DISPOSITION k4xGLTrampolineHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*,
+                                                      void*)
+{
+    NT_TIB* tib;
+    asm volatile("movq %%gs:0x30, %0" : "=r"(tib));
+    char* bottom = reinterpret_cast<char*>(g_k4xGLStack);
+    char* top = bottom + K4X_GL_STACK_SIZE;
+    void* savedBase = g_k4xGLSavedTib[1];
+    void* savedLimit = g_k4xGLSavedTib[2];
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
+        tib->StackBase = savedBase;
+        tib->StackLimit = savedLimit;
+        g_k4xGLSavedSp = NULL;
+    } else {
+        tib->StackBase = static_cast<char*>(savedBase) > top ? savedBase : top;
+        tib->StackLimit = static_cast<char*>(savedLimit) < bottom ? savedLimit : bottom;
+    }
+    return ExceptionContinueSearch;
+}
+
+#endif
+
+}  // extern "C"
