@@ -17,6 +17,7 @@
 #include "k4xfile_library.h"
 #include "k4xgl_platform.h"
 #include "k4xgl_thunks.h"
+#include "k4xstackswitch_arch.h"
 #include "k4xsurface.h"
 #include "qztrace.h"
 
@@ -282,7 +283,7 @@ void* k4xGLGetNativeWindow(void)
 
 void k4xGLReportUnsupported(const char* name)
 {
-    k4xGLKeepStackBounds kept;
+    k4xKeepThreadStack kept;
     if (k4xGLGetMode() != K4X_GLAPI_NONE) {
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                      "GL function %s is unsupported under GL configuration: %s\n"

@@ -8,6 +8,7 @@
 #include "k4xfibre.h"
 #include "k4xgl_device.h"
 #include "k4xgl_platform.h"
+#include "k4xstackswitch_arch.h"
 #include "qztrace.h"
 
 extern "C" {
@@ -93,7 +94,7 @@ void* k4xGLHeapThunkTarget(void)
 
 void k4xGLReportReentry(void)
 {
-    k4xGLKeepStackBounds kept;
+    k4xKeepThreadStack kept;
     QzErrorShow("egl cdecl->stdcall wrapping has gone wrong - multithreaded calls to egl?");
     k4xGLDebugBreak_platform();
 }

@@ -107,19 +107,6 @@ void k4xGLReportReentry(void);
 
 #ifdef __cplusplus
 }
-
-#include "k4xstackswitch_arch.h"
-
-// A report shown during a call on the private stack may run its box on a
-// fibre of its own; switching back gives the thread its fibre's stack base
-// again. The bounds in force are kept across it.
-struct k4xGLKeepStackBounds {
-    void* limit;
-    void* base;
-    void* allocation;
-    k4xGLKeepStackBounds() { k4xFibreGetThreadStack_platform(&limit, &base, &allocation); }
-    ~k4xGLKeepStackBounds() { k4xFibreSetThreadStack_platform(limit, base, allocation); }
-};
 #endif
 
 #endif

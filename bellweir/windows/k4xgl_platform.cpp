@@ -1,6 +1,6 @@
 // Windows half of the GL device: the debugger break, the end of the
-// process when the GL libraries are missing at a GL call, and (x86-64) the
-// exception handler of the trampoline's frame on the private stack.
+// process when the GL libraries are missing at a GL call, and the
+// exception handler of the trampoline's call on the private stack.
 #include <windows.h>
 
 #include "k4xdevice.h"
@@ -26,22 +26,27 @@ void k4xGLExitProcess_platform(int code)
     k4xDeviceExitLoader(code);
 }
 
-#if defined(__x86_64__)
-
-// The trampoline's call on the private stack. While a handler is searched
-// for, the search goes on up the caller's stack, so the thread's bounds
-// must cover both stacks; when the frame is unwound the call is abandoned:
-// the caller's bounds come back and no call is in progress any more.
+// The trampoline's call on the private stack: the handler of its frame
+// (x86-64) or of the registration record at the top of the private stack
+// (i386). While a handler is searched for, the search goes on up the
+// caller's stack, so the thread's bounds must cover both stacks; when the
+// call is unwound it is abandoned: the caller's bounds and registration
+// list come back and no call is in progress any more.
 EXCEPTION_DISPOSITION k4xGLTrampolineHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*,
                                                       void*)
 {
     NT_TIB* tib;
+#if defined(__x86_64__)
     asm volatile("movq %%gs:0x30, %0" : "=r"(tib));
+#else
+    asm volatile("movl %%fs:0x18, %0" : "=r"(tib));
+#endif
     char* bottom = reinterpret_cast<char*>(g_k4xGLStack);
     char* top = bottom + K4X_GL_STACK_SIZE;
     void* savedBase = g_k4xGLSavedTib[1];
     void* savedLimit = g_k4xGLSavedTib[2];
     if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
+        tib->ExceptionList = static_cast<EXCEPTION_REGISTRATION_RECORD*>(g_k4xGLSavedTib[0]);
         tib->StackBase = savedBase;
         tib->StackLimit = savedLimit;
         g_k4xGLSavedSp = NULL;
@@ -51,7 +56,5 @@ EXCEPTION_DISPOSITION k4xGLTrampolineHandler_platform(EXCEPTION_RECORD* record, 
     }
     return ExceptionContinueSearch;
 }
-
-#endif
 
 }  // extern "C"

@@ -12,7 +12,10 @@
 // arguments), the application the C one: the trampoline keeps the
 // caller's stack pointer in a cell and puts it back, whatever the callee
 // popped. Without stack switching the call runs on the private stack with
-// 13 argument words copied, the thread's stack base and limit set to it.
+// 13 argument words copied, the thread's stack base and limit set to it
+// and, above the call, a registration record whose handler
+// (k4xGLTrampolineHandler_platform) lets an exception's search go on up
+// the caller's stack and puts the caller's state back when unwound.
 #if defined(__i386__)
 
 #include <string.h>
@@ -128,6 +131,13 @@ _k4xGLTrampoline:
     movl %eax, _g_k4xGLSavedTib+8
     movl $_g_k4xGLStack+)" K4X_GL_STR(K4X_GL_STACK_SIZE) R"(, %fs:4
     movl $_g_k4xGLStack, %fs:8
+    # The dispatcher takes no registration record outside the thread's
+    # bounds: one of the call's own in the 8 bytes above where it starts,
+    # first in the list, widens them to the caller's stack for the search.
+    movl _g_k4xGLSavedTib, %eax
+    movl %eax, _g_k4xGLStack+)" K4X_GL_STR(K4X_GL_STACK_SIZE) R"(-8
+    movl $_k4xGLTrampolineHandler_platform, _g_k4xGLStack+)" K4X_GL_STR(K4X_GL_STACK_SIZE) R"(-4
+    movl $_g_k4xGLStack+)" K4X_GL_STR(K4X_GL_STACK_SIZE) R"(-8, %fs:0
     movl %esp, %edx
     movl $_g_k4xGLStack+)" K4X_GL_STR(K4X_GL_STACK_SIZE) R"(-8, %esp
     GL_COPY13 %edx, 0

@@ -15,7 +15,8 @@
 // bytes aligned. The caller gets its stack pointer back whatever the
 // callee did to it. Without stack switching the call runs on the private
 // stack, below a machine frame that leads the unwinder back to the caller,
-// with the thread's stack base and limit (gs:8, gs:0x10) set to it.
+// with the thread's stack base and limit (gs:8, gs:0x10) set to it and a
+// registration list (gs:0) of its own.
 #if defined(__x86_64__)
 
 #include <string.h>
@@ -280,6 +281,12 @@ k4xGLCallOnPrivateStack_platform:
     movq %rbx, g_k4xGLSavedTib+8(%rip)
     movq %gs:16, %rbx
     movq %rbx, g_k4xGLSavedTib+16(%rip)
+    # The call starts a registration list of its own, as a fibre does.
+    # Under Wine the dispatcher also calls the handlers listed there, each
+    # once its walk reaches a stack position above it: the caller's lie
+    # below the private stack (as a rule), so the outermost of them, which
+    # ends the thread, would run before any handler of the frames between.
+    movq $-1, %gs:0
     leaq g_k4xGLStack+)" K4X_GL_STR(K4X_GL_STACK_SIZE) R"((%rip), %rbx
     movq %rbx, %gs:8
     leaq g_k4xGLStack(%rip), %rbx

@@ -2,7 +2,8 @@
 // entry thunk and the dispatcher, k4xGLStackCall, a heap thunk) with
 // StackSwitch 0 and 1: arguments and results of every kind, the stack the
 // target runs on and its bounds, the caller's registers and stack pointer
-// (also when the target pops its arguments), and nested calls.
+// (also when the target pops its arguments), nested calls, and faults
+// inside a call.
 #include <windows.h>
 
 #include <stdint.h>
@@ -14,6 +15,10 @@
 #include "k4xgl_device.h"
 #include "k4xgl_thunks.h"
 #include "k4xstackswitch_arch.h"
+
+// GCC 12 misreads the TEB access inside GetCurrentFiber as an
+// out-of-bounds read.
+#pragma GCC diagnostic ignored "-Warray-bounds"
 
 extern "C" {
 // Calls fn(arg) with every callee-saved register set to a pattern; returns
@@ -152,7 +157,32 @@ GLTestCallCheckingRegisters:
 GLTestPoppingTarget:
     leaq 1(%rcx), %rax
     ret $64
+
+    .globl GLTestCallGuarded
+    .def GLTestCallGuarded; .scl 2; .type 32; .endef
+    .p2align 4
+    .seh_proc GLTestCallGuarded
+GLTestCallGuarded:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_handler GLTestGuardHandler, @except
+    .seh_endprologue
+    movq %rcx, %rax
+    movq %rdx, %rcx
+    call *%rax
+    nop
+    addq $40, %rsp
+    ret
+    .seh_endproc
 )");
+
+extern "C" {
+// Calls fn(arg) inside a frame whose handler is GLTestGuardHandler, as the
+// runtime calls an application's entry.
+intptr_t GLTestCallGuarded(intptr_t (*fn)(intptr_t), intptr_t arg);
+EXCEPTION_DISPOSITION GLTestGuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                         void* dispatch);
+}
 #endif
 
 namespace gltest {
@@ -445,6 +475,92 @@ TEST_F(GLTrampoline, ResetAfterACallThatNeverReturnedLetsTheNextOneThrough)
     EXPECT_EQ(3, Call(Route::EntryThunk, &Identity, (intptr_t)3));
     EXPECT_TRUE(ErrorBoxes().empty());
 }
+
+#if defined(__x86_64__)
+// A fault inside a GL call and the frame around the call that takes it,
+// which leaves the faulting fiber for the main one as the runtime ends a
+// faulting application: what the handler saw.
+struct Fault {
+    void* mainFiber;
+    DWORD code;
+    ULONG_PTR address;
+    bool boundsCoverFrame;
+};
+Fault g_fault;
+Route g_faultRoute;
+intptr_t g_guardedResult;
+
+intptr_t ReadWord(intptr_t address)
+{
+    return *(volatile intptr_t*)address;
+}
+
+intptr_t FaultThroughRoute(intptr_t address)
+{
+    return Call(g_faultRoute, &ReadWord, address);
+}
+
+void CALLBACK GuardedFiber(void*)
+{
+    g_guardedResult = GLTestCallGuarded(&FaultThroughRoute, 16);
+    SwitchToFiber(g_fault.mainFiber);
+}
+
+}  // namespace
+}  // namespace gltest
+
+extern "C" EXCEPTION_DISPOSITION GLTestGuardHandler(EXCEPTION_RECORD* record, void* frame,
+                                                    CONTEXT*, void*)
+{
+    using gltest::g_fault;
+    // The debugger output of traces passes by as an exception too.
+    if ((record->ExceptionFlags & EXCEPTION_UNWINDING) ||
+        record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
+        return ExceptionContinueSearch;
+    g_fault.code = record->ExceptionCode;
+    g_fault.address = record->NumberParameters >= 2 ? record->ExceptionInformation[1] : 0;
+    void *limit, *base, *allocation;
+    k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
+    g_fault.boundsCoverFrame = frame >= limit && frame < base;
+    SwitchToFiber(g_fault.mainFiber);
+    return ExceptionContinueSearch;
+}
+
+namespace gltest {
+namespace {
+
+TEST_F(GLTrampoline, FaultInsideACallReachesTheCallersFrameWhicheverWayTheCallWent)
+{
+    const bool wasFiber = IsThreadAFiber();
+    void* mainFiber = wasFiber ? GetCurrentFiber() : ConvertThreadToFiber(NULL);
+    ASSERT_NE(nullptr, mainFiber);
+    for (bool stackSwitch : {false, true}) {
+        SetStackSwitch(stackSwitch);
+        for (Route route : kRoutes) {
+            SCOPED_TRACE(testing::Message() << RouteName(route) << ", StackSwitch " << stackSwitch);
+            g_fault = Fault{mainFiber, 0, 0, false};
+            g_faultRoute = route;
+            g_guardedResult = 0;
+            void* fiber = CreateFiber(256 * 1024, &GuardedFiber, NULL);
+            ASSERT_NE(nullptr, fiber);
+            SwitchToFiber(fiber);
+            DeleteFiber(fiber);
+            EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, g_fault.code);
+            EXPECT_EQ(16u, g_fault.address);
+            EXPECT_TRUE(g_fault.boundsCoverFrame);
+            EXPECT_EQ(0, g_guardedResult);
+            // The GL service started afresh for the next application.
+            StartGL();
+            StopGL();
+            EXPECT_EQ(3, Call(route, &Identity, (intptr_t)3));
+            ExpectStack(route, stackSwitch);
+            EXPECT_TRUE(ErrorBoxes().empty()) << testing::PrintToString(ErrorBoxes());
+        }
+    }
+    if (!wasFiber)
+        ConvertFiberToThread();
+}
+#endif
 
 }  // namespace
 }  // namespace gltest
