@@ -6,6 +6,7 @@
 #include "k4xdevice.h"
 #include "k4xgl_platform.h"
 #include "k4xgl_thunks.h"
+#include "k4xstackswitch_arch.h"
 #include "k4xsurface_window.h"
 #include "qztrace.h"
 
@@ -35,24 +36,17 @@ void k4xGLExitProcess_platform(int code)
 EXCEPTION_DISPOSITION k4xGLTrampolineHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*,
                                                       void*)
 {
-    NT_TIB* tib;
-#if defined(__x86_64__)
-    asm volatile("movq %%gs:0x30, %0" : "=r"(tib));
-#else
-    asm volatile("movl %%fs:0x18, %0" : "=r"(tib));
-#endif
     char* bottom = reinterpret_cast<char*>(g_k4xGLStack);
     char* top = bottom + K4X_GL_STACK_SIZE;
-    void* savedBase = g_k4xGLSavedTib[1];
-    void* savedLimit = g_k4xGLSavedTib[2];
+    char* savedBase = static_cast<char*>(g_k4xGLSavedTib[1]);
+    char* savedLimit = static_cast<char*>(g_k4xGLSavedTib[2]);
     if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
-        tib->ExceptionList = static_cast<EXCEPTION_REGISTRATION_RECORD*>(g_k4xGLSavedTib[0]);
-        tib->StackBase = savedBase;
-        tib->StackLimit = savedLimit;
+        k4xFibreSetExceptionList_platform(g_k4xGLSavedTib[0]);
+        k4xFibreSetThreadStack_platform(savedLimit, savedBase, NULL);
         g_k4xGLSavedSp = NULL;
     } else {
-        tib->StackBase = static_cast<char*>(savedBase) > top ? savedBase : top;
-        tib->StackLimit = static_cast<char*>(savedLimit) < bottom ? savedLimit : bottom;
+        k4xFibreSetThreadStack_platform(savedLimit < bottom ? savedLimit : bottom,
+                                        savedBase > top ? savedBase : top, NULL);
     }
     return ExceptionContinueSearch;
 }
