@@ -32,12 +32,12 @@ struct Locked {
     Locked() : lock(cg()->lock)
     {
         if (lock)
-            k4xOSLock(lock);
+            k4xOSLock_platform(lock);
     }
     ~Locked()
     {
         if (lock)
-            k4xOSUnlock(lock);
+            k4xOSUnlock_platform(lock);
     }
 };
 
@@ -181,7 +181,7 @@ u32 k4xCallbacksHash(s32 deviceID, s32 notification)
 k4xResult k4xCallbacksInit(void)
 {
     k4xInitGlobals(K4X_GLOBALS_CALLBACKS, &g_k4xCallbacksGlobals, sizeof g_k4xCallbacksGlobals);
-    cg()->lock = k4xOSCreateLock();
+    cg()->lock = k4xOSCreateLock_platform();
     return cg()->lock ? 0 : 1;
 }
 
@@ -190,7 +190,7 @@ void k4xCallbacksTerminate(void)
     for (int i = 0; i < K4X_CALLBACK_BUCKETS; ++i)
         removeFromBucket(&cg()->buckets[i], -1, -1, NULL, NULL);
     if (cg()->lock) {
-        k4xOSDeleteLock(cg()->lock);
+        k4xOSDeleteLock_platform(cg()->lock);
         cg()->lock = NULL;
     }
     k4xTerminateGlobals(K4X_GLOBALS_CALLBACKS);

@@ -34,7 +34,7 @@ bool k4xEmulatorGetDataFolder(std::string* out)
 
 #ifndef _WIN32
 // Natively rename replaces its target in one step; Windows has its own half.
-bool k4xEmulatorPlatformReplaceFile(const char* from, const char* to)
+bool k4xEmulatorReplaceFile_platform(const char* from, const char* to)
 {
     return rename(from, to) == 0;
 }

@@ -435,7 +435,7 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
                 if (i != K4X_FILE_DRIVE_RAW && fs->m_Valid && AskExists(fs, copy)) {
                     FILE_TRACE("Warning: Copying file %s from read-only filesystem to RAM "
                                "filesystem to allow write access to it", copy);
-                    k4xFileCopyToRAM(copy);
+                    k4xFileCopyToRAM_platform(copy);
                     break;
                 }
             }

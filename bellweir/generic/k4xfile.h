@@ -191,7 +191,7 @@ const char* k4xFileDriveName(int drive);
 int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUser, s32 index);
 int k4xFileRemoveFileSystem(bool isUser, s32 index);
 void k4xFileMountHostFolder(s32 drive, bool writable);
-int k4xFileCopyToRAM(const char* path);
+int k4xFileCopyToRAM_platform(const char* path);
 void k4xFileApplyStorageSettings(void);
 void k4xFileSetupMemoryFileSystem(void);
 void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode);

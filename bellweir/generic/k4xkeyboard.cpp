@@ -97,7 +97,7 @@ k4xResult k4xKeyboardInit(void)
     k4xInitGlobals(K4X_GLOBALS_KEYBOARD, g, sizeof *g);
     g->g_CharInputEnabled = k4xConfigGetK4XIntDefault("KeyboardCharDisabledAtStart", 1) == 0;
     g->g_DpadRotate = k4xConfigGetK4XIntDefault("DpadRotateWithNumpad", 0) != 0;
-    k4xResult result = k4xKeyboardPlatformInit();
+    k4xResult result = k4xKeyboardInit_platform();
     if (result == 0)
         k4xKeyboardRebuildAbstractMap();
     for (int bit = 2; bit >= 0; --bit) {
@@ -113,7 +113,7 @@ k4xResult k4xKeyboardInit(void)
 
 void k4xKeyboardTerminate(void)
 {
-    k4xKeyboardPlatformTerminate();
+    k4xKeyboardTerminate_platform();
     k4xTerminateGlobals(K4X_GLOBALS_KEYBOARD);
 }
 

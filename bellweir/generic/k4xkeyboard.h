@@ -51,11 +51,11 @@ k4xKey k4xKeyboardParseKeyName(const char* name);
 k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate);
 
 // Platform half (k4xkeymap.cpp with the reader in the Windows half).
-k4xResult k4xKeyboardPlatformInit(void);
-void k4xKeyboardPlatformTerminate(void);
-s32 k4xKeyboardPlatformGetInt(s32 property);
-k4xResult k4xKeyboardPlatformSetInt(s32 property, s32 value);
-k4xResult k4xKeyboardPlatformGetDisplayName(char* dst, k4xKey key, u8 terminate);
+k4xResult k4xKeyboardInit_platform(void);
+void k4xKeyboardTerminate_platform(void);
+s32 k4xKeyboardGetInt_platform(s32 property);
+k4xResult k4xKeyboardSetInt_platform(s32 property, s32 value);
+k4xResult k4xKeyboardGetDisplayName_platform(char* dst, k4xKey key, u8 terminate);
 void k4xKeyboardPollInput(void);
 // The keyboard platform's input-enabled flag: off while a menu is open
 // (which also unacquires the device).

@@ -81,7 +81,7 @@ s32 k4xKeyboardGetInt(s32 property)
     case K4X_KEYBOARD_NUMPAD_ORIENTATION:
         return k4xEmulatorConfigGetInt("KeyboardNumpadRotation");
     default:
-        return k4xKeyboardPlatformGetInt(property);
+        return k4xKeyboardGetInt_platform(property);
     }
 }
 
@@ -90,7 +90,7 @@ k4xResult k4xKeyboardSetInt(s32 property, s32 value)
     if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return 1;
     if (property != K4X_KEYBOARD_CHAR_INPUT)
-        return k4xKeyboardPlatformSetInt(property, value);
+        return k4xKeyboardSetInt_platform(property, value);
     if (value != 0 && value != 1) {
         k4xErrorSetDetail("Keyboard character input can only be set to on (1) or off (0)");
         k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);

@@ -241,7 +241,7 @@ k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate)
 k4xResult k4xKeyboardGetDisplayName(char* dst, k4xKey key, u8 terminate)
 {
     if (key >= 100 && key <= 124)
-        return k4xKeyboardPlatformGetDisplayName(dst, key, terminate);
+        return k4xKeyboardGetDisplayName_platform(dst, key, terminate);
     return k4xKeyboardGetDisplayNameGeneric(dst, key, terminate);
 }
 

@@ -151,7 +151,7 @@ u32 k4xKeyboardRemapUK(u32 scanCode)
     }
 }
 
-k4xResult k4xKeyboardPlatformInit(void)
+k4xResult k4xKeyboardInit_platform(void)
 {
     if (g_Initialised) {
         QZ_TRACE("KEYBOARD", true, ("KeyboardDevice is already initialised."));
@@ -159,21 +159,21 @@ k4xResult k4xKeyboardPlatformInit(void)
     }
     g_Initialised = true;
     k4xKeyboardBuildKeyMap(NULL);
-    k4xKeyboardDirectInputCreate(NULL);  // a failure is traced; the device stays absent
+    k4xKeyboardDirectInputCreate_platform(NULL);  // a failure is traced; the device stays absent
     k4xEmulatorConfigSetHandler("DeviceLSKIsBack", Restart);
     k4xEmulatorPrefSetHandler("KeyboardDirectInputExclusive", Restart);
     return 0;
 }
 
-void k4xKeyboardPlatformTerminate(void)
+void k4xKeyboardTerminate_platform(void)
 {
     delete g_KeyMap;
     g_KeyMap = NULL;
     g_Initialised = false;
-    k4xKeyboardDirectInputRelease();
+    k4xKeyboardDirectInputRelease_platform();
 }
 
-s32 k4xKeyboardPlatformGetInt(s32 property)
+s32 k4xKeyboardGetInt_platform(s32 property)
 {
     if (property == 3)
         return 0;
@@ -181,13 +181,13 @@ s32 k4xKeyboardPlatformGetInt(s32 property)
     return -1;
 }
 
-k4xResult k4xKeyboardPlatformSetInt(s32, s32)
+k4xResult k4xKeyboardSetInt_platform(s32, s32)
 {
     Param();
     return 1;
 }
 
-k4xResult k4xKeyboardPlatformGetDisplayName(char* dst, k4xKey key, u8 terminate)
+k4xResult k4xKeyboardGetDisplayName_platform(char* dst, k4xKey key, u8 terminate)
 {
     if (dst == NULL || key < 100 || key > 124)
         return k4xKeyboardGetDisplayNameGeneric(dst, key, terminate);
@@ -199,7 +199,7 @@ void k4xKeyboardSetInputEnabled(bool on)
 {
     g_InputEnabled = on;
     if (!on)
-        k4xKeyboardDirectInputUnacquire();
+        k4xKeyboardDirectInputUnacquire_platform();
 }
 
 bool k4xKeyboardInputEnabled(void) { return g_InputEnabled; }

@@ -27,7 +27,7 @@ void k4xKeyboardPollInput(void)
     for (int budget = 6; budget > 0; --budget) {
         u32 scanCode = 0;
         u8 pressed = 0;
-        if ((g_Reader ? g_Reader : k4xKeyboardReadScanCode)(&scanCode, &pressed) != 0)
+        if ((g_Reader ? g_Reader : k4xKeyboardReadScanCode_platform)(&scanCode, &pressed) != 0)
             return;
         if (pressed)
             k4xBacklightRestartTimeout();

@@ -35,8 +35,8 @@ extern "C" {
 
 void k4xMemoryDebugBreak(void)
 {
-    if (k4xMemoryPlatformDebuggerPresent())
-        k4xMemoryPlatformBreak();
+    if (k4xMemoryDebuggerPresent_platform())
+        k4xMemoryBreak_platform();
 }
 
 void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuard)
@@ -46,13 +46,13 @@ void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuar
         return GuardedFailure(n, msgOnFail);
     u32 data = RoundUpPage(n);
     u32 total = data + 2 * PAGE;
-    u8* base = static_cast<u8*>(k4xMemoryPlatformCommit(total));
+    u8* base = static_cast<u8*>(k4xMemoryCommit_platform(total));
     if (base == NULL)
         return GuardedFailure(n, msgOnFail);
-    bool ok = k4xMemoryPlatformProtect(base, PAGE, stackGuard ? K4X_PAGE_GUARD_READWRITE : K4X_PAGE_NOACCESS)
-           && k4xMemoryPlatformProtect(base + PAGE + data, PAGE, K4X_PAGE_NOACCESS);
+    bool ok = k4xMemoryProtect_platform(base, PAGE, stackGuard ? K4X_PAGE_GUARD_READWRITE : K4X_PAGE_NOACCESS)
+           && k4xMemoryProtect_platform(base + PAGE + data, PAGE, K4X_PAGE_NOACCESS);
     if (!ok) {
-        k4xMemoryPlatformRelease(base);
+        k4xMemoryRelease_platform(base);
         return GuardedFailure(n, msgOnFail);
     }
     k4xMemoryAddGuarded(base, total, name);
@@ -63,10 +63,10 @@ void k4xFreeOSGuarded(void* block)
 {
     if (block == NULL)
         return;
-    uintptr_t page = k4xMemoryPlatformPageSize();
+    uintptr_t page = k4xMemoryPageSize_platform();
     uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
     void* base = reinterpret_cast<void*>(start - page);
-    k4xMemoryPlatformRelease(base);
+    k4xMemoryRelease_platform(base);
     k4xMemoryRemoveGuarded(base);
 }
 
@@ -143,7 +143,7 @@ k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode)
     case 7:  access = K4X_PAGE_READWRITEEXECUTE; break;
     default: access = K4X_PAGE_NOACCESS; break;
     }
-    k4xMemoryPlatformProtect(address, (u32)size, access);
+    k4xMemoryProtect_platform(address, (u32)size, access);
     return 0;
 }
 

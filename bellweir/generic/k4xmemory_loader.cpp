@@ -93,7 +93,7 @@ k4xResult k4xMemoryBootstrap(void)
     G()->g_LoaderHeap = heap;
     heap->mayGrow = 1;
     QzMemManagerDLSetNonContiguous(heap);
-    G()->loaderLock = k4xOSCreateLock();
+    G()->loaderLock = k4xOSCreateLock_platform();
     return 0;
 }
 
@@ -105,7 +105,7 @@ void k4xMemoryShutdown(void)
         G()->g_LoaderHeap = NULL;
         k4xFreeOS(heap);
         if (G()->loaderLock != NULL)
-            k4xOSDeleteLock(G()->loaderLock);
+            k4xOSDeleteLock_platform(G()->loaderLock);
         G()->loaderLock = NULL;
     }
     k4xTerminateGlobals(K4X_GLOBALS_MEMORY);
@@ -119,10 +119,10 @@ void* k4xMallocLoader(s32 size)
     if (heap == NULL)
         return NULL;
     if (G()->loaderLock != NULL)
-        k4xOSLock(G()->loaderLock);
+        k4xOSLock_platform(G()->loaderLock);
     void* p = size < 0 ? NULL : QzMemManagerDLMalloc(heap, (u32)size);
     if (G()->loaderLock != NULL)
-        k4xOSUnlock(G()->loaderLock);
+        k4xOSUnlock_platform(G()->loaderLock);
     if (p != NULL) {
         memset(p, 0, (size_t)size);
         QZ_TRACE("LOADER_MEMORY", false, ("k4xMallocLoader %p [%d]", p, size));
@@ -141,12 +141,12 @@ void k4xFreeLoader(void* p)
         return;
     QZ_TRACE("LOADER_MEMORY", false, ("k4xFreeLoader %p", p));
     if (G()->loaderLock != NULL)
-        k4xOSLock(G()->loaderLock);
+        k4xOSLock_platform(G()->loaderLock);
     bool ours = QzMemManagerDLOwns(heap, p);
     if (ours)
         QzMemManagerDLFree(heap, p);
     if (G()->loaderLock != NULL)
-        k4xOSUnlock(G()->loaderLock);
+        k4xOSUnlock_platform(G()->loaderLock);
     if (!ours) {
         QZ_TRACE("MEMORY_VERBOSE", false, ("k4xFreeLoader non loader block at %p, passing to OS", p));
         k4xFreeOS(p);

@@ -98,7 +98,7 @@ k4xResult k4xPointerInit(void)
     g->g_NonZeroTouchIDs = k4xConfigGetK4XIntDefault("NonZeroTouchIDs", 0) != 0;
     for (s32& id : g->k4xPointerTouchIDMap)
         id = -1;
-    return k4xPointerPlatformInit();
+    return k4xPointerInit_platform();
 }
 
 void k4xPointerTerminate(void)
@@ -305,7 +305,7 @@ s32 k4xPointerGetInt(s32 property)
 {
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER) && property == K4X_POINTER_PRESENT)
         return 0;
-    return k4xPointerPlatformGetInt(property);
+    return k4xPointerGetInt_platform(property);
 }
 
 k4xResult k4xPointerSetInt(s32, s32)

@@ -38,8 +38,8 @@ void k4xPointerReleaseAll(void);
 
 // The platform half (k4xpointer_touch.cpp): properties, the simulated
 // touches driven by the mouse, and their markers.
-k4xResult k4xPointerPlatformInit(void);
-s32 k4xPointerPlatformGetInt(s32 property);
+k4xResult k4xPointerInit_platform(void);
+s32 k4xPointerGetInt_platform(s32 property);
 void k4xPointerSimulateLeftButton(u8 pressed, s32 x, s32 y);
 void k4xPointerSimulateMiddleButton(u8 pressed, s32 x, s32 y);
 void k4xPointerDrawMarkers(const k4xSurfaceBuffer* output);

@@ -85,7 +85,7 @@ void MoveSim(k4xPointerSimulatedTouch* t, s32 x, s32 y)
 
 extern "C" {
 
-k4xResult k4xPointerPlatformInit(void)
+k4xResult k4xPointerInit_platform(void)
 {
     for (k4xPointerSimulatedTouch& t : g_Sim) {
         t.x = t.y = -1;
@@ -100,7 +100,7 @@ k4xResult k4xPointerPlatformInit(void)
     return k4xEmulatorConfigGetInt("PointerAvailable") != 0 ? 0 : 1;
 }
 
-s32 k4xPointerPlatformGetInt(s32 property)
+s32 k4xPointerGetInt_platform(s32 property)
 {
     switch (property) {
     case K4X_POINTER_PRESENT: return 1;

@@ -152,7 +152,7 @@ void k4xStackSwitchInit(void)
     }
     g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadIdInline();
     if (!s->apiLock)
-        s->apiLock = k4xOSCreateLock();
+        s->apiLock = k4xOSCreateLock_platform();
     s->g_ThreadLocalGlobals.g_LoaderStack = NULL;
     QZ_TRACE("FIBRE", true, ("Stack switching %s", s->stackSwitch ? "enabled" : "disabled"));
     QZ_TRACE("FIBRE", true, ("Thunks %s", k4xStackSwitchThunksEnabled() ? "enabled" : "disabled"));
@@ -166,7 +166,7 @@ void k4xStackSwitchTerminate(void)
         s->thunkArea = NULL;
     }
     if (s->apiLock) {
-        k4xOSDeleteLock(s->apiLock);
+        k4xOSDeleteLock_platform(s->apiLock);
         s->apiLock = NULL;
     }
 }
@@ -430,9 +430,9 @@ void k4xDeviceLockGlobalMutex(void)
     void* lock = ss()->apiLock;
     if (!lock || g->apiThreadCount == 0)
         return;
-    k4xOSLock(lock);
+    k4xOSLock_platform(lock);
     if (g->apiThreadCount == 0) {
-        k4xOSUnlock(lock);
+        k4xOSUnlock_platform(lock);
         return;
     }
     if (g->lockTrace)
@@ -449,7 +449,7 @@ void k4xDeviceUnlockGlobalMutex(bool force)
     if (g->lockTrace)
         QzTracePrintf("unlocking global mutex [self=%p] [threacount=%d]\n",
                       (void*)(uintptr_t)k4xOSCurrentThreadIdInline(), (int)g->apiThreadCount);
-    k4xOSUnlock(lock);
+    k4xOSUnlock_platform(lock);
 }
 
 } // extern "C"

@@ -30,7 +30,7 @@ typedef struct k4xStackSwitchGlobals {
     u8    errorStrings;       // "ErrorStrings"
     void* g_GameStack;        // the application's stack at a switched call
     k4xStackSwitchThreadGlobals g_ThreadLocalGlobals;
-    void* apiLock;            // the global API lock (k4xOSCreateLock)
+    void* apiLock;            // the global API lock (k4xOSCreateLock_platform)
 } k4xStackSwitchGlobals;
 
 // Reads the settings, makes the thunk area and the global API lock, and

@@ -60,7 +60,7 @@ u64 k4xTimerGetMsInternal(void)
     // Only the device thread checks and records the last value: reads from
     // other threads (the sound threads) interleave with its own.
     u32 deviceThread = g_k4xDeviceGlobals.mainThreadId;
-    if (timerUp() && (!deviceThread || k4xOSCurrentThreadId() == deviceThread)) {
+    if (timerUp() && (!deviceThread || k4xOSCurrentThreadId_platform() == deviceThread)) {
         k4xTimerGlobals* g = &g_k4xTimerGlobals;
         u64 tt = raw;
         QZ_ASSERT_AS("K4X", 0, tt >= g->g_LastGetTime, "tt >= g->g_LastGetTime", NULL,

@@ -46,10 +46,10 @@ int  k4xTimerGetMsToNext(u64 now);
 void k4xTimerProcess(u64 now);
 
 // Operating-system wrappers.
-void* k4xOSCreateLock(void);
-int   k4xOSDeleteLock(void* lock);
-int   k4xOSLock(void* lock);
-int   k4xOSUnlock(void* lock);
+void* k4xOSCreateLock_platform(void);
+int   k4xOSDeleteLock_platform(void* lock);
+int   k4xOSLock_platform(void* lock);
+int   k4xOSUnlock_platform(void* lock);
 bool  k4xOSThreadIdEqual(u32 a, u32 b);
 void  k4xOSTlsFree(u32 index);
 void  k4xOSTlsSet(u32 index, void* value);

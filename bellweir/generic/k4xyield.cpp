@@ -160,7 +160,7 @@ void k4xDeviceYieldUpdate(u64 now)
     // updates; those services are not built yet.
     k4xKeyboardPollInput();
     // Vibra next: not built yet.
-    k4xSurfaceSaveWindowSettings();
+    k4xSurfaceSaveWindowSettings_platform();
     // The metrics graph and sound recording follow; not built yet.
 }
 

@@ -27,7 +27,7 @@ void k4xDeviceSimulateSuspend(void)
     while (!g->resumeRequest && !k4xDeviceCheckQuitRequest()) {
         if (!k4xDevicePumpOne_platform())
             break; // the thread's queue has ended: nothing can resume it
-        k4xSurfacePresent();
+        k4xSurfacePresent_platform();
     }
 
     // Media and sound output would resume here (not built yet).
@@ -63,7 +63,7 @@ void k4xDeviceDrawSuspendScreen(void)
     k4xDebugPrint(w / 2 - (12 * 6) / 2, h / 2, "`xffffffResume using", false);
     k4xDebugPrint(w / 2 - (23 * 6) / 2, h / 2 + 10, "`xffffffEvents->Simulate Resume", false);
 
-    k4xSurfaceRenderOutput(0, false);
+    k4xSurfaceRenderOutput_platform(0, false);
 }
 
 } // extern "C"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "k4xdebug.h"
-#include "k4xdebug_platform.h"
+#include "k4xdebug_windows.h"
 #include "k4xstackswitch.h"
 #include "k4xsurface.h"
 #include "k4xsurface_window.h"

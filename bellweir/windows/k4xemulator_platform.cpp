@@ -4,7 +4,7 @@
 
 #include "k4xemulator_internal.h"
 
-extern "C" bool k4xEmulatorPlatformAskRestart(void)
+extern "C" bool k4xEmulatorAskRestart_platform(void)
 {
     int answer = MessageBoxA(nullptr,
                              "Configuration changes have been made that require the application to be restarted\nRestart now?",
@@ -12,7 +12,7 @@ extern "C" bool k4xEmulatorPlatformAskRestart(void)
     return answer == IDYES;
 }
 
-extern "C" bool k4xEmulatorPlatformReplaceFile(const char* from, const char* to)
+extern "C" bool k4xEmulatorReplaceFile_platform(const char* from, const char* to)
 {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

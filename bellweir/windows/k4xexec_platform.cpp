@@ -13,7 +13,7 @@
 #include "k4xexec_platform.h"
 #include "k4xfibre.h"
 #include "k4xloader_platform.h"
-#include "k4xmain_platform.h"
+#include "k4xmain_windows.h"
 #include "k4xstackswitch.h"
 #include "k4xsurface_window.h"
 #include "qztrace.h"
@@ -84,7 +84,7 @@ LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info)
     if (kind == 1 && r->NumberParameters >= 2)
         data = (void*)r->ExceptionInformation[1];
     if (!IsDebuggerPresent() && g_k4xDeviceGlobals.handleCPUExceptions)
-        k4xExecWriteMiniDump(info);
+        k4xExecWriteMiniDump_platform(info);
     k4xDeviceHandleException(kind, r->ExceptionAddress, data, NULL);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -111,7 +111,7 @@ LONG CALLBACK ExceptionHandler(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// The handler is registered around the whole run (see k4xExecRunOnFibre),
+// The handler is registered around the whole run (see k4xExecRunOnFibre_platform),
 // since an exit leaves this frame without returning.
 void GuardedEntry(void)
 {
@@ -166,7 +166,7 @@ static void* CurrentOrNewFiber(void)
 
 extern "C" {
 
-void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize)
+void k4xExecRunOnFibre_platform(k4xEntryPoint entry, int stackSize)
 {
     g_run = FibreRun();
     g_run.entry = entry;
@@ -215,7 +215,7 @@ static void RunFibre(void)
 
 extern "C" {
 
-bool k4xExecFibreRunning(void)
+bool k4xExecFibreRunning_platform(void)
 {
     return g_run.running;
 }
@@ -265,7 +265,7 @@ DWORD WINAPI DumpThread(void* param)
 
 extern "C" {
 
-void k4xExecWriteMiniDump(void* exceptionPointers)
+void k4xExecWriteMiniDump_platform(void* exceptionPointers)
 {
     const char* name = "..\\MiniDump.dmp";
     HMODULE dbghelp = LoadLibraryA("dbghelp.dll");
@@ -303,22 +303,22 @@ void k4xExecWriteMiniDump(void* exceptionPointers)
     QZ_TRACE("DEVICE", true, ("Unhandled exception occurred. Dump written to %s", name));
 }
 
-void k4xExecSetErrorMode(void)
+void k4xExecSetErrorMode_platform(void)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS);
 }
 
-bool k4xExecIsF5Down(void)
+bool k4xExecIsF5Down_platform(void)
 {
     return (GetAsyncKeyState(VK_F5) & 0x8000) != 0;
 }
 
-const char* k4xExecGetFullCommandLine(void)
+const char* k4xExecGetFullCommandLine_platform(void)
 {
     return k4xGetFullCommandLine();
 }
 
-int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsigned style)
+int k4xExecMessageBox_platform(void* owner, const char* text, const char* caption, unsigned style)
 {
     int autostop = 0;
     if (k4xConfigGetK4XInt("autostop", &autostop) == 0 && autostop != 0) {
@@ -328,12 +328,12 @@ int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsign
     return MessageBoxA((HWND)owner, text, caption, style);
 }
 
-void k4xExecOutputDebugString(const char* text)
+void k4xExecOutputDebugString_platform(const char* text)
 {
     OutputDebugStringA(text);
 }
 
-void k4xLoaderInstallPlatform(void)
+void k4xLoaderInstall_platform(void)
 {
     k4xSurfaceWindowInstall();
 }

@@ -577,7 +577,7 @@ static int CopyToRAM(const char* path)
     return 0;
 }
 
-int k4xFileCopyToRAM(const char* path)
+int k4xFileCopyToRAM_platform(const char* path)
 {
     k4xInternalCallBegin();
     int r = CopyToRAM(path);

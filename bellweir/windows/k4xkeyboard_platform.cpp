@@ -37,7 +37,7 @@ HWND CooperativeWindow(HWND window)
 
 extern "C" {
 
-k4xResult k4xKeyboardDirectInputCreate(void* window)
+k4xResult k4xKeyboardDirectInputCreate_platform(void* window)
 {
     HINSTANCE module = GetModuleHandleA(NULL);
     QZ_ASSERT_AS("K4X", 0, module != NULL, "dllHandle", NULL, "dllHandle");
@@ -74,7 +74,7 @@ k4xResult k4xKeyboardDirectInputCreate(void* window)
     return 0;
 }
 
-void k4xKeyboardDirectInputRelease(void)
+void k4xKeyboardDirectInputRelease_platform(void)
 {
     if (g_Keyboard) {
         g_Keyboard->Unacquire();
@@ -84,23 +84,23 @@ void k4xKeyboardDirectInputRelease(void)
     ReleaseDirectInput();
 }
 
-void k4xKeyboardDirectInputUnacquire(void)
+void k4xKeyboardDirectInputUnacquire_platform(void)
 {
     if (g_Keyboard)
         g_Keyboard->Unacquire();
 }
 
-bool k4xKeyboardDirectInputPresent(void) { return g_Keyboard != NULL; }
+bool k4xKeyboardDirectInputPresent_platform(void) { return g_Keyboard != NULL; }
 
 k4xResult k4xKeyboardSetInputWindow(void* window)
 {
     if (g_Keyboard == NULL)
         return 0;
-    k4xKeyboardDirectInputRelease();
-    return k4xKeyboardDirectInputCreate(window);
+    k4xKeyboardDirectInputRelease_platform();
+    return k4xKeyboardDirectInputCreate_platform(window);
 }
 
-k4xResult k4xKeyboardReadScanCode(u32* scanCode, u8* pressed)
+k4xResult k4xKeyboardReadScanCode_platform(u32* scanCode, u8* pressed)
 {
     if (g_Keyboard == NULL || !k4xKeyboardInputEnabled())
         return 1;

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "k4xloader_main.h"
-#include "k4xmain_platform.h"
+#include "k4xmain_windows.h"
 
 namespace {
 

@@ -225,7 +225,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         if (k4xSurfaceGLDrawsOnMainWindow())
             FillRect(dc, &ps.rcPaint, (HBRUSH)(COLOR_WINDOW + 1));
         else
-            k4xSurfacePresent();
+            k4xSurfacePresent_platform();
         EndPaint(hwnd, &ps);
         return 0;
     }

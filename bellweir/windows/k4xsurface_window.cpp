@@ -396,12 +396,12 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
         if (k4xDirectDrawCreateOffscreen(0, (u32)cw, (u32)ch) != 0)
             return 1;
         g->g_DirtyRect.x1 = g->g_DirtyRect.y1 = g->g_DirtyRect.x2 = g->g_DirtyRect.y2 = -1;
-        k4xSurfaceRenderOutput(0, true);
+        k4xSurfaceRenderOutput_platform(0, true);
     } else if (!k4xSurfaceGLIsActive()) {
         return 0;
     }
     if (!k4xSurfaceGLDrawsOnMainWindow())
-        k4xSurfacePresent();
+        k4xSurfacePresent_platform();
     return 0;
 }
 
@@ -482,7 +482,7 @@ void k4xSurfaceFreeWindowBuffer(void)
     memset(&b, 0, sizeof b);
 }
 
-int k4xSurfaceRenderOutput(s32 display, bool useDirtyRect)
+int k4xSurfaceRenderOutput_platform(s32 display, bool useDirtyRect)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
@@ -534,7 +534,7 @@ int k4xSurfaceRenderOutput(s32 display, bool useDirtyRect)
     return 0;
 }
 
-void k4xSurfacePresent(void)
+void k4xSurfacePresent_platform(void)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();

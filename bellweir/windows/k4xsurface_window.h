@@ -83,7 +83,7 @@ void k4xSurfaceGetScreenRect(RECT* rect, s32 display);
 int  k4xSurfaceWindowResized(s32 clientWidth, s32 clientHeight);
 void k4xSurfaceSetWindowTitle(const char* text);
 void k4xSurfaceSetFullScreen(bool on);
-void k4xSurfaceSaveWindowSettings(void);
+void k4xSurfaceSaveWindowSettings_platform(void);
 void k4xSurfacePrefChanged(const char* name);
 void k4xSurfaceAllocWindowBuffer(void);
 void k4xSurfaceFreeWindowBuffer(void);
@@ -94,8 +94,8 @@ void k4xSurfaceSetHostWindow(HWND host, s32 width, s32 height);
 void k4xSurfaceSetDisplayMode(bool on, s32 width, s32 height);
 
 // Output.
-int  k4xSurfaceRenderOutput(s32 display, bool useDirtyRect);
-void k4xSurfacePresent(void);
+int  k4xSurfaceRenderOutput_platform(s32 display, bool useDirtyRect);
+void k4xSurfacePresent_platform(void);
 s32  k4xNDSSimulatorSelectDisplay(s32 display);
 
 // Skins.

@@ -236,9 +236,9 @@ static int WindowShow(void)
     k4xSurfaceCommitMultiBuffer();
     k4xSurfaceBuffer out;
     k4xSurfaceBlitToDevice(&out, 0, 0, 0, 0);
-    if (k4xSurfaceRenderOutput(0, true) != 0)
+    if (k4xSurfaceRenderOutput_platform(0, true) != 0)
         return 1;
-    k4xSurfacePresent();
+    k4xSurfacePresent_platform();
     k4xSurfaceNextMultiBuffer();
     return 0;
 }
@@ -280,7 +280,7 @@ void k4xSurfaceSetFullScreen(bool on)
         W()->g_ModeSet = 0;
 }
 
-void k4xSurfaceSaveWindowSettings(void)
+void k4xSurfaceSaveWindowSettings_platform(void)
 {
     if (!W()->g_WindowSettingsChanged)
         return;

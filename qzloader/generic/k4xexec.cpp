@@ -173,8 +173,8 @@ int k4xExecArchCompatible(int appArch, int deviceArch)
 int k4xExecCheckAppFolder(char* out, int size)
 {
     char folder[K4X_DESKTOP_MODULE_PATH_SIZE];
-    if (k4xDesktopGetNameOfCurrentDll(folder, sizeof folder) == 0) {
-        k4xExecMessageBox(NULL, "k4xDesktopGetNameOfCurrentDll failed!", "Tallowind", K4X_MB_ICONWARNING);
+    if (k4xDesktopGetNameOfCurrentDll_platform(folder, sizeof folder) == 0) {
+        k4xExecMessageBox_platform(NULL, "k4xDesktopGetNameOfCurrentDll failed!", "Tallowind", K4X_MB_ICONWARNING);
     } else {
         QzPathGetDirname(folder, folder);
         QZ_TRACE("LOADER_VERBOSE", false, ("scanning: %s", folder));
@@ -183,7 +183,7 @@ int k4xExecCheckAppFolder(char* out, int size)
             return 0;
         }
     }
-    if (k4xDesktopGetCwd(folder, sizeof folder) != NULL) {
+    if (k4xDesktopGetCwd_platform(folder, sizeof folder) != NULL) {
         QZ_TRACE("LOADER_VERBOSE", false, ("scanning: %s", folder));
         if (FolderHoldsApp(folder)) {
             QZ_TRACE("LOADER", true, ("found application in current dir: %s", folder));
@@ -312,9 +312,9 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
         if (!exists)
             memcpy(k4x, ".k86", 4);
     }
-    k4xExecOutputDebugString("Loading Dll: ");
-    k4xExecOutputDebugString(name);
-    k4xExecOutputDebugString("\n");
+    k4xExecOutputDebugString_platform("Loading Dll: ");
+    k4xExecOutputDebugString_platform(name);
+    k4xExecOutputDebugString_platform("\n");
     void* module = k4xLibraryLoad(name);
     if (module == NULL) {
         QzErrorShow("Error loading app: %s: %s", name, k4xLibraryGetError());
@@ -389,7 +389,7 @@ int k4xExecExecute(k4xExecHandle* handle)
         k4xInternalCallEnd();
     }
     d.appRunning = 1;
-    k4xExecRunOnFibre(entry, stackSize);
+    k4xExecRunOnFibre_platform(entry, stackSize);
     g_k4xDeviceGlobals.appRunning = 0;
     QZ_TRACE("LOADER", true, ("Application has exited, starting cleanup"));
     k4xErrorDisable();
@@ -405,7 +405,7 @@ void k4xExecExit(void)
 void k4xDeviceExit(int code)
 {
     g_k4xDeviceGlobals.exitCode = (u8)code;
-    if (!k4xExecFibreRunning()) {
+    if (!k4xExecFibreRunning_platform()) {
         // No application fibre to leave (the first entry call): the code
         // is kept for when the application returns.
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "k4xDeviceExit failed");

@@ -90,7 +90,7 @@ extern "C" {
 
 int k4xExecCopyCommandLine(char* buf, int size)
 {
-    const char* s = k4xExecGetFullCommandLine();
+    const char* s = k4xExecGetFullCommandLine_platform();
     if (*s == '"') {
         const char* close = strchr(s + 1, '"');
         s = close != NULL ? close + 1 : s + strlen(s);
@@ -206,7 +206,7 @@ extern "C" void k4xExecReadCommandLine(void)
                 fclose(f);
             char message[K4X_CONFIG_VALUE_SIZE + 64];
             snprintf(message, sizeof message, "Can't open via file file: '%s'\n", via);
-            k4xExecMessageBox(NULL, message, "Tallowind", K4X_MB_ICONWARNING);
+            k4xExecMessageBox_platform(NULL, message, "Tallowind", K4X_MB_ICONWARNING);
         }
     }
     QzTraceReset();

@@ -149,12 +149,12 @@ int k4xExecCheckK4XDir(void)
     if (check == 0)
         return 0;
     char dir[256];
-    if (k4xDesktopGetEnv("K4X_DIR", dir, sizeof dir) != 0) {
+    if (k4xDesktopGetEnv_platform("K4X_DIR", dir, sizeof dir) != 0) {
         QzErrorShow("Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
         return 1;
     }
     char loader[K4X_DESKTOP_MODULE_PATH_SIZE];
-    if (k4xDesktopGetNameOfCurrentDll(loader, sizeof loader) == 0)
+    if (k4xDesktopGetNameOfCurrentDll_platform(loader, sizeof loader) == 0)
         loader[0] = '\0';
     QzPathNormalise(dir);
     QzPathNormalise(loader);
@@ -194,8 +194,8 @@ int k4xExecSetupPaths(void)
         snprintf(banner, sizeof banner,
                  "\n\n******************************************************************************\nData directory %s ",
                  data);
-        k4xExecOutputDebugString(banner);
-        k4xExecOutputDebugString("does not exist\nAll file operations will fail without a data directory\nTo enable file operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define an alternative data directory\n******************************************************************************\n");
+        k4xExecOutputDebugString_platform(banner);
+        k4xExecOutputDebugString_platform("does not exist\nAll file operations will fail without a data directory\nTo enable file operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define an alternative data directory\n******************************************************************************\n");
         if (k4xDebugIsDebuggerPresent())
             k4xDeviceYield(1000);
         k4xFileSetDrive("rom://", NULL);
@@ -205,12 +205,12 @@ int k4xExecSetupPaths(void)
     // An application folder too long for the ROM folder is refused, not cut.
     char folder[K4X_DESKTOP_MODULE_PATH_SIZE + 16];
     if (k4xExecCheckAppFolder(folder, sizeof folder) == 0 && strlen(WithoutRaw(folder)) < sizeof g_romFolder) {
-        k4xExecOutputDebugString("App in current directory. Using current directory for game data\n");
+        k4xExecOutputDebugString_platform("App in current directory. Using current directory for game data\n");
         k4xExecSetDataFolders(WithoutRaw(folder), NULL);
         return 0;
     }
     char cwd[256];
-    if (k4xDesktopGetCwd(cwd, sizeof cwd) == NULL)
+    if (k4xDesktopGetCwd_platform(cwd, sizeof cwd) == NULL)
         cwd[0] = '\0';
     QzErrorShow("Can't get application executable from command line\nCan't find application (.k86 file or app.vfg) in current directory (%s).\n\nEither use command line option -dll to specify an application executable\nOr place an application (.k86 file and app.vfg) in the current directory",
                 cwd);
@@ -247,7 +247,7 @@ int k4xExecReadConfigFiles(void)
         k4xConfigCheckerDisable();
     } else {
         char dll[K4X_DESKTOP_MODULE_PATH_SIZE];
-        if (k4xDesktopGetNameOfCurrentDll(dll, sizeof dll) == 0)
+        if (k4xDesktopGetNameOfCurrentDll_platform(dll, sizeof dll) == 0)
             dll[0] = '\0';
         snprintf(folder, sizeof folder, "raw://%s", dll);
         QZ_TRACE("LOADER_VERBOSE", false, ("current DLL = %s", folder));

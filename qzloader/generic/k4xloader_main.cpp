@@ -127,10 +127,10 @@ int k4xExecStartUp(void)
 
 int k4xExecStartupCheck(void)
 {
-    k4xExecSetErrorMode();
+    k4xExecSetErrorMode_platform();
     QZ_TRACE("DEVICE", true, ("waiting for F5"));
     u64 start = k4xTimerGetMsInternal();
-    while (k4xExecIsF5Down()) {
+    while (k4xExecIsF5Down_platform()) {
         if (k4xTimerGetMsInternal() - start > 1000)
             return UiOnlyMode();
     }

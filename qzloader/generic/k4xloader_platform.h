@@ -11,14 +11,14 @@ extern "C" {
 #define K4X_MB_ICONWARNING 0x00000030u
 
 // "<quoted launcher path> <arguments>" as Main built it.
-const char* k4xExecGetFullCommandLine(void);
+const char* k4xExecGetFullCommandLine_platform(void);
 // With [k4x]autostop set and non-zero: the text goes to QzErrorShow and the
 // result is 0; otherwise a message box (owner may be NULL).
-int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsigned style);
-void k4xExecOutputDebugString(const char* text);
+int k4xExecMessageBox_platform(void* owner, const char* text, const char* caption, unsigned style);
+void k4xExecOutputDebugString_platform(const char* text);
 // Puts in the host's halves of the services (the main window behind the
 // surface service).
-void k4xLoaderInstallPlatform(void);
+void k4xLoaderInstall_platform(void);
 
 #ifdef __cplusplus
 }

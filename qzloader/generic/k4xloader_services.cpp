@@ -63,5 +63,5 @@ extern "C" void k4xLoaderRegisterServices(void)
     }
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
     k4xErrorSetFunctionNamer(k4xApiTableGetName);
-    k4xLoaderInstallPlatform();
+    k4xLoaderInstall_platform();
 }

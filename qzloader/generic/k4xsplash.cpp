@@ -105,7 +105,7 @@ s32 k4xExecShowDebugSplash(void)
     k4xDebugPrintf(10, 10 + 2 * L, false, "`x7f0000%s", "Timings differ from the handset.");
     k4xDebugPrintf(10, d, false, "`x00007fQuorvex Version:`x000000\n%s", "4.3.7 [257366]");
     char dll[512];
-    if (k4xDesktopGetNameOfCurrentDll(dll, sizeof dll) == 0)
+    if (k4xDesktopGetNameOfCurrentDll_platform(dll, sizeof dll) == 0)
         dll[0] = '\0';
     char built[64];
     FileTime(dll, built, sizeof built);

@@ -177,7 +177,7 @@ const char* k4xFileGetDrivePrefix(int drive)
     const std::string& f = drive == 0 ? fake().romFolder : fake().ramFolder;
     return drive > 1 || f.empty() ? nullptr : f.c_str();
 }
-int k4xDesktopGetK4XDir(char* out, s32 size)
+int k4xDesktopGetK4XDir_platform(char* out, s32 size)
 {
     if (fake().kitDir.empty())
         return 1;
@@ -186,7 +186,7 @@ int k4xDesktopGetK4XDir(char* out, s32 size)
 }
 #ifndef _WIN32
 // The box itself is the host's; natively the test decides the answer.
-bool k4xEmulatorPlatformAskRestart(void)
+bool k4xEmulatorAskRestart_platform(void)
 {
     if (fake().restartAnswer < 0)
         abort();   // a question no test expects

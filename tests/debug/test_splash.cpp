@@ -120,7 +120,7 @@ int k4xExecStackCount(void)
     return g_queued;
 }
 
-int k4xDesktopGetNameOfCurrentDll(char* out, s32 size)
+int k4xDesktopGetNameOfCurrentDll_platform(char* out, s32 size)
 {
     return snprintf(out, (size_t)size, "%s", "QuorvexSystem.dll") + 1;
 }

@@ -352,7 +352,7 @@ TEST_F(ThunkTest, ExceptionsCrossWhereverTheApplicationStackLies)
     k4xFibreTerminate();
     u32 deviceThread = g_k4xDeviceGlobals.mainThreadId;
     std::thread([&] {
-        g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId();
+        g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId_platform();
         k4xFibreInit();
         below = (u8*)low < k4xFibreGetMain()->m_StackLow;
         if (below) {

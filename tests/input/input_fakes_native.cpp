@@ -3,9 +3,9 @@
 #include "k4xkeymap.h"
 
 extern "C" {
-k4xResult k4xKeyboardReadScanCode(u32*, u8*) { return 1; }
-k4xResult k4xKeyboardDirectInputCreate(void*) { return 1; }
-void k4xKeyboardDirectInputRelease(void) {}
-void k4xKeyboardDirectInputUnacquire(void) {}
-bool k4xKeyboardDirectInputPresent(void) { return false; }
+k4xResult k4xKeyboardReadScanCode_platform(u32*, u8*) { return 1; }
+k4xResult k4xKeyboardDirectInputCreate_platform(void*) { return 1; }
+void k4xKeyboardDirectInputRelease_platform(void) {}
+void k4xKeyboardDirectInputUnacquire_platform(void) {}
+bool k4xKeyboardDirectInputPresent_platform(void) { return false; }
 }

@@ -175,11 +175,11 @@ TEST_F(KeyMapTest, PlatformNamesAndProperties)
     for (k4xKey k = 100; k <= 124; ++k) {
         char buf[16];
         memset(buf, 'x', sizeof buf);
-        EXPECT_EQ(0, k4xKeyboardPlatformGetDisplayName(buf, k, 0));
+        EXPECT_EQ(0, k4xKeyboardGetDisplayName_platform(buf, k, 0));
         EXPECT_STREQ(names[k - 100], buf) << k;
     }
-    EXPECT_EQ(0, k4xKeyboardPlatformGetInt(3));
-    EXPECT_EQ(-1, k4xKeyboardPlatformGetInt(7));
+    EXPECT_EQ(0, k4xKeyboardGetInt_platform(3));
+    EXPECT_EQ(-1, k4xKeyboardGetInt_platform(7));
     EXPECT_EQ(K4X_KEYBOARD_ERR_PARAM, k4xKeyboardGetError());
 }
 
@@ -196,7 +196,7 @@ TEST_F(KeyMapTest, SettingChangesRestartTheService)
     SetPref("KeyboardDirectInputExclusive", "1");
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD));
     // A second platform init while initialised is refused.
-    EXPECT_EQ(1, k4xKeyboardPlatformInit());
+    EXPECT_EQ(1, k4xKeyboardInit_platform());
     EXPECT_TRUE(world().Traced("KeyboardDevice is already initialised."));
 }
 

@@ -25,7 +25,7 @@ int ToProt(k4xPageAccess access)
 
 extern "C" {
 
-void* k4xMemoryPlatformCommit(u32 size)
+void* k4xMemoryCommit_platform(u32 size)
 {
     void* p = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
@@ -34,12 +34,12 @@ void* k4xMemoryPlatformCommit(u32 size)
     return p;
 }
 
-bool k4xMemoryPlatformProtect(void* address, u32 size, k4xPageAccess access)
+bool k4xMemoryProtect_platform(void* address, u32 size, k4xPageAccess access)
 {
     return mprotect(address, size, ToProt(access)) == 0;
 }
 
-void k4xMemoryPlatformRelease(void* base)
+void k4xMemoryRelease_platform(void* base)
 {
     auto it = g_sizes.find(base);
     if (it == g_sizes.end())
@@ -48,8 +48,8 @@ void k4xMemoryPlatformRelease(void* base)
     g_sizes.erase(it);
 }
 
-u32 k4xMemoryPlatformPageSize(void) { return (u32)sysconf(_SC_PAGESIZE); }
-bool k4xMemoryPlatformDebuggerPresent(void) { return false; }
-void k4xMemoryPlatformBreak(void) {}
+u32 k4xMemoryPageSize_platform(void) { return (u32)sysconf(_SC_PAGESIZE); }
+bool k4xMemoryDebuggerPresent_platform(void) { return false; }
+void k4xMemoryBreak_platform(void) {}
 
 }  // extern "C"

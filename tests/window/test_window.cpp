@@ -316,7 +316,7 @@ TEST_F(WindowTest, NoScalingResizeSetsTheDeviceSizeWithinItsLimits)
     EXPECT_EQ("1", world().prefs["SurfaceZoomX"]);
     EXPECT_EQ(1, g_k4xSurfaceWindow.g_WindowSettingsChanged);
     // Saved at the next yield; the change re-applies at the next Show.
-    k4xSurfaceSaveWindowSettings();
+    k4xSurfaceSaveWindowSettings_platform();
     EXPECT_EQ(1, world().prefSaves);
     EXPECT_EQ(1, world().configSaves);
     EXPECT_EQ(0, g_k4xSurfaceWindow.g_WindowSettingsChanged);
