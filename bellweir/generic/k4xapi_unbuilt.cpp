@@ -8,515 +8,459 @@
 #include "k4x/k4x_types.h"
 #include "k4xerror.h"
 
-namespace {
-
-void Unavailable(u32 device)
-{
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(device, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
-}
-
-}  // namespace
-
 extern "C" {
 
 s32 k4xAccelerometerGetInt(void)
 {
-    Unavailable(K4X_DEVICE_ACCELEROMETER);
+    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xAccelerometerGetX(void)
 {
-    Unavailable(K4X_DEVICE_ACCELEROMETER);
+    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xAccelerometerGetY(void)
 {
-    Unavailable(K4X_DEVICE_ACCELEROMETER);
+    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xAccelerometerGetZ(void)
 {
-    Unavailable(K4X_DEVICE_ACCELEROMETER);
+    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xAccelerometerStart(void)
 {
-    Unavailable(K4X_DEVICE_ACCELEROMETER);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 void k4xAccelerometerStop(void)
 {
-    Unavailable(K4X_DEVICE_ACCELEROMETER);
+    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 
 s32 k4xAudioGetInt(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
+    k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xAudioIsCodecSupported(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
+    k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xAudioIsPlaying(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
+    k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xAudioPause(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xAudioPlay(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xAudioPlayFromBuffer(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xAudioResume(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xAudioSetInt(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xAudioStop(void)
 {
-    Unavailable(K4X_DEVICE_AUDIO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 
 s32 k4xCameraGetInt(void)
 {
-    Unavailable(K4X_DEVICE_CAMERA);
+    k4xErrorRaise(K4X_DEVICE_CAMERA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xCameraStart(void)
 {
-    Unavailable(K4X_DEVICE_CAMERA);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_CAMERA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xCameraStop(void)
 {
-    Unavailable(K4X_DEVICE_CAMERA);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_CAMERA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 
 s32 k4xCompressionDecomp(void)
 {
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_COMPRESSION, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xCompressionDecompFinal(void)
 {
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_COMPRESSION, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 void* k4xCompressionDecompInit(void)
 {
-    Unavailable(K4X_DEVICE_COMPRESSION);
+    k4xErrorRaise(K4X_DEVICE_COMPRESSION, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return NULL;
 }
 
 s32 k4xCompressionDecompRead(void)
 {
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_COMPRESSION, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 
 s32 k4xCryptoRand(void)
 {
-    Unavailable(K4X_DEVICE_CRYPTO);
+    k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xCryptoSha1(void)
 {
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xCryptoSha1Final(void)
 {
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 void* k4xCryptoSha1Init(void)
 {
-    Unavailable(K4X_DEVICE_CRYPTO);
+    k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return NULL;
 }
 
 s32 k4xCryptoSha1Update(void)
 {
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xCryptoVerifyRsa(void)
 {
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 
 s32 k4xSecureStorageGet(void)
 {
-    Unavailable(K4X_DEVICE_SECURESTORAGE);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SECURESTORAGE, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSecureStoragePut(void)
 {
-    Unavailable(K4X_DEVICE_SECURESTORAGE);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SECURESTORAGE, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 
 s32 k4xInetAton(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xInetHtonl(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xInetHtons(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xInetLookup(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 void k4xInetLookupCancel(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 void* k4xInetNtoa(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return NULL;
 }
 
 s32 k4xInetNtohl(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xInetNtohs(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 void* k4xInetToString(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return NULL;
 }
 
 void* k4xSocketAccept(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return NULL;
 }
 
 s32 k4xSocketBind(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSocketClose(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSocketConnect(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 void* k4xSocketCreate(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return NULL;
 }
 
 s32 k4xSocketGetInt(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xSocketGetLocalName(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSocketGetPeerName(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 void* k4xSocketGetString(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return NULL;
 }
 
 s32 k4xSocketListen(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSocketReadable(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xSocketRecv(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
 s32 k4xSocketRecvFrom(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
 s32 k4xSocketSend(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
 s32 k4xSocketSendTo(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
 s32 k4xSocketWritable(void)
 {
-    Unavailable(K4X_DEVICE_SOCKET);
+    k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 
 s32 k4xSoundChannelGetInt(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
+    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xSoundChannelPause(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundChannelPlay(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundChannelRegister(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundChannelResume(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundChannelSetInt(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundChannelStop(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundChannelUnRegister(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundGetFreeChannel(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
+    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
 s32 k4xSoundGetInt(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
+    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xSoundPauseAllChannels(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundResumeAllChannels(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundSetInt(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xSoundStopAllChannels(void)
 {
-    Unavailable(K4X_DEVICE_SOUND);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 
 s32 k4xVibraGetInt(void)
 {
-    Unavailable(K4X_DEVICE_VIBRA);
+    k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xVibraSetInt(void)
 {
-    Unavailable(K4X_DEVICE_VIBRA);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xVibraStop(void)
 {
-    Unavailable(K4X_DEVICE_VIBRA);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xVibraVibrate(void)
 {
-    Unavailable(K4X_DEVICE_VIBRA);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 
 s32 k4xVideoGetInt(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
+    k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xVideoIsCodecSupported(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
+    k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xVideoIsPlaying(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
+    k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return 0;
 }
 
 s32 k4xVideoPause(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xVideoPlay(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xVideoPlayFromBuffer(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xVideoResume(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xVideoSetInt(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 s32 k4xVideoStop(void)
 {
-    Unavailable(K4X_DEVICE_VIDEO);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_VIDEO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 // GL: the service is never on here. Properties 0 and 1 (the GL and EGL
@@ -525,14 +469,13 @@ s32 k4xGLGetInt(s32 property)
 {
     if (property == 0 || property == 1)
         return 0;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_GL, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+    k4xErrorRaise(K4X_DEVICE_GL, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
 void* k4xGLGetNativeWindow(void)
 {
-    Unavailable(K4X_DEVICE_GL);
+    k4xErrorRaise(K4X_DEVICE_GL, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return NULL;
 }
 

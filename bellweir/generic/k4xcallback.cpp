@@ -114,32 +114,24 @@ k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void*
               (unsigned)deviceID, (int)notification, func, userData, (int)requireUnique, instance));
     u32 id = (u32)deviceID;
     if (!func) {
-        k4xErrorSetDetail("Null callback");
-        k4xErrorSet(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null callback");
     }
     if (notification >= numNotifications) {
-        k4xErrorSetDetail("Invalid callback ID: %ld", (long)notification);
-        k4xErrorSet(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid callback ID: %ld", (long)notification);
     }
     k4xCallbackEntry** head = bucketOf(deviceID, notification);
     for (k4xCallbackEntry* e = *head; e; e = e->next) {
         if (matches(e, deviceID, notification, instance) && e->func == func) {
-            k4xErrorSetDetail("callback %p is already registered on device %d callback %d", func,
+            return k4xErrorRaise(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_MINOR, "callback %p is already registered on device %d callback %d", func,
                               (int)deviceID, (int)notification);
-            k4xErrorSet(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_MINOR);
-            return 1;
         }
     }
     if (requireUnique) {
         for (k4xCallbackEntry* e = *head; e; e = e->next) {
             if (e->deviceID == deviceID && e->notification == notification && !e->instance) {
-                k4xErrorSetDetail("A callback is already registered for device %d callback %d. "
+                return k4xErrorRaise(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_NORMAL, "A callback is already registered for device %d callback %d. "
                                   "Only one function can be registered for this callback.",
                                   (int)deviceID, (int)notification);
-                k4xErrorSet(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_NORMAL);
-                return 1;
             }
         }
     }
@@ -217,20 +209,16 @@ k4xResult k4xCallbacksUnRegister(s32 deviceID, s32 numNotifications, s32 notific
     if (!serviceUp())
         return 1;
     if (notification >= numNotifications) {
-        k4xErrorSetDetail("Invalid callback ID: %ld", (long)notification);
-        k4xErrorSet((u32)deviceID, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise((u32)deviceID, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid callback ID: %ld", (long)notification);
     }
     if (notification == -1) {
         k4xCallbacksUnRegisterAll(deviceID, instance);
         return 0;
     }
     if (removeCallback(deviceID, notification, instance, func) != 0) {
-        k4xErrorSetDetail("Callback 0x%08" PRIxPTR
+        return k4xErrorRaise((u32)deviceID, K4X_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR, "Callback 0x%08" PRIxPTR
                           " not found for unregistering for notification %d on device %d ",
                           (uintptr_t)func, (int)notification, (int)deviceID);
-        k4xErrorSet((u32)deviceID, K4X_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR);
-        return 1;
     }
     return 0;
 }

@@ -190,15 +190,11 @@ extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, cha
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!group || !name || !out) {
-        k4xErrorSetDetail("Null ptr");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null ptr");
     }
     k4xConfigCheckerCheck(group, name);
     if (k4xConfigFindValue(k4xConfigHash(group, name), out, K4X_CONFIG_VALUE_SIZE) != 0) {
-        k4xErrorSetDetail("Configuration setting [%s] [%s] not found", group, name);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR, "Configuration setting [%s] [%s] not found", group, name);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -208,14 +204,10 @@ extern "C" k4xResult k4xConfigGetStringHash(u32 hash, char* out)
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail("Null ptr");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null ptr");
     }
     if (k4xConfigFindValue(hash, out, K4X_CONFIG_VALUE_SIZE) != 0) {
-        k4xErrorSetDetail("Configuration setting [hash=%#x] not found", hash);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR, "Configuration setting [hash=%#x] not found", hash);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -225,19 +217,15 @@ extern "C" k4xResult k4xConfigGetInt(const char* group, const char* name, int* o
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail((const char*)0);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     // The getter writes up to K4X_CONFIG_VALUE_SIZE bytes.
     char value[K4X_CONFIG_GETINT_BUFFER];
     if (k4xConfigGetString(group, name, value) != 0)
         return K4X_RESULT_ERROR;
     if (k4xConfigParseInt(value, out) != 0) {
-        k4xErrorSetDetail("Config ([%s]%s) value (%s) could not be parsed as an integer",
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR, "Config ([%s]%s) value (%s) could not be parsed as an integer",
                           group, name, value);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -261,18 +249,14 @@ extern "C" k4xResult k4xConfigGetIntHash(u32 hash, int* out)
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail((const char*)0);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     char value[K4X_CONFIG_GETINT_BUFFER];
     if (k4xConfigGetStringHash(hash, value) != 0)
         return K4X_RESULT_ERROR;
     if (k4xConfigParseInt(value, out) != 0) {
-        k4xErrorSetDetail("Config (hash=%#x) value (%s) could not be parsed as an integer",
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR, "Config (hash=%#x) value (%s) could not be parsed as an integer",
                           hash, value);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
     }
     return K4X_RESULT_SUCCESS;
 }

@@ -569,9 +569,7 @@ k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName,
     QZ_TRACE("CONFIG_VERBOSE", false, ("k4xConfigReadFile: %p",
                      source ? source->context : (void*)0));
     if (!source || !source->context) {
-        k4xErrorSetDetail("Null pointer for Config file.");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null pointer for Config file.");
     }
     k4xConfigState* s = k4xConfigGetState();
     if (!s)

@@ -40,13 +40,6 @@ void SetFontScale(int scale)
     g->charHeight = (u16)(9 * scale);
 }
 
-s32 ParamError(s32 result)
-{
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-    return result;
-}
-
 }  // namespace
 
 extern "C" {
@@ -203,7 +196,8 @@ s32 k4xDebugGetInt(s32 property)
     case K4X_DEBUG_CHAR_HEIGHT:
         return g->charHeight;
     default:
-        return ParamError(-1);
+        k4xErrorRaise(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
+        return -1;
     }
 }
 
@@ -223,7 +217,7 @@ s32 k4xDebugSetInt(s32 property, s32 value)
         SetFontScale(value);
         return 0;
     default:
-        return ParamError(1);
+        return k4xErrorRaise(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
 }
 }  // extern "C"

@@ -68,12 +68,6 @@ const NamedNumber k_languages[] = {
     {"zu", 78},
 };
 
-void RecordError(s32 code)
-{
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_DEVICE, code, K4X_ERROR_PRIORITY_NORMAL);
-}
-
 int Setting(const char* name)
 {
     return k4xEmulatorConfigGetInt(name);
@@ -289,7 +283,7 @@ s32 k4xDeviceGetInt(s32 property)
     default:
         break;
     }
-    RecordError(K4X_DEVICE_ERR_PARAM);
+    k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
@@ -321,7 +315,7 @@ const char* k4xDeviceGetString(s32 property)
         if (value && *value)
             return Keep(value);
         if (property == K4X_DEVICE_UNIQUE_ID || property == K4X_DEVICE_IMSI) {
-            RecordError(K4X_DEVICE_ERR_UNSUPPORTED);
+            k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_UNSUPPORTED, K4X_ERROR_PRIORITY_NORMAL, NULL);
             return Keep("");
         }
     }
@@ -341,7 +335,7 @@ const char* k4xDeviceGetString(s32 property)
     case K4X_DEVICE_PHONE_NUMBER:
         return Keep("");
     default:
-        RecordError(K4X_DEVICE_ERR_PARAM);
+        k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return Keep("");
     }
 }
@@ -352,8 +346,7 @@ k4xResult k4xDeviceSetInt(s32 property, s32 value)
         G()->exitCode = (u8)(value & 0xFF);
         return K4X_RESULT_SUCCESS;
     }
-    RecordError(K4X_DEVICE_ERR_PARAM);
-    return K4X_RESULT_ERROR;
+    return k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 // ---------------------------------------------------------------- pause and quit

@@ -151,8 +151,7 @@ extern "C" bool k4xErrorServiceUp(unsigned serviceBit, u32 device)
 {
     if (k4xDeviceIsInitialised(serviceBit))
         return true;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(device, K4X_DEVICE_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    k4xErrorRaise(device, K4X_DEVICE_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return false;
 }
 

@@ -57,16 +57,6 @@ k4xErrorInfo* ErrorRecordOf(u32 hash)
     return r != NULL ? &r->error : NULL;
 }
 
-s32 Fail(u32 code, const char* detail, const char* what)
-{
-    if (detail != NULL)
-        k4xErrorSetDetail(detail, what);
-    else
-        k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_EXT, code, K4X_ERROR_PRIORITY_NORMAL);
-    return 1;
-}
-
 }  // namespace
 
 extern "C" {
@@ -160,16 +150,14 @@ s32 k4xExtGetInternal(const char* name, unsigned hash, void* table, unsigned siz
     if (g->count == 0)
         k4xExtRegisterAll();
     if (size == 0 && table != NULL)
-        return Fail(K4X_EXT_ERR_PARAM, "%s", "size is zero but target is non-null.");
+        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "%s", "size is zero but target is non-null.");
     k4xExtRecord* r = k4xExtFindByHash(hash);
     if (r != NULL)
         QZ_TRACE("EXT_VERBOSE", false, ("got hash match for extension: %u (%s)", hash, r->name));
     if (r == NULL || r->getFunctions == NULL) {
         if (name != NULL)
-            return Fail(K4X_EXT_ERR_NOT_FOUND, "can't find extension: %s", name);
-        k4xErrorSetDetail("can't find extension: %#x", hash);
-        k4xErrorSet(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+            return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL, "can't find extension: %s", name);
+        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL, "can't find extension: %#x", hash);
     }
     if (r->failed)
         return 1;
@@ -202,9 +190,7 @@ s32 k4xExtGet(const char* name, void* table, unsigned size)
     QZ_TRACE("EXT", true, ("k4xExtGet: %s [%p size=%u]", name != NULL ? name : "(null)", table,
                            size));
     if (name == NULL) {
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     return k4xExtGetInternal(name, k4xExtHashName(name), table, size);
 }

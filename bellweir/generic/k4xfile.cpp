@@ -239,13 +239,13 @@ static const char* HostAlias(const char* rel)
 bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int errorDevice)
 {
     if (path == nullptr) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_PARAM, 2, "Null path");
+        k4xErrorRaise(errorDevice, K4X_FILE_ERR_PARAM, 2, "Null path");
         return true;
     }
     bool raw = QzStartsWithNoCase(path, "raw://");
     size_t limit = raw ? K4X_FILE_RAW_PATH_MAX : K4X_FILE_PATH_MAX;
     if (strlen(path) >= limit) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path too long");
+        k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path too long");
         return true;
     }
     k4xFileCopyText(out, path, K4X_FILE_DEVICE_PATH_SIZE);
@@ -256,11 +256,11 @@ bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int
         const char* sep = strstr(out, "://");
         const char* rel = sep ? sep + 3 : out;
         if (strcmp(rel, "..") == 0 || strncmp(rel, "../", 3) == 0) {
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
             return true;
         }
         if (const char* alias = HostAlias(rel)) {
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", out, alias);
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", out, alias);
             return true;
         }
     }
@@ -283,9 +283,8 @@ static bool EscapesDrive(const char* rel)
 static int HostPathTooLong(char* out, const char* path, size_t length, int outSize, int errorDevice)
 {
     out[0] = 0;
-    K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Host path for %s is %d characters long (at most %d)",
+    return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Host path for %s is %d characters long (at most %d)",
                    path, (int)length, outSize - 1);
-    return 1;
 }
 
 int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSize, int errorDevice)
@@ -295,8 +294,7 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         return 1;
     out[0] = 0;
     if (path == nullptr || path[0] == 0) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_PARAM, 2, "Empty pathname specified");
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_PARAM, 2, "Empty pathname specified");
     }
     if (drive == K4X_FILE_DRIVE_RAW) {
         const char* host = strlen(path) > 6 ? path + 6 : "";
@@ -306,8 +304,7 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         return 0;
     }
     if (strlen(path) >= K4X_FILE_PATH_MAX) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 2, "File path %s is too long", path);
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 2, "File path %s is too long", path);
     }
     char rel[K4X_FILE_PATH_MAX];
     const char* sep = strstr(path, "://");
@@ -317,21 +314,18 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         rel[0] = 0;
     if (EscapesDrive(rel)) {
         k4xFileCopyText(out, " <invalid path>", (size_t)outSize);
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, NULL);
     }
     bool rooted = (drive == K4X_FILE_DRIVE_ROM || drive == K4X_FILE_DRIVE_RAM) && g_k4xFileGlobals.root[0];
     const char* alias = HostAlias(rel);
     if (alias == nullptr && rooted)
         alias = HostAlias(g_k4xFileGlobals.root);
     if (alias != nullptr) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", path, alias);
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", path, alias);
     }
     const char* folder = k4xFileGetDrivePrefix(drive);
     if (folder == nullptr) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_DRIVE, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_DRIVE, 1, NULL);
     }
     // Joined in a buffer that holds any folder, root and relative path,
     // then handed out only whole.
@@ -463,12 +457,12 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
     }
     if (found == nullptr) {
         if (!(flags & K4X_FILE_RESOLVE_QUIET))
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_NOT_FOUND, 1, "Path %s not found", copy);
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_NOT_FOUND, 1, "Path %s not found", copy);
         return nullptr;
     }
     if ((flags & K4X_FILE_RESOLVE_WRITE) && found->slots.write == nullptr) {
         if (!(flags & K4X_FILE_RESOLVE_QUIET))
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_ACCESS, 1,
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_ACCESS, 1,
                            "Attempt to open read-only file %s for writing", copy);
         return nullptr;
     }

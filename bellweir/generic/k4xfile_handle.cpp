@@ -10,7 +10,7 @@ static bool HandleOk(k4xFile* f)
     // The spare record counts while it holds a file, like a pool handle.
     if ((f == &g->k4xFileSpareHandle && f->fsFile != nullptr) || g->files.IsValid(f))
         return true;
-    FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Invalid k4xFile handle %p", (void*)f);
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Invalid k4xFile handle %p", (void*)f);
     return false;
 }
 
@@ -112,8 +112,7 @@ int k4xFilePathInterpretMode(const char* mode, s32* accessCode, s32* binary, boo
         }
     }
     if (rest == nullptr || *rest != 0) {
-        FILE_ERROR(K4X_FILE_ERR_INVALID_MODE, 2, "Mode \"%s\" is invalid", mode);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_INVALID_MODE, 2, "Mode \"%s\" is invalid", mode);
     }
     return 0;
 }
@@ -163,13 +162,13 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
     if (ServiceOff())
         return nullptr;
     if (mode == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "NULL paramater");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "NULL paramater");
         return nullptr;
     }
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (direct) {
         if (path == nullptr) {
-            FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null path");
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null path");
             return nullptr;
         }
         k4xFileCopyText(copy, path, sizeof copy);
@@ -179,7 +178,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
     k4xFile* f = TakeHandle();
     if (f == nullptr) {
         FILE_TRACE("k4xFileOpen handle alloc FAILED: (\"%s\",\"%s\")", path, mode);
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
         return nullptr;
     }
     f->fsFile = nullptr;
@@ -230,7 +229,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
         if ((o->accessCode & K4X_FILE_ACCESS_WRITING) || (access & K4X_FILE_ACCESS_WRITING)) {
             QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                          "Simultaneous read and write handles to the same file (%s) is not supported.", copy);
-            FILE_ERROR(K4X_FILE_ERR_ACCESS, 1, "file %s is already open", copy);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_ACCESS, 1, "file %s is already open", copy);
             ReleaseHandle(f);
             return nullptr;
         }
@@ -242,7 +241,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
     f->fsFile = k4xFileCallFS(fs, fs->slots.open, (void*)nullptr, (const char*)copy,
                               k4xFileAccessModeText(access), access);
     if (f->fsFile == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "OS failure opening %s", copy);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, "OS failure opening %s", copy);
         char host[K4X_FILE_HOST_PATH_SIZE];
         k4xInternalCallBegin();
         if (k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_ROM, sizeof host, K4X_DEVICE_FILE))
@@ -271,12 +270,12 @@ k4xFile* k4xFileOpenFromMemory(void* buffer, u32 length)
     if (ServiceOff())
         return nullptr;
     if (buffer == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null buffer pointer.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null buffer pointer.");
         return nullptr;
     }
     k4xFile* f = TakeHandle();
     if (f == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
         return nullptr;
     }
     f->pushback = -1;
@@ -284,7 +283,7 @@ k4xFile* k4xFileOpenFromMemory(void* buffer, u32 length)
     f->accessCode = K4X_FILE_ACCESS_RPLUS;
     f->fsFile = k4xFileMemoryOpen(buffer, length, K4X_FILE_ACCESS_R);
     if (f->fsFile == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Out of memory file handles");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Out of memory file handles");
         ReleaseHandle(f);
         return nullptr;
     }
@@ -320,7 +319,7 @@ int k4xFileInvalidateBuffer(void)
             if (written != b->extent) {
                 // The caller was told these bytes were written: say they were not.
                 f->flags |= K4X_FILE_HANDLE_LOST;
-                FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p",
+                k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p",
                            (int)b->extent, (void*)f);
                 result = 1;
             } else if (b->cursor != b->extent) {
@@ -469,7 +468,7 @@ static int TextByte(k4xFile* f)
 static void EofCheck(k4xFile* f)
 {
     if (k4xFileEOF(f))
-        FILE_ERROR(K4X_FILE_ERR_EOF, 0, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EOF, 0, NULL);
 }
 
 s32 k4xFileClose(k4xFile* f)
@@ -500,7 +499,7 @@ u32 k4xFileRead(void* buf, u32 size, u32 count, k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return 0;
     if (buf == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null pointer");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null pointer");
         return 0;
     }
     if (size == 0 || count == 0) {
@@ -509,7 +508,7 @@ u32 k4xFileRead(void* buf, u32 size, u32 count, k4xFile* f)
     }
     u64 total = (u64)size * count;
     if (total > 0x7fffffff) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "Read of %u x %u bytes is too large", size, count);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "Read of %u x %u bytes is too large", size, count);
         return 0;
     }
     s32 n = (s32)total;
@@ -553,11 +552,11 @@ char* k4xFileReadString(char* buf, u32 maxLen, k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return nullptr;
     if (buf == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null string pointer.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null string pointer.");
         return nullptr;
     }
     if (maxLen == 0) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "maxLen is 0");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "maxLen is 0");
         return nullptr;
     }
     u32 n = 0;
@@ -580,7 +579,7 @@ u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return 0;
     if (data == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "Null data buffer pointer.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "Null data buffer pointer.");
         return 0;
     }
     if (size == 0 || count == 0) {
@@ -590,7 +589,7 @@ u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* f)
     if (f->flags & K4X_FILE_HANDLE_TEXT)
         f->pushback = -1;
     if (f->fileSystem == nullptr || f->fileSystem->slots.write == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_UNSUPPORTED, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNSUPPORTED, 1, NULL);
         return 0;
     }
     u64 total = (u64)size * count;
@@ -598,7 +597,7 @@ u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* f)
     s32 wrote = n < 0 ? 0 : BufferedWrite(f, (const u8*)data, n);
     if (n >= 0 && wrote == n)
         return count;
-    FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p", (int)n, (void*)f);
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p", (int)n, (void*)f);
     FILE_TRACE("Error writing to file (data=%p, size=%u, count=%u, handle=%p), wrote %u", data, size, count,
                (void*)f, (unsigned)(wrote > 0 ? wrote : 0));
     // Whole items that reached the file are reported, so that nothing the
@@ -611,12 +610,12 @@ s32 k4xFilePutChar(char c, k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return -1;
     if (f->fileSystem == nullptr || f->fileSystem->slots.write == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_UNSUPPORTED, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNSUPPORTED, 1, NULL);
         return -1;
     }
     u8 byte = (u8)c;
     if (BufferedWrite(f, &byte, 1) != 1) {
-        FILE_ERROR(K4X_FILE_ERR_DATA, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 1, NULL);
         return -1;
     }
     return byte;
@@ -661,8 +660,7 @@ s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
     if (ServiceOff() || !HandleOk(f))
         return 1;
     if (origin < 0 || origin > 2) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
     }
     if (offset < 0) {
         s32 added = 0;
@@ -674,9 +672,8 @@ s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
         k4xInternalCallEnd();
         s64 target = (s64)offset + added;
         if (target < 0 || (origin != 0 && added < 0)) {
-            FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "Attempt to seek before beginning of file (%d %d %d)", (int)offset,
+            return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "Attempt to seek before beginning of file (%d %d %d)", (int)offset,
                        (int)origin, (int)added);
-            return 1;
         }
     }
     if (Owns(f))
@@ -684,8 +681,7 @@ s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
     if (f->flags & K4X_FILE_HANDLE_TEXT)
         f->pushback = -1;
     if (FsSeek(f, offset, origin) == -1) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
     }
     f->flags &= ~(u32)K4X_FILE_HANDLE_EOF;
     return 0;
@@ -708,7 +704,7 @@ s32 k4xFileGetSize(k4xFile* f)
     s32 size = SizeRaw(f);
     k4xInternalCallEnd();
     if (size < 0) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
         return -1;
     }
     return size;

@@ -47,7 +47,7 @@ static s64 SizeOf(const char* path, bool direct)
     if (fs->slots.size != nullptr) {
         s64 size = k4xFileCallFS(fs, fs->slots.size, (s64)-1, p);
         if (size == -1)
-            FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
         return size;
     }
     k4xFile* f = k4xFileOpenInternal(p, "rb", direct);
@@ -62,7 +62,7 @@ static s64 SizeOf(const char* path, bool direct)
 s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
 {
     if (path == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
         return -1;
     }
     switch (property) {
@@ -88,7 +88,7 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
     }
     case K4X_FILE_ISWRITEABLE:
         if (!CheckExists(path)) {
-            FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
             return -1;
         }
         return ResolvesQuietly(path, K4X_FILE_RESOLVE_WRITE) ? 1 : 0;
@@ -96,7 +96,7 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
         FILE_VTRACE("k4xFileGetFileInt(K4X_FILE_SIZE) (%s)", path);
         s64 size = SizeOf(path, direct);
         if (size == -1)
-            FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
         return size;
     }
     case K4X_FILE_MODIFIED_DATE:
@@ -111,7 +111,7 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
         return k4xFileCallFS(fs, fn, (s64)0, (const char*)copy);
     }
     default:
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
         return -1;
     }
 }
@@ -128,11 +128,11 @@ char* k4xFileGetFileString(const char* path, s32 property, char* buf, s32 len)
     if (ServiceOff())
         return nullptr;
     if (path == nullptr || buf == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "NULL ptr");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "NULL ptr");
         return nullptr;
     }
     if (property != K4X_FILE_DRIVE_PREFIX) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
         return nullptr;
     }
     k4xFileSystem* fs = k4xFileResolve(path, 0, K4X_DEVICE_FILE);
@@ -164,7 +164,7 @@ s32 k4xFileGetInt(s32 property)
     case K4X_FILE_RAM_FREE:
         return ClampS32(k4xFileGetFileIntInternal("ram://", K4X_FILE_SPACE_FREE, false));
     default:
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
         return -1;
     }
 }
@@ -175,8 +175,7 @@ s32 k4xFileSetInt(s32 property, s32 value)
     (void)value;
     if (ServiceOff())
         return 1;
-    FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
 }
 
 s64 k4xFileGetFree(s32 drive)
@@ -212,24 +211,20 @@ s32 k4xFileRename(const char* from, const char* to)
     if (strcmp(a, b) == 0)
         return 0;
     if (k4xFileGetFileIntInternal(to, K4X_FILE_ISDIR, false) == 1 || CheckExists(to)) {
-        FILE_ERROR(K4X_FILE_ERR_EXISTS, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, 1, NULL);
     }
     if (k4xFileGetFileIntInternal(from, K4X_FILE_ISDIR, false) == 1 || !CheckExists(from)) {
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }
     k4xFileSystem* fsTo = k4xFileResolve(to, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
     if (fsTo == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }
     k4xFileSystem* fsFrom = k4xFileResolve(from, 0, K4X_DEVICE_FILE);
     if (fsFrom == nullptr)
         return 1;
     if (fsFrom != fsTo) {
-        FILE_ERROR(K4X_FILE_ERR_ACCESS, 1, "Cannot rename across drives");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_ACCESS, 1, "Cannot rename across drives");
     }
     return k4xFileCallFS(fsFrom, fsFrom->slots.rename, (s32)1, (const char*)a, (const char*)b);
 }
@@ -260,8 +255,7 @@ s32 k4xFileMakeDirectory(const char* path)
     if (fs == nullptr)
         return 1;
     if (CheckExists(path)) {
-        FILE_ERROR(K4X_FILE_ERR_EXISTS, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, 1, NULL);
     }
     return k4xFileCallFS(fs, fs->slots.mkdir, (s32)1, (const char*)copy);
 }
@@ -397,21 +391,21 @@ k4xFileList* k4xFileListDirectory(const char* dir)
         if (k4xFileCheckPath(copy, dir, K4X_DEVICE_FILE))
             return nullptr;
         if (copy[0] == 0) {
-            FILE_ERROR(K4X_FILE_ERR_INVALID_PATH, 1, nullptr);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_INVALID_PATH, 1, NULL);
             return nullptr;
         }
         d = copy;
     }
     s32 total = 0;
     if (k4xFileEnumAllInDirectory(d, CountName, &total) != 0) {
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
         return nullptr;
     }
     char* names = nullptr;
     if (total >= 1) {
         names = (char*)k4xMallocOS((u32)total + 1, true);
         if (names == nullptr) {
-            FILE_ERROR(K4X_FILE_ERR_MEM, 2, "Out of OS memory");
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_MEM, 2, "Out of OS memory");
             return nullptr;
         }
     }
@@ -419,7 +413,7 @@ k4xFileList* k4xFileListDirectory(const char* dir)
     if (list == nullptr) {
         if (names)
             k4xFreeOS(names);
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Too many open directory list handles");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Too many open directory list handles");
         QZ_ASSERT_AS("K4X", 0, list != nullptr, "list != nullptr", NULL,
                      "Too many open directory list handles");
         return nullptr;
@@ -439,7 +433,7 @@ static bool ListOk(k4xFileList* list)
 {
     if (g_k4xFileGlobals.lists.IsValid(list))
         return true;
-    FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Invalid k4xFileList handle %p", (void*)list);
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Invalid k4xFileList handle %p", (void*)list);
     return false;
 }
 
@@ -449,16 +443,14 @@ s32 k4xFileListNext(k4xFileList* list, char* out, s32 outLen)
         return 1;
     FILE_VTRACE("k4xFileListNext: %p %s", (void*)list, list->cursor ? list->cursor : "");
     if (out == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null ptr");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null ptr");
     }
     if (list->cursor != nullptr && *list->cursor && outLen > 0) {
         k4xFileCopyText(out, list->cursor, (size_t)outLen);
         list->cursor += strlen(list->cursor) + 1;
         return 0;
     }
-    FILE_ERROR(K4X_FILE_ERR_NO_MORE, 0, nullptr);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NO_MORE, 0, NULL);
 }
 
 s32 k4xFileListClose(k4xFileList* list)

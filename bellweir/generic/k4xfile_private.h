@@ -21,14 +21,6 @@
 #define FILE_TRACE(...) QZ_TRACE("FILE", true, (__VA_ARGS__))
 #define FILE_VTRACE(...) QZ_TRACE("FILE_VERBOSE", false, (__VA_ARGS__))
 
-// An error of a device: detail text (null for none), then code and priority.
-#define K4X_FILE_ERROR(device, code, priority, ...)                           \
-    do {                                                                     \
-        k4xErrorSetDetail(__VA_ARGS__);                                      \
-        k4xErrorSet((k4xDeviceId)(device), (code), (priority));              \
-    } while (0)
-#define FILE_ERROR(code, priority, ...) K4X_FILE_ERROR(K4X_DEVICE_FILE, code, priority, __VA_ARGS__)
-
 // The guard of the file calls: true (after error UNAVAIL) while the file
 // service is down.
 inline bool ServiceOff(void)

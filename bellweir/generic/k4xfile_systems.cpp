@@ -30,7 +30,7 @@ void k4xFileRunOnGameStack(void (*fn)(void* closure), void* closure)
 void k4xFileReportDeletedFileSystem(void)
 {
     QZ_ASSERT_AS("K4X", 0, false, "fs->m_Valid", NULL, "File system function invoked on deleted file system");
-    FILE_ERROR(K4X_FILE_ERR_GENERIC, 2, "File system function invoked on deleted file system");
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_GENERIC, 2, "File system function invoked on deleted file system");
 }
 
 int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUser, s32 index)
@@ -42,8 +42,7 @@ int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUs
             if (!g->fileSystems[i].m_Valid)
                 fs = &g->fileSystems[i];
         if (fs == nullptr) {
-            FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 1, "Too many user file systems registered");
-            return 1;
+            return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 1, "Too many user file systems registered");
         }
     } else {
         if (index < 0 || index >= K4X_FILE_DRIVE_COUNT)
@@ -303,22 +302,19 @@ s32 k4xFileAddUserFileSys(const k4xFileUserCallbacks* rec)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE)) {
-        FILE_ERROR(K4X_FILE_ERR_UNAVAIL, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNAVAIL, 1, NULL);
     }
     FILE_TRACE("k4xFileAddUserFileSys Version:%i", (int)(k4xFileAppVersion() & 0xff));
     if (rec == nullptr || !rec->open || !rec->read || !rec->required2 || !rec->seek || !rec->tell ||
         !rec->close || !rec->opendir || !rec->readdir || !rec->closedir) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
     }
     int slot = -1;
     for (int i = 0; i < K4X_FILE_USER_SLOTS && slot < 0; ++i)
         if (g->userCallbacks[i].open == nullptr)
             slot = i;
     if (slot < 0) {
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 1, NULL);
     }
     k4xFileSystemCallbacks cb;
     memset(&cb, 0, sizeof cb);
@@ -346,12 +342,10 @@ s32 k4xFileRemoveUserFileSys(const k4xFileUserCallbacks* rec)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE)) {
-        FILE_ERROR(K4X_FILE_ERR_UNAVAIL, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNAVAIL, 1, NULL);
     }
     if (rec == nullptr || rec->open == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
     }
     for (int i = 0; i < K4X_FILE_USER_SLOTS; ++i) {
         if (memcmp(&g->userCallbacks[i], rec, sizeof *rec) == 0) {
@@ -360,8 +354,7 @@ s32 k4xFileRemoveUserFileSys(const k4xFileUserCallbacks* rec)
             return 0;
         }
     }
-    FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, "User callback not found for removal.");
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, "User callback not found for removal.");
 }
 
 void k4xFileRemoveAllUserFileSystems(void)

@@ -40,8 +40,7 @@ u32 k4xKeyboardGetState(k4xKey key)
     if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return 0;
     if (key < 0 || key >= K4X_KEYBOARD_KEYS) {
-        k4xErrorSetDetail("unknown key: %d", key);
-        k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+        k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "unknown key: %d", key);
         return 0;
     }
     k4xKeyboardGlobals* g = G();
@@ -92,9 +91,7 @@ k4xResult k4xKeyboardSetInt(s32 property, s32 value)
     if (property != K4X_KEYBOARD_CHAR_INPUT)
         return k4xKeyboardSetInt_platform(property, value);
     if (value != 0 && value != 1) {
-        k4xErrorSetDetail("Keyboard character input can only be set to on (1) or off (0)");
-        k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Keyboard character input can only be set to on (1) or off (0)");
     }
     G()->g_CharInputEnabled = (u8)value;
     return 0;

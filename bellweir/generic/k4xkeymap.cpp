@@ -95,12 +95,6 @@ void Restart(const char* name)
     k4xDeviceInit(K4X_DEVICE_INIT_KEYBOARD);
 }
 
-void Param(void)
-{
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-}
-
 }  // namespace
 
 extern "C" {
@@ -177,14 +171,13 @@ s32 k4xKeyboardGetInt_platform(s32 property)
 {
     if (property == 3)
         return 0;
-    Param();
+    k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
 k4xResult k4xKeyboardSetInt_platform(s32, s32)
 {
-    Param();
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 k4xResult k4xKeyboardGetDisplayName_platform(char* dst, k4xKey key, u8 terminate)

@@ -310,9 +310,7 @@ s32 k4xPointerGetInt(s32 property)
 
 k4xResult k4xPointerSetInt(s32, s32)
 {
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_POINTER, K4X_POINTER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_POINTER, K4X_POINTER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 k4xResult k4xPointerRegister(s32 notification, void* func, void* userData)

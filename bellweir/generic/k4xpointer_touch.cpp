@@ -109,8 +109,7 @@ s32 k4xPointerGetInt_platform(s32 property)
     case K4X_POINTER_STYLUS_TYPE: return k4xEmulatorConfigGetInt("PointerStylusType");
     case K4X_POINTER_MULTI_TOUCH_AVAILABLE: return k4xEmulatorConfigGetInt("PointerMultiTouchAvailable");
     default:
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(K4X_DEVICE_POINTER, K4X_POINTER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+        k4xErrorRaise(K4X_DEVICE_POINTER, K4X_POINTER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return -1;
     }
 }

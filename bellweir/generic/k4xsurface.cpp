@@ -32,12 +32,6 @@ void ClearDirtyRect()
     G()->g_DirtyRect.y2 = -1;
 }
 
-void SetError(s32 code, s32 priority, const char* detail)
-{
-    k4xErrorSetDetail(detail);
-    k4xErrorSet(K4X_DEVICE_SURFACE, code, priority);
-}
-
 u32 EffectiveDir(u32 blit)
 {
     return blit == K4X_BLITDIR_NATIVE ? 0 : (blit + (u32)G()->g_DeviceBlitDir) % 4;
@@ -131,8 +125,7 @@ int UseBackBuffer()
         QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: alloc back buffer"));
         void* p = AllocSurface(size);
         if (p == NULL) {
-            SetError(K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of OS memory");
-            return 1;
+            return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of OS memory");
         }
         if (exists) {
             QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: free back buffer"));
@@ -239,8 +232,7 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
     QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: PixelType=%s, pitch=%u, ptr=%p, blit=%d",
                                k4xPixelTypeName(type), pitch, ptr, (int)blit));
     if (!k4xPixelTypeIsValid(type)) {
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pixel type not supported");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pixel type not supported");
     }
     const u32 e = EffectiveDir((u32)blit);
     const k4xSurfaceBuffer dev = g->g_DeviceSurface;
@@ -248,16 +240,13 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
     const u32 H = (e & 1) ? dev.width : dev.height;
     const u32 B = k4xPixelTypeBits(type) / 8;
     if (pitch != 0 && pitch < B * W) {
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pitch must be >= width * bytes_per_pixel");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pitch must be >= width * bytes_per_pixel");
     }
     if (pitch % B != 0) {
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pitch must a multiple of bytes_per_pixel");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pitch must a multiple of bytes_per_pixel");
     }
     if ((u32)blit > K4X_BLITDIR_NATIVE) {
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     const s32 oldApp = g->g_AppBlitDir;
     const u32 oldEff = g->g_BlitDir;
@@ -298,8 +287,7 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
             if (p == NULL) {
                 g->g_AppBlitDir = oldApp;
                 g->g_BlitDir = oldEff;
-                SetError(K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_MAJOR, "Out of OS memory");
-                return 1;
+                return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_MAJOR, "Out of OS memory");
             }
             if (g->g_SurfaceOwned)
                 CacheOwned();
@@ -413,7 +401,7 @@ s32 k4xSurfaceShow(void)
     k4xMetricsNewFrame();
     s32 result = k4xSurfaceShow_platform();
     if (result != 0)
-        SetError(K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
+        k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
     g->g_PtrRequested = 0;
     ClearDirtyRect();
     return result;
@@ -440,7 +428,7 @@ s32 k4xSurfaceGetInt(s32 property)
     case 12: return (s32)k4xSurfaceQuantiseSize(d.width);
     case 13: return (s32)k4xSurfaceQuantiseSize(d.height);
     default:
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
+        k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return -1;
     }
 }
@@ -454,9 +442,7 @@ s32 k4xSurfaceSetDisplayID(s32 id)
 {
     if (id == 0)
         return 0;
-    k4xErrorSetDetail("Invalid display ID %d", id);
-    k4xErrorSet(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Invalid display ID %d", id);
 }
 
 void k4xSurfaceClear(u8 fill)

@@ -32,8 +32,7 @@ bool checkTimerUp()
     if (timerUp())
         return true;
     QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "k4xDeviceIsInitialised(K4X_DEVICE_INIT_TIMER)", NULL, NULL);
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return false;
 }
 
@@ -105,8 +104,7 @@ s32 k4xTimerGetInt(s32 property)
 {
     if (property == 0)
         return 1;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+    k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
@@ -136,15 +134,11 @@ k4xResult k4xTimerSetTimer(u32 ms, k4xTimerCallback callback, void* userData)
     k4xTimerCancelTimer(callback, userData);
     k4xErrorEnable();
     if (!callback) {
-        k4xErrorSetDetail("Null function ptr");
-        k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Null function ptr");
     }
     k4xTimerGlobals* g = &g_k4xTimerGlobals;
     if (g->count >= K4X_TIMER_MAX_TIMERS) {
-        k4xErrorSetDetail("Maximum number of active timers reached (%d)", K4X_TIMER_MAX_TIMERS);
-        k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL, "Maximum number of active timers reached (%d)", K4X_TIMER_MAX_TIMERS);
     }
     u64 expiry = k4xTimerGetMsInternal() + ms;
     int i = 0;
@@ -163,9 +157,7 @@ k4xResult k4xTimerCancelTimer(k4xTimerCallback callback, void* userData)
     if (!checkTimerUp())
         return 1;
     if (!callback) {
-        k4xErrorSetDetail("Null function ptr");
-        k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Null function ptr");
     }
     k4xTimerGlobals* g = &g_k4xTimerGlobals;
     for (int i = 0; i < g->count; ++i) {
@@ -174,9 +166,7 @@ k4xResult k4xTimerCancelTimer(k4xTimerCallback callback, void* userData)
             return 0;
         }
     }
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 int k4xTimerGetMsToNext(u64 now)

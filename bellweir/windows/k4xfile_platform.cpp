@@ -68,7 +68,7 @@ static void StdioError(int err)
         code = K4X_FILE_ERR_GENERIC;
         break;
     }
-    FILE_ERROR(code, 1, nullptr);
+    k4xErrorRaise(K4X_DEVICE_FILE, code, 1, NULL);
 }
 
 // ---- The C-library layer.
@@ -129,7 +129,7 @@ s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream)
     if (written < count && fit < count) {
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                      "Out of file storage. Use Configuration... File to control storage size limitation");
-        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
     }
     return written;
 }
@@ -138,7 +138,7 @@ int k4xFileFlush_platform(void* stream)
 {
     FILE_VTRACE("k4xFileFlush_platform");
     if (fflush((FILE*)stream) == EOF) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
         FILE_VTRACE("k4xFileFlush_platform error");
         return 1;
     }
@@ -176,11 +176,11 @@ int k4xFileHostMakeDirectory_platform(const char* hostPath)
         return 0;
     int err = errno;
     if (err == ENOENT)
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, "Cannot create directory in directory that does not exist.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, "Cannot create directory in directory that does not exist.");
     else if (err == EEXIST)
-        FILE_ERROR(K4X_FILE_ERR_EXISTS, 1, "Directory already exists");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, 1, "Directory already exists");
     else
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "Unknown error from system _mkdir");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, "Unknown error from system _mkdir");
     return 1;
 }
 
@@ -424,11 +424,11 @@ static s32 HostDelete(const char* path)
     }
     int err = errno;
     if (err == ENOENT)
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     else if (err == EACCES)
-        FILE_ERROR(K4X_FILE_ERR_ACCESS, 1, "Attempt to delete a read-only file");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_ACCESS, 1, "Attempt to delete a read-only file");
     else
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
     return 1;
 }
 
@@ -449,13 +449,13 @@ static s32 HostRmdir(const char* path)
         return 0;
     DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     else if (err == ERROR_FILE_EXISTS || err == ERROR_DIR_NOT_EMPTY)
-        FILE_ERROR(K4X_FILE_ERR_NOT_EMPTY, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_EMPTY, 1, NULL);
     else if (err == ERROR_SHARING_VIOLATION)
-        FILE_ERROR(K4X_FILE_ERR_NOT_EMPTY, 1, "Sharing violation attempting to remove directory");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_EMPTY, 1, "Sharing violation attempting to remove directory");
     else
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "GetLastError returned %d", (int)err);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, "GetLastError returned %d", (int)err);
     return 1;
 }
 
@@ -467,13 +467,12 @@ static s32 HostTruncate(const char* path, u32 size)
     HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }
     LARGE_INTEGER want, got;
     want.QuadPart = size;
     if (!SetFilePointerEx(h, want, &got, FILE_BEGIN) || got.QuadPart != want.QuadPart) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 2, "Can't seek %s", host);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 2, "Can't seek %s", host);
         CloseHandle(h);
         return 1;
     }
@@ -485,13 +484,13 @@ static s32 HostTruncate(const char* path, u32 size)
     if (G()->quotaOn && growth > 0 && growth > G()->quotaRemaining) {
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                      "Out of file storage. Use Configuration... File to control storage size limitation");
-        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
         CloseHandle(h);
         return 1;
     }
     if (!SetEndOfFile(h)) {
         // The length did not change: nothing to give back to the quota.
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 2, "Couldn't set length of %s", host);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 2, "Couldn't set length of %s", host);
         CloseHandle(h);
         return 1;
     }
@@ -506,8 +505,7 @@ static s32 HostRename(const char* from, const char* to)
     if (!MapPath(from, a) || !MapPath(to, b))
         return 1;
     if (rename(a, b) != 0) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
     }
     return 0;
 }
@@ -570,8 +568,7 @@ static int CopyToRAM(const char* path)
     g->quotaRemaining -= (s64)(((u64)found.nFileSizeHigh << 32) | found.nFileSizeLow);
     if (g->quotaOn && g->quotaRemaining < 0) {
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Out of file storage.");
-        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
     }
     SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
     return 0;

@@ -46,8 +46,7 @@ bool k4xExecStackPush(const char* path, const char* root, const char* append, co
 {
     k4xExecStack& s = Stack();
     if (s.count >= K4X_EXEC_STACK_SIZE) {
-        k4xErrorSetDetail("Exec Stack is Full.");
-        k4xErrorSet(K4X_DEVICE_DEVICE, K4X_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL);
+        k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL, "Exec Stack is Full.");
         return false;
     }
     memmove(&s.entries[1], &s.entries[0], sizeof s.entries[0] * (size_t)s.count);
