@@ -82,7 +82,7 @@ int removeFromBucket(k4xCallbackEntry** head, s32 deviceID, s32 notification, vo
 
 int removeCallback(s32 deviceID, s32 notification, void* instance, void* func)
 {
-    QZ_TRACE("CALLBACKS_VERBOSE", false,
+    QZ_TRACE(CALLBACKS_VERBOSE,
              ("removeCallback: deviceID:%u notification:%d func:%p instance:%p", (unsigned)deviceID,
               (int)notification, func, instance));
     return removeFromBucket(bucketOf(deviceID, notification), deviceID, notification, instance,
@@ -108,7 +108,7 @@ void removeEntry(k4xCallbackEntry* target)
 k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
                      void* userData, bool requireUnique, void* instance)
 {
-    QZ_TRACE("CALLBACKS_VERBOSE", false,
+    QZ_TRACE(CALLBACKS_VERBOSE,
              ("doRegister: deviceID:%u notification:%d func:%p userdata:%p requireUnique:%d "
               "instance:%p",
               (unsigned)deviceID, (int)notification, func, userData, (int)requireUnique, instance));
@@ -266,7 +266,7 @@ k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
         copies = static_cast<DispatchCopy*>(k4xMallocLoader((s32)(n * sizeof(DispatchCopy))));
         if (!copies) {
             // No room for all: the first ones are still told.
-            QZ_TRACE("CALLBACKS_VERBOSE", false, ("dispatch limited to %d of %d", kStackCopies, n));
+            QZ_TRACE(CALLBACKS_VERBOSE, ("dispatch limited to %d of %d", kStackCopies, n));
             copies = onStack;
             n = kStackCopies;
         }
@@ -287,13 +287,13 @@ k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
         const k4xCallbackEntry& e = copies[i].entry;
         s32 r;
         if (e.instance) {
-            QZ_TRACE("CALLBACKS_VERBOSE", false,
+            QZ_TRACE(CALLBACKS_VERBOSE,
                      ("Calling function %p with instance %p, sysdata %p, userData %p", e.func,
                       e.instance, systemData, e.userData));
             r = (s32)k4xStackSwitchCallOnGameStack(e.func, e.instance, systemData, e.userData, NULL,
                                                    NULL, NULL);
         } else {
-            QZ_TRACE("CALLBACKS_VERBOSE", false,
+            QZ_TRACE(CALLBACKS_VERBOSE,
                      ("Calling function %p with sysdata %p, userdata %p", e.func, systemData,
                       e.userData));
             r = (s32)k4xStackSwitchCallOnGameStack(e.func, systemData, e.userData, NULL, NULL, NULL,
@@ -318,7 +318,7 @@ k4xResult k4xCallbacksEnqueue(s32 deviceID, s32 notification, const void* system
     k4xDeviceNotifyEvent();
     if (!k4xCallbacksIsRegistered(deviceID, notification, instance))
         return 0;
-    QZ_TRACE("CALLBACKS_VERBOSE", false,
+    QZ_TRACE(CALLBACKS_VERBOSE,
              ("Enqueuing callback deviceID:%u notification:%d systemData:%p systemDataSize:%d "
               "instance:%p oneShot:%d completeFn:%p completeData:%p",
               (unsigned)deviceID, (int)notification, systemData, (int)size, instance, (int)oneShot,

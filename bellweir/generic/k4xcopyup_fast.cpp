@@ -102,7 +102,7 @@ bool OwnTypes(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst)
 {
     if (src->pixelType == S && dst->pixelType == D)
         return true;
-    QZ_TRACE("SURFACE", true, ("attempt to use wrong k4xCopyupFastCopyup %s->%s is not %s->%s",
+    QZ_TRACE(SURFACE, ("attempt to use wrong k4xCopyupFastCopyup %s->%s is not %s->%s",
                                k4xPixelTypeName(src->pixelType), k4xPixelTypeName(dst->pixelType),
                                k4xPixelTypeName(S), k4xPixelTypeName(D)));
     return false;

@@ -159,7 +159,7 @@ s32 k4xDebugErrorShow(s32 type, const char* text)
     g->showing = 1;
     if (text == NULL)
         text = "";
-    QZ_TRACE("DEBUG", true, ("k4xDebugErrorShow %p type=%d '%s'", (void*)NULL, (int)type, text));
+    QZ_TRACE(DEBUG, ("k4xDebugErrorShow %p type=%d '%s'", (void*)NULL, (int)type, text));
     s32 answer = 0;
     if (DispatchToCallbacks(K4X_DEBUG_NOTIFY_ERROR, text, &answer) && answer == 0) {
         g->showing = 0;
@@ -170,7 +170,7 @@ s32 k4xDebugErrorShow(s32 type, const char* text)
         return 0;
     }
     if (g->errorBoxMode == K4X_DEBUG_BOX_STOP) {
-        QZ_TRACE("DEBUG", true, ("exiting in k4xDebugErrorShow"));
+        QZ_TRACE(DEBUG, ("exiting in k4xDebugErrorShow"));
         ExitLoader(1);
         g->showing = 0;
         return 1;
@@ -186,7 +186,7 @@ s32 k4xDebugAssertShow(s32 type, const char* text)
         return 0;
     g->showing = 1;
     char* report = QzAssertReportBuffer();
-    QZ_TRACE("DEBUG", true, ("k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type,
+    QZ_TRACE(DEBUG, ("k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type,
                              text != NULL ? text : report));
     if (text == NULL) {
         text = report;
@@ -209,7 +209,7 @@ s32 k4xDebugAssertShow(s32 type, const char* text)
         return 0;
     }
     if (g->assertBoxMode == K4X_DEBUG_BOX_STOP) {
-        QZ_TRACE("DEBUG", true, ("exiting in k4xDebugAssertShow"));
+        QZ_TRACE(DEBUG, ("exiting in k4xDebugAssertShow"));
         g->showing = 0;
         return 1;
     }

@@ -34,7 +34,7 @@ void SetFontScale(int scale)
         scale = 1;
     if (scale > 40)
         scale = 40;
-    QZ_TRACE("DEBUG_VERBOSE", false, ("setting font scale: %d", scale));
+    QZ_TRACE(DEBUG_VERBOSE, ("setting font scale: %d", scale));
     g->fontScale = (u16)scale;
     g->charWidth = (u16)(6 * scale);
     g->charHeight = (u16)(9 * scale);

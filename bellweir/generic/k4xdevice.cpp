@@ -99,7 +99,7 @@ s32 Architecture()
 
 void VolumeKeyDone(const k4xDeviceVolumeChange* change)
 {
-    QZ_TRACE("DEVICE", true, ("done volume callback: %d", change->handled));
+    QZ_TRACE(DEVICE, ("done volume callback: %d", change->handled));
     if (change->handled)
         return;
     // The step would move the sound master, audio and video volumes
@@ -160,8 +160,8 @@ void k4xDeviceReadSettings(void)
                      "invalid OverrideArch setting: %d", arch);
         g->overrideArch = arch;
     }
-    g->lockTrace = QzTraceChannelOn("K4X_LOCK", false);
-    g->apiTrace = QzTraceChannelOn("K4X_API", false);
+    g->lockTrace = QZ_TRACE_ON(K4X_LOCK);
+    g->apiTrace = QZ_TRACE_ON(K4X_API);
     int vfp = k4xConfigGetK4XIntDefault("OverrideVFP", -1);
     if (vfp != -1)
         g->overrideVFP = vfp;
@@ -170,7 +170,7 @@ void k4xDeviceReadSettings(void)
 
 void k4xDeviceExitLoader(int code)
 {
-    QZ_TRACE("DEVICE", true, ("k4xDeviceExitLoader: %d", code));
+    QZ_TRACE(DEVICE, ("k4xDeviceExitLoader: %d", code));
     exit(code);
 }
 
@@ -385,12 +385,12 @@ s32 k4xDeviceChangeState(int kind, void* data)
     k4xDeviceGlobals* g = G();
     switch (kind) {
     case K4X_DEVICE_CHANGE_PAUSE:
-        QZ_TRACE("DEVICE", true, ("pausing"));
+        QZ_TRACE(DEVICE, ("pausing"));
         g->pauseRequest = 1;
         g->deviceState = K4X_DEVICE_STATE_PAUSED;
         break;
     case K4X_DEVICE_CHANGE_UNPAUSE:
-        QZ_TRACE("DEVICE", true, ("unpausing"));
+        QZ_TRACE(DEVICE, ("unpausing"));
         k4xKeyboardClear(1);
         if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE))
             k4xSurfaceInvalidate(0, 0, k4xSurfaceGetInt(0), k4xSurfaceGetInt(1));
@@ -421,7 +421,7 @@ s32 k4xDeviceVolumeStep(s32 numVolumeSteps)
 
 void k4xDeviceHandleVolumeKey(bool up)
 {
-    QZ_TRACE("DEVICE", true, ("volume change: %d", up ? 1 : 0));
+    QZ_TRACE(DEVICE, ("volume change: %d", up ? 1 : 0));
     if (Setting("BREWDoNotCallVolumeChangeOnVolKeys") != 0)
         return;
     k4xDeviceVolumeChange change = {(u8)(up ? 1 : 0), 0};
@@ -494,7 +494,7 @@ int k4xDeviceWriteCrashLog(const char* message)
     snprintf(name, sizeof name, "crashlog-%lld.txt", (long long)k4xTimerGetMsInternal());
     k4xFile* file = k4xFileOpen(name, "w");
     if (!file) {
-        QZ_TRACE("DEVICE", true, ("error writing crashlog: %s", name));
+        QZ_TRACE(DEVICE, ("error writing crashlog: %s", name));
         return 1;
     }
     // Each piece whole: the message may be the full 2047 characters.
@@ -534,7 +534,7 @@ void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress,
                               const char* backtrace)
 {
     k4xDeviceGlobals* g = G();
-    QZ_TRACE("DEFAULT", true, ("k4xDeviceHandleException: %d %p %p", kind, instruction, dataAddress));
+    QZ_TRACE(DEFAULT, ("k4xDeviceHandleException: %d %p %p", kind, instruction, dataAddress));
 
     char message[K4X_DEVICE_CRASH_MESSAGE_SIZE];
     k4xDeviceFormatException(message, sizeof message, kind, instruction, dataAddress, backtrace);

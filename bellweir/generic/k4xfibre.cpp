@@ -27,11 +27,11 @@ k4xFibre* allocEntry()
             t->g_k4xFibreAllocator.counter = idx + 1;
             k4xFibre* f = &t->g_k4xFibreAllocator.fibres[idx];
             memset(f, 0, sizeof *f);
-            QZ_TRACE("DEVICE_VERBOSE", false, ("Allocated handle: %p idx=%d", f, (int)idx));
+            QZ_TRACE(DEVICE_VERBOSE, ("Allocated handle: %p idx=%d", f, (int)idx));
             return f;
         }
     }
-    QZ_TRACE("DEVICE", true, ("ran out of handles"));
+    QZ_TRACE(DEVICE, ("ran out of handles"));
     return NULL;
 }
 
@@ -48,7 +48,7 @@ void freeEntry(k4xFibre* f)
     int idx = indexOf(f);
     if (idx < 0)
         return;
-    QZ_TRACE("DEVICE_VERBOSE", false, ("Free handle: %p idx=%d", f, idx));
+    QZ_TRACE(DEVICE_VERBOSE, ("Free handle: %p idx=%d", f, idx));
     memset(f, 0, sizeof *f);
     tls()->g_k4xFibreAllocator.inUse[idx] = 0;
 }
@@ -93,7 +93,7 @@ k4xResult k4xFibreInit(void)
 
 void k4xFibreTerminate(void)
 {
-    QZ_TRACE("FIBRE", true, ("Terminate"));
+    QZ_TRACE(FIBRE, ("Terminate"));
     k4xFibreTLS* t = tls();
     for (int i = 0; i < K4X_FIBRE_POOL_SIZE; ++i) {
         k4xFibre* f = &t->g_k4xFibreAllocator.fibres[i];
@@ -120,7 +120,7 @@ k4xFibre* k4xFibreGetCurrent(void)
     f->m_IsMain = 1;
     t->g_CurrentFibre = f;
     t->g_MainFibre = f;
-    QZ_TRACE("FIBRE_VERBOSE", false, ("Main fibre for this thread: %p", f));
+    QZ_TRACE(FIBRE_VERBOSE, ("Main fibre for this thread: %p", f));
     return f;
 }
 
@@ -131,7 +131,7 @@ k4xFibre* k4xFibreGetMain(void)
 
 void* k4xFibreGetStackPtr(k4xFibre* fibre)
 {
-    QZ_TRACE("FIBRE_VERBOSE", false,
+    QZ_TRACE(FIBRE_VERBOSE,
              ("k4xFibreGetStackPtr: %p [sp=%p current=%p]", fibre, fibre->m_SavedSp,
               tls()->g_CurrentFibre));
     return fibre->m_SavedSp;
@@ -159,7 +159,7 @@ void k4xFibreApplyCombinedStackBounds(void)
 
 void k4xFibreSetCurrent(k4xFibre* fibre)
 {
-    QZ_TRACE("FIBRE_VERBOSE", false,
+    QZ_TRACE(FIBRE_VERBOSE,
              ("k4xFibreSetCurrent: %p [sp=%p current=%p]", fibre, fibre ? fibre->m_SavedSp : NULL,
               tls()->g_CurrentFibre));
     tls()->g_CurrentFibre = fibre;
@@ -216,7 +216,7 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
     f->m_Allocation = stack;
     memset(stack, 0, (size_t)stackSize);
     k4xFibreReset(f, entry, param);
-    QZ_TRACE("FIBRE", true,
+    QZ_TRACE(FIBRE,
              ("k4xFibreCreate: %p fn=%p param=%p [sp=%p current=%p ss=%d]", f, (void*)entry, param,
               f->m_SavedSp, tls()->g_CurrentFibre, stackSize));
     return f;
@@ -229,8 +229,8 @@ void k4xFibreSwitch(k4xFibre* target)
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "k4xFibreSwitch failed");
         return;
     }
-    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreSwitch() %p from %p", target, current));
-    QZ_TRACE("FIBRE_VERBOSE", false,
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreSwitch() %p from %p", target, current));
+    QZ_TRACE(FIBRE_VERBOSE,
              ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
     void* sp = k4xFibreGetStackPtr(target);
     current->m_ExceptionList = k4xFibreGetExceptionList_platform();
@@ -242,22 +242,22 @@ void k4xFibreSwitch(k4xFibre* target)
 void k4xFibreDeleteCurrent(void)
 {
     k4xFibre* f = tls()->g_CurrentFibre;
-    QZ_TRACE("FIBRE_VERBOSE", false,
+    QZ_TRACE(FIBRE_VERBOSE,
              ("k4xFibreDeleteCurrent: %p [sp=%p current=%p]", f, f ? f->m_SavedSp : NULL, f));
     if (!f)
         return;
     freeStack(f);
-    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreDeleteCurrent 2"));
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreDeleteCurrent 2"));
     QZ_ASSERT_AS("K4X_INTERNAL", 0, k4xFibreIsValid(f), "IsValid(p)", NULL, NULL);
     freeEntry(f);
     tls()->g_CurrentFibre = NULL;
-    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreDeleteCurrent 3"));
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreDeleteCurrent 3"));
 }
 
 void k4xFibreExit(k4xFibre* target)
 {
     k4xFibre* current = tls()->g_CurrentFibre;
-    QZ_TRACE("FIBRE", true, ("k4xFibreExit() to %p from %p", target, current));
+    QZ_TRACE(FIBRE, ("k4xFibreExit() to %p from %p", target, current));
     bool valid = k4xFibreIsValid(target);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
                  "IsValid(fibre)", NULL, NULL);
@@ -279,7 +279,7 @@ void k4xFibreRun(void)
 {
     k4xFibre* self = tls()->g_CurrentFibre;
     void* rtn = self->m_Entry(self->m_Param);
-    QZ_TRACE("FIBRE", true, ("calling k4xFibreExit() (rtn=%p)", rtn));
+    QZ_TRACE(FIBRE, ("calling k4xFibreExit() (rtn=%p)", rtn));
     k4xFibreExit(tls()->g_MainFibre);
 }
 

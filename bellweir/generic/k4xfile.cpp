@@ -94,7 +94,7 @@ int k4xFileSetDrive(const char* prefix, const char* hostFolder)
             drive = i;
     if (drive < 0)
         return 1;
-    FILE_VTRACE("Setting %s to %s", prefix, hostFolder ? hostFolder : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("Setting %s to %s", prefix, hostFolder ? hostFolder : "(null)"));
     g_k4xFileGlobals.driveFolders[drive] = hostFolder;
     if (hostFolder != nullptr)
         k4xFileMountHostFolder(drive, drive != K4X_FILE_DRIVE_ROM);
@@ -105,7 +105,7 @@ int k4xFileSetDrive(const char* prefix, const char* hostFolder)
 
 bool k4xFileSetRoot(const char* root)
 {
-    FILE_TRACE("setting k4xFile root: %s", root ? root : "(null)");
+    QZ_TRACE(FILE, ("setting k4xFile root: %s", root ? root : "(null)"));
     char tmp[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(tmp, root, K4X_DEVICE_FILE))
         return true;
@@ -181,13 +181,13 @@ const char* k4xFileGetDrivePrefix(int drive)
     if (drive == K4X_FILE_DRIVE_RAW)
         return "";
     if (drive >= 0 && drive < 3) {
-        FILE_VTRACE("k4xFileGetDrivePrefix: %d -> %s", drive,
-                    g->driveFolders[drive] ? g->driveFolders[drive] : "(null)");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileGetDrivePrefix: %d -> %s", drive,
+                    g->driveFolders[drive] ? g->driveFolders[drive] : "(null)"));
         return g->driveFolders[drive];
     }
     if ((drive == 4 || drive == 5) && g->extraPrefixes[drive - 4][0])
         return g->extraFolders[drive - 4];
-    FILE_VTRACE("k4xFileGetDrivePrefix failed: %d", drive);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileGetDrivePrefix failed: %d", drive));
     return nullptr;
 }
 
@@ -289,7 +289,7 @@ static int HostPathTooLong(char* out, const char* path, size_t length, int outSi
 
 int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSize, int errorDevice)
 {
-    FILE_VTRACE("k4xFileGetSystemPathManual: %s index: %i", path ? path : "(null)", drive);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileGetSystemPathManual: %s index: %i", path ? path : "(null)", drive));
     if (outSize <= 0)
         return 1;
     out[0] = 0;
@@ -346,7 +346,7 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         if (*p == '/')
             *p = '\\';
     memcpy(out, full, length + 1);
-    FILE_VTRACE("k4xFileGetSystemPathManual result: %s", out);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileGetSystemPathManual result: %s", out));
     return 0;
 }
 
@@ -427,8 +427,8 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
             for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
                 k4xFileSystem* fs = &g->fileSystems[i];
                 if (i != K4X_FILE_DRIVE_RAW && fs->m_Valid && AskExists(fs, copy)) {
-                    FILE_TRACE("Warning: Copying file %s from read-only filesystem to RAM "
-                               "filesystem to allow write access to it", copy);
+                    QZ_TRACE(FILE, ("Warning: Copying file %s from read-only filesystem to RAM "
+                               "filesystem to allow write access to it", copy));
                     k4xFileCopyToRAM_platform(copy);
                     break;
                 }

@@ -158,7 +158,7 @@ static void MetricsClosed(const k4xFile* f)
 k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    FILE_VTRACE("k4xFileOpen: start: '%s' [%s]", path ? path : "(null)", mode ? mode : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileOpen: start: '%s' [%s]", path ? path : "(null)", mode ? mode : "(null)"));
     if (ServiceOff())
         return nullptr;
     if (mode == nullptr) {
@@ -177,7 +177,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
     }
     k4xFile* f = TakeHandle();
     if (f == nullptr) {
-        FILE_TRACE("k4xFileOpen handle alloc FAILED: (\"%s\",\"%s\")", path, mode);
+        QZ_TRACE(FILE, ("k4xFileOpen handle alloc FAILED: (\"%s\",\"%s\")", path, mode));
         k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
         return nullptr;
     }
@@ -186,7 +186,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
     s32 access = 0, binary = 0;
     bool noUser = false;
     if (k4xFilePathInterpretMode(mode, &access, &binary, &noUser) != 0) {
-        FILE_TRACE("k4xFileOpen k4xFilePathInterpretMode failed");
+        QZ_TRACE(FILE, ("k4xFileOpen k4xFilePathInterpretMode failed"));
         ReleaseHandle(f);
         return nullptr;
     }
@@ -206,7 +206,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
         fs = k4xFileResolve(copy, flags, K4X_DEVICE_FILE);
     }
     if (fs == nullptr) {
-        FILE_TRACE("k4xFileOpen failed: ('%s', '%s') (root = %s)", copy, mode, g->root);
+        QZ_TRACE(FILE, ("k4xFileOpen failed: ('%s', '%s') (root = %s)", copy, mode, g->root));
         ReleaseHandle(f);
         return nullptr;
     }
@@ -247,11 +247,11 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
         if (k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_ROM, sizeof host, K4X_DEVICE_FILE))
             k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_RAM, sizeof host, K4X_DEVICE_FILE);
         k4xInternalCallEnd();
-        FILE_TRACE("k4xFileOpen FAILED: (\"%s\",\"%s\") [%s]", copy, mode, host);
+        QZ_TRACE(FILE, ("k4xFileOpen FAILED: (\"%s\",\"%s\") [%s]", copy, mode, host));
         ReleaseHandle(f);
         return nullptr;
     }
-    FILE_TRACE("k4xFileOpen(\"%s\",\"%s\") succeeded, handle = %p", copy, mode, (void*)f);
+    QZ_TRACE(FILE, ("k4xFileOpen(\"%s\",\"%s\") succeeded, handle = %p", copy, mode, (void*)f));
     MetricsOpened(path, mode);
     k4xFileCopyText(f->path, path, sizeof f->path);
     QzPathNormalise(f->path);
@@ -266,7 +266,7 @@ k4xFile* k4xFileOpen(const char* path, const char* mode)
 k4xFile* k4xFileOpenFromMemory(void* buffer, u32 length)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    FILE_VTRACE("k4xFileOpenFromMemory");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileOpenFromMemory"));
     if (ServiceOff())
         return nullptr;
     if (buffer == nullptr) {
@@ -309,7 +309,7 @@ int k4xFileInvalidateBuffer(void)
     k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     k4xFile* f = b->owner;
     b->owner = nullptr;
-    FILE_VTRACE("k4xFileInvalidateBuffer: %p %d", (void*)f, (int)b->dirty);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileInvalidateBuffer: %p %d", (void*)f, (int)b->dirty));
     int result = 0;
     if (f != nullptr) {
         if (b->dirty) {
@@ -356,7 +356,7 @@ static void Fill(k4xFile* f)
         EmptyBuffer();
         return;
     }
-    FILE_VTRACE("filled buffer with %d bytes (file=%p pos=%d)", (int)got, (void*)f, (int)FsSeek(f, 0, 1));
+    QZ_TRACE(FILE_VERBOSE, ("filled buffer with %d bytes (file=%p pos=%d)", (int)got, (void*)f, (int)FsSeek(f, 0, 1)));
     b->cursor = 0;
     b->extent = b->bytesRead = got;
 }
@@ -402,7 +402,7 @@ static s32 BufferedRead(k4xFile* f, u8* dst, s32 n)
         }
     }
     if (done < n) {
-        FILE_VTRACE("setting EOF in file read");
+        QZ_TRACE(FILE_VERBOSE, ("setting EOF in file read"));
         f->flags |= K4X_FILE_HANDLE_EOF;
     }
     return done;
@@ -481,7 +481,7 @@ s32 k4xFileClose(k4xFile* f)
 s32 k4xFileCloseInternal(k4xFile* f)
 {
     MetricsClosed(f);
-    FILE_VTRACE("k4xFileClose handle = %p", (void*)f);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileClose handle = %p", (void*)f));
     int result = 0;
     if (Owns(f) && k4xFileInvalidateBuffer() != 0)
         result = 1;
@@ -503,7 +503,7 @@ u32 k4xFileRead(void* buf, u32 size, u32 count, k4xFile* f)
         return 0;
     }
     if (size == 0 || count == 0) {
-        FILE_VTRACE("k4xFileRead: %s is 0", size == 0 ? "size" : "count");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileRead: %s is 0", size == 0 ? "size" : "count"));
         return 0;
     }
     u64 total = (u64)size * count;
@@ -533,7 +533,7 @@ u32 k4xFileRead(void* buf, u32 size, u32 count, k4xFile* f)
     u32 items = (u32)got / size;
     if (items < count)
         EofCheck(f);
-    FILE_VTRACE("k4xFileRead: %u %u -> %d", size, count, (int)items);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileRead: %u %u -> %d", size, count, (int)items));
     return items;
 }
 
@@ -583,7 +583,7 @@ u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* f)
         return 0;
     }
     if (size == 0 || count == 0) {
-        FILE_VTRACE("not writing to file as %s is 0", size == 0 ? "size" : "count");
+        QZ_TRACE(FILE_VERBOSE, ("not writing to file as %s is 0", size == 0 ? "size" : "count"));
         return 0;
     }
     if (f->flags & K4X_FILE_HANDLE_TEXT)
@@ -598,8 +598,8 @@ u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* f)
     if (n >= 0 && wrote == n)
         return count;
     k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p", (int)n, (void*)f);
-    FILE_TRACE("Error writing to file (data=%p, size=%u, count=%u, handle=%p), wrote %u", data, size, count,
-               (void*)f, (unsigned)(wrote > 0 ? wrote : 0));
+    QZ_TRACE(FILE, ("Error writing to file (data=%p, size=%u, count=%u, handle=%p), wrote %u", data, size, count,
+               (void*)f, (unsigned)(wrote > 0 ? wrote : 0)));
     // Whole items that reached the file are reported, so that nothing the
     // caller is told was not written is in the file unaccounted.
     return wrote > 0 ? (u32)wrote / size : 0;
@@ -648,7 +648,7 @@ static s32 SizeRaw(k4xFile* f)
     if (FsSeek(f, 0, 2) < 0)
         return -1;
     s32 size = TellRaw(f);
-    FILE_VTRACE("k4xFileGetSize: %d", (int)size);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileGetSize: %d", (int)size));
     if (FsSeek(f, pos, 0) < 0)
         return -1;
     return size;
@@ -656,7 +656,7 @@ static s32 SizeRaw(k4xFile* f)
 
 s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
 {
-    FILE_VTRACE("k4xFileSeek: %p %d %d", (void*)f, (int)offset, (int)origin);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileSeek: %p %d %d", (void*)f, (int)offset, (int)origin));
     if (ServiceOff() || !HandleOk(f))
         return 1;
     if (origin < 0 || origin > 2) {
@@ -692,7 +692,7 @@ s32 k4xFileTell(k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return -1;
     s32 pos = TellRaw(f);
-    FILE_VTRACE("k4xFileTell %p -> %d", (void*)f, (int)pos);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileTell %p -> %d", (void*)f, (int)pos));
     return pos;
 }
 

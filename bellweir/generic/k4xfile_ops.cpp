@@ -4,13 +4,13 @@
 
 static bool CheckExists(const char* path)
 {
-    FILE_VTRACE("k4xFileCheckExists: %s", path ? path : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileCheckExists: %s", path ? path : "(null)"));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return false;
     k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_QUIET, K4X_DEVICE_FILE);
     bool yes = fs != nullptr && k4xFileCallFS(fs, fs->slots.exists, (s32)0, (const char*)copy) != 0;
-    FILE_VTRACE("k4xFileCheckExists '%s': %d", copy, (int)yes);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileCheckExists '%s': %d", copy, (int)yes));
     return yes;
 }
 
@@ -93,7 +93,7 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
         }
         return ResolvesQuietly(path, K4X_FILE_RESOLVE_WRITE) ? 1 : 0;
     case K4X_FILE_SIZE: {
-        FILE_VTRACE("k4xFileGetFileInt(K4X_FILE_SIZE) (%s)", path);
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileGetFileInt(K4X_FILE_SIZE) (%s)", path));
         s64 size = SizeOf(path, direct);
         if (size == -1)
             k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
@@ -154,10 +154,10 @@ s32 k4xFileGetInt(s32 property)
     switch (property) {
     case K4X_FILE_ROM_EXISTS:
         if (k4xFileGetDrivePrefix(K4X_FILE_DRIVE_ROM) != nullptr) {
-            FILE_TRACE("ROM Drive exists");
+            QZ_TRACE(FILE, ("ROM Drive exists"));
             return 1;
         }
-        FILE_TRACE("ROM Drive doesn't exist");
+        QZ_TRACE(FILE, ("ROM Drive doesn't exist"));
         return 0;
     case K4X_FILE_RAM_TOTAL:
         return ClampS32(k4xFileGetFileIntInternal("ram://", K4X_FILE_SPACE_TOTAL, false));
@@ -204,7 +204,7 @@ s32 k4xFileRename(const char* from, const char* to)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileRename: %s -> %s", from ? from : "(null)", to ? to : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileRename: %s -> %s", from ? from : "(null)", to ? to : "(null)"));
     char a[K4X_FILE_DEVICE_PATH_SIZE], b[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(a, from, K4X_DEVICE_FILE) || k4xFileCheckPath(b, to, K4X_DEVICE_FILE))
         return 1;
@@ -233,7 +233,7 @@ s32 k4xFileDelete(const char* path)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileDelete: %s", path ? path : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileDelete: %s", path ? path : "(null)"));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
@@ -247,7 +247,7 @@ s32 k4xFileMakeDirectory(const char* path)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileMakeDirectory: %s", path ? path : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileMakeDirectory: %s", path ? path : "(null)"));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
@@ -264,7 +264,7 @@ s32 k4xFileDeleteDirectory(const char* path)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileDeleteDirectory: %s", path ? path : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileDeleteDirectory: %s", path ? path : "(null)"));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
@@ -279,7 +279,7 @@ s32 k4xFileTruncate(const char* path, u32 size)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileTruncate: %s - %u", path ? path : "(null)", size);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileTruncate: %s - %u", path ? path : "(null)", size));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
@@ -310,7 +310,7 @@ static bool ListOn(k4xFileSystem* fs, const char* dir, void (*fn)(const char*, v
 int k4xFileEnumAllInDirectory(const char* dir, void (*fn)(const char* name, void* user), void* user)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    FILE_VTRACE("k4xFileEnumAllInDirectory: %s", dir ? dir : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileEnumAllInDirectory: %s", dir ? dir : "(null)"));
     if (dir == nullptr) {
         for (int d = 0; d < K4X_FILE_DRIVE_COUNT; ++d) {
             const char* name = "";
@@ -320,19 +320,19 @@ int k4xFileEnumAllInDirectory(const char* dir, void (*fn)(const char* name, void
                 name = k4xFileDriveName(d);
             if (name[0]) {
                 fn(name, user);
-                FILE_TRACE("Enum all drives %s", name);
+                QZ_TRACE(FILE, ("Enum all drives %s", name));
             }
         }
         return 0;
     }
     bool any = false;
     if (strstr(dir, "://") != nullptr) {
-        FILE_VTRACE("k4xFileEnumAllInDirectory with specified drive");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileEnumAllInDirectory with specified drive"));
         int d = k4xFileGetDriveIndex(dir);
         if (d != -1)
             any |= ListOn(&g->fileSystems[d], dir, fn, user);
     } else {
-        FILE_VTRACE("k4xFileEnumAllInDirectory list ROM and RAM folders");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileEnumAllInDirectory list ROM and RAM folders"));
         any |= ListOn(&g->fileSystems[K4X_FILE_DRIVE_ROM], dir, fn, user);
         any |= ListOn(&g->fileSystems[K4X_FILE_DRIVE_RAM], dir, fn, user);
     }
@@ -352,7 +352,7 @@ static void InsertName(const char* raw, void* user)
 {
     k4xFileList* list = (k4xFileList*)user;
     if (raw[0] == 0) {
-        FILE_VTRACE("*** Not going to add empty string to a file list ***");
+        QZ_TRACE(FILE_VERBOSE, ("*** Not going to add empty string to a file list ***"));
         return;
     }
     char name[256];
@@ -425,7 +425,7 @@ k4xFileList* k4xFileListDirectory(const char* dir)
         memset(names, 0, (size_t)total + 1);
         k4xFileEnumAllInDirectory(d, InsertName, list);
     }
-    FILE_VTRACE("k4xFileListDirectory: %p %d %s", (void*)list, (int)list->size, dir ? dir : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileListDirectory: %p %d %s", (void*)list, (int)list->size, dir ? dir : "(null)"));
     return list;
 }
 
@@ -441,7 +441,7 @@ s32 k4xFileListNext(k4xFileList* list, char* out, s32 outLen)
 {
     if (ServiceOff() || !ListOk(list))
         return 1;
-    FILE_VTRACE("k4xFileListNext: %p %s", (void*)list, list->cursor ? list->cursor : "");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileListNext: %p %s", (void*)list, list->cursor ? list->cursor : ""));
     if (out == nullptr) {
         return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null ptr");
     }

@@ -17,10 +17,6 @@
 
 #define K4X_FILE_DEVICE K4X_DEVICE_FILE
 
-// Trace lines of the file service; _VERBOSE is off unless asked for.
-#define FILE_TRACE(...) QZ_TRACE("FILE", true, (__VA_ARGS__))
-#define FILE_VTRACE(...) QZ_TRACE("FILE_VERBOSE", false, (__VA_ARGS__))
-
 // The guard of the file calls: true (after error UNAVAIL) while the file
 // service is down.
 inline bool ServiceOff(void)

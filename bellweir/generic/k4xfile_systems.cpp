@@ -78,7 +78,7 @@ int k4xFileRemoveFileSystem(bool isUser, s32 index)
     for (int i = 0; i < K4X_FILE_HANDLES; ++i) {
         k4xFile* f = g->files.ItemAt(i);
         if (g->files.IsValid(f) && f->fileSystem == fs) {
-            FILE_TRACE("Warning: Closing file handle %p as its file system is being removed", (void*)f);
+            QZ_TRACE(FILE, ("Warning: Closing file handle %p as its file system is being removed", (void*)f));
             k4xFileCloseInternal(f);
         }
     }
@@ -304,7 +304,7 @@ s32 k4xFileAddUserFileSys(const k4xFileUserCallbacks* rec)
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE)) {
         return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNAVAIL, 1, NULL);
     }
-    FILE_TRACE("k4xFileAddUserFileSys Version:%i", (int)(k4xFileAppVersion() & 0xff));
+    QZ_TRACE(FILE, ("k4xFileAddUserFileSys Version:%i", (int)(k4xFileAppVersion() & 0xff)));
     if (rec == nullptr || !rec->open || !rec->read || !rec->required2 || !rec->seek || !rec->tell ||
         !rec->close || !rec->opendir || !rec->readdir || !rec->closedir) {
         return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);

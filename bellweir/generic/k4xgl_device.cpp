@@ -9,7 +9,7 @@ extern "C" {
 
 bool k4xGLIsPresent(void)
 {
-    QZ_TRACE("LOADER", true, ("GL not present, resolving all GL symbols to unavailable"));
+    QZ_TRACE(LOADER, ("GL not present, resolving all GL symbols to unavailable"));
     return false;
 }
 

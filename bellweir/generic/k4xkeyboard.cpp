@@ -41,7 +41,7 @@ void Notify(k4xKey key, u8 pressed)
 
 void AddPair(k4xKey abstractKey, k4xKey realKey)
 {
-    QZ_TRACE("KEYBOARD_VERBOSE", false,
+    QZ_TRACE(KEYBOARD_VERBOSE,
              ("Mapping abstract key k4xKey%s to %s ", k4xKeyboardAbstractKeyName(abstractKey),
               Display(realKey).text));
     for (k4xKeyboardAbstractPair& p : G()->g_AbstractMap)
@@ -79,7 +79,7 @@ void k4xKeyboardRebuildAbstractMap(void)
         k4xKey real = k4xConfigGetK4XString(name, value) == 0 ? k4xKeyboardParseKeyName(value)
                                                               : DefaultRealKey(abs);
         if (real == 0)
-            QZ_TRACE("KEYBOARD", true, ("No abstract key mapping for %s", name));
+            QZ_TRACE(KEYBOARD, ("No abstract key mapping for %s", name));
         AddPair(abs, real);
         for (int n = 2;; ++n) {
             char numbered[32];
@@ -122,7 +122,7 @@ void k4xKeyboardInjectKey(k4xKey key, u8 pressed)
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD))
         return;
     if (key < 1 || key > 210) {
-        QZ_TRACE("KEYBOARD", true, ("warning: got key event (%d) out of range [%d-%d]", key, 1, 210));
+        QZ_TRACE(KEYBOARD, ("warning: got key event (%d) out of range [%d-%d]", key, 1, 210));
         return;
     }
     k4xKeyboardGlobals* g = G();
@@ -131,15 +131,15 @@ void k4xKeyboardInjectKey(k4xKey key, u8 pressed)
         if (r != 0)
             key = k4xKeyLeft + (((key - k4xKeyLeft + r) % 4) + 4) % 4;
     }
-    QZ_TRACE("KEYBOARD_VERBOSE", false,
+    QZ_TRACE(KEYBOARD_VERBOSE,
              ("Key Event: key #%d, %s %s", key, Display(key).text, pressed ? "down" : "up"));
     u8& state = g->g_Current[key];
     if (pressed && (state & 1)) {
-        QZ_TRACE("KEYBOARD_VERBOSE", false, ("Got multiple down event for key %s", Display(key).text));
+        QZ_TRACE(KEYBOARD_VERBOSE, ("Got multiple down event for key %s", Display(key).text));
         return;
     }
     if (!pressed && !(state & 1)) {
-        QZ_TRACE("KEYBOARD_VERBOSE", false, ("Got lone up event for key %s", Display(key).text));
+        QZ_TRACE(KEYBOARD_VERBOSE, ("Got lone up event for key %s", Display(key).text));
         return;
     }
     state = pressed ? (u8)(state | 3) : (u8)((state & ~1) | 4);
@@ -147,7 +147,7 @@ void k4xKeyboardInjectKey(k4xKey key, u8 pressed)
     for (const k4xKeyboardAbstractPair& p : g->g_AbstractMap) {
         if (p.realKey != key || (p.abstractKey == 0 && p.realKey == 0))
             continue;
-        QZ_TRACE("KEYBOARD_VERBOSE", false,
+        QZ_TRACE(KEYBOARD_VERBOSE,
                  ("Mapping key #%d(%s) to abstract key k4xKey%s", key, Display(key).text,
                   k4xKeyboardAbstractKeyName(p.abstractKey)));
         Notify(p.abstractKey, pressed);
@@ -166,7 +166,7 @@ void AddChar(u16 ch)
         g->g_CharCount--;
         g->g_CharStart = (u8)((g->g_CharStart + 1) % K4X_KEYBOARD_CHAR_QUEUE);
     }
-    QZ_TRACE("KEYBOARD_VERBOSE", false, ("AddChar: %x", ch));
+    QZ_TRACE(KEYBOARD_VERBOSE, ("AddChar: %x", ch));
     g->g_Chars[(g->g_CharStart + g->g_CharCount) % K4X_KEYBOARD_CHAR_QUEUE] = ch;
     g->g_CharCount++;
 }
@@ -176,7 +176,7 @@ void k4xKeyboardClear(u8 sendReleases)
     if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return;
     k4xKeyboardGlobals* g = G();
-    QZ_TRACE("KEYBOARD_VERBOSE", false, ("k4xKeyboardClear"));
+    QZ_TRACE(KEYBOARD_VERBOSE, ("k4xKeyboardClear"));
     // Keys down now, not only at the last update, get their release: a key
     // pressed since then would otherwise lose it.
     if (sendReleases)
@@ -199,7 +199,7 @@ u16 k4xKeyboardGetChar(void)
     const u16 ch = g->g_Chars[g->g_CharStart];
     g->g_CharStart = (u8)((g->g_CharStart + 1) % K4X_KEYBOARD_CHAR_QUEUE);
     g->g_CharCount--;
-    QZ_TRACE("KEYBOARD_VERBOSE", false, ("GetChar: new_start=%d -> %x %c", g->g_CharStart, ch, ch));
+    QZ_TRACE(KEYBOARD_VERBOSE, ("GetChar: new_start=%d -> %x %c", g->g_CharStart, ch, ch));
     return ch;
 }
 

@@ -151,7 +151,7 @@ extern "C" {
 
 const char* k4xKeyName(k4xKey key)
 {
-    QZ_TRACE("KEYBOARD_VERBOSE", false, ("k4xKeyName %i", key & 0xFF));
+    QZ_TRACE(KEYBOARD_VERBOSE, ("k4xKeyName %i", key & 0xFF));
     if (key < 0 || key >= K4X_KEYBOARD_KEYS)
         return "###";
     const NamedKey* k = FindIrregular(key);

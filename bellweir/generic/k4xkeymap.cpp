@@ -148,7 +148,7 @@ u32 k4xKeyboardRemapUK(u32 scanCode)
 k4xResult k4xKeyboardInit_platform(void)
 {
     if (g_Initialised) {
-        QZ_TRACE("KEYBOARD", true, ("KeyboardDevice is already initialised."));
+        QZ_TRACE(KEYBOARD, ("KeyboardDevice is already initialised."));
         return 1;
     }
     g_Initialised = true;

@@ -23,7 +23,7 @@ void* GuardedFailure(u32 n, bool msgOnFail)
         QzErrorShow("Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n);
         k4xMemoryDebugBreak();
     } else {
-        QZ_TRACE("MEMORY", true, ("Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n));
+        QZ_TRACE(MEMORY, ("Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n));
     }
     G()->outOfMemory = 1;
     return NULL;
@@ -86,7 +86,7 @@ void k4xMemoryAddGuarded(void* base, u32 size, const char* name)
         r->base = base;
         r->name = copy;
         r->size = size;
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryAddGuarded %s %p [%d] pos=%d",
+        QZ_TRACE(MEMORY_VERBOSE, ("k4xMemoryAddGuarded %s %p [%d] pos=%d",
                      copy != NULL ? copy : "", base, (s32)size, i));
         return;
     }
@@ -100,7 +100,7 @@ void k4xMemoryRemoveGuarded(void* base)
         if (r->base != base || base == NULL)
             continue;
         r->base = NULL;
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryRemoveGuarded %s %p [%d]",
+        QZ_TRACE(MEMORY_VERBOSE, ("k4xMemoryRemoveGuarded %s %p [%d]",
                      r->name != NULL ? r->name : "", base, (s32)r->size));
         k4xFreeOS(r->name);
         r->name = NULL;
@@ -132,7 +132,7 @@ k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode)
         return 1;
     QZ_ASSERT_AS("K4X", 0, (size % 4096) == 0, "(size % 4096) == 0", NULL, NULL);
     QZ_ASSERT_AS("K4X", 0, ((intptr_t)address % 4096) == 0, "((intptr_t)address % 4096) == 0", NULL, NULL);
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryProtect: flags=%s%s%s addr=%p size=%d pages=%d",
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xMemoryProtect: flags=%s%s%s addr=%p size=%d pages=%d",
                  (mode & 1) ? "r" : "-", (mode & 2) ? "w" : "-", (mode & 4) ? "x" : "-", address,
                  size, size / 4096));
     k4xPageAccess access;

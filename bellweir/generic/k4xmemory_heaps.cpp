@@ -129,7 +129,7 @@ k4xResult CreateHeap(s32 id, bool messageBox)
         QzMemManagerDLCreate(h->dl, memory, (u32)h->size & ~7u, false);
     }
     HeapMetricsCreated(id);
-    QZ_TRACE("MEMORY_VERBOSE", false, ("created heap %p %p size=%d", record, memory, h->size));
+    QZ_TRACE(MEMORY_VERBOSE, ("created heap %p %p size=%d", record, memory, h->size));
     h->flags &= ~K4X_MEMORY_INACTIVE;
     return 0;
 }
@@ -262,7 +262,7 @@ k4xResult k4xMemoryInit(void)
     // Heaps left by a failed init are released before the table is zeroed.
     ReleaseHeaps();
     memset(G()->heaps, 0, sizeof G()->heaps);
-    QZ_TRACE("MEMORY", true, ("Loader heap size=%d", K4X_LOADER_HEAP_SIZE));
+    QZ_TRACE(MEMORY, ("Loader heap size=%d", K4X_LOADER_HEAP_SIZE));
     G()->noMsgOnFail = k4xConfigGetK4XBool("MemNoMsgOnFail", false);
     // Before the heaps are created, so that their memory gets the init
     // poison too.
@@ -270,7 +270,7 @@ k4xResult k4xMemoryInit(void)
 
     for (s32 i = 0; i < K4X_MEMORY_NUM_HEAPS; ++i) {
         k4xHeap* h = &G()->heaps[i];
-        QZ_TRACE("MEMORY_VERBOSE", false, ("inialising heap %d", i));
+        QZ_TRACE(MEMORY_VERBOSE, ("inialising heap %d", i));
         char setting[32];
         snprintf(setting, sizeof setting, "MemSize%d", (int)i);
         int value = 0;
@@ -283,7 +283,7 @@ k4xResult k4xMemoryInit(void)
         if (i == 7 && size <= 0) {
             size = DEFAULT_HEAP7_SIZE;
         } else if (i == 0 && size <= 0) {
-            QZ_TRACE("MEMORY", true, ("using default size (%d) for heap0 (set MemSize in your game.vfg to override this)",
+            QZ_TRACE(MEMORY, ("using default size (%d) for heap0 (set MemSize in your game.vfg to override this)",
                          DEFAULT_HEAP0_SIZE));
             size = DEFAULT_HEAP0_SIZE;
         }
@@ -298,7 +298,7 @@ k4xResult k4xMemoryInit(void)
 
         if (h->size > 0) {
             bool inactive = (h->flags & K4X_MEMORY_INACTIVE) != 0;
-            QZ_TRACE("MEMORY", true, ("Initialised heap %d size=%d%s", i, h->size,
+            QZ_TRACE(MEMORY, ("Initialised heap %d size=%d%s", i, h->size,
                          inactive ? " (inactive)" : ""));
             if (!inactive && CreateHeap(i, false) != 0) {
                 ReleaseHeaps();
@@ -307,7 +307,7 @@ k4xResult k4xMemoryInit(void)
         }
     }
 
-    QZ_TRACE("MEMORY_VERBOSE", false, ("Done heap initialisation"));
+    QZ_TRACE(MEMORY_VERBOSE, ("Done heap initialisation"));
     void* probe = k4xMallocOS(HOST_CHECK_SIZE, false);
     if (probe == NULL) {
         ReleaseHeaps();
@@ -379,7 +379,7 @@ void* k4xMemoryHeapAddress(s32 id)
         return NULL;
     }
     void* address = h->dl != NULL ? static_cast<void*>(h->dl) : static_cast<void*>(h->stack);
-    QZ_TRACE("MEMORY", true, ("HeapAddress = %p", address));
+    QZ_TRACE(MEMORY, ("HeapAddress = %p", address));
     return address;
 }
 
@@ -405,14 +405,14 @@ void* k4xMallocBase(s32 size)
         return NULL;
     }
     k4xMemoryTrackAlloc(p, size, id);
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMallocBase %d [heap=%d] %p", size, id, p));
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xMallocBase %d [heap=%d] %p", size, id, p));
     return p;
 }
 
 void* k4xReallocBase(void* p, s32 size)
 {
     if (p == NULL) {
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xReallocBase: NULL"));
+        QZ_TRACE(MEMORY_VERBOSE, ("k4xReallocBase: NULL"));
         return k4xMallocBase(size);
     }
     s32 owner = Owner(p);
@@ -446,7 +446,7 @@ void* k4xReallocBase(void* p, s32 size)
                        size, free, lfb);
         return NULL;
     }
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xReallocBase: %p -> %p", p, r));
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xReallocBase: %p -> %p", p, r));
     k4xMemoryTrackRealloc(p, r, size);
     return r;
 }
@@ -455,7 +455,7 @@ void k4xFreeBase(void* p)
 {
     if (p == NULL)
         return;
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xFreeBase %p", p));
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xFreeBase %p", p));
     s32 owner = Owner(p);
     bool tracked = k4xMemoryTrackFreeFound(p) != 0;
     // Freeing what is not a live block (a double free, a pointer into a
@@ -512,11 +512,11 @@ k4xResult k4xMemorySetInt(s32 property, s32 value)
 k4xResult k4xMemorySetUserMemMgr(const k4xMemoryUserMemMgr* mgr)
 {
     if (mgr == NULL) {
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemorySetUserMemMgr NULL"));
+        QZ_TRACE(MEMORY_VERBOSE, ("k4xMemorySetUserMemMgr NULL"));
         G()->userMemMgr = DefaultManager();
         return 0;
     }
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc,
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc,
                  (void*)mgr->realloc, (void*)mgr->free));
     if (mgr->malloc == NULL || mgr->realloc == NULL || mgr->free == NULL) {
         return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "NULL ptr argument");
@@ -554,7 +554,7 @@ void* k4xMalloc(s32 size)
                  "memory subsystem not initialised");
     if (fn == NULL)
         return NULL;
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMalloc %d [%p]", size, (void*)fn));
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xMalloc %d [%p]", size, (void*)fn));
     return reinterpret_cast<void*>((uintptr_t)k4xStackSwitchCallOnGameStack(
         reinterpret_cast<void*>(fn), AsArg(size), NULL, NULL, NULL, NULL, NULL));
 }

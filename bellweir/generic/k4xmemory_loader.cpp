@@ -27,7 +27,7 @@ void HostFailure(const char* fmt, u32 size, bool msgOnFail)
         QzErrorShow(fmt, (s32)size);
         k4xMemoryDebugBreak();
     } else {
-        QZ_TRACE("MEMORY", true, (fmt, (s32)size));
+        QZ_TRACE(MEMORY, (fmt, (s32)size));
     }
     G()->outOfMemory = 1;
 }
@@ -125,7 +125,7 @@ void* k4xMallocLoader(s32 size)
         k4xOSUnlock_platform(G()->loaderLock);
     if (p != NULL) {
         memset(p, 0, (size_t)size);
-        QZ_TRACE("LOADER_MEMORY", false, ("k4xMallocLoader %p [%d]", p, size));
+        QZ_TRACE(LOADER_MEMORY, ("k4xMallocLoader %p [%d]", p, size));
         return p;
     }
     QzErrorShow("Internal out of memory in k4x loader heap [alloc size = %d] [total=%d]", size,
@@ -139,7 +139,7 @@ void k4xFreeLoader(void* p)
     QzMemManagerDL* heap = G()->g_LoaderHeap;
     if (p == NULL || heap == NULL)
         return;
-    QZ_TRACE("LOADER_MEMORY", false, ("k4xFreeLoader %p", p));
+    QZ_TRACE(LOADER_MEMORY, ("k4xFreeLoader %p", p));
     if (G()->loaderLock != NULL)
         k4xOSLock_platform(G()->loaderLock);
     bool ours = QzMemManagerDLOwns(heap, p);
@@ -148,7 +148,7 @@ void k4xFreeLoader(void* p)
     if (G()->loaderLock != NULL)
         k4xOSUnlock_platform(G()->loaderLock);
     if (!ours) {
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xFreeLoader non loader block at %p, passing to OS", p));
+        QZ_TRACE(MEMORY_VERBOSE, ("k4xFreeLoader non loader block at %p, passing to OS", p));
         k4xFreeOS(p);
     }
 }

@@ -66,10 +66,10 @@ s32 MapTouch(s32 osId)
         for (int i = start; i < K4X_POINTER_TOUCH_MAX; ++i)
             if (g->k4xPointerTouchIDMap[i] == -1) {
                 g->k4xPointerTouchIDMap[i] = osId;
-                QZ_TRACE("POINTER_VERBOSE", false, ("Mapping OS Touch ID %u to K4X ID %d", (unsigned)osId, i));
+                QZ_TRACE(POINTER_VERBOSE, ("Mapping OS Touch ID %u to K4X ID %d", (unsigned)osId, i));
                 return i;
             }
-        QZ_TRACE("POINTER", true, ("Out of OS touch -> K4X touch id mappings!"));
+        QZ_TRACE(POINTER, ("Out of OS touch -> K4X touch id mappings!"));
         k4xPointerReleaseAll();
     }
     return -1;
@@ -80,10 +80,10 @@ void UnmapTouch(s32 osId)
     for (int i = 0; i < K4X_POINTER_TOUCH_MAX; ++i)
         if (G()->k4xPointerTouchIDMap[i] == osId) {
             G()->k4xPointerTouchIDMap[i] = -1;
-            QZ_TRACE("POINTER_VERBOSE", false, ("Unmapping OS Touch ID %u and K4X ID %d", (unsigned)osId, i));
+            QZ_TRACE(POINTER_VERBOSE, ("Unmapping OS Touch ID %u and K4X ID %d", (unsigned)osId, i));
             return;
         }
-    QZ_TRACE("POINTER", true, ("Unknown OS touch ID %u", (unsigned)osId));
+    QZ_TRACE(POINTER, ("Unknown OS touch ID %u", (unsigned)osId));
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ void k4xPointerInjectMotion(s32 x, s32 y, s32 osTouchId, u8 sendNow)
         const s32 id = MapTouch(osTouchId);
         if (id < 0)
             return;
-        QZ_TRACE("POINTER_VERBOSE", false,
+        QZ_TRACE(POINTER_VERBOSE,
                  ("move: touch id %u (OS ID = %u) (%d %d)", (unsigned)id, (unsigned)osTouchId, x, y));
         if (x != g->g_TouchX[id] || y != g->g_TouchY[id]) {
             g->g_TouchX[id] = x;
@@ -147,7 +147,7 @@ void k4xPointerInjectButton(s32 button, u8 pressed, s32 x, s32 y)
 {
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_POINTER))
         return;
-    QZ_TRACE("POINTER_VERBOSE", false, ("button %d %s (%d, %d)", button, pressed ? "DOWN" : "UP  ", x, y));
+    QZ_TRACE(POINTER_VERBOSE, ("button %d %s (%d, %d)", button, pressed ? "DOWN" : "UP  ", x, y));
     QZ_ASSERT_AS("K4X", 0, button < K4X_POINTER_BUTTON_MAX, "button < K4X_POINTER_BUTTON_MAX", NULL,
                  "invalid button: %d", button);
     if (button < 0 || button >= K4X_POINTER_BUTTON_MAX)
@@ -173,7 +173,7 @@ void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
         UnmapTouch(osTouchId);
     if (id < 0)
         return;
-    QZ_TRACE("POINTER_VERBOSE", false,
+    QZ_TRACE(POINTER_VERBOSE,
              ("touch id %u (OS id %u) %s (%d, %d) tapCount = %u", (unsigned)id, (unsigned)osTouchId,
               pressed ? "started" : "ended", x, y, pressed));
     g->g_TouchX[id] = x;
@@ -193,7 +193,7 @@ void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
         g->g_ButtonCurrent[0] = state;
         g->g_X = (s16)x;
         g->g_Y = (s16)y;
-        QZ_TRACE("POINTER_VERBOSE", false,
+        QZ_TRACE(POINTER_VERBOSE,
                  ("(old-style)touch id %u %s (%d, %d) tapCount = %u", (unsigned)id, pressed ? "started" : "ended",
                   x, y, pressed));
         k4xPointerButtonData b = {0, pressed != 0, Out(x), Out(y)};

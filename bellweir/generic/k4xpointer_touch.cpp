@@ -40,7 +40,7 @@ k4xPointerSimulatedTouch* FindSim(s32 id)
 
 void RemoveSim(k4xPointerSimulatedTouch* t)
 {
-    QZ_TRACE("POINTER_VERBOSE", false, ("Removing simulated touch id %d", t->id));
+    QZ_TRACE(POINTER_VERBOSE, ("Removing simulated touch id %d", t->id));
     k4xPointerInjectTouch(t->id, 0, t->x, t->y, 0);
     if (g_Dragged >= 0 && &g_Sim[g_Dragged] == t)
         g_Dragged = -1;
@@ -68,7 +68,7 @@ k4xPointerSimulatedTouch* CreateSim(s32 x, s32 y, s32 id)
     slot->x = x;
     slot->y = y;
     slot->id = id;
-    QZ_TRACE("POINTER_VERBOSE", false, ("Creating simulated touch id %d at (%d, %d)", id, x, y));
+    QZ_TRACE(POINTER_VERBOSE, ("Creating simulated touch id %d at (%d, %d)", id, x, y));
     k4xPointerInjectTouch(id, 1, x, y, 0);
     return slot;
 }
@@ -77,7 +77,7 @@ void MoveSim(k4xPointerSimulatedTouch* t, s32 x, s32 y)
 {
     t->x = x;
     t->y = y;
-    QZ_TRACE("POINTER_VERBOSE", false, ("Moving simulated touch id %d to (%d, %d)", t->id, x, y));
+    QZ_TRACE(POINTER_VERBOSE, ("Moving simulated touch id %d to (%d, %d)", t->id, x, y));
     k4xPointerInjectMotion(x, y, t->id, 0);
 }
 

@@ -89,7 +89,7 @@ inline void apiEnter(bool lock, void* function, u32 self)
             const char* name = k4xApiTableGetName(function);
             if (!isThreadSafeApi(name)) {
                 g->offThreadWarned = 1;
-                QZ_TRACE("DEFAULT", true, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
+                QZ_TRACE(DEFAULT, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
                                            (void*)(uintptr_t)self));
                 QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                              "K4X API function (%s) was called from outside the main thread.\n"
@@ -154,8 +154,8 @@ void k4xStackSwitchInit(void)
     if (!s->apiLock)
         s->apiLock = k4xOSCreateLock_platform();
     s->g_ThreadLocalGlobals.g_LoaderStack = NULL;
-    QZ_TRACE("FIBRE", true, ("Stack switching %s", s->stackSwitch ? "enabled" : "disabled"));
-    QZ_TRACE("FIBRE", true, ("Thunks %s", k4xStackSwitchThunksEnabled() ? "enabled" : "disabled"));
+    QZ_TRACE(FIBRE, ("Stack switching %s", s->stackSwitch ? "enabled" : "disabled"));
+    QZ_TRACE(FIBRE, ("Thunks %s", k4xStackSwitchThunksEnabled() ? "enabled" : "disabled"));
 }
 
 void k4xStackSwitchTerminate(void)
@@ -207,7 +207,7 @@ void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool no
             return slot;
         if (!wrapped) {
             k4xStackSwitchWriteThunk_platform(slot, function, !noLock);
-            QZ_TRACE("LOADER_VERBOSE", false,
+            QZ_TRACE(LOADER_VERBOSE,
                      ("Allocated function %p for callback %p [nolock=%d]", slot, function,
                       (int)noLock));
             return slot;

@@ -45,11 +45,11 @@ void CacheOwned()
     QZ_ASSERT_AS("K4X", 0, g->g_SurfaceOwned, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceOwned", NULL,
                  NULL);
     if (g->g_SurfaceCached) {
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Freeing old cached surface at %p", g->g_CachedSurface.pixels));
+        QZ_TRACE(SURFACE_VERBOSE, ("Freeing old cached surface at %p", g->g_CachedSurface.pixels));
         if (g->g_CachedSurface.pixels != g->g_UserSurface.pixels)
             k4xFreeOSGuarded(g->g_CachedSurface.pixels);
     }
-    QZ_TRACE("SURFACE_VERBOSE", false, ("Caching owned surface at %p", g->g_UserSurface.pixels));
+    QZ_TRACE(SURFACE_VERBOSE, ("Caching owned surface at %p", g->g_UserSurface.pixels));
     g->g_CachedSurface = g->g_UserSurface;
     g->g_SurfaceCached = 1;
     g->g_SurfaceOwned = 0;
@@ -60,7 +60,7 @@ void UseCached()
     k4xSurfaceGlobals* g = G();
     QZ_ASSERT_AS("K4X", 0, g->g_SurfaceCached, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceCached", NULL,
                  NULL);
-    QZ_TRACE("SURFACE_VERBOSE", false, ("Extracting owned surface at %p", g->g_CachedSurface.pixels));
+    QZ_TRACE(SURFACE_VERBOSE, ("Extracting owned surface at %p", g->g_CachedSurface.pixels));
     if (g->g_SurfaceOwned) {
         k4xSurfaceBuffer t = g->g_UserSurface;
         g->g_UserSurface = g->g_CachedSurface;
@@ -82,7 +82,7 @@ void FreeUser()
     g->g_SurfaceCached = 0;
     memset(&g->g_CachedSurface, 0, sizeof g->g_CachedSurface);
     if (g->g_SurfaceOwned) {
-        QZ_TRACE("SURFACE", true, ("freeing user surface: %p", g->g_UserSurface.pixels));
+        QZ_TRACE(SURFACE, ("freeing user surface: %p", g->g_UserSurface.pixels));
         k4xFreeOSGuarded(g->g_UserSurface.pixels);
         g->g_UserSurface.pixels = NULL;
         g->g_SurfaceOwned = 0;
@@ -108,27 +108,27 @@ int UseBackBuffer()
 {
     k4xSurfaceGlobals* g = G();
     const k4xSurfaceBuffer& dev = g->g_DeviceSurface;
-    QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: back buffer"));
+    QZ_TRACE(SURFACE, ("k4xSurfaceSetup: back buffer"));
     k4xSurfaceBuffer& back = g->g_BackBuffer;
     // Only storage of our own is a back buffer; the record may still hold
     // the device's.
     bool exists = g->g_BackBufferOwned && back.pixels != NULL;
     bool fits = exists && back.pitch * back.height == dev.pitch * dev.height;
     if (fits) {
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: set back buffer size info to same as device"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup: set back buffer size info to same as device"));
         back.width = dev.width;
         back.height = dev.height;
         back.pitch = dev.pitch;
         back.pixelType = dev.pixelType;
     } else {
         u32 size = dev.pitch * dev.height;
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: alloc back buffer"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup: alloc back buffer"));
         void* p = AllocSurface(size);
         if (p == NULL) {
             return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of OS memory");
         }
         if (exists) {
-            QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: free back buffer"));
+            QZ_TRACE(SURFACE, ("k4xSurfaceSetup: free back buffer"));
             k4xFreeOSGuarded(back.pixels);
         }
         back = dev;
@@ -151,9 +151,9 @@ void NotifyChange(s32 dir, bool sizeChange)
     k4xInternalCallEnd();
     const k4xSurfaceBuffer& u = g->g_UserSurface;
     if (sizeChange)
-        QZ_TRACE("SURFACE", true, ("Notifying app of surface size change: %ux%u", u.width, u.height));
+        QZ_TRACE(SURFACE, ("Notifying app of surface size change: %ux%u", u.width, u.height));
     else
-        QZ_TRACE("SURFACE", true, ("Notifying app of surface rotation: %s w=%u h=%u p=%u",
+        QZ_TRACE(SURFACE, ("Notifying app of surface rotation: %s w=%u h=%u p=%u",
                                    k4xBlitDirName((u32)dir), u.width, u.height, u.pitch));
     k4xSurfaceChangeInfo info;
     memset(&info, 0, sizeof info);
@@ -186,7 +186,7 @@ void ClampDirtyRect()
         changed = true;
     }
     if (changed)
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceInvalidate: Dirty region set outside screen bounds"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceInvalidate: Dirty region set outside screen bounds"));
 }
 
 // The on-screen trace: the newest lines (at most ten), oldest first, over
@@ -229,7 +229,7 @@ extern "C" {
 s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
 {
     k4xSurfaceGlobals* g = G();
-    QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: PixelType=%s, pitch=%u, ptr=%p, blit=%d",
+    QZ_TRACE(SURFACE, ("k4xSurfaceSetup: PixelType=%s, pitch=%u, ptr=%p, blit=%d",
                                k4xPixelTypeName(type), pitch, ptr, (int)blit));
     if (!k4xPixelTypeIsValid(type)) {
         return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pixel type not supported");
@@ -265,20 +265,20 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
         g->g_SurfaceIsNotNative = 1;
         g->g_SurfaceOwned = 0;
     } else if ((pitch != 0 && pitch != dev.pitch) || type != dev.pixelType || e != 0) {
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: does not match native type (requested=%s native=%s)",
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup: does not match native type (requested=%s native=%s)",
                                    k4xPixelTypeName(type), k4xPixelTypeName(dev.pixelType)));
         if (pitch == 0)
             pitch = W * B;
         const k4xSurfaceBuffer& u = g->g_UserSurface;
         if (g->g_SurfaceOwned && g->g_SurfaceIsNotNative && u.pixelType == type && u.pitch == pitch &&
             u.height == H) {
-            QZ_TRACE("SURFACE_VERBOSE", false, ("Found suitable surface (User) at %p", u.pixels));
+            QZ_TRACE(SURFACE_VERBOSE, ("Found suitable surface (User) at %p", u.pixels));
         } else if (g->g_SurfaceCached && g->g_CachedSurface.pixelType == type &&
                    g->g_CachedSurface.pitch == pitch && g->g_CachedSurface.height == H) {
-            QZ_TRACE("SURFACE_VERBOSE", false, ("Found suitable surface (Cache) at %p", g->g_CachedSurface.pixels));
+            QZ_TRACE(SURFACE_VERBOSE, ("Found suitable surface (Cache) at %p", g->g_CachedSurface.pixels));
             UseCached();
         } else {
-            QZ_TRACE("SURFACE_VERBOSE", false, ("don't already have suitable surface"));
+            QZ_TRACE(SURFACE_VERBOSE, ("don't already have suitable surface"));
             // A pitch so large that the surface does not fit 32 bits is
             // more memory than there is.
             const u64 wanted = (u64)H * pitch;
@@ -297,10 +297,10 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
             g->g_UserSurface.pitch = pitch;
             g->g_SurfaceIsNotNative = 1;
             g->g_SurfaceOwned = 1;
-            QZ_TRACE("SURFACE_VERBOSE", false, ("Allocd new user surface: %p [size = %u]", p, size));
+            QZ_TRACE(SURFACE_VERBOSE, ("Allocd new user surface: %p [size = %u]", p, size));
         }
     } else {
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: matches native type"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup: matches native type"));
         if (g->g_DoubleBuffer) {
             if (UseBackBuffer() != 0) {
                 g->g_AppBlitDir = oldApp;
@@ -308,7 +308,7 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
                 return 1;
             }
         } else {
-            QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: no user surface needed"));
+            QZ_TRACE(SURFACE, ("k4xSurfaceSetup: no user surface needed"));
             if (g->g_SurfaceOwned)
                 CacheOwned();
             g->g_UserSurface = dev;
@@ -337,7 +337,7 @@ void* k4xSurfacePtr(void)
 
 void k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h)
 {
-    QZ_TRACE("SURFACE_VERBOSE", false, ("k4xSurfaceInvalidate called with x:%d y:%d dx:%d dy:%d", x, y, w, h));
+    QZ_TRACE(SURFACE_VERBOSE, ("k4xSurfaceInvalidate called with x:%d y:%d dx:%d dy:%d", x, y, w, h));
     k4xSurfaceDirtyRect& r = G()->g_DirtyRect;
     // The far edges from the application's values, without overflow.
     auto edge = [](s32 a, s32 b) {
@@ -483,7 +483,7 @@ void k4xSurfaceEnableBackBuffer(void)
     k4xSurfaceGlobals* g = G();
     if (g->g_DoubleBuffer)
         return;
-    QZ_TRACE("SURFACE", true, ("enabling double buffering"));
+    QZ_TRACE(SURFACE, ("enabling double buffering"));
     g->g_BackBuffer = g->g_DeviceSurface;
     g->g_BackBuffer.pixels = NULL;
     g->g_DoubleBuffer = 1;
@@ -495,7 +495,7 @@ void k4xSurfaceHalveForPixelDouble(void)
     d.width >>= 1;
     d.height >>= 1;
     d.pitch >>= 1;
-    QZ_TRACE("SURFACE", true, ("PixelDouble enabled: halving device surface size"));
+    QZ_TRACE(SURFACE, ("PixelDouble enabled: halving device surface size"));
 }
 
 int k4xSurfaceApplySettings(void)
@@ -522,12 +522,12 @@ k4xResult k4xSurfaceInit(void)
     k4xSurfaceInit_platform();
     ClearDirtyRect();
     if (k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL) != 0) {
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup FAILED"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup FAILED"));
         return 1;
     }
     const k4xSurfaceBuffer& d = g->g_DeviceSurface;
     const k4xSurfaceBuffer& u = g->g_UserSurface;
-    QZ_TRACE("SURFACE", true, ("done k4xSurfaceInit: %dx%d p:%d (%dx%d p:%d) o:%d", (int)d.width,
+    QZ_TRACE(SURFACE, ("done k4xSurfaceInit: %dx%d p:%d (%dx%d p:%d) o:%d", (int)d.width,
                                (int)d.height, (int)d.pitch, (int)u.width, (int)u.height, (int)u.pitch,
                                (int)g->g_DeviceBlitDir));
     if (u.width >= 640)

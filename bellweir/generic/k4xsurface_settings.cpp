@@ -60,7 +60,7 @@ bool k4xSurfaceApplyPitchSetting(k4xSurfaceBuffer* d, u32 bytes)
         return true;
     }
     if (pitch != 0)
-        QZ_TRACE("SURFACE", true, ("Warning: Invalid SurfacePitch setting, pitch must be >= width * pixel byte size. Ignoring this setting."));
+        QZ_TRACE(SURFACE, ("Warning: Invalid SurfacePitch setting, pitch must be >= width * pixel byte size. Ignoring this setting."));
     return false;
 }
 

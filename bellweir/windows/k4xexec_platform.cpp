@@ -229,7 +229,7 @@ void k4xExecExit_platform(void)
         k4xFibreExit(g_run.mainFibre);
         return;
     }
-    QZ_TRACE("DEVICE", true, ("k4xExecExit called"));
+    QZ_TRACE(DEVICE, ("k4xExecExit called"));
     SwitchToFiber(g_run.mainFiber);
 }
 
@@ -296,11 +296,11 @@ void k4xExecWriteMiniDump_platform(void* exceptionPointers)
         job.error = GetLastError();
     }
     if (job.ok)
-        QZ_TRACE("LOADER", true, ("Minidump created.\n"));
+        QZ_TRACE(LOADER, ("Minidump created.\n"));
     else
-        QZ_TRACE("LOADER", true, ("MiniDumpWriteDump failed. Error: %u \n", (unsigned)job.error));
+        QZ_TRACE(LOADER, ("MiniDumpWriteDump failed. Error: %u \n", (unsigned)job.error));
     CloseHandle(job.file);
-    QZ_TRACE("DEVICE", true, ("Unhandled exception occurred. Dump written to %s", name));
+    QZ_TRACE(DEVICE, ("Unhandled exception occurred. Dump written to %s", name));
 }
 
 void k4xExecSetErrorMode_platform(void)

@@ -64,7 +64,7 @@ static void StdioError(int err)
     case 17: code = K4X_FILE_ERR_EXISTS; break;
     case 41: code = K4X_FILE_ERR_NOT_EMPTY; break;
     default:
-        FILE_TRACE("unhandled stdio errno: %d", err);
+        QZ_TRACE(FILE, ("unhandled stdio errno: %d", err));
         code = K4X_FILE_ERR_GENERIC;
         break;
     }
@@ -77,7 +77,7 @@ static s64 HostSizeOf(const char* host);
 
 int k4xFileOpen_platform(k4xSysFile* item, const char* hostPath, s32 accessCode)
 {
-    FILE_VTRACE("k4xFileOpen_platform: %s", hostPath);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileOpen_platform: %s", hostPath));
     // "w" and "w+" empty the file: its old bytes go back to the quota, as a
     // delete or a truncation gives them back, so a rewrite is charged only
     // for what it writes.
@@ -107,7 +107,7 @@ s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream)
 {
     k4xFileGlobals* g = G();
     FILE* s = (FILE*)stream;
-    FILE_VTRACE("k4xFileWrite_platform");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileWrite_platform"));
     if (count <= 0)
         return 0;
     if (!g->quotaOn)
@@ -136,10 +136,10 @@ s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream)
 
 int k4xFileFlush_platform(void* stream)
 {
-    FILE_VTRACE("k4xFileFlush_platform");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileFlush_platform"));
     if (fflush((FILE*)stream) == EOF) {
         k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
-        FILE_VTRACE("k4xFileFlush_platform error");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileFlush_platform error"));
         return 1;
     }
     return 0;
@@ -147,7 +147,7 @@ int k4xFileFlush_platform(void* stream)
 
 bool k4xFileCheckExists_platform(const char* hostPath)
 {
-    FILE_VTRACE("k4xFileCheckExists_platform: %s", hostPath);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileCheckExists_platform: %s", hostPath));
     if (hostPath == nullptr || hostPath[0] == 0)
         return false;
     FILE* s = fopen(hostPath, "rb");
@@ -413,7 +413,7 @@ static s32 HostDelete(const char* path)
     HostPath host;
     if (!MapPath(path, host))
         return 1;
-    FILE_VTRACE("deleting file: %s", host);
+    QZ_TRACE(FILE_VERBOSE, ("deleting file: %s", host));
     s64 size = HostSizeOf(host);
     errno = 0;
     if (remove(host) == 0) {

@@ -43,23 +43,23 @@ k4xResult k4xKeyboardDirectInputCreate_platform(void* window)
     QZ_ASSERT_AS("K4X", 0, module != NULL, "dllHandle", NULL, "dllHandle");
     if (DirectInputCreateA(module, 0x0700, &g_DirectInput, NULL) != DI_OK) {
         g_DirectInput = NULL;
-        QZ_TRACE("KEYBOARD", true, ("DirectInputCreate() failed in init()"));
+        QZ_TRACE(KEYBOARD, ("DirectInputCreate() failed in init()"));
         return 1;
     }
     if (g_DirectInput->CreateDevice(GUID_SysKeyboard, &g_Keyboard, NULL) != DI_OK) {
         g_Keyboard = NULL;
         ReleaseDirectInput();
-        QZ_TRACE("KEYBOARD", true, ("di->CreateDevice() failed in init()"));
+        QZ_TRACE(KEYBOARD, ("di->CreateDevice() failed in init()"));
         return 1;
     }
     if (g_Keyboard->SetDataFormat(&c_dfDIKeyboard) != DI_OK) {
         g_Keyboard->Release();
         g_Keyboard = NULL;
         ReleaseDirectInput();
-        QZ_TRACE("KEYBOARD", true, ("keyboard->SetDataFormat() failed in init()"));
+        QZ_TRACE(KEYBOARD, ("keyboard->SetDataFormat() failed in init()"));
         return 1;
     }
-    QZ_TRACE("KEYBOARD", true, ("keyboard->SetDataFormat() succeeded in init()."));
+    QZ_TRACE(KEYBOARD, ("keyboard->SetDataFormat() succeeded in init()."));
     DIPROPDWORD size;
     size.diph.dwSize = sizeof size;
     size.diph.dwHeaderSize = sizeof size.diph;

@@ -212,11 +212,11 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             k4xSurfaceWindowResized(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_SETFOCUS:
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Got a WM_SETFOCUS message..."));
+        QZ_TRACE(SURFACE_VERBOSE, ("Got a WM_SETFOCUS message..."));
         ReleaseInput();
         return 0;
     case WM_KILLFOCUS:
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Got a WM_KILLFOCUS message..."));
+        QZ_TRACE(SURFACE_VERBOSE, ("Got a WM_KILLFOCUS message..."));
         ReleaseInput();
         return 0;
     case WM_PAINT: {
@@ -246,7 +246,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         char ansi = (char)wParam;
         WCHAR wide = 0;
         MultiByteToWideChar(CP_ACP, 0, &ansi, 1, &wide, 1);
-        QZ_TRACE("KEYBOARD_VERBOSE", false, ("got WM_CHAR message: %c", (int)wide));
+        QZ_TRACE(KEYBOARD_VERBOSE, ("got WM_CHAR message: %c", (int)wide));
         AddChar((u16)wParam);
         return 0;
     }
@@ -306,7 +306,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         k4xPointerReleaseAll();
         break;
     case K4X_WM_SOCKET_EVENT:
-        QZ_TRACE("SOCKET_VERBOSE", false, ("Got socket event message"));
+        QZ_TRACE(SOCKET_VERBOSE, ("Got socket event message"));
         k4xSocketUpdate();
         break;
     default:

@@ -134,10 +134,7 @@ u8* Grow(QzMemManagerDL* m, u32 size)
     }
     if (!m->mayGrow)
         return GROWTH_FAILURE;
-    if (QzTraceChannelOn("DEVICE", true)) {
-        QzTraceSetChannel("DEVICE");
-        QzTracePrintf("Warning: Using OS memory to extend loader heap (%ld bytes extra needed)", (s32)size);
-    }
+    QZ_TRACE(DEVICE, ("Warning: Using OS memory to extend loader heap (%ld bytes extra needed)", (s32)size));
     if (size < QZMEM_MIN_HOST_BLOCK)
         size = QZMEM_MIN_HOST_BLOCK;
     if (size > 0xffffffffu - 16 - sizeof(QzMemHostBlock)) {

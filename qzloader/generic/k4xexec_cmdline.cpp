@@ -33,7 +33,7 @@ bool TooLong(const Item& item)
 
 void TraceSkipped(void)
 {
-    QZ_TRACE("LOADER", true, ("ParseCommandLineData: skipping an argument longer than 511 characters\n"));
+    QZ_TRACE(LOADER, ("ParseCommandLineData: skipping an argument longer than 511 characters\n"));
 }
 
 // Tries the forms in order on text; the first that converts all its items
@@ -73,7 +73,7 @@ const char* const kSingleDashForms[] = {
 
 void Store(const Item& item, int overwrite)
 {
-    QZ_TRACE("LOADER", true, ("setting [%s]  %s=%s\n", item.group, item.key, item.value));
+    QZ_TRACE(LOADER, ("setting [%s]  %s=%s\n", item.group, item.key, item.value));
     if (strcmp(item.group, "commandline") == 0) {
         // The two settings stores take every occurrence in text order.
         if (k4xEmulatorConfigExists(item.key))
@@ -112,7 +112,7 @@ int k4xExecCopyCommandLine(char* buf, int size)
 
 void ParseCommandLineData(char* text, int overwrite)
 {
-    QZ_TRACE("LOADER", true, ("ParseCommandLineData [%s]\n", text));
+    QZ_TRACE(LOADER, ("ParseCommandLineData [%s]\n", text));
     int counter = 1;
     const char* pos = text;
     static Item item;  // three 4096-byte texts: kept off the stack
@@ -177,7 +177,7 @@ extern "C" void k4xExecReadCommandLine(void)
 
     char via[K4X_CONFIG_VALUE_SIZE];
     if (k4xConfigGetString("commandline", "via", via) == 0) {
-        QZ_TRACE("LOADER", true, ("parsing via file: %s", via));
+        QZ_TRACE(LOADER, ("parsing via file: %s", via));
         // A host path, read directly: not through the drives.
         long size = -1;
         FILE* f = fopen(via, "r");
@@ -186,7 +186,7 @@ extern "C" void k4xExecReadCommandLine(void)
             fseek(f, 0, SEEK_SET);
         }
         if (f != NULL && size >= 0) {
-            QZ_TRACE("LOADER", true, ("reading %d bytes from via files", (int)size));
+            QZ_TRACE(LOADER, ("reading %d bytes from via files", (int)size));
             // The command line, one blank and the file's bytes fill at
             // most 4095 characters.
             memset(text, 0, sizeof text);

@@ -40,7 +40,7 @@ bool GetCommandLineSetting(const char* name, char* out)
 
 void ReadConfigFile(k4xFile* file, const char* name)
 {
-    QZ_TRACE("LOADER", true, ("Loading config from: %s", name));
+    QZ_TRACE(LOADER, ("Loading config from: %s", name));
     char os[32];
     char cls[32];
     snprintf(os, sizeof os, "%s", k4xDeviceGetString(0));
@@ -93,21 +93,21 @@ void k4xExecReadConfigFile(k4xFile* file, const char* name)
 
 void SetupROMRAMDrives(bool noRom, bool verbose)
 {
-    QZ_TRACE("LOADER_VERBOSE", false, ("SetupROMRAMDrives: NoROM=%d", noRom ? 1 : 0));
+    QZ_TRACE(LOADER_VERBOSE, ("SetupROMRAMDrives: NoROM=%d", noRom ? 1 : 0));
     if (noRom) {
         const char* ram = g_romFolder[0] != '\0' ? g_romFolder : g_ramFolder;
         k4xFileSetDrive("rom://", NULL);
         k4xFileSetDrive("ram://", ram);
         if (verbose) {
-            QZ_TRACE("LOADER", true, ("Using data directory %s as RAM drive", ram));
-            QZ_TRACE("LOADER", true, ("The ROM drive is not mounted\n"));
+            QZ_TRACE(LOADER, ("Using data directory %s as RAM drive", ram));
+            QZ_TRACE(LOADER, ("The ROM drive is not mounted\n"));
         }
     } else {
         k4xFileSetDrive("rom://", g_romFolder);
         k4xFileSetDrive("ram://", g_ramFolder);
         if (verbose) {
-            QZ_TRACE("LOADER", true, ("Using data directory %s as ROM drive\n", g_romFolder));
-            QZ_TRACE("LOADER", true, ("Using directory %s as RAM drive", g_ramFolder));
+            QZ_TRACE(LOADER, ("Using data directory %s as ROM drive\n", g_romFolder));
+            QZ_TRACE(LOADER, ("Using directory %s as RAM drive", g_ramFolder));
         }
     }
 }
@@ -125,8 +125,8 @@ void k4xExecSetDataFolders(const char* romFolder, const char* ramFolder)
     } else {
         g_ramFolder[0] = '\0';  // "-ram" would not fit: no RAM folder
     }
-    QZ_TRACE("LOADER_VERBOSE", false, ("rom: %s", romFolder != NULL ? romFolder : "None"));
-    QZ_TRACE("LOADER_VERBOSE", false, ("ram: %s", g_ramFolder));
+    QZ_TRACE(LOADER_VERBOSE, ("rom: %s", romFolder != NULL ? romFolder : "None"));
+    QZ_TRACE(LOADER_VERBOSE, ("ram: %s", g_ramFolder));
     SetupROMRAMDrives(romFolder == NULL, false);
 }
 
@@ -170,7 +170,7 @@ int k4xExecCheckK4XDir(void)
 
 int k4xExecSetupPaths(void)
 {
-    QZ_TRACE("LOADER_VERBOSE", false, ("k4xExecSetupPaths"));
+    QZ_TRACE(LOADER_VERBOSE, ("k4xExecSetupPaths"));
     k4xExecReadCommandLine();
     k4xDebugReadSettings(0);
     char value[K4X_CONFIG_VALUE_SIZE];
@@ -179,10 +179,10 @@ int k4xExecSetupPaths(void)
     char ram[K4X_CONFIG_VALUE_SIZE];
     bool haveRam = GetCommandLineSetting("data-ram", ram);
     if (haveRam)
-        QZ_TRACE("LOADER", true, ("found data-ram setting: %s", ram));
+        QZ_TRACE(LOADER, ("found data-ram setting: %s", ram));
     char data[K4X_CONFIG_VALUE_SIZE];
     if (GetCommandLineSetting("data", data)) {
-        QZ_TRACE("LOADER_VERBOSE", false, ("found data setting: %s", data));
+        QZ_TRACE(LOADER_VERBOSE, ("found data setting: %s", data));
         size_t n = strlen(data);
         if (n > 0 && (data[n - 1] == '\\' || data[n - 1] == '/'))
             data[n - 1] = '\0';
@@ -250,7 +250,7 @@ int k4xExecReadConfigFiles(void)
         if (k4xDesktopGetNameOfCurrentDll_platform(dll, sizeof dll) == 0)
             dll[0] = '\0';
         snprintf(folder, sizeof folder, "raw://%s", dll);
-        QZ_TRACE("LOADER_VERBOSE", false, ("current DLL = %s", folder));
+        QZ_TRACE(LOADER_VERBOSE, ("current DLL = %s", folder));
         path[0] = '\0';
         for (;;) {
             QzPathGetDirname(folder, folder);
@@ -258,7 +258,7 @@ int k4xExecReadConfigFiles(void)
                 break;
             snprintf(path, sizeof path, "%s", folder);
             QzPathJoin(path, "k4x.vfg", sizeof path);
-            QZ_TRACE("LOADER_VERBOSE", false, ("looking for %s", path));
+            QZ_TRACE(LOADER_VERBOSE, ("looking for %s", path));
             k4xInternalCallBegin();
             bool exists = k4xFileCheckExists(path);
             k4xInternalCallEnd();
@@ -288,7 +288,7 @@ int k4xExecReadConfigFiles(void)
         for (const char* key : keys) {
             if (!GetCommandLineSetting(key, value))
                 continue;
-            QZ_TRACE("LOADER", true, (key[0] == 'g' ? "Loading game-vfg from command line specified location %s"
+            QZ_TRACE(LOADER, (key[0] == 'g' ? "Loading game-vfg from command line specified location %s"
                                                      : "Loading app-vfg from command line specified location %s",
                                       value));
             snprintf(path, sizeof path, "raw://%s", value);
@@ -305,7 +305,7 @@ int k4xExecReadConfigFiles(void)
     }
     if (file == NULL) {
         if (k4xFileGetDrivePrefix(1) == NULL) {
-            QZ_TRACE("LOADER", true, ("Couldn't read game.vfg - no data directory setup"));
+            QZ_TRACE(LOADER, ("Couldn't read game.vfg - no data directory setup"));
             return 1;
         }
         char shown[K4X_FILE_HOST_PATH_SIZE] = "";
@@ -313,7 +313,7 @@ int k4xExecReadConfigFiles(void)
             k4xFileGetSystemPathManual(shown, "app.vfg", 1, sizeof shown, K4X_DEVICE_DEVICE) != 0 &&
             k4xFileGetSystemPathManual(shown, "game.vfg", 0, sizeof shown, K4X_DEVICE_DEVICE) != 0)
             k4xFileGetSystemPathManual(shown, "game.vfg", 1, sizeof shown, K4X_DEVICE_DEVICE);
-        QZ_TRACE("LOADER", true, ("Loading app.vfg from RAM path %s", shown));
+        QZ_TRACE(LOADER, ("Loading app.vfg from RAM path %s", shown));
         const char* name = "app.vfg";
         file = OpenInternal(name, "rb");
         if (file == NULL) {
@@ -348,7 +348,7 @@ int k4xExecReadConfigFiles(void)
     }
 
     if (append != NULL) {
-        QZ_TRACE("DEFAULT", true, ("append: %p %s", append, append));
+        QZ_TRACE(DEFAULT, ("append: %p %s", append, append));
         ReadMemoryText(append, "append");
     }
     k4xInternalCallBegin();

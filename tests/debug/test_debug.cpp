@@ -99,7 +99,7 @@ TEST_F(Debug, LinesReachTheTraceFileStampedAndTheDebuggerOutput)
     EXPECT_TRUE(std::regex_match(fakes::debuggerOutput[0],
                                  std::regex(std::string(kStamp) + "-- START TRACE --\n")))
         << fakes::debuggerOutput[0];
-    QzTraceSetChannel("FILE");
+    QzTraceSetChannel(QZ_TRACE_NAME(FILE));
     QzTracePrintf("opened %s", "rom://a.txt");
     k4xDebugTraceLine("no newline");
     k4xDebugTraceLine("with newline\n");
@@ -194,7 +194,7 @@ TEST_F(Debug, TheScreenRingKeepsTheLastTenLinesWithoutStamps)
     k4xDebugReadSettings(false);
     const k4xDebugGlobals& d = g_k4xDebugGlobals;
     int before = d.ringCount;
-    QzTraceSetChannel("SURFACE");
+    QzTraceSetChannel(QZ_TRACE_NAME(SURFACE));
     QzTracePrintf("first");
     EXPECT_EQ(d.ringCount, before + 1);
     EXPECT_STREQ(d.ring[d.ringNewest], "SURFACE: first");
