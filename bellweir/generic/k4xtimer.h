@@ -50,10 +50,10 @@ void* k4xOSCreateLock_platform(void);
 int   k4xOSDeleteLock_platform(void* lock);
 int   k4xOSLock_platform(void* lock);
 int   k4xOSUnlock_platform(void* lock);
-bool  k4xOSThreadIdEqual(u32 a, u32 b);
-void  k4xOSTlsFree(u32 index);
-void  k4xOSTlsSet(u32 index, void* value);
-void* k4xOSTlsGet(u32 index);
+bool  k4xOSThreadIdEqual_platform(u32 a, u32 b);
+void  k4xOSTlsFree_platform(u32 index);
+void  k4xOSTlsSet_platform(u32 index, void* value);
+void* k4xOSTlsGet_platform(u32 index);
 
 // Platform half (k4xtimer_platform.cpp).
 u64 k4xTimerGetRawMs_platform(void);      // high-resolution counter in ms

@@ -58,22 +58,22 @@ int k4xOSUnlock_platform(void* lock)
     return 0;
 }
 
-bool k4xOSThreadIdEqual(u32 a, u32 b)
+bool k4xOSThreadIdEqual_platform(u32 a, u32 b)
 {
     return a == b;
 }
 
-void k4xOSTlsFree(u32 index)
+void k4xOSTlsFree_platform(u32 index)
 {
     TlsFree(index);
 }
 
-void k4xOSTlsSet(u32 index, void* value)
+void k4xOSTlsSet_platform(u32 index, void* value)
 {
     TlsSetValue(index, value);
 }
 
-void* k4xOSTlsGet(u32 index)
+void* k4xOSTlsGet_platform(u32 index)
 {
     return TlsGetValue(index);
 }
