@@ -221,24 +221,3 @@ s32 k4xDebugSetInt(s32 property, s32 value)
     }
 }
 }  // extern "C"
-
-#if !defined(_WIN32)
-// Host builds (tests and tools) have no Windows half: the debugger output
-// goes to stderr, no debugger is attached and no dialog can be shown, so a
-// box answers continue.
-extern "C" __attribute__((weak)) void k4xDebugOutputToDebugger_platform(const char* text)
-{
-    fputs(text, stderr);
-}
-
-extern "C" __attribute__((weak)) bool k4xDebugIsDebuggerPresent_platform(void)
-{
-    return false;
-}
-
-extern "C" __attribute__((weak)) s32 k4xDebugShowDialog_platform(void)
-{
-    fprintf(stderr, "%s\n", g_k4xDebugGlobals.dialogText);
-    return 0;
-}
-#endif

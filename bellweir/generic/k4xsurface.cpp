@@ -399,7 +399,7 @@ s32 k4xSurfaceShow(void)
     k4xSurfaceGlobals* g = G();
     DrawTraceOverlay();
     k4xMetricsNewFrame();
-    s32 result = k4xSurfaceShow_platform();
+    s32 result = k4xSurfacePlatform()->show();
     if (result != 0)
         k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
     g->g_PtrRequested = 0;
@@ -505,7 +505,7 @@ int k4xSurfaceApplySettings(void)
         k4xSurfaceEnableBackBuffer();
         k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL);
     }
-    int result = k4xSurfaceApplySettings_platform();
+    int result = k4xSurfacePlatform()->applySettings();
     if (k4xConfigGetK4XBool("SurfacePixelDouble", false)) {
         k4xSurfaceEnableBackBuffer();
         g->g_PixelDouble = 1;
@@ -519,7 +519,7 @@ k4xResult k4xSurfaceInit(void)
 {
     k4xSurfaceGlobals* g = G();
     k4xInitGlobals(K4X_GLOBALS_SURFACE, g, sizeof *g);
-    k4xSurfaceInit_platform();
+    k4xSurfacePlatform()->init();
     ClearDirtyRect();
     if (k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL) != 0) {
         QZ_TRACE(SURFACE, ("k4xSurfaceSetup FAILED"));
@@ -538,7 +538,7 @@ k4xResult k4xSurfaceInit(void)
 void k4xSurfaceTerminate(void)
 {
     k4xSurfaceGlobals* g = G();
-    k4xSurfaceTerminate_platform();
+    k4xSurfacePlatform()->terminate();
     FreeUser();
     g->g_UserSurface.pixels = NULL;
     g->g_DeviceSurface.pixels = NULL;

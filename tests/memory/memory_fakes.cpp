@@ -5,8 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <mutex>
-
 #include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
@@ -198,23 +196,6 @@ k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGrou
     if (v == NULL)
         return 1;
     snprintf(out, K4X_CONFIG_VALUE_SIZE, "%s", v->c_str());
-    return 0;
-}
-
-void* k4xOSCreateLock_platform(void) { return new std::mutex; }
-int k4xOSDeleteLock_platform(void* lock)
-{
-    delete static_cast<std::mutex*>(lock);
-    return 0;
-}
-int k4xOSLock_platform(void* lock)
-{
-    static_cast<std::mutex*>(lock)->lock();
-    return 0;
-}
-int k4xOSUnlock_platform(void* lock)
-{
-    static_cast<std::mutex*>(lock)->unlock();
     return 0;
 }
 
