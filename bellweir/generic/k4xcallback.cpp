@@ -13,6 +13,11 @@
 
 k4xCallbacksGlobals g_k4xCallbacksGlobals;
 
+void k4xCallbacksResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_CALLBACKS, &g_k4xCallbacksGlobals, sizeof g_k4xCallbacksGlobals);
+}
+
 namespace {
 
 k4xCallbacksGlobals* cg()

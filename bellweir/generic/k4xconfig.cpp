@@ -10,6 +10,11 @@
 
 k4xConfigGlobals g_k4xConfigGlobals;
 
+void k4xConfigResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_CONFIG, &g_k4xConfigGlobals, sizeof g_k4xConfigGlobals);
+}
+
 #define K4X_CONFIG_DEVICE 18u
 #define K4X_CONFIG_GETINT_BUFFER K4X_CONFIG_VALUE_SIZE
 

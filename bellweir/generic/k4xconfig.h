@@ -27,6 +27,10 @@ typedef struct k4xConfigGlobals {
 } k4xConfigGlobals;
 extern k4xConfigGlobals g_k4xConfigGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xConfigResetGlobals(void);
+
 // Lifecycle (the CONFIG service bit). Init returns 0; on an allocation
 // failure the state stays null and every getter fails.
 k4xResult k4xConfigInit(void);

@@ -14,6 +14,11 @@
 
 k4xDebugGlobals g_k4xDebugGlobals;
 
+void k4xDebugResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_DEBUG, &g_k4xDebugGlobals, sizeof g_k4xDebugGlobals);
+}
+
 namespace {
 
 k4xDebugGlobals* const g = &g_k4xDebugGlobals;

@@ -9,6 +9,11 @@
 
 k4xDeviceGlobals g_k4xDeviceGlobals;
 
+void k4xDeviceResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_DEVICE, &g_k4xDeviceGlobals, sizeof g_k4xDeviceGlobals);
+}
+
 namespace {
 
 // Every service: its bit, its name as traced, the [k4x] setting that keeps

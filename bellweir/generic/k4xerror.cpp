@@ -196,6 +196,15 @@ extern "C" const char* k4xErrorGetCodeName(u32 id, k4xErrorCode code)
     return "";
 }
 
+extern "C" void k4xErrorResetGlobals(void)
+{
+    k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
+    memset(g->errors, 0, sizeof g->errors);
+    g->errorDetail[0] = 0;
+    g->g_EnableErrors = 0;
+    g->internalCallDepth = 0;
+}
+
 extern "C" void k4xErrorDisable(void)
 {
     g_k4xDeviceGlobals.g_EnableErrors--;

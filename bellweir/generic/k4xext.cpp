@@ -13,6 +13,11 @@
 
 k4xExtGlobals g_k4xExtGlobals;
 
+void k4xExtResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_EXT, &g_k4xExtGlobals, sizeof g_k4xExtGlobals);
+}
+
 namespace {
 
 k4xExtGlobals* const g = &g_k4xExtGlobals;

@@ -10,6 +10,11 @@
 
 k4xFibreGlobals g_k4xFibreGlobals;
 
+void k4xFibreResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_FIBRE, &g_k4xFibreGlobals, sizeof g_k4xFibreGlobals);
+}
+
 namespace {
 
 k4xFibreTLS* tls()

@@ -47,6 +47,10 @@ typedef struct k4xFibreGlobals {
 
 extern k4xFibreGlobals g_k4xFibreGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xFibreResetGlobals(void);
+
 // FIBRE service: claims the globals (id 23) and makes the main fibre.
 k4xResult k4xFibreInit(void);
 void      k4xFibreTerminate(void);

@@ -7,6 +7,11 @@
 
 k4xFileGlobals g_k4xFileGlobals;
 
+void k4xFileResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_FILE, &g_k4xFileGlobals, sizeof g_k4xFileGlobals);
+}
+
 static const char* const s_fixedPrefixes[4] = {"rom://", "ram://", "rst://", "raw://"};
 
 void k4xFileCopyText(char* out, const char* in, size_t size)

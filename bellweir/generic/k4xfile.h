@@ -164,6 +164,10 @@ struct k4xFileGlobals {
 
 extern k4xFileGlobals g_k4xFileGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xFileResetGlobals(void);
+
 extern "C" {
 
 // Service, drives and resolution.

@@ -18,6 +18,11 @@
 
 k4xKeyboardGlobals g_k4xKeyboardGlobals;
 
+void k4xKeyboardResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_KEYBOARD, &g_k4xKeyboardGlobals, sizeof g_k4xKeyboardGlobals);
+}
+
 namespace {
 
 k4xKeyboardGlobals* G() { return &g_k4xKeyboardGlobals; }

@@ -34,6 +34,10 @@ typedef struct k4xKeyboardGlobals {
 
 extern k4xKeyboardGlobals g_k4xKeyboardGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xKeyboardResetGlobals(void);
+
 // Service.
 k4xResult k4xKeyboardInit(void);
 void k4xKeyboardTerminate(void);

@@ -50,6 +50,10 @@ typedef struct k4xMemoryGlobals {
 
 extern k4xMemoryGlobals g_k4xMemoryGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xMemoryResetGlobals(void);
+
 // The loader heap, from the first step of start-up to the last.
 k4xResult k4xMemoryBootstrap(void);
 void      k4xMemoryShutdown(void);

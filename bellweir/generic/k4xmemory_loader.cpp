@@ -12,6 +12,11 @@
 
 k4xMemoryGlobals g_k4xMemoryGlobals;
 
+void k4xMemoryResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_MEMORY, &g_k4xMemoryGlobals, sizeof g_k4xMemoryGlobals);
+}
+
 namespace {
 
 k4xMemoryFailHook g_failHook;

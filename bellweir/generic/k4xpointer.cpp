@@ -16,6 +16,11 @@
 
 k4xPointerGlobals g_k4xPointerGlobals;
 
+void k4xPointerResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_POINTER, &g_k4xPointerGlobals, sizeof g_k4xPointerGlobals);
+}
+
 namespace {
 
 const s32 kNotifications = 4;

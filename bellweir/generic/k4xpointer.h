@@ -29,6 +29,10 @@ typedef struct k4xPointerGlobals {
 
 extern k4xPointerGlobals g_k4xPointerGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xPointerResetGlobals(void);
+
 k4xResult k4xPointerInit(void);
 void k4xPointerTerminate(void);
 void k4xPointerInjectButton(s32 button, u8 pressed, s32 x, s32 y);

@@ -16,6 +16,11 @@
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
+void k4xSurfaceResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_SURFACE, &g_k4xSurfaceGlobals, sizeof g_k4xSurfaceGlobals);
+}
+
 // The notification records keep the i386 layout the application expects.
 static_assert(sizeof(void*) != 4 || sizeof(k4xSurfaceBlitRequest) == 60, "blit request layout");
 static_assert(sizeof(k4xSurfaceChangeInfo) == 20, "change info layout");

@@ -55,6 +55,10 @@ typedef struct k4xSurfaceGlobals {
 
 extern k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xSurfaceResetGlobals(void);
+
 // Pixel types and directions.
 bool        k4xPixelTypeIsValid(k4xPixelType type);
 u32         k4xPixelTypeBytes(k4xPixelType type);

@@ -13,6 +13,11 @@
 
 k4xTimerGlobals g_k4xTimerGlobals;
 
+void k4xTimerResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_TIMER, &g_k4xTimerGlobals, sizeof g_k4xTimerGlobals);
+}
+
 namespace {
 
 // Process-wide: the clock origin (raw ms, fixed at the first init) and the

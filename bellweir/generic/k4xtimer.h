@@ -29,6 +29,10 @@ typedef struct k4xTimerGlobals {
 
 extern k4xTimerGlobals g_k4xTimerGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xTimerResetGlobals(void);
+
 k4xResult k4xTimerInit(void);
 void      k4xTimerTerminate(void);
 

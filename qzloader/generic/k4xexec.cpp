@@ -25,6 +25,11 @@
 
 k4xLoaderGlobals g_k4xLoaderGlobals;
 
+void k4xLoaderResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_LOADER, &g_k4xLoaderGlobals, sizeof g_k4xLoaderGlobals);
+}
+
 namespace {
 
 const char* OrNull(const char* s)

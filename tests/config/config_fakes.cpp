@@ -68,17 +68,12 @@ void fakeReset()
     QzTraceStateInit();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
+    k4xDeviceResetGlobals();
     k4xErrorInit();
-    while (g_k4xDeviceGlobals.g_EnableErrors > 0)
-        k4xErrorDisable();
-    while (g_k4xDeviceGlobals.g_EnableErrors < 1)
-        k4xErrorEnable();
+    k4xErrorEnable();
     fakeSetConfigUp(true);
-    g_k4xDeviceGlobals.restartRequest = 0;
-    g_k4xDeviceGlobals.uiOnly = 0;
     k4xMetricsDestroyStore();
     k4xMetricsCreateStore();
-    memset(&g_k4xDeviceGlobals.errors[18], 0, sizeof g_k4xDeviceGlobals.errors[18]);
 }
 
 void fakeSetConfigUp(bool up)

@@ -110,7 +110,7 @@ const char* const k_schema =
 
 void SetSurfaceWindow(HWND window)
 {
-    memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
+    k4xSurfaceResetGlobals();
     g_k4xSurfaceGlobals.g_MainWindow = window;
 }
 

@@ -75,7 +75,7 @@ void LoaderTest::SetUp()
     QzTraceStateInit();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
-    memset(&g_k4xLoaderGlobals, 0, sizeof g_k4xLoaderGlobals);
+    k4xLoaderResetGlobals();
     ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_CONFIG | K4X_DEVICE_INIT_FILE));
     ASSERT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG));
     k4xEmulatorConfigTerminate();

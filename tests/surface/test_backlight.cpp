@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         FakeReset();
-        memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
+        k4xSurfaceResetGlobals();
     }
     void TearDown() override { FakeEnd(); }
 };
