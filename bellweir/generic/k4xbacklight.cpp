@@ -4,7 +4,7 @@
 
 #include "k4xbacklight.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // FILE service: globals, drives, device-path checking and resolution of a
 // path to the file system that holds it.
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "qzstdlib.h"
 
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // File handles: open modes, the shared 512-byte buffer, reading, writing,
 // positioning and the metrics of open files.
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 
 #include <stdio.h>
 

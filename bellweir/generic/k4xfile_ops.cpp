@@ -1,6 +1,6 @@
 // Path operations, properties of paths and drives, and directory listings
 // merged over the drives.
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 
 static bool CheckExists(const char* path)
 {

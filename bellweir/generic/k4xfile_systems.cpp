@@ -1,6 +1,6 @@
 // File systems behind the drives: registration, the memory file system,
 // the application's own file systems and the storage settings.
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 
 #include <stdlib.h>
 

@@ -11,7 +11,7 @@
 #include "k4xdebug.h"
 #include "k4xmetrics.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_platform.h"
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;

@@ -5,7 +5,7 @@
 // device surface and advances the ring.
 #include "k4xbacklight.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_platform.h"
 #include "k4xsurface_settings.h"
 

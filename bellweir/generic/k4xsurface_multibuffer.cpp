@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Pixel-type codes and blit directions (validity, sizes, names), and the
 // sizes of surface records.
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "qzstdlib.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "k4xdesktop_platform.h"
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "k4xnull.h"
 
 namespace {

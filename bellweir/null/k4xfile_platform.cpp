@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "k4xnull.h"
 #include "qzpath.h"
 #include "qzstdlib.h"

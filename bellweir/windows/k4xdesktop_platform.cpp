@@ -6,7 +6,7 @@
 #include <tlhelp32.h>
 
 #include "k4xdesktop_platform.h"
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "k4xmain_windows.h"
 
 #include <stdio.h>

@@ -3,7 +3,7 @@
 // C-library layer with the storage quota, and copies to the RAM folder.
 #include <windows.h>
 
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "qzstdlib.h"
 
 #include <direct.h>

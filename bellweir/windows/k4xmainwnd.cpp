@@ -11,7 +11,7 @@
 #include "k4xmainwnd.h"
 #include "k4xpointer.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "k4xpointer.h"
 #include "resource.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "k4xbacklight.h"
 #include "k4xdevice.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_platform.h"
 #include "k4xsurface_settings.h"
 #include "k4xsurface_window.h"

@@ -17,7 +17,7 @@
 #include "k4xexec_cmdline.h"
 #include "k4xexec_stack.h"
 #include "k4xfile.h"
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "k4xloader.h"
 #include "k4xloader_platform.h"
 #include "qzpath.h"

@@ -10,7 +10,7 @@
 #include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "qztrace.h"
 
 FakeServices g_fake;

@@ -1,7 +1,7 @@
-// What the FILE service's sources share: trace, assert and error idioms
-// and the small interface to its Windows half.
-#ifndef K4XFILE_PRIVATE_H
-#define K4XFILE_PRIVATE_H
+// What the FILE service's sources share: the service guard, helpers and the
+// small interface to its platform half.
+#ifndef K4XFILE_INTERNAL_H
+#define K4XFILE_INTERNAL_H
 
 #include "k4xfile.h"
 
@@ -45,7 +45,7 @@ u32 k4xFilePathHash(const char* path);
 // The directory part of a normalised path for the parent tests.
 void k4xFileParentOf(const char* path, char parent[K4X_FILE_DEVICE_PATH_SIZE]);
 
-// The Windows half.
+// The platform half.
 const k4xFileSystemCallbacks* k4xFileHostFolderCallbacks_platform(bool writable);
 bool k4xFileHostIsDirectory_platform(const char* hostPath);
 int k4xFileHostMakeDirectory_platform(const char* hostPath);
