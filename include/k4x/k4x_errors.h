@@ -10,6 +10,7 @@
    numbers; 1000 and above are the device's own. This one list gives the
    constants below and the runtime's names of the codes, so the two cannot
    drift apart: a new code is one more line here. */
+/* clang-format off */
 #define K4X_ERROR_CODES(K4X_ERROR_CODE) \
     K4X_ERROR_CODE(DEVICE,        NONE,             0) \
     K4X_ERROR_CODE(DEVICE,        PARAM,            1) \
@@ -187,6 +188,7 @@
     K4X_ERROR_CODE(ACCELEROMETER, NONE,             0) \
     K4X_ERROR_CODE(ACCELEROMETER, PARAM,            1) \
     K4X_ERROR_CODE(ACCELEROMETER, UNAVAIL,          5)
+/* clang-format on */
 
 #define K4X_ERROR_CODE_CONSTANT(word, name, value) K4X_##word##_ERR_##name = value,
 enum { K4X_ERROR_CODES(K4X_ERROR_CODE_CONSTANT) };

@@ -6,6 +6,7 @@
  * kit expand this one list, so slot indices cannot drift apart.
  * Include with K4X_SLOT defined; the file undefines nothing. */
 #define K4X_API_SLOT_COUNT 511
+/* clang-format off */
 #define K4X_API_SLOTS(K4X_SLOT) \
     K4X_SLOT(  0, eglBindAPI,                        0x34) \
     K4X_SLOT(  1, eglBindTexImage,                   0x34) \
@@ -518,3 +519,4 @@
     K4X_SLOT(508, k4xVideoSetInt,                    0x04) \
     K4X_SLOT(509, k4xVideoStop,                      0x04) \
     K4X_SLOT(510, k4xVideoUnRegister,                0x04)
+/* clang-format on */

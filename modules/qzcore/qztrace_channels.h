@@ -11,6 +11,7 @@
 #ifndef QZTRACE_CHANNELS_H
 #define QZTRACE_CHANNELS_H
 
+// clang-format off
 #define QZ_TRACE_CHANNELS(QZ_CHANNEL) \
     QZ_CHANNEL(ACCELEROMETER,         true) \
     QZ_CHANNEL(ACCELEROMETER_VERBOSE, false) \
@@ -66,5 +67,6 @@
     QZ_CHANNEL(VIDEO_VERBOSE,         false) \
     QZ_CHANNEL(WINDOW,                true) \
     QZ_CHANNEL(ZEROCONF,              true)
+// clang-format on
 
 #endif
