@@ -33,7 +33,7 @@ k4xConfigState* k4xConfigGetState(void)
     // The assertion reads its mode from this store: it must not come back
     // here while it is being reported.
     static bool s_reporting;
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (!s && !s_reporting) {
         s_reporting = true;
         QZ_ASSERT_AS("K4X_INTERNAL", 19, false, "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState", NULL,
@@ -53,7 +53,7 @@ k4xResult k4xConfigInit(void)
         memset(s, 0, sizeof *s);
         s->conditionFlag = true;
     }
-    g_k4xConfigGlobals.g_ConfigState = s;
+    g_k4xConfigGlobals.configState = s;
     // Trace channels and assert modes are read from the store from now on.
     if (s)
         QzTraceSetConfigReader(k4xConfigTraceReader);
@@ -64,13 +64,13 @@ void k4xConfigTerminate(void)
 {
     QzTraceSetConfigReader((QzConfigGetIntFn)0);
     k4xConfigCheckerStop();
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (s) {
         s->entries.Free();
-        s->m_Values.Free();
+        s->values.Free();
         k4xFreeLoader(s);
     }
-    g_k4xConfigGlobals.g_ConfigState = 0;
+    g_k4xConfigGlobals.configState = 0;
     k4xTerminateGlobals(K4X_GLOBALS_CONFIG);
 }
 
@@ -90,7 +90,7 @@ s32 k4xConfigInternValue(const char* value)
     k4xConfigState* s = k4xConfigGetState();
     if (!s)
         return -1;
-    k4xConfigArray<char>& pool = s->m_Values;
+    k4xConfigArray<char>& pool = s->values;
     u32 at = 0;
     while (at < pool.num_p) {
         const char* existing = pool.p + at;
@@ -161,7 +161,7 @@ k4xResult k4xConfigFindValue(u32 hash, char* out, u32 size)
         return K4X_RESULT_ERROR;
     for (u32 i = 0; i < s->entries.num_p; ++i) {
         if (s->entries.p[i].hash == hash) {
-            const char* v = s->m_Values.p + s->entries.p[i].offset;
+            const char* v = s->values.p + s->entries.p[i].offset;
             size_t len = strlen(v);
             if (len > size - 1)
                 len = size - 1;
@@ -187,7 +187,7 @@ k4xResult k4xConfigSetString(const char* group, const char* name, const char* va
 // is missing; they are also the trace core's settings reader.
 static bool k4xConfigUp(void)
 {
-    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG) && g_k4xConfigGlobals.g_ConfigState;
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG) && g_k4xConfigGlobals.configState;
 }
 
 extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, char* out)

@@ -20,10 +20,10 @@ extern "C" {
 typedef struct k4xFile k4xFile;
 struct k4xConfigState;
 
-// The service's globals record (globals id 14). g_ConfigState is null
+// The service's globals record (globals id 14). configState is null
 // before k4xConfigInit and after k4xConfigTerminate.
 typedef struct k4xConfigGlobals {
-    struct k4xConfigState* g_ConfigState;
+    struct k4xConfigState* configState;
 } k4xConfigGlobals;
 extern k4xConfigGlobals g_k4xConfigGlobals;
 

@@ -59,7 +59,7 @@ static void k4xConfigTrimEnd(char* t)
 // Appends the place of the line being read to every assertion message.
 static void k4xConfigContextHook(char* messageEnd, size_t room)
 {
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (!s || !messageEnd || room == 0)
         return;
     if (s->fileName)

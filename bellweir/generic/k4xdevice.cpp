@@ -213,7 +213,7 @@ s32 k4xDeviceLanguageFromLocale(const char* locale)
 s32 k4xDeviceGetDisplayRotation(void)
 {
     const k4xSurfaceGlobals* s = &g_k4xSurfaceGlobals;
-    return s->g_AppBlitDir == K4X_BLITDIR_NATIVE ? s->g_DeviceBlitDir : (s32)s->g_BlitDir;
+    return s->appBlitDir == K4X_BLITDIR_NATIVE ? s->deviceBlitDir : (s32)s->blitDir;
 }
 
 bool k4xDeviceAppVersionAtLeast(u8 major, u8 minor)

@@ -150,7 +150,7 @@ typedef struct k4xDeviceGlobals {
     u64 lastTimersYieldMs;    // last timers-only yield
 
     // Errors.
-    s32 g_EnableErrors;       // errors are recorded while > 0
+    s32 enableErrors;       // errors are recorded while > 0
     s32 internalCallDepth;    // k4xInternalCallBegin nesting
     s32 errorTrace;           // "ErrorTrace": trace priorities >= 3 - this
 

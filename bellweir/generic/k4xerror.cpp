@@ -100,7 +100,7 @@ extern "C" void k4xErrorSetDetail(const char* fmt, ...)
 extern "C" int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    if (g->g_EnableErrors <= 0)
+    if (g->enableErrors <= 0)
         return 0;
     // Errors raised while this one is written are not recorded.
     k4xErrorDisable();
@@ -201,21 +201,21 @@ extern "C" void k4xErrorResetGlobals(void)
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
     memset(g->errors, 0, sizeof g->errors);
     g->errorDetail[0] = 0;
-    g->g_EnableErrors = 0;
+    g->enableErrors = 0;
     g->internalCallDepth = 0;
 }
 
 extern "C" void k4xErrorDisable(void)
 {
-    g_k4xDeviceGlobals.g_EnableErrors--;
+    g_k4xDeviceGlobals.enableErrors--;
 }
 
 extern "C" void k4xErrorEnable(void)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    QZ_ASSERT_AS("K4X", 0, g->g_EnableErrors <= 0, "g->g_EnableErrors <= 0", NULL, NULL);
-    g->g_EnableErrors++;
-    QZ_ASSERT_AS("K4X", 0, g->g_EnableErrors <= 1, "g->g_EnableErrors <= 1", NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, g->enableErrors <= 0, "g->g_EnableErrors <= 0", NULL, NULL);
+    g->enableErrors++;
+    QZ_ASSERT_AS("K4X", 0, g->enableErrors <= 1, "g->g_EnableErrors <= 1", NULL, NULL);
 }
 
 extern "C" void k4xInternalCallBegin(void)

@@ -130,7 +130,7 @@ int k4xExtCaptureSurface(const char* name)
     k4xPixelType type = (k4xPixelType)k4xSurfaceGetInt(6);
     u32 pitch = (u32)k4xSurfaceGetInt(7);
     u32 bytes = k4xPixelTypeBits(type) / 8;
-    const u8* pixels = (const u8*)g_k4xSurfaceGlobals.g_DeviceSurface.pixels;
+    const u8* pixels = (const u8*)g_k4xSurfaceGlobals.deviceSurface.pixels;
     if (pixels == NULL || bytes == 0)
         return 1;
     k4xFile* f = k4xFileOpen(file, "wb");

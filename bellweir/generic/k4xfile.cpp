@@ -416,11 +416,11 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
     // RAM preparation asks the drives, never record 3: raw:// would read an
     // unprefixed path as relative to the host's current folder.
     if ((flags & K4X_FILE_RESOLVE_WRITE) && !prefixed && !(flags & K4X_FILE_RESOLVE_NO_COPY) &&
-        ram->m_Valid) {
+        ram->valid) {
         if (!AskIsDir(ram, parent)) {
             for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
                 k4xFileSystem* fs = &g->fileSystems[i];
-                if (i != K4X_FILE_DRIVE_RAW && fs->m_Valid && AskIsDir(fs, parent)) {
+                if (i != K4X_FILE_DRIVE_RAW && fs->valid && AskIsDir(fs, parent)) {
                     k4xInternalCallBegin();
                     MakePathOnFS(ram, parent);
                     k4xInternalCallEnd();
@@ -431,7 +431,7 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
         if (!AskExists(ram, copy)) {
             for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
                 k4xFileSystem* fs = &g->fileSystems[i];
-                if (i != K4X_FILE_DRIVE_RAW && fs->m_Valid && AskExists(fs, copy)) {
+                if (i != K4X_FILE_DRIVE_RAW && fs->valid && AskExists(fs, copy)) {
                     QZ_TRACE(FILE, ("Warning: Copying file %s from read-only filesystem to RAM "
                                "filesystem to allow write access to it", copy));
                     k4xFileCopyToRAM_platform(copy);
@@ -444,7 +444,7 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
     k4xFileSystem* found = nullptr;
     for (int i = K4X_FILE_SYSTEMS - 1; i >= 0 && found == nullptr; --i) {
         k4xFileSystem* fs = &g->fileSystems[i];
-        if (i == K4X_FILE_DRIVE_RAW || !fs->m_Valid)
+        if (i == K4X_FILE_DRIVE_RAW || !fs->valid)
             continue;
         if ((flags & K4X_FILE_RESOLVE_NO_USER) && fs->isUser)
             continue;

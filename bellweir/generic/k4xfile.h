@@ -104,7 +104,7 @@ struct k4xFileSystem {
     s32 driveIndex;                 // user file systems: their user slot
     k4xFileSystemCallbacks slots;
     u8 isUser;
-    u8 m_Valid;
+    u8 valid;
 };
 
 // One open host file or memory file.
@@ -158,7 +158,7 @@ struct k4xFileGlobals {
     k4xFileBuffer buffer;  // the shared buffer
     k4xFile k4xFileSpareHandle;
     k4xHandleAllocator<k4xFile, K4X_FILE_HANDLES> files;
-    k4xHandleAllocator<k4xSysFile, K4X_FILE_SYSFILES> g_k4xSysFileAllocator;
+    k4xHandleAllocator<k4xSysFile, K4X_FILE_SYSFILES> k4xSysFileAllocator;
     k4xHandleAllocator<k4xFileList, K4X_FILE_LISTS> lists;
 };
 

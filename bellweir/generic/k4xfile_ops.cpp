@@ -293,7 +293,7 @@ s32 k4xFileTruncate(const char* path, u32 size)
 
 static bool ListOn(k4xFileSystem* fs, const char* dir, void (*fn)(const char*, void*), void* user)
 {
-    if (!fs->m_Valid || fs->slots.opendir == nullptr)
+    if (!fs->valid || fs->slots.opendir == nullptr)
         return false;
     void* d = k4xFileCallFS(fs, fs->slots.opendir, (void*)nullptr, dir);
     if (d == nullptr)
@@ -337,7 +337,7 @@ int k4xFileEnumAllInDirectory(const char* dir, void (*fn)(const char* name, void
         any |= ListOn(&g->fileSystems[K4X_FILE_DRIVE_RAM], dir, fn, user);
     }
     for (int i = 6; i < K4X_FILE_SYSTEMS; ++i)
-        if (g->fileSystems[i].m_Valid)
+        if (g->fileSystems[i].valid)
             any |= ListOn(&g->fileSystems[i], dir, fn, user);
     return any ? 0 : 1;
 }

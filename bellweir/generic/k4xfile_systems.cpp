@@ -39,7 +39,7 @@ int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUs
     k4xFileSystem* fs = nullptr;
     if (isUser) {
         for (int i = 6; i < K4X_FILE_SYSTEMS && fs == nullptr; ++i)
-            if (!g->fileSystems[i].m_Valid)
+            if (!g->fileSystems[i].valid)
                 fs = &g->fileSystems[i];
         if (fs == nullptr) {
             return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 1, "Too many user file systems registered");
@@ -50,7 +50,7 @@ int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUs
         fs = &g->fileSystems[index];
     }
     fs->slots = *callbacks;
-    fs->m_Valid = 1;
+    fs->valid = 1;
     fs->isUser = isUser ? 1 : 0;
     fs->driveIndex = index;
     return 0;
@@ -62,7 +62,7 @@ int k4xFileRemoveFileSystem(bool isUser, s32 index)
     k4xFileSystem* fs = nullptr;
     if (isUser) {
         for (int i = 6; i < K4X_FILE_SYSTEMS && fs == nullptr; ++i)
-            if (g->fileSystems[i].m_Valid && g->fileSystems[i].isUser &&
+            if (g->fileSystems[i].valid && g->fileSystems[i].isUser &&
                 g->fileSystems[i].driveIndex == index)
                 fs = &g->fileSystems[i];
         if (fs == nullptr) {
@@ -96,7 +96,7 @@ void k4xFileMountHostFolder(s32 drive, bool writable)
 static k4xSysFile* CheckedSysFile(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
-    bool valid = g_k4xFileGlobals.g_k4xSysFileAllocator.IsValid(item);
+    bool valid = g_k4xFileGlobals.k4xSysFileAllocator.IsValid(item);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "valid", NULL, nullptr);
     return valid ? item : nullptr;
 }
@@ -104,7 +104,7 @@ static k4xSysFile* CheckedSysFile(void* file)
 void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode)
 {
     (void)accessCode;
-    k4xSysFile* item = g_k4xFileGlobals.g_k4xSysFileAllocator.Alloc();
+    k4xSysFile* item = g_k4xFileGlobals.k4xSysFileAllocator.Alloc();
     if (item == nullptr) {  // the pool traced "ran out of handles"
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "ret", NULL, nullptr);
         return nullptr;
@@ -162,7 +162,7 @@ static s32 MemClose(void* file)
 {
     k4xSysFile* item = CheckedSysFile(file);
     if (item != nullptr)
-        g_k4xFileGlobals.g_k4xSysFileAllocator.Free(item);
+        g_k4xFileGlobals.k4xSysFileAllocator.Free(item);
     return 0;
 }
 
@@ -176,7 +176,7 @@ void k4xFileSetupMemoryFileSystem(void)
     fs->slots.seek = MemSeek;
     fs->slots.close = MemClose;
     fs->slots.write = MemWrite;
-    fs->m_Valid = 1;
+    fs->valid = 1;
     fs->isUser = 0;
     fs->driveIndex = 0;
 }

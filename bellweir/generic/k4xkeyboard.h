@@ -20,16 +20,16 @@ typedef struct k4xKeyboardAbstractPair {
 } k4xKeyboardAbstractPair;
 
 typedef struct k4xKeyboardGlobals {
-    u32 g_ConfiguredMask;
-    u32 g_ValueMask;
-    u8  g_Current[K4X_KEYBOARD_KEYS];
-    u8  g_Snapshot[K4X_KEYBOARD_KEYS];
-    k4xKeyboardAbstractPair g_AbstractMap[K4X_KEYBOARD_ABSTRACT_MAP];
-    u16 g_Chars[K4X_KEYBOARD_CHAR_QUEUE];
-    u8  g_CharStart;
-    u8  g_CharCount;
-    u8  g_DpadRotate;
-    u8  g_CharInputEnabled;
+    u32 configuredMask;
+    u32 valueMask;
+    u8  current[K4X_KEYBOARD_KEYS];
+    u8  snapshot[K4X_KEYBOARD_KEYS];
+    k4xKeyboardAbstractPair abstractMap[K4X_KEYBOARD_ABSTRACT_MAP];
+    u16 chars[K4X_KEYBOARD_CHAR_QUEUE];
+    u8  charStart;
+    u8  charCount;
+    u8  dpadRotate;
+    u8  charInputEnabled;
 } k4xKeyboardGlobals;
 
 extern k4xKeyboardGlobals g_k4xKeyboardGlobals;

@@ -221,7 +221,7 @@ k4xKey k4xKeyboardParseKeyName(const char* name)
 k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate)
 {
     if (k4xKeyboardIsAbstractKey(key)) {
-        for (const k4xKeyboardAbstractPair& p : g_k4xKeyboardGlobals.g_AbstractMap)
+        for (const k4xKeyboardAbstractPair& p : g_k4xKeyboardGlobals.abstractMap)
             if (p.abstractKey == key)
                 return k4xKeyboardGetDisplayName(dst, p.realKey, terminate);
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,

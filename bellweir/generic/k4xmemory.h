@@ -37,7 +37,7 @@ typedef struct k4xGuardedRegion {
 } k4xGuardedRegion;
 
 typedef struct k4xMemoryGlobals {
-    struct QzMemManagerDL* g_LoaderHeap;
+    struct QzMemManagerDL* loaderHeap;
     void*                  loaderLock;
     k4xHeap                heaps[K4X_MEMORY_NUM_HEAPS];
     s32                    currentHeap;

@@ -345,7 +345,7 @@ k4xResult k4xMemoryHeapDestroy(s32 id, bool checkEmpty)
     }
     bool empty;
     if (h->stack != NULL) {
-        empty = h->stack->m_HeapPtr == h->stack->base;
+        empty = h->stack->heapPtr == h->stack->base;
     } else {
         QzMemManagerDLStats st;
         QzMemManagerDLInfo(h->dl, &st);

@@ -87,7 +87,7 @@ void k4xMemoryClearOutOfMemoryFlag(void)
 k4xResult k4xMemoryBootstrap(void)
 {
     k4xInitGlobals(K4X_GLOBALS_MEMORY, G(), sizeof *G());
-    if (G()->g_LoaderHeap != NULL)
+    if (G()->loaderHeap != NULL)
         return 0;
     void* block = k4xMallocOS(LOADER_BLOCK_SIZE, true);
     if (block == NULL)
@@ -95,7 +95,7 @@ k4xResult k4xMemoryBootstrap(void)
     QzMemManagerDL* heap = static_cast<QzMemManagerDL*>(block);
     // The record's size is a multiple of 8, so the region is 8-aligned.
     QzMemManagerDLCreate(heap, heap + 1, K4X_LOADER_HEAP_SIZE, false);
-    G()->g_LoaderHeap = heap;
+    G()->loaderHeap = heap;
     heap->mayGrow = 1;
     QzMemManagerDLSetNonContiguous(heap);
     G()->loaderLock = k4xOSCreateLock_platform();
@@ -104,10 +104,10 @@ k4xResult k4xMemoryBootstrap(void)
 
 void k4xMemoryShutdown(void)
 {
-    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    QzMemManagerDL* heap = G()->loaderHeap;
     if (heap != NULL) {
         QzMemManagerDLFreeHostBlocks(heap);
-        G()->g_LoaderHeap = NULL;
+        G()->loaderHeap = NULL;
         k4xFreeOS(heap);
         if (G()->loaderLock != NULL)
             k4xOSDeleteLock_platform(G()->loaderLock);
@@ -118,7 +118,7 @@ void k4xMemoryShutdown(void)
 
 void* k4xMallocLoader(s32 size)
 {
-    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    QzMemManagerDL* heap = G()->loaderHeap;
     QZ_ASSERT_AS("K4X", 0, heap != NULL, "((k4xMemoryGlobals*)&g_k4xMemoryGlobals)->g_LoaderHeap", NULL,
                  "k4xMallocLoader called before k4xMemoryBootstrap");
     if (heap == NULL)
@@ -141,7 +141,7 @@ void* k4xMallocLoader(s32 size)
 
 void k4xFreeLoader(void* p)
 {
-    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    QzMemManagerDL* heap = G()->loaderHeap;
     if (p == NULL || heap == NULL)
         return;
     QZ_TRACE(LOADER_MEMORY, ("k4xFreeLoader %p", p));

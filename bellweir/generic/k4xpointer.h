@@ -13,18 +13,18 @@ extern "C" {
 #endif
 
 typedef struct k4xPointerGlobals {
-    u8  g_ButtonSnapshot[K4X_POINTER_BUTTON_MAX];
-    u8  g_ButtonCurrent[K4X_POINTER_BUTTON_MAX];
-    s32 g_SnapshotX, g_SnapshotY;
+    u8  buttonSnapshot[K4X_POINTER_BUTTON_MAX];
+    u8  buttonCurrent[K4X_POINTER_BUTTON_MAX];
+    s32 snapshotX, snapshotY;
     s32 k4xPointerTouchIDMap[K4X_POINTER_TOUCH_MAX];
-    u8  g_TouchSnapshot[K4X_POINTER_TOUCH_MAX];
-    u8  g_TouchCurrent[K4X_POINTER_TOUCH_MAX];
-    s32 g_TouchSnapshotX[K4X_POINTER_TOUCH_MAX], g_TouchSnapshotY[K4X_POINTER_TOUCH_MAX];
-    s32 g_TouchX[K4X_POINTER_TOUCH_MAX], g_TouchY[K4X_POINTER_TOUCH_MAX];
-    s16 g_X, g_Y;
-    u8  g_CapTouchArea;
-    u8  g_NonZeroTouchIDs;
-    u8  g_UpdateCalled;
+    u8  touchSnapshot[K4X_POINTER_TOUCH_MAX];
+    u8  touchCurrent[K4X_POINTER_TOUCH_MAX];
+    s32 touchSnapshotX[K4X_POINTER_TOUCH_MAX], touchSnapshotY[K4X_POINTER_TOUCH_MAX];
+    s32 touchX[K4X_POINTER_TOUCH_MAX], touchY[K4X_POINTER_TOUCH_MAX];
+    s16 x, y;
+    u8  capTouchArea;
+    u8  nonZeroTouchIDs;
+    u8  updateCalled;
 } k4xPointerGlobals;
 
 extern k4xPointerGlobals g_k4xPointerGlobals;

@@ -166,9 +166,9 @@ void k4xPointerDrawMarkers(const k4xSurfaceBuffer* out)
     const u32 bytes = k4xPixelTypeBytes(out->pixelType);
     // Simulated touches are at the size of the surface's storage (twice the
     // device record under pixel doubling).
-    const s32 scale = g_k4xSurfaceGlobals.g_PixelDouble ? 2 : 1;
-    const s32 dw = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.width * scale;
-    const s32 dh = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.height * scale;
+    const s32 scale = g_k4xSurfaceGlobals.pixelDouble ? 2 : 1;
+    const s32 dw = (s32)g_k4xSurfaceGlobals.deviceSurface.width * scale;
+    const s32 dh = (s32)g_k4xSurfaceGlobals.deviceSurface.height * scale;
     if (bytes < 2 || bytes > 4 || dw <= 0 || dh <= 0)
         return;
     static const u8 kColours[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}};
@@ -189,7 +189,7 @@ void k4xPointerDrawMarkers(const k4xSurfaceBuffer* out)
         }
         const s32 rw = swap ? h : w, rh = swap ? w : h;
         s32 cx = x, cy = y;
-        switch (g_k4xSurfaceGlobals.g_BlitDir & 3) {
+        switch (g_k4xSurfaceGlobals.blitDir & 3) {
         case 1: cx = y; cy = rw - 1 - x; break;
         case 2: cx = rw - 1 - x; cy = rh - 1 - y; break;
         case 3: cx = rh - 1 - y; cy = x; break;

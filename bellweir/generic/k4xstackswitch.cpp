@@ -17,7 +17,7 @@ namespace {
 
 k4xStackSwitchGlobals* ss()
 {
-    return &g_k4xFibreGlobals.g_SSGlobs;
+    return &g_k4xFibreGlobals.ssGlobs;
 }
 
 // The marked stack of the calling thread (sound output, recording).
@@ -153,7 +153,7 @@ void k4xStackSwitchInit(void)
     g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadIdInline();
     if (!s->apiLock)
         s->apiLock = k4xOSCreateLock_platform();
-    s->g_ThreadLocalGlobals.g_LoaderStack = NULL;
+    s->threadLocalGlobals.loaderStack = NULL;
     QZ_TRACE(FIBRE, ("Stack switching %s", s->stackSwitch ? "enabled" : "disabled"));
     QZ_TRACE(FIBRE, ("Thunks %s", k4xStackSwitchThunksEnabled() ? "enabled" : "disabled"));
 }
@@ -230,7 +230,7 @@ int k4xStackSwitchGetMode(void)
 
 void* k4xStackSwitchGetLoaderStack(void)
 {
-    void* sp = ss()->g_ThreadLocalGlobals.g_LoaderStack;
+    void* sp = ss()->threadLocalGlobals.loaderStack;
     QZ_ASSERT_AS("K4X", 0, sp, "g->g_LoaderStack", NULL, "loader stack not set for this thread");
     return sp;
 }
@@ -240,59 +240,59 @@ void* k4xStackSwitchLoaderStackIfSet(void)
     // Before the application's fibre runs (its first entry call) there is
     // no runtime stack to switch to, and a call made while already on it
     // must not go back up to its recorded top: such calls run where they are.
-    k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    return g->g_InLoaderStack ? NULL : g->g_LoaderStack;
+    k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
+    return g->inLoaderStack ? NULL : g->loaderStack;
 }
 
 void k4xStackSwitchSetLoaderStack(void* sp)
 {
-    ss()->g_ThreadLocalGlobals.g_LoaderStack = sp;
+    ss()->threadLocalGlobals.loaderStack = sp;
 }
 
 void* k4xStackSwitchGetGameStack(void)
 {
-    return ss()->g_GameStack;
+    return ss()->gameStack;
 }
 
 void k4xStackSwitchSetGameStack(void* sp)
 {
-    ss()->g_GameStack = sp;
+    ss()->gameStack = sp;
 }
 
 void k4xStackSwitchEnterLoader(void)
 {
-    k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->g_InLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
-    g->g_InLoaderStack = 1;
+    k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->inLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
+    g->inLoaderStack = 1;
     k4xFibreApplyStackBounds(k4xFibreGetMain());
 }
 
 void k4xStackSwitchLeaveLoader(void)
 {
-    k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, g->g_InLoaderStack, "g->g_InLoaderStack", NULL, NULL);
-    g->g_InLoaderStack = 0;
+    k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, g->inLoaderStack, "g->g_InLoaderStack", NULL, NULL);
+    g->inLoaderStack = 0;
     k4xFibreApplyStackBounds(k4xFibreGetCurrent());
 }
 
 void k4xStackSwitchEnterGame(void)
 {
     k4xStackSwitchGlobals* s = ss();
-    k4xStackSwitchThreadGlobals* g = &s->g_ThreadLocalGlobals;
-    if (!g->g_InLoaderStack) {
+    k4xStackSwitchThreadGlobals* g = &s->threadLocalGlobals;
+    if (!g->inLoaderStack) {
         QzErrorShow("stack switch error");
         debugBreakIfAttached();
     }
-    QZ_ASSERT_AS("K4X", 0, s->g_GameStack, "g->g_GameStack", NULL, NULL);
-    g->g_InLoaderStack = 0;
+    QZ_ASSERT_AS("K4X", 0, s->gameStack, "g->g_GameStack", NULL, NULL);
+    g->inLoaderStack = 0;
     k4xFibreApplyStackBounds(k4xFibreGetCurrent());
 }
 
 void k4xStackSwitchLeaveGame(void)
 {
-    k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->g_InLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
-    g->g_InLoaderStack = 1;
+    k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->inLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
+    g->inLoaderStack = 1;
     k4xFibreApplyStackBounds(k4xFibreGetMain());
 }
 
@@ -315,7 +315,7 @@ struct GameStackCall {
     ~GameStackCall()
     {
         if (switched) {
-            ss()->g_ThreadLocalGlobals.g_LoaderStack = savedLoaderStack;
+            ss()->threadLocalGlobals.loaderStack = savedLoaderStack;
             k4xStackSwitchLeaveGame();
         }
         // The callback's own API calls leave the current function cleared.
@@ -360,15 +360,15 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
     {
         GameStackCall call;
         // No application stack yet (start-up yields): call where we are.
-        if (!(s->stackSwitch && s->g_GameStack && k4xStackSwitchGetMode() == 0))
+        if (!(s->stackSwitch && s->gameStack && k4xStackSwitchGetMode() == 0))
             return fn(a1, a2, a3, a4, a5, a6);
         k4xStackSwitchEnterGame();
-        call.savedLoaderStack = s->g_ThreadLocalGlobals.g_LoaderStack;
+        call.savedLoaderStack = s->threadLocalGlobals.loaderStack;
         call.switched = true;
         void* args[6] = {&game, nullptr, nullptr, nullptr, nullptr, nullptr};
         // API calls the callback makes continue below this frame.
-        k4xStackSwitchCallOnStack_platform(s->g_GameStack, &runGameCall, args,
-                                           &s->g_ThreadLocalGlobals.g_LoaderStack);
+        k4xStackSwitchCallOnStack_platform(s->gameStack, &runGameCall, args,
+                                           &s->threadLocalGlobals.loaderStack);
     }
     // Back on the runtime's stack, with its bounds: the callback's exception
     // goes on from here.

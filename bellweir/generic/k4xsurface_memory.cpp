@@ -26,7 +26,7 @@ k4xPixelType DevicePixelType()
 
 void MemoryInit(void)
 {
-    k4xSurfaceBuffer& d = G()->g_DeviceSurface;
+    k4xSurfaceBuffer& d = G()->deviceSurface;
     d.width = 176;
     d.height = 208;
     d.pitch = 352;
@@ -38,7 +38,7 @@ void MemoryInit(void)
 int MemoryApplySettings(void)
 {
     k4xSurfaceGlobals* g = G();
-    k4xSurfaceBuffer& d = g->g_DeviceSurface;
+    k4xSurfaceBuffer& d = g->deviceSurface;
 
     k4xSurfaceAppSetup setup;
     k4xSurfaceKeepAppSetup(&setup);

@@ -67,10 +67,10 @@ u64 k4xTimerGetMsInternal(void)
     if (timerUp() && (!deviceThread || k4xOSCurrentThreadId_platform() == deviceThread)) {
         k4xTimerGlobals* g = &g_k4xTimerGlobals;
         u64 tt = raw;
-        QZ_ASSERT_AS("K4X", 0, tt >= g->g_LastGetTime, "tt >= g->g_LastGetTime", NULL,
+        QZ_ASSERT_AS("K4X", 0, tt >= g->lastGetTime, "tt >= g->g_LastGetTime", NULL,
                      "k4x time went backwards: %llu -> %llu",
-                     (unsigned long long)g->g_LastGetTime, (unsigned long long)tt);
-        g->g_LastGetTime = tt;
+                     (unsigned long long)g->lastGetTime, (unsigned long long)tt);
+        g->lastGetTime = tt;
     }
     return raw - s_clockOrigin;
 }

@@ -24,7 +24,7 @@ typedef struct k4xTimer {
 typedef struct k4xTimerGlobals {
     k4xTimer timers[K4X_TIMER_MAX_TIMERS]; // sorted by expiry, earliest first
     u8       count;
-    u64      g_LastGetTime;                // last raw clock read on the device thread
+    u64      lastGetTime;                // last raw clock read on the device thread
 } k4xTimerGlobals;
 
 extern k4xTimerGlobals g_k4xTimerGlobals;

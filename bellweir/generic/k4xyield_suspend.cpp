@@ -39,15 +39,15 @@ void k4xDeviceSimulateSuspend(void)
 void k4xDeviceDrawSuspendScreen(void)
 {
     k4xSurfaceGlobals* s = &g_k4xSurfaceGlobals;
-    const k4xSurfaceBuffer& device = s->g_DeviceSurface;
-    k4xSurfaceBuffer app = s->g_UserSurface;
+    const k4xSurfaceBuffer& device = s->deviceSurface;
+    k4xSurfaceBuffer app = s->userSurface;
     app.pixels = k4xSurfacePtr();
     if (!device.pixels || !app.pixels)
         return;
 
     // The screen as the application drew it: the device picture turned back.
     static const u32 k_inverse[4] = {0, 3, 2, 1};
-    u32 dir = s->g_BlitDir & 3;
+    u32 dir = s->blitDir & 3;
     if (app.pixels != device.pixels)
         k4xCopyup(&device, &app, k_inverse[dir]);
     k4xSurfaceDim(&app, 60);

@@ -60,7 +60,7 @@ bool MapPath(const char* path, HostPath out)
 k4xSysFile* Item(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
-    return g_k4xFileGlobals.g_k4xSysFileAllocator.IsValid(item) ? item : nullptr;
+    return g_k4xFileGlobals.k4xSysFileAllocator.IsValid(item) ? item : nullptr;
 }
 
 int Fail(s32 code, const char* detail)
@@ -95,11 +95,11 @@ void* HostOpen(const char* path, const char*, s32 accessCode)
     HostPath host;
     if (!MapPath(path, host))
         return nullptr;
-    k4xSysFile* item = g_k4xFileGlobals.g_k4xSysFileAllocator.Alloc();
+    k4xSysFile* item = g_k4xFileGlobals.k4xSysFileAllocator.Alloc();
     if (item == nullptr)
         return nullptr;
     if (k4xFileOpen_platform(item, host, accessCode) != 0) {
-        g_k4xFileGlobals.g_k4xSysFileAllocator.Free(item);
+        g_k4xFileGlobals.k4xSysFileAllocator.Free(item);
         return nullptr;
     }
     return item;
@@ -149,7 +149,7 @@ s32 HostClose(void* file)
     k4xSysFile* item = Item(file);
     if (item != nullptr) {
         fclose((FILE*)item->stream);
-        g_k4xFileGlobals.g_k4xSysFileAllocator.Free(item);
+        g_k4xFileGlobals.k4xSysFileAllocator.Free(item);
     }
     return 0;
 }

@@ -48,7 +48,7 @@ static bool MapPath(const char* path, HostPath out)
 static k4xSysFile* CheckedItem(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
-    bool valid = G()->g_k4xSysFileAllocator.IsValid(item);
+    bool valid = G()->k4xSysFileAllocator.IsValid(item);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, valid && "((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)", "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"", NULL,
                  nullptr);
     return valid ? item : nullptr;
@@ -191,13 +191,13 @@ static void* HostOpen(const char* path, const char*, s32 accessCode)
     HostPath host;
     if (!MapPath(path, host))
         return nullptr;
-    k4xSysFile* item = G()->g_k4xSysFileAllocator.Alloc();
+    k4xSysFile* item = G()->k4xSysFileAllocator.Alloc();
     if (item == nullptr) {  // the pool traced "ran out of handles"
         QZ_ASSERT_AS("K4X_INTERNAL", 0, item != nullptr, "item != nullptr", NULL, nullptr);
         return nullptr;
     }
     if (k4xFileOpen_platform(item, host, accessCode) != 0) {
-        G()->g_k4xSysFileAllocator.Free(item);
+        G()->k4xSysFileAllocator.Free(item);
         return nullptr;
     }
     return item;
@@ -252,7 +252,7 @@ static s32 HostClose(void* file)
         return 0;
     if (item->stream)
         fclose((FILE*)item->stream);
-    G()->g_k4xSysFileAllocator.Free(item);
+    G()->k4xSysFileAllocator.Free(item);
     return 0;
 }
 

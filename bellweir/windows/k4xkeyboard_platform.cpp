@@ -29,7 +29,7 @@ HWND CooperativeWindow(HWND window)
 {
     if (window)
         return window;
-    HWND main = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND main = (HWND)g_k4xSurfaceGlobals.mainWindow;
     return main ? GetAncestor(main, GA_ROOT) : NULL;
 }
 

@@ -21,7 +21,7 @@ bool g_InMenu;
 bool g_TrackingLeave;
 k4xKeyStateFn g_KeyState = GetAsyncKeyState;
 
-HWND Main() { return (HWND)g_k4xSurfaceGlobals.g_MainWindow; }
+HWND Main() { return (HWND)g_k4xSurfaceGlobals.mainWindow; }
 
 bool MultiTouch() { return k4xEmulatorConfigGetInt("PointerMultiTouchAvailable") != 0; }
 bool Simulation() { return MultiTouch() && k4xEmulatorConfigGetInt("PointerMultiSimulationMode") != 0; }
@@ -129,8 +129,8 @@ bool k4xSurfaceWindowToSurface(s32* x, s32* y)
     // Positions go to the pointer at the size of the real storage, which
     // is twice the device record under pixel doubling.
     const k4xSurfaceGlobals& g = g_k4xSurfaceGlobals;
-    const s32 scale = g.g_PixelDouble ? 2 : 1;
-    const s64 dw = (s64)g.g_DeviceSurface.width * scale, dh = (s64)g.g_DeviceSurface.height * scale;
+    const s32 scale = g.pixelDouble ? 2 : 1;
+    const s64 dw = (s64)g.deviceSurface.width * scale, dh = (s64)g.deviceSurface.height * scale;
     const s64 sx = (s64)px * dw / rw, sy = (s64)py * dh / rh;
     if (sx < 0 || sy < 0 || sy >= dh || sx >= dw)
         return false;
@@ -201,7 +201,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
         if (!main)
             break;
-        g_k4xSurfaceGlobals.g_MainWindow = NULL;
+        g_k4xSurfaceGlobals.mainWindow = NULL;
         g_InMenu = false;
         g_TrackingLeave = false;
         return 0;
@@ -234,8 +234,8 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         return 0;
     case WM_GETMINMAXINFO:
         if (main) {
-            s32 w = (s32)(g_k4xSurfaceGlobals.g_DeviceSurface.width / 4);
-            s32 h = (s32)(g_k4xSurfaceGlobals.g_DeviceSurface.height / 4);
+            s32 w = (s32)(g_k4xSurfaceGlobals.deviceSurface.width / 4);
+            s32 h = (s32)(g_k4xSurfaceGlobals.deviceSurface.height / 4);
             k4xSurfaceFrameSize(&w, &h);
             MINMAXINFO* mmi = (MINMAXINFO*)lParam;
             mmi->ptMinTrackSize.x = w;
@@ -252,7 +252,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 13)
-            k4xSurfaceSetFullScreen(!g_k4xSurfaceGlobals.g_FullScreen);
+            k4xSurfaceSetFullScreen(!g_k4xSurfaceGlobals.fullScreen);
         break;
     case WM_MOUSEMOVE:
         MouseMove(hwnd, wParam, lParam);

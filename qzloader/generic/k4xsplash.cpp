@@ -61,7 +61,7 @@ s32 PlaySplashImage(const char* file, s32 x, s32 y, s32 w, s32 h)
 // surface's bytes per pixel.
 void FillSurface(u32 pixel)
 {
-    const k4xSurfaceBuffer& s = g_k4xSurfaceGlobals.g_UserSurface;
+    const k4xSurfaceBuffer& s = g_k4xSurfaceGlobals.userSurface;
     u8* base = (u8*)k4xSurfacePtr();
     if (base == NULL)
         return;
@@ -212,8 +212,8 @@ s32 k4xExecDrawSplash(void)
     if (background)
         k4xSurfaceShow();
     QZ_TRACE(LOADER, ("Displaying splash screen %s", file));
-    s32 w = (s32)g_k4xSurfaceGlobals.g_UserSurface.width;
-    s32 hgt = (s32)g_k4xSurfaceGlobals.g_UserSurface.height;
+    s32 w = (s32)g_k4xSurfaceGlobals.userSurface.width;
+    s32 hgt = (s32)g_k4xSurfaceGlobals.userSurface.height;
     s32 sw = k4xConfigGetK4XIntDefault("SplashscreenWidth", -1);
     s32 sh = k4xConfigGetK4XIntDefault("SplashscreenHeight", -1);
     if ((sw == -1) != (sh == -1))

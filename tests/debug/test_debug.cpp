@@ -30,7 +30,7 @@ k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
 extern "C" void* k4xSurfacePtr(void)
 {
-    return g_k4xSurfaceGlobals.g_UserSurface.pixels;
+    return g_k4xSurfaceGlobals.userSurface.pixels;
 }
 
 namespace {
@@ -389,9 +389,9 @@ TEST_F(Debug, PrintDrawsOnTheApplicationSurfaceAtTheFontScale)
     std::vector<u16> device(24 * 20, 0);
     std::vector<u32> pixels(25 * 20, 0);
     k4xSurfaceGlobals& g = g_k4xSurfaceGlobals;
-    g.g_DeviceSurface = {24, 20, 24 * 2, K4X_PIXELTYPE_RGB565, device.data()};
-    g.g_UserSurface = {24, 20, 25 * 4, K4X_PIXELTYPE_RGB888, pixels.data()};
-    g.g_SurfaceIsNotNative = 1;
+    g.deviceSurface = {24, 20, 24 * 2, K4X_PIXELTYPE_RGB565, device.data()};
+    g.userSurface = {24, 20, 25 * 4, K4X_PIXELTYPE_RGB888, pixels.data()};
+    g.surfaceIsNotNative = 1;
     k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 2);
     k4xDebugPrintf(0, 0, false, "%s%d", "`xff0000", 1);
     auto at = [&](int x, int y) { return pixels[(size_t)y * 25 + x]; };
@@ -410,12 +410,12 @@ TEST_F(Debug, PrintDrawsOnTheApplicationSurfaceAtTheFontScale)
 
     // No device surface: nothing is drawn.
     std::fill(pixels.begin(), pixels.end(), 0u);
-    g.g_DeviceSurface.pixels = nullptr;
+    g.deviceSurface.pixels = nullptr;
     k4xDebugPrint(0, 0, "1", false);
     for (u32 p : pixels)
         ASSERT_EQ(p, 0u);
-    g.g_UserSurface.pixels = nullptr;
-    g.g_SurfaceIsNotNative = 0;
+    g.userSurface.pixels = nullptr;
+    g.surfaceIsNotNative = 0;
 }
 
 TEST_F(Debug, TheBannerShowsDecimalIdsForOsTwoAndNoUnknownMemory)

@@ -111,7 +111,7 @@ const char* const k_schema =
 void SetSurfaceWindow(HWND window)
 {
     k4xSurfaceResetGlobals();
-    g_k4xSurfaceGlobals.g_MainWindow = window;
+    g_k4xSurfaceGlobals.mainWindow = window;
 }
 
 Record& Rec()

@@ -80,7 +80,7 @@ protected:
         window_ = CreateWindowA("K4xInputTest", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 240, 320, NULL,
                                 NULL, wc.hInstance, NULL);
         ASSERT_NE(nullptr, window_);
-        g_k4xSurfaceGlobals.g_MainWindow = window_;
+        g_k4xSurfaceGlobals.mainWindow = window_;
         Pump(200);
         // The X window behind it, as the host's display driver records it.
         const uintptr_t xid = (uintptr_t)GetPropA(window_, "__wine_x11_whole_window");
@@ -94,7 +94,7 @@ protected:
     void TearDown() override
     {
         WorldEnd();
-        g_k4xSurfaceGlobals.g_MainWindow = NULL;
+        g_k4xSurfaceGlobals.mainWindow = NULL;
         DestroyWindow(window_);
     }
     // Polls (and pumps) until nothing more comes for a while; the keys.

@@ -186,13 +186,13 @@ TEST_F(KeyMapTest, PlatformNamesAndProperties)
 TEST_F(KeyMapTest, SettingChangesRestartTheService)
 {
     Start();
-    EXPECT_EQ(k4xKeyLSK, g_k4xKeyboardGlobals.g_AbstractMap[9].realKey);
+    EXPECT_EQ(k4xKeyLSK, g_k4xKeyboardGlobals.abstractMap[9].realKey);
     k4xKeyboardInjectKey(k4xKeyA, 1);
     world().lskIsBack = 1;
     SetConfig("DeviceLSKIsBack", "1");
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD));
-    EXPECT_EQ(k4xKeyRSK, g_k4xKeyboardGlobals.g_AbstractMap[9].realKey);
-    EXPECT_EQ(0, g_k4xKeyboardGlobals.g_Current[k4xKeyA]);
+    EXPECT_EQ(k4xKeyRSK, g_k4xKeyboardGlobals.abstractMap[9].realKey);
+    EXPECT_EQ(0, g_k4xKeyboardGlobals.current[k4xKeyA]);
     SetPref("KeyboardDirectInputExclusive", "1");
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD));
     // A second platform init while initialised is refused.
