@@ -60,6 +60,21 @@ void CacheOwned()
     g->surfaceOwned = 0;
 }
 
+// The application's surface is pixels (allocated here when owned) with the
+// device surface's size; an owned one it replaces goes to the cache.
+void UseOwnSurface(const k4xSurfaceBuffer& dev, void* pixels, u32 pitch, k4xPixelType type, bool owned)
+{
+    k4xSurfaceGlobals* g = G();
+    if (g->surfaceOwned)
+        CacheOwned();
+    g->userSurface = dev;
+    g->userSurface.pitch = pitch;
+    g->userSurface.pixelType = type;
+    g->userSurface.pixels = pixels;
+    g->surfaceIsNotNative = 1;
+    g->surfaceOwned = owned ? 1 : 0;
+}
+
 void UseCached()
 {
     k4xSurfaceGlobals* g = G();
@@ -261,14 +276,7 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
     if (ptr != NULL) {
         if (pitch == 0)
             pitch = W * B;
-        if (g->surfaceOwned)
-            CacheOwned();
-        g->userSurface = dev;
-        g->userSurface.pitch = pitch;
-        g->userSurface.pixelType = type;
-        g->userSurface.pixels = ptr;
-        g->surfaceIsNotNative = 1;
-        g->surfaceOwned = 0;
+        UseOwnSurface(dev, ptr, pitch, type, false);
     } else if ((pitch != 0 && pitch != dev.pitch) || type != dev.pixelType || e != 0) {
         QZ_TRACE(SURFACE, ("k4xSurfaceSetup: does not match native type (requested=%s native=%s)",
                                    k4xPixelTypeName(type), k4xPixelTypeName(dev.pixelType)));
@@ -294,14 +302,7 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
                 g->blitDir = oldEff;
                 return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_MAJOR, "Out of OS memory");
             }
-            if (g->surfaceOwned)
-                CacheOwned();
-            g->userSurface = dev;
-            g->userSurface.pixels = p;
-            g->userSurface.pixelType = type;
-            g->userSurface.pitch = pitch;
-            g->surfaceIsNotNative = 1;
-            g->surfaceOwned = 1;
+            UseOwnSurface(dev, p, pitch, type, true);
             QZ_TRACE(SURFACE_VERBOSE, ("Allocd new user surface: %p [size = %u]", p, size));
         }
     } else {
