@@ -49,8 +49,9 @@ static k4xSysFile* CheckedItem(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
     bool valid = G()->k4xSysFileAllocator.IsValid(item);
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid && "((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)", "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"", NULL,
-                 nullptr);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid,
+                 "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"",
+                 NULL, nullptr);
     return valid ? item : nullptr;
 }
 
@@ -58,11 +59,11 @@ static void StdioError(int err)
 {
     int code;
     switch (err) {
-    case 2:
-    case 20: code = K4X_FILE_ERR_NOT_FOUND; break;
-    case 13: code = K4X_FILE_ERR_ACCESS; break;
-    case 17: code = K4X_FILE_ERR_EXISTS; break;
-    case 41: code = K4X_FILE_ERR_NOT_EMPTY; break;
+    case ENOENT:
+    case ENOTDIR: code = K4X_FILE_ERR_NOT_FOUND; break;
+    case EACCES: code = K4X_FILE_ERR_ACCESS; break;
+    case EEXIST: code = K4X_FILE_ERR_EXISTS; break;
+    case ENOTEMPTY: code = K4X_FILE_ERR_NOT_EMPTY; break;
     default:
         QZ_TRACE(FILE, ("unhandled stdio errno: %d", err));
         code = K4X_FILE_ERR_GENERIC;
