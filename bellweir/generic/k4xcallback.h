@@ -65,6 +65,10 @@ typedef struct k4xCallbacksGlobals {
 
 extern k4xCallbacksGlobals g_k4xCallbacksGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xCallbacksResetGlobals(void);
+
 k4xResult k4xCallbacksInit(void);
 void      k4xCallbacksTerminate(void);
 

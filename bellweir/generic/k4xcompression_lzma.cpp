@@ -55,7 +55,7 @@ int Fail(s32 code, k4xErrorPriority priority, const char* detail)
 
 k4xResult k4xCompressionLzmaInit(k4xDecompressionStruct* h)
 {
-    QZ_TRACE("COMPR_VERBOSE", false, ("k4xCompressionLzmaInit"));
+    QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaInit"));
     h->allocatedWhileAppRan = g_k4xDeviceGlobals.appRunning ? 1 : 0;
     u8 header[K4X_COMPRESSION_LZMA_HEADER];
     if (k4xCompressionReadInput(h, header, sizeof header, true) != (s32)sizeof header)
@@ -93,13 +93,13 @@ k4xResult k4xCompressionLzmaInit(k4xDecompressionStruct* h)
     h->lzmaInPos = 0;
     h->lzmaInLeft = 0;
     h->lzmaInUse = 1;
-    QZ_TRACE("COMPR_VERBOSE", false, ("k4xCompressionLzmaInit done"));
+    QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaInit done"));
     return 0;
 }
 
 k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut)
 {
-    QZ_TRACE("COMPR_VERBOSE", false, ("k4xCompressionLzmaRead"));
+    QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaRead"));
     h->lastProduced = 0;
     if (h->lzmaFinished) {
         *lenOut = 0;
@@ -147,7 +147,7 @@ k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
     }
     *lenOut = produced;
     h->lastProduced = produced;
-    QZ_TRACE("COMPR_VERBOSE", false, ("k4xCompressionLzmaRead done"));
+    QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaRead done"));
     return 0;
 }
 

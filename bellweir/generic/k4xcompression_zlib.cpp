@@ -55,7 +55,7 @@ int Inflate(k4xDecompressionStruct* h)
         if (s->avail_in == 0 && !h->endOfInput)
             Refill(h);
         r = inflate(s, Z_NO_FLUSH);
-        QZ_TRACE("COMPR_VERBOSE", false, ("inflate returned %d avail_in=%u avail_out=%u", r,
+        QZ_TRACE(COMPR_VERBOSE, ("inflate returned %d avail_in=%u avail_out=%u", r,
                                           (unsigned)s->avail_in, (unsigned)s->avail_out));
         if (r == Z_BUF_ERROR) {
             if (h->endOfInput)

@@ -10,6 +10,11 @@
 
 k4xConfigGlobals g_k4xConfigGlobals;
 
+void k4xConfigResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_CONFIG, &g_k4xConfigGlobals, sizeof g_k4xConfigGlobals);
+}
+
 #define K4X_CONFIG_DEVICE 18u
 #define K4X_CONFIG_GETINT_BUFFER K4X_CONFIG_VALUE_SIZE
 
@@ -28,7 +33,7 @@ k4xConfigState* k4xConfigGetState(void)
     // The assertion reads its mode from this store: it must not come back
     // here while it is being reported.
     static bool s_reporting;
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (!s && !s_reporting) {
         s_reporting = true;
         QZ_ASSERT_AS("K4X_INTERNAL", 19, false, "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState", NULL,
@@ -48,7 +53,7 @@ k4xResult k4xConfigInit(void)
         memset(s, 0, sizeof *s);
         s->conditionFlag = true;
     }
-    g_k4xConfigGlobals.g_ConfigState = s;
+    g_k4xConfigGlobals.configState = s;
     // Trace channels and assert modes are read from the store from now on.
     if (s)
         QzTraceSetConfigReader(k4xConfigTraceReader);
@@ -59,13 +64,13 @@ void k4xConfigTerminate(void)
 {
     QzTraceSetConfigReader((QzConfigGetIntFn)0);
     k4xConfigCheckerStop();
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (s) {
         s->entries.Free();
-        s->m_Values.Free();
+        s->values.Free();
         k4xFreeLoader(s);
     }
-    g_k4xConfigGlobals.g_ConfigState = 0;
+    g_k4xConfigGlobals.configState = 0;
     k4xTerminateGlobals(K4X_GLOBALS_CONFIG);
 }
 
@@ -85,7 +90,7 @@ s32 k4xConfigInternValue(const char* value)
     k4xConfigState* s = k4xConfigGetState();
     if (!s)
         return -1;
-    k4xConfigArray<char>& pool = s->m_Values;
+    k4xConfigArray<char>& pool = s->values;
     u32 at = 0;
     while (at < pool.num_p) {
         const char* existing = pool.p + at;
@@ -157,7 +162,7 @@ static const char* k4xConfigValueOf(u32 hash)
         return nullptr;
     for (u32 i = 0; i < s->entries.num_p; ++i)
         if (s->entries.p[i].hash == hash)
-            return s->m_Values.p + s->entries.p[i].offset;
+            return s->values.p + s->entries.p[i].offset;
     return nullptr;
 }
 
@@ -188,7 +193,7 @@ k4xResult k4xConfigSetString(const char* group, const char* name, const char* va
 // is missing; they are also the trace core's settings reader.
 static bool k4xConfigUp(void)
 {
-    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG) && g_k4xConfigGlobals.g_ConfigState;
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG) && g_k4xConfigGlobals.configState;
 }
 
 extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, char* out)
@@ -196,15 +201,11 @@ extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, cha
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!group || !name || !out) {
-        k4xErrorSetDetail("Null ptr");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null ptr");
     }
     k4xConfigCheckerCheck(group, name);
     if (k4xConfigFindValue(k4xConfigHash(group, name), out, K4X_CONFIG_VALUE_SIZE) != 0) {
-        k4xErrorSetDetail("Configuration setting [%s] [%s] not found", group, name);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR, "Configuration setting [%s] [%s] not found", group, name);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -230,14 +231,10 @@ extern "C" k4xResult k4xConfigGetStringHash(u32 hash, char* out)
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail("Null ptr");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null ptr");
     }
     if (k4xConfigFindValue(hash, out, K4X_CONFIG_VALUE_SIZE) != 0) {
-        k4xErrorSetDetail("Configuration setting [hash=%#x] not found", hash);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR, "Configuration setting [hash=%#x] not found", hash);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -247,19 +244,15 @@ extern "C" k4xResult k4xConfigGetInt(const char* group, const char* name, int* o
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail((const char*)0);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     // The getter writes up to K4X_CONFIG_VALUE_SIZE bytes.
     char value[K4X_CONFIG_GETINT_BUFFER];
     if (k4xConfigGetString(group, name, value) != 0)
         return K4X_RESULT_ERROR;
     if (k4xConfigParseInt(value, out) != 0) {
-        k4xErrorSetDetail("Config ([%s]%s) value (%s) could not be parsed as an integer",
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR, "Config ([%s]%s) value (%s) could not be parsed as an integer",
                           group, name, value);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -283,18 +276,14 @@ extern "C" k4xResult k4xConfigGetIntHash(u32 hash, int* out)
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail((const char*)0);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     char value[K4X_CONFIG_GETINT_BUFFER];
     if (k4xConfigGetStringHash(hash, value) != 0)
         return K4X_RESULT_ERROR;
     if (k4xConfigParseInt(value, out) != 0) {
-        k4xErrorSetDetail("Config (hash=%#x) value (%s) could not be parsed as an integer",
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR, "Config (hash=%#x) value (%s) could not be parsed as an integer",
                           hash, value);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
     }
     return K4X_RESULT_SUCCESS;
 }

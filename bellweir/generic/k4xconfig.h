@@ -20,12 +20,16 @@ extern "C" {
 typedef struct k4xFile k4xFile;
 struct k4xConfigState;
 
-// The service's globals record (globals id 14). g_ConfigState is null
+// The service's globals record (globals id 14). configState is null
 // before k4xConfigInit and after k4xConfigTerminate.
 typedef struct k4xConfigGlobals {
-    struct k4xConfigState* g_ConfigState;
+    struct k4xConfigState* configState;
 } k4xConfigGlobals;
 extern k4xConfigGlobals g_k4xConfigGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xConfigResetGlobals(void);
 
 // Lifecycle (the CONFIG service bit). Init returns 0; on an allocation
 // failure the state stays null and every getter fails.

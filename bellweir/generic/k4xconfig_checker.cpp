@@ -72,14 +72,14 @@ static void k4xConfigCheckerLine(const char* line)
     char name[128], second[128];
     if (!k4xConfigScanWord(&q, 127, name, sizeof name) ||
         !k4xConfigScanWord(&q, 127, second, sizeof second)) {
-        QZ_TRACE("CONFIG", true, ("Warning: parse error reading config file %d %x",
+        QZ_TRACE(CONFIG, ("Warning: parse error reading config file %d %x",
                          (int)strlen(line), (unsigned)(unsigned char)line[0]));
-        QZ_TRACE("CONFIG", true, ("%s", line));
+        QZ_TRACE(CONFIG, ("%s", line));
         return;
     }
     u32 hash = s_docGroupHash;
     if (hash == 0) {
-        QZ_TRACE("CONFIG", true, ("Warning: Variable assignment with no group set reading config settings file"));
+        QZ_TRACE(CONFIG, ("Warning: Variable assignment with no group set reading config settings file"));
         hash = K4X_CONFIG_HASH_START;
     }
     hash = k4xConfigHashText(hash, name);
@@ -99,7 +99,7 @@ k4xResult k4xConfigCheckerReadDocFile(const char* path)
     if (!file) {
         if (record >= 0)
             s_docMissing[record] = true;
-        QZ_TRACE("CONFIG", true, ("Can't open config settings file %s", path));
+        QZ_TRACE(CONFIG, ("Can't open config settings file %s", path));
         s_busy = false;
         return K4X_RESULT_ERROR;
     }

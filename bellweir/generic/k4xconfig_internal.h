@@ -16,7 +16,7 @@ struct k4xConfigEntry {
 
 struct k4xConfigState {
     k4xConfigArray<k4xConfigEntry> entries;
-    k4xConfigArray<char>           m_Values;
+    k4xConfigArray<char>           values;
     u32         groupHash;       // 0: no group
     bool        conditionFlag;   // assignments are stored only while true
     const char* osName;

@@ -59,7 +59,7 @@ static void k4xConfigTrimEnd(char* t)
 // Appends the place of the line being read to every assertion message.
 static void k4xConfigContextHook(char* messageEnd, size_t room)
 {
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (!s || !messageEnd || room == 0)
         return;
     if (s->fileName)
@@ -78,7 +78,7 @@ static k4xResult k4xConfigConditionClass(k4xConfigState* s, const char* value)
     }
     if (!k4xConfigInList(s_k4xDeviceClasses, value))
         QZ_ASSERT_AS("K4X", 23, false, "false", NULL, "Unknown device class %s", value);
-    QZ_TRACE("CONFIG_VERBOSE", false, ("ReadDeviceClass %s", value));
+    QZ_TRACE(CONFIG_VERBOSE, ("ReadDeviceClass %s", value));
     s->conditionFlag = k4xConfigSameNoCase(value, s->className);
     return K4X_RESULT_SUCCESS;
 }
@@ -144,7 +144,7 @@ static k4xResult k4xConfigConditionId(k4xConfigState* s, const char* value)
         return K4X_RESULT_ERROR;
     }
     if (n > K4X_CONFIG_TEXT_MAX) {
-        QZ_TRACE("CONFIG", true, ("Error parsing ID line: OS name too long"));
+        QZ_TRACE(CONFIG, ("Error parsing ID line: OS name too long"));
         s->conditionFlag = false;
         return K4X_RESULT_ERROR;
     }
@@ -270,7 +270,7 @@ static k4xResult k4xConfigCondition(k4xConfigState* s, const char* text)
     if (test == 1)
         return K4X_RESULT_SUCCESS;
     if (test < 0) {
-        QZ_TRACE("CONFIG", true, ("Setting name too long in condition line"));
+        QZ_TRACE(CONFIG, ("Setting name too long in condition line"));
         return k4xConfigConditionParseError(s, text);
     }
     char key[K4X_CONFIG_TEXT_MAX + 1];
@@ -566,12 +566,10 @@ k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName,
                      "Please set the vfgName when calling k4xConfigReadFile to make nice error msgs");
     }
     k4xConfigSetScreenSize();
-    QZ_TRACE("CONFIG_VERBOSE", false, ("k4xConfigReadFile: %p",
+    QZ_TRACE(CONFIG_VERBOSE, ("k4xConfigReadFile: %p",
                      source ? source->context : (void*)0));
     if (!source || !source->context) {
-        k4xErrorSetDetail("Null pointer for Config file.");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null pointer for Config file.");
     }
     k4xConfigState* s = k4xConfigGetState();
     if (!s)
@@ -586,7 +584,7 @@ k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName,
 
     char* line = (char*)k4xMallocLoader(K4X_CONFIG_LINE_SIZE);
     if (!line) {
-        QZ_TRACE("CONFIG", true, ("k4xConfigReadFile: no memory for the line buffer"));
+        QZ_TRACE(CONFIG, ("k4xConfigReadFile: no memory for the line buffer"));
         s->fileName = 0;
         return K4X_RESULT_ERROR;
     }

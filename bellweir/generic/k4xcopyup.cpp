@@ -5,7 +5,7 @@
 #include "k4xcopyup.h"
 #include "k4xcopyup_pixel.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 using namespace k4xpixel;
 
@@ -98,7 +98,7 @@ int k4xCopyup(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir)
     if (k4xCopyupFast(src, dst, dir) == 0)
         return 0;
     if (src->pixelType != dst->pixelType)
-        QZ_TRACE("SURFACE", true, ("resorting to generic copyup for %s -> %s (blit dir %d)",
+        QZ_TRACE(SURFACE, ("resorting to generic copyup for %s -> %s (blit dir %d)",
                                    k4xPixelTypeName(src->pixelType),
                                    k4xPixelTypeName(dst->pixelType), (int)dir));
     return k4xCopyupGeneric(src, dst, dir);

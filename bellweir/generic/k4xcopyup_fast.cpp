@@ -10,7 +10,7 @@
 #include "k4xcopyup.h"
 #include "k4xcopyup_pixel.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 using namespace k4xpixel;
 
@@ -102,7 +102,7 @@ bool OwnTypes(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst)
 {
     if (src->pixelType == S && dst->pixelType == D)
         return true;
-    QZ_TRACE("SURFACE", true, ("attempt to use wrong k4xCopyupFastCopyup %s->%s is not %s->%s",
+    QZ_TRACE(SURFACE, ("attempt to use wrong k4xCopyupFastCopyup %s->%s is not %s->%s",
                                k4xPixelTypeName(src->pixelType), k4xPixelTypeName(dst->pixelType),
                                k4xPixelTypeName(S), k4xPixelTypeName(D)));
     return false;

@@ -95,7 +95,7 @@ s32 k4xCryptoRand(void)
         return 0;
     u32 value = 0;
     if (!k4xCryptoProviderRandom_platform(&value, sizeof value)) {
-        QZ_TRACE("CRYPTO", true, ("The cryptographic provider gave no random bytes, using the fallback source"));
+        QZ_TRACE(CRYPTO, ("The cryptographic provider gave no random bytes, using the fallback source"));
         value = 0;
         if (!k4xCryptoFallbackRandom_platform(&value, sizeof value)) {
             value = 0;
@@ -174,7 +174,7 @@ k4xResult k4xCryptoVerifyRsa(const u8* signature, s32 signatureLen, const u8* ha
 {
     if (!Up())
         return 1;
-    QZ_TRACE("CRYPTO_VERBOSE", false, ("k4xCryptoVerifyRsa_platform: mod:%p[%d] exp:%p[%d]",
+    QZ_TRACE(CRYPTO_VERBOSE, ("k4xCryptoVerifyRsa_platform: mod:%p[%d] exp:%p[%d]",
                                        (const void*)modulus, modulusLen, (const void*)exponent,
                                        exponentLen));
     if (signature == NULL || hash == NULL || modulus == NULL || exponent == NULL ||

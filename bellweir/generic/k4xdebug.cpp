@@ -191,7 +191,7 @@ s32 k4xDebugErrorShow(s32 type, const char* text)
         return 0;
     }
     if (mode == K4X_DEBUG_BOX_STOP) {
-        QZ_TRACE("DEBUG", true, ("exiting in k4xDebugErrorShow"));
+        QZ_TRACE(DEBUG, ("exiting in k4xDebugErrorShow"));
         ExitLoader(1);
         g->showing = 0;
         return 1;
@@ -231,7 +231,7 @@ s32 k4xDebugAssertShow(s32 type, const char* text)
         return 0;
     }
     if (mode == K4X_DEBUG_BOX_STOP) {
-        QZ_TRACE("DEBUG", true, ("exiting in k4xDebugAssertShow"));
+        QZ_TRACE(DEBUG, ("exiting in k4xDebugAssertShow"));
         g->showing = 0;
         return 1;
     }

@@ -60,6 +60,10 @@ typedef struct k4xDebugGlobals {
 
 extern k4xDebugGlobals g_k4xDebugGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xDebugResetGlobals(void);
+
 // DEBUG init and terminate.
 k4xResult k4xDebugInit(void);
 void k4xDebugTerminate(void);

@@ -69,12 +69,6 @@ const NamedNumber k_languages[] = {
     {"zu", 78},
 };
 
-void RecordError(s32 code)
-{
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_DEVICE, code, K4X_ERROR_PRIORITY_NORMAL);
-}
-
 int Setting(const char* name)
 {
     return k4xEmulatorConfigGetInt(name);
@@ -106,7 +100,7 @@ s32 Architecture()
 
 void VolumeKeyDone(const k4xDeviceVolumeChange* change)
 {
-    QZ_TRACE("DEVICE", true, ("done volume callback: %d", change->handled));
+    QZ_TRACE(DEVICE, ("done volume callback: %d", change->handled));
     if (change->handled)
         return;
     // The step would move the sound master, audio and video volumes
@@ -162,8 +156,8 @@ void k4xDeviceReadSettings(void)
                      "invalid OverrideArch setting: %d", arch);
         g->overrideArch = arch;
     }
-    g->lockTrace = QzTraceChannelOn("K4X_LOCK", false);
-    g->apiTrace = QzTraceChannelOn("K4X_API", false);
+    g->lockTrace = QZ_TRACE_ON(K4X_LOCK);
+    g->apiTrace = QZ_TRACE_ON(K4X_API);
     int vfp = k4xConfigGetK4XIntDefault("OverrideVFP", -1);
     if (vfp != -1)
         g->overrideVFP = vfp;
@@ -172,7 +166,7 @@ void k4xDeviceReadSettings(void)
 
 void k4xDeviceExitLoader(int code)
 {
-    QZ_TRACE("DEVICE", true, ("k4xDeviceExitLoader: %d", code));
+    QZ_TRACE(DEVICE, ("k4xDeviceExitLoader: %d", code));
     exit(code);
 }
 
@@ -215,7 +209,7 @@ s32 k4xDeviceLanguageFromLocale(const char* locale)
 s32 k4xDeviceGetDisplayRotation(void)
 {
     const k4xSurfaceGlobals* s = &g_k4xSurfaceGlobals;
-    return s->g_AppBlitDir == K4X_BLITDIR_NATIVE ? s->g_DeviceBlitDir : (s32)s->g_BlitDir;
+    return s->appBlitDir == K4X_BLITDIR_NATIVE ? s->deviceBlitDir : (s32)s->blitDir;
 }
 
 bool k4xDeviceAppVersionAtLeast(u8 major, u8 minor)
@@ -285,7 +279,7 @@ s32 k4xDeviceGetInt(s32 property)
     default:
         break;
     }
-    RecordError(K4X_DEVICE_ERR_PARAM);
+    k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
@@ -317,7 +311,7 @@ const char* k4xDeviceGetString(s32 property)
         if (value && *value)
             return Keep(value);
         if (property == K4X_DEVICE_UNIQUE_ID || property == K4X_DEVICE_IMSI) {
-            RecordError(K4X_DEVICE_ERR_UNSUPPORTED);
+            k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_UNSUPPORTED, K4X_ERROR_PRIORITY_NORMAL, NULL);
             return Keep("");
         }
     }
@@ -337,7 +331,7 @@ const char* k4xDeviceGetString(s32 property)
     case K4X_DEVICE_PHONE_NUMBER:
         return Keep("");
     default:
-        RecordError(K4X_DEVICE_ERR_PARAM);
+        k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return Keep("");
     }
 }
@@ -348,8 +342,7 @@ k4xResult k4xDeviceSetInt(s32 property, s32 value)
         G()->exitCode = (u8)(value & 0xFF);
         return K4X_RESULT_SUCCESS;
     }
-    RecordError(K4X_DEVICE_ERR_PARAM);
-    return K4X_RESULT_ERROR;
+    return k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 // ---------------------------------------------------------------- pause and quit
@@ -388,12 +381,12 @@ s32 k4xDeviceChangeState(int kind, void* data)
     k4xDeviceGlobals* g = G();
     switch (kind) {
     case K4X_DEVICE_CHANGE_PAUSE:
-        QZ_TRACE("DEVICE", true, ("pausing"));
+        QZ_TRACE(DEVICE, ("pausing"));
         g->pauseRequest = 1;
         g->deviceState = K4X_DEVICE_STATE_PAUSED;
         break;
     case K4X_DEVICE_CHANGE_UNPAUSE:
-        QZ_TRACE("DEVICE", true, ("unpausing"));
+        QZ_TRACE(DEVICE, ("unpausing"));
         k4xKeyboardClear(1);
         if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE))
             k4xSurfaceInvalidate(0, 0, k4xSurfaceGetInt(0), k4xSurfaceGetInt(1));
@@ -424,7 +417,7 @@ s32 k4xDeviceVolumeStep(s32 numVolumeSteps)
 
 void k4xDeviceHandleVolumeKey(bool up)
 {
-    QZ_TRACE("DEVICE", true, ("volume change: %d", up ? 1 : 0));
+    QZ_TRACE(DEVICE, ("volume change: %d", up ? 1 : 0));
     if (Setting("BREWDoNotCallVolumeChangeOnVolKeys") != 0)
         return;
     k4xDeviceVolumeChange change = {(u8)(up ? 1 : 0), 0};
@@ -497,7 +490,7 @@ int k4xDeviceWriteCrashLog(const char* message)
     snprintf(name, sizeof name, "crashlog-%lld.txt", (long long)k4xTimerGetMsInternal());
     k4xFile* file = k4xFileOpen(name, "w");
     if (!file) {
-        QZ_TRACE("DEVICE", true, ("error writing crashlog: %s", name));
+        QZ_TRACE(DEVICE, ("error writing crashlog: %s", name));
         return 1;
     }
     // Each piece whole: the message may be the full 2047 characters.
@@ -537,7 +530,7 @@ void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress,
                               const char* backtrace)
 {
     k4xDeviceGlobals* g = G();
-    QZ_TRACE("DEFAULT", true, ("k4xDeviceHandleException: %d %p %p", kind, instruction, dataAddress));
+    QZ_TRACE(DEFAULT, ("k4xDeviceHandleException: %d %p %p", kind, instruction, dataAddress));
 
     char message[K4X_DEVICE_CRASH_MESSAGE_SIZE];
     k4xDeviceFormatException(message, sizeof message, kind, instruction, dataAddress, backtrace);

@@ -116,9 +116,9 @@ void k4xDeviceGetHostLocale_platform(char* out, unsigned size);
 
 // ---------------------------------------------------------------- other owners
 // Main window (presentation) and the window settings saved per yield.
-int  k4xSurfaceRenderOutput(int display, bool useDirtyRect);
-void k4xSurfacePresent(void);
-void k4xSurfaceSaveWindowSettings(void);
+int  k4xSurfaceRenderOutput_platform(int display, bool useDirtyRect);
+void k4xSurfacePresent_platform(void);
+void k4xSurfaceSaveWindowSettings_platform(void);
 
 #ifdef __cplusplus
 }

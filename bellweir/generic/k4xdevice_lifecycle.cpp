@@ -9,6 +9,11 @@
 
 k4xDeviceGlobals g_k4xDeviceGlobals;
 
+void k4xDeviceResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_DEVICE, &g_k4xDeviceGlobals, sizeof g_k4xDeviceGlobals);
+}
+
 namespace {
 
 // Every service: its bit, its name as traced, the [k4x] setting that keeps
@@ -151,32 +156,32 @@ extern "C" int k4xDeviceInit(k4xDeviceInitFlags services)
     k4xDeviceInitFlags wanted = services & ~g->initialised;
     if (wanted == 0)
         return 0;
-    QZ_TRACE("DEVICE", true, ("DeviceInit: services=%#010x [%#010x]", services, wanted));
+    QZ_TRACE(DEVICE, ("DeviceInit: services=%#010x [%#010x]", services, wanted));
 
     for (k4xDeviceInitFlags bit : k_initOrder) {
         if (!(wanted & bit))
             continue;
         k4xDeviceService* s = k4xDeviceFindService(bit);
         if (Disabled(*s)) {
-            QZ_TRACE("DEVICE", true, ("disabled: %s", s->name));
+            QZ_TRACE(DEVICE, ("disabled: %s", s->name));
             continue;
         }
-        QZ_TRACE("DEVICE", true, ("Initialising %s", s->name));
+        QZ_TRACE(DEVICE, ("Initialising %s", s->name));
         if (!s->init) {
-            QZ_TRACE("DEVICE", true, ("not built: %s", s->name));
+            QZ_TRACE(DEVICE, ("not built: %s", s->name));
             continue;
         }
         if (s->init() == K4X_RESULT_SUCCESS) {
             g->initialised |= bit;
-            QZ_TRACE("DEVICE_VERBOSE", false, ("done %s init", s->name));
+            QZ_TRACE(DEVICE_VERBOSE, ("done %s init", s->name));
         } else {
-            QZ_TRACE("DEVICE", true, ("error initialising %s", s->name));
+            QZ_TRACE(DEVICE, ("error initialising %s", s->name));
             if (s->core)
                 return 1;
         }
     }
 
-    QZ_TRACE("DEVICE", true, ("DeviceInit done: services=%#010x", g->initialised));
+    QZ_TRACE(DEVICE, ("DeviceInit done: services=%#010x", g->initialised));
     return 0;
 }
 
@@ -189,7 +194,7 @@ extern "C" void k4xDeviceTerminate(k4xDeviceInitFlags services)
         if (!(wanted & bit))
             continue;
         k4xDeviceService* s = k4xDeviceFindService(bit);
-        QZ_TRACE("DEVICE", true, ("Terminating %s", s->name));
+        QZ_TRACE(DEVICE, ("Terminating %s", s->name));
         if (s->terminate)
             s->terminate();
         if (bit != K4X_DEVICE_INIT_PLATFORM)
@@ -201,7 +206,7 @@ extern "C" void k4xDeviceTerminate(k4xDeviceInitFlags services)
         k4xTerminateGlobals(K4X_GLOBALS_DEVICE);
     }
 
-    QZ_TRACE("DEVICE", true, ("done k4xDeviceTerminate (remaining = %#x)", g->initialised));
+    QZ_TRACE(DEVICE, ("done k4xDeviceTerminate (remaining = %#x)", g->initialised));
 }
 
 extern "C" bool k4xDeviceIsInitialised(unsigned services)
@@ -211,13 +216,13 @@ extern "C" bool k4xDeviceIsInitialised(unsigned services)
 
 extern "C" void k4xInitGlobals(k4xGlobalsId id, void* record, unsigned size)
 {
-    QZ_TRACE("DEVICE_VERBOSE", false, ("k4xInitGlobals: start"));
+    QZ_TRACE(DEVICE_VERBOSE, ("k4xInitGlobals: start"));
     u32 bit = 1u << ((u32)id & 31);
     if (s_globalsMask & bit)
         return;
     memset(record, 0, size);
     s_globalsMask |= bit;
-    QZ_TRACE("DEVICE_VERBOSE", false, ("k4xInitGlobals: end"));
+    QZ_TRACE(DEVICE_VERBOSE, ("k4xInitGlobals: end"));
 }
 
 extern "C" void k4xTerminateGlobals(k4xGlobalsId id)

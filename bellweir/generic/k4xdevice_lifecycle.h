@@ -7,10 +7,14 @@
 // Its init function claims its record (zeroed once per claim):
 //     k4xInitGlobals(K4X_GLOBALS_FILE, &g_k4xFileGlobals, sizeof g_k4xFileGlobals);
 // and its terminate function releases it: k4xTerminateGlobals(K4X_GLOBALS_FILE).
+// Its reset entry, k4xFileResetGlobals, zeroes and releases it for test fixtures:
+//     void k4xFileResetGlobals(void) { k4xResetGlobals(K4X_GLOBALS_FILE, ...); }
 // Each service's init and terminate functions are entered in the service
 // table of k4xdevice_lifecycle.cpp.
 #ifndef K4XDEVICE_LIFECYCLE_H
 #define K4XDEVICE_LIFECYCLE_H
+
+#include <string.h>
 
 #include "k4x/k4x_types.h"
 #ifndef __cplusplus
@@ -122,6 +126,13 @@ void k4xInitGlobals(k4xGlobalsId id, void* record, unsigned size);
 void k4xTerminateGlobals(k4xGlobalsId id);
 // Releases every id (end of the loader run).
 void k4xTerminateAllGlobals(void);
+// Zeroes the record and releases the id: the body of each service's reset
+// entry (k4x<Service>ResetGlobals).
+static inline void k4xResetGlobals(k4xGlobalsId id, void* record, unsigned size)
+{
+    memset(record, 0, size);
+    k4xTerminateGlobals(id);
+}
 
 // ---------------------------------------------------------------- device globals
 
@@ -139,7 +150,7 @@ typedef struct k4xDeviceGlobals {
     u64 lastTimersYieldMs;    // last timers-only yield
 
     // Errors.
-    s32 g_EnableErrors;       // errors are recorded while > 0
+    s32 enableErrors;       // errors are recorded while > 0
     s32 internalCallDepth;    // k4xInternalCallBegin nesting
     s32 errorTrace;           // "ErrorTrace": trace priorities >= 3 - this
 
@@ -201,6 +212,10 @@ typedef struct k4xDeviceGlobals {
 } k4xDeviceGlobals;
 
 extern k4xDeviceGlobals g_k4xDeviceGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xDeviceResetGlobals(void);
 
 #ifdef __cplusplus
 }

@@ -57,7 +57,7 @@ void k4xEmulatorConfigSave(bool force)
         c.restartPending = false;
         // Yes sets the device's restart-request byte, which the message pump
         // acts on.
-        if (k4xEmulatorPlatformAskRestart())
+        if (k4xEmulatorAskRestart_platform())
             g_k4xDeviceGlobals.restartRequest = 1;
     }
 }

@@ -719,7 +719,7 @@ int k4xEmulatorSettingsWrite(k4xEmulatorSettings* store, const char* hostPath)
     if (fclose(f) != 0)
         ok = false;
     if (ok)
-        ok = k4xEmulatorPlatformReplaceFile(temp.c_str(), hostPath);
+        ok = k4xEmulatorReplaceFile_platform(temp.c_str(), hostPath);
     if (!ok)
         remove(temp.c_str());
     k4xEmulatorSettingsClearChanged(store);

@@ -69,6 +69,11 @@ const char* k4xErrorGetString(u32 id);
 // "K4X_<WORD>_ERR_<NAME>"; "" for an extension or an unknown id.
 const char* k4xErrorGetCodeName(u32 id, k4xErrorCode code);
 
+// The reset entry of test fixtures: every device's record, the detail, the
+// errors-enabled counter and the internal-call depth back to zero
+// (ErrorTrace stays as read).
+void k4xErrorResetGlobals(void);
+
 // The errors-enabled counter: errors are recorded while it is above 0.
 void k4xErrorDisable(void);
 void k4xErrorEnable(void);

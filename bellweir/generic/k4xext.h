@@ -42,6 +42,10 @@ typedef struct k4xExtGlobals {
 
 extern k4xExtGlobals g_k4xExtGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xExtResetGlobals(void);
+
 u32 k4xExtHashName(const char* name);
 
 bool k4xExtIsInitialised(unsigned hash);

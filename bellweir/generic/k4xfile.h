@@ -104,7 +104,7 @@ struct k4xFileSystem {
     s32 driveIndex;                 // user file systems: their user slot
     k4xFileSystemCallbacks slots;
     u8 isUser;
-    u8 m_Valid;
+    u8 valid;
 };
 
 // One open host file or memory file.
@@ -158,11 +158,15 @@ struct k4xFileGlobals {
     k4xFileBuffer buffer;  // the shared buffer
     k4xFile k4xFileSpareHandle;
     k4xHandleAllocator<k4xFile, K4X_FILE_HANDLES> files;
-    k4xHandleAllocator<k4xSysFile, K4X_FILE_SYSFILES> g_k4xSysFileAllocator;
+    k4xHandleAllocator<k4xSysFile, K4X_FILE_SYSFILES> k4xSysFileAllocator;
     k4xHandleAllocator<k4xFileList, K4X_FILE_LISTS> lists;
 };
 
 extern k4xFileGlobals g_k4xFileGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xFileResetGlobals(void);
 
 extern "C" {
 
@@ -191,7 +195,7 @@ const char* k4xFileDriveName(int drive);
 int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUser, s32 index);
 int k4xFileRemoveFileSystem(bool isUser, s32 index);
 void k4xFileMountHostFolder(s32 drive, bool writable);
-int k4xFileCopyToRAM(const char* path);
+int k4xFileCopyToRAM_platform(const char* path);
 void k4xFileApplyStorageSettings(void);
 void k4xFileSetupMemoryFileSystem(void);
 void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode);

@@ -64,7 +64,7 @@ struct Pack<A1, A2, A3, A4> {
 template <typename R, typename... P, typename... A>
 R k4xFileCallFS(k4xFileSystem* fs, R (*fn)(P...), R def, A... args)
 {
-    if (fs == nullptr || !fs->m_Valid) {
+    if (fs == nullptr || !fs->valid) {
         k4xFileReportDeletedFileSystem();
         return def;
     }

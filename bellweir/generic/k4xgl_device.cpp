@@ -260,7 +260,7 @@ bool k4xGLIsPresent(void)
 {
     if (k4xGLGetInt(0) != 0 && k4xGLGetInt(1) != 0)
         return true;
-    QZ_TRACE("LOADER", true, ("GL not present, resolving all GL symbols to unavailable"));
+    QZ_TRACE(LOADER, ("GL not present, resolving all GL symbols to unavailable"));
     return false;
 }
 
@@ -277,7 +277,7 @@ void* k4xGLGetNativeWindow(void)
     // The main window until the EGL wrapper gives the library a window of
     // its own.
     if (g_k4xGLGlobals.nativeWindow == NULL)
-        g_k4xGLGlobals.nativeWindow = g_k4xSurfaceGlobals.g_MainWindow;
+        g_k4xGLGlobals.nativeWindow = g_k4xSurfaceGlobals.mainWindow;
     return g_k4xGLGlobals.nativeWindow;
 }
 
@@ -308,7 +308,7 @@ int k4xGLLoad(void)
     // Traced after the bracket, which holds trace lines back.
     for (int i = 0; i < 3; ++i)
         if (cut & (1u << i))
-            QZ_TRACE("GL", true, ("%s is longer than %d characters: cut to %s", kOverrides[i],
+            QZ_TRACE(GL, ("%s is longer than %d characters: cut to %s", kOverrides[i],
                                   K4X_GL_LIBRARY_NAME_SIZE - 1, s_loader.names[i]));
     return result;
 }

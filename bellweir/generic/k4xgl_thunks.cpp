@@ -59,7 +59,7 @@ void* g_k4xGLHeapThunkCell;
 alignas(16) u8 g_k4xGLStack[K4X_GL_STACK_SIZE];
 // The StackSwitch setting, read by the trampoline on every call.
 extern const u8* const g_k4xGLStackSwitchFlag;
-const u8* const g_k4xGLStackSwitchFlag = &g_k4xFibreGlobals.g_SSGlobs.stackSwitch;
+const u8* const g_k4xGLStackSwitchFlag = &g_k4xFibreGlobals.ssGlobs.stackSwitch;
 
 int k4xGLFunctionIndex(const char* name)
 {

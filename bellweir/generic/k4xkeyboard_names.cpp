@@ -151,7 +151,7 @@ extern "C" {
 
 const char* k4xKeyName(k4xKey key)
 {
-    QZ_TRACE("KEYBOARD_VERBOSE", false, ("k4xKeyName %i", key & 0xFF));
+    QZ_TRACE(KEYBOARD_VERBOSE, ("k4xKeyName %i", key & 0xFF));
     if (key < 0 || key >= K4X_KEYBOARD_KEYS)
         return "###";
     const NamedKey* k = FindIrregular(key);
@@ -221,7 +221,7 @@ k4xKey k4xKeyboardParseKeyName(const char* name)
 k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate)
 {
     if (k4xKeyboardIsAbstractKey(key)) {
-        for (const k4xKeyboardAbstractPair& p : g_k4xKeyboardGlobals.g_AbstractMap)
+        for (const k4xKeyboardAbstractPair& p : g_k4xKeyboardGlobals.abstractMap)
             if (p.abstractKey == key)
                 return k4xKeyboardGetDisplayName(dst, p.realKey, terminate);
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
@@ -241,7 +241,7 @@ k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate)
 k4xResult k4xKeyboardGetDisplayName(char* dst, k4xKey key, u8 terminate)
 {
     if (key >= 100 && key <= 124)
-        return k4xKeyboardPlatformGetDisplayName(dst, key, terminate);
+        return k4xKeyboardGetDisplayName_platform(dst, key, terminate);
     return k4xKeyboardGetDisplayNameGeneric(dst, key, terminate);
 }
 

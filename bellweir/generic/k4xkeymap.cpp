@@ -152,30 +152,30 @@ u32 k4xKeyboardRemapUK(u32 scanCode)
     }
 }
 
-k4xResult k4xKeyboardPlatformInit(void)
+k4xResult k4xKeyboardInit_platform(void)
 {
     if (g_Initialised) {
-        QZ_TRACE("KEYBOARD", true, ("KeyboardDevice is already initialised."));
+        QZ_TRACE(KEYBOARD, ("KeyboardDevice is already initialised."));
         return 1;
     }
     g_Initialised = true;
     k4xKeyboardPollRestart(false);
     k4xKeyboardBuildKeyMap(NULL);
-    k4xKeyboardDirectInputCreate(NULL);  // a failure is traced; the device stays absent
+    k4xKeyboardDirectInputCreate_platform(NULL);  // a failure is traced; the device stays absent
     k4xEmulatorConfigSetHandler("DeviceLSKIsBack", Restart);
     k4xEmulatorPrefSetHandler("KeyboardDirectInputExclusive", Restart);
     return 0;
 }
 
-void k4xKeyboardPlatformTerminate(void)
+void k4xKeyboardTerminate_platform(void)
 {
     delete g_KeyMap;
     g_KeyMap = NULL;
     g_Initialised = false;
-    k4xKeyboardDirectInputRelease();
+    k4xKeyboardDirectInputRelease_platform();
 }
 
-s32 k4xKeyboardPlatformGetInt(s32 property)
+s32 k4xKeyboardGetInt_platform(s32 property)
 {
     if (property == 3)
         return 0;
@@ -183,12 +183,12 @@ s32 k4xKeyboardPlatformGetInt(s32 property)
     return -1;
 }
 
-k4xResult k4xKeyboardPlatformSetInt(s32, s32)
+k4xResult k4xKeyboardSetInt_platform(s32, s32)
 {
     return k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
-k4xResult k4xKeyboardPlatformGetDisplayName(char* dst, k4xKey key, u8 terminate)
+k4xResult k4xKeyboardGetDisplayName_platform(char* dst, k4xKey key, u8 terminate)
 {
     if (dst == NULL || key < 100 || key > 124)
         return k4xKeyboardGetDisplayNameGeneric(dst, key, terminate);
@@ -204,7 +204,7 @@ void k4xKeyboardSetInputEnabled(bool on)
     // Keys held when the menu takes the keyboard are released; their
     // releases, and the keys typed in the menu, never reach the handset.
     if (!on) {
-        k4xKeyboardDirectInputUnacquire();
+        k4xKeyboardDirectInputUnacquire_platform();
         k4xKeyboardClear(true);
     }
     k4xKeyboardPollRestart(true);

@@ -37,7 +37,7 @@ typedef struct k4xGuardedRegion {
 } k4xGuardedRegion;
 
 typedef struct k4xMemoryGlobals {
-    struct QzMemManagerDL* g_LoaderHeap;
+    struct QzMemManagerDL* loaderHeap;
     void*                  loaderLock;
     k4xHeap                heaps[K4X_MEMORY_NUM_HEAPS];
     s32                    currentHeap;
@@ -49,6 +49,10 @@ typedef struct k4xMemoryGlobals {
 } k4xMemoryGlobals;
 
 extern k4xMemoryGlobals g_k4xMemoryGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xMemoryResetGlobals(void);
 
 // The loader heap, from the first step of start-up to the last.
 k4xResult k4xMemoryBootstrap(void);

@@ -174,7 +174,7 @@ void k4xMemoryTrackAlloc(void* p, s32 size, s32 heapId)
         if (g_poison.maxAllocationWarning == 0) {
             if (!g_table.warned) {
                 g_table.warned = 1;
-                QZ_TRACE("MEMORY", true, ("Memory debug manager max number of blocks reached. Memory metrics & posioning may not function correctly"));
+                QZ_TRACE(MEMORY, ("Memory debug manager max number of blocks reached. Memory metrics & posioning may not function correctly"));
             }
         } else {
             QZ_ASSERT_AS("K4X", 0, false, "false", NULL,

@@ -38,7 +38,7 @@ const char* DomainName()
     case K4X_SOCKET_FULL_NAME_OK:
         break;
     case K4X_SOCKET_FULL_NAME_NO_ADDRESS:
-        QZ_TRACE("SOCKET", true, ("No address found for host: returning empty string as domain name"));
+        QZ_TRACE(SOCKET, ("No address found for host: returning empty string as domain name"));
         return NoText();
     default:
         Param();
@@ -107,7 +107,7 @@ s32 k4xSocketGetInt(s32 property)
         v = -1;
         break;
     }
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketGetInt %d -> %d", (int)property, (int)v));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketGetInt %d -> %d", (int)property, (int)v));
     return v;
 }
 

@@ -19,8 +19,8 @@ extern "C" {
 #endif
 
 typedef struct k4xStackSwitchThreadGlobals {
-    u8    g_InLoaderStack; // the device thread runs on the runtime's stack
-    void* g_LoaderStack;   // the runtime stack pointer to switch to
+    u8    inLoaderStack; // the device thread runs on the runtime's stack
+    void* loaderStack;   // the runtime stack pointer to switch to
 } k4xStackSwitchThreadGlobals;
 
 // Lives inside g_k4xFibreGlobals (k4xfibre.h).
@@ -28,9 +28,9 @@ typedef struct k4xStackSwitchGlobals {
     u8*   thunkArea;          // "Dynamic Funcs": 1024 thunks of 24 bytes
     u8    stackSwitch;        // "StackSwitch"
     u8    errorStrings;       // "ErrorStrings"
-    void* g_GameStack;        // the application's stack at a switched call
-    k4xStackSwitchThreadGlobals g_ThreadLocalGlobals;
-    void* apiLock;            // the global API lock (k4xOSCreateLock)
+    void* gameStack;        // the application's stack at a switched call
+    k4xStackSwitchThreadGlobals threadLocalGlobals;
+    void* apiLock;            // the global API lock (k4xOSCreateLock_platform)
 } k4xStackSwitchGlobals;
 
 // Reads the settings, makes the thunk area and the global API lock, and

@@ -89,7 +89,7 @@ void  k4xFibreSetExceptionList_platform(void* list);
 
 // Host thread identity (the platform half's; the entry hook reads it
 // inline from the thread environment block on every call).
-u32 k4xOSCurrentThreadId(void);
+u32 k4xOSCurrentThreadId_platform(void);
 #if defined(_WIN32) && (defined(__x86_64__) || defined(__i386__))
 static inline u32 k4xOSCurrentThreadIdInline(void)
 {
@@ -102,7 +102,7 @@ static inline u32 k4xOSCurrentThreadIdInline(void)
     return id;
 }
 #else
-#define k4xOSCurrentThreadIdInline k4xOSCurrentThreadId
+#define k4xOSCurrentThreadIdInline k4xOSCurrentThreadId_platform
 #endif
 
 #ifdef __cplusplus

@@ -23,37 +23,41 @@ typedef struct k4xSurfaceDirtyRect {
 } k4xSurfaceDirtyRect;
 
 typedef struct k4xSurfaceGlobals {
-    u8  g_SurfaceOwned;
-    u8  g_BackBufferOwned;
-    u8  g_SurfaceIsNotNative;
-    u32 g_BlitDir;
-    s32 g_DeviceBlitDir;
-    s32 g_AppBlitDir;
-    k4xSurfaceBuffer g_UserSurface;
-    k4xSurfaceBuffer g_DeviceSurface;
-    k4xSurfaceBuffer g_BackBuffer;
-    u8  g_PtrRequested;
-    k4xSurfaceDirtyRect g_DirtyRect;
-    u8  g_DoubleBuffer;
-    u8  g_PixelDouble;
+    u8  surfaceOwned;
+    u8  backBufferOwned;
+    u8  surfaceIsNotNative;
+    u32 blitDir;
+    s32 deviceBlitDir;
+    s32 appBlitDir;
+    k4xSurfaceBuffer userSurface;
+    k4xSurfaceBuffer deviceSurface;
+    k4xSurfaceBuffer backBuffer;
+    u8  ptrRequested;
+    k4xSurfaceDirtyRect dirtyRect;
+    u8  doubleBuffer;
+    u8  pixelDouble;
     // Platform fields.
-    u8  g_NoScaling;
-    u8  g_FullScreen;
-    u8  g_SurfaceCached;
-    k4xSurfaceBuffer g_CachedSurface;
-    s32 g_MultiBufferIndex;
-    k4xDeadSurfaceBuffer g_MultiBuffers[4];
-    u8  g_UseMultiBuffers;
-    u8  g_SurfaceUnalign;
-    s32 g_OutputPixelType;
-    k4xSurfaceBuffer g_WindowBuffer;
-    u64 g_BacklightDeadline;
-    u8  g_TwoDisplays;
-    s32 g_CurrentDisplay;
-    void* g_MainWindow;
+    u8  noScaling;
+    u8  fullScreen;
+    u8  surfaceCached;
+    k4xSurfaceBuffer cachedSurface;
+    s32 multiBufferIndex;
+    k4xDeadSurfaceBuffer multiBuffers[4];
+    u8  useMultiBuffers;
+    u8  surfaceUnalign;
+    s32 outputPixelType;
+    k4xSurfaceBuffer windowBuffer;
+    u64 backlightDeadline;
+    u8  twoDisplays;
+    s32 currentDisplay;
+    void* mainWindow;
 } k4xSurfaceGlobals;
 
 extern k4xSurfaceGlobals g_k4xSurfaceGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xSurfaceResetGlobals(void);
 
 // Pixel types and directions.
 bool        k4xPixelTypeIsValid(k4xPixelType type);

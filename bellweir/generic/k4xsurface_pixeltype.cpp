@@ -1,7 +1,7 @@
 // Pixel-type codes and blit directions (validity, sizes, names), and the
 // sizes of surface records.
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ const char* k4xPixelTypeName(k4xPixelType type)
     for (const PixelTypeName& p : kPixelTypes)
         if (p.type == type)
             return p.name;
-    QZ_TRACE("SURFACE", true, ("unknown pixel type: %#x", type));
+    QZ_TRACE(SURFACE, ("unknown pixel type: %#x", type));
     return "";
 }
 
@@ -61,7 +61,7 @@ const char* k4xBlitDirName(u32 dir)
 {
     if (dir < 5)
         return kBlitDirNames[dir];
-    QZ_TRACE("SURFACE", true, ("unknown blitdir: %#x", dir));
+    QZ_TRACE(SURFACE, ("unknown blitdir: %#x", dir));
     return "";
 }
 

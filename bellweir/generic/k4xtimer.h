@@ -24,10 +24,14 @@ typedef struct k4xTimer {
 typedef struct k4xTimerGlobals {
     k4xTimer timers[K4X_TIMER_MAX_TIMERS]; // sorted by expiry, earliest first
     u8       count;
-    u64      g_LastGetTime;                // last raw clock read on the device thread
+    u64      lastGetTime;                // last raw clock read on the device thread
 } k4xTimerGlobals;
 
 extern k4xTimerGlobals g_k4xTimerGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xTimerResetGlobals(void);
 
 k4xResult k4xTimerInit(void);
 void      k4xTimerTerminate(void);
@@ -46,14 +50,14 @@ int  k4xTimerGetMsToNext(u64 now);
 void k4xTimerProcess(u64 now);
 
 // Operating-system wrappers.
-void* k4xOSCreateLock(void);
-int   k4xOSDeleteLock(void* lock);
-int   k4xOSLock(void* lock);
-int   k4xOSUnlock(void* lock);
-bool  k4xOSThreadIdEqual(u32 a, u32 b);
-void  k4xOSTlsFree(u32 index);
-void  k4xOSTlsSet(u32 index, void* value);
-void* k4xOSTlsGet(u32 index);
+void* k4xOSCreateLock_platform(void);
+int   k4xOSDeleteLock_platform(void* lock);
+int   k4xOSLock_platform(void* lock);
+int   k4xOSUnlock_platform(void* lock);
+bool  k4xOSThreadIdEqual_platform(u32 a, u32 b);
+void  k4xOSTlsFree_platform(u32 index);
+void  k4xOSTlsSet_platform(u32 index, void* value);
+void* k4xOSTlsGet_platform(u32 index);
 
 // Platform half (k4xtimer_platform.cpp).
 u64 k4xTimerGetRawMs_platform(void);      // high-resolution counter in ms

@@ -161,7 +161,7 @@ void k4xDeviceYieldUpdate(u64 now)
     // Video, audio and sound follow; not built yet.
     k4xKeyboardPollInput();
     // Vibra next: not built yet.
-    k4xSurfaceSaveWindowSettings();
+    k4xSurfaceSaveWindowSettings_platform();
     // The metrics graph and sound recording follow; not built yet.
 }
 

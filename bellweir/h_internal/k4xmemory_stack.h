@@ -27,8 +27,8 @@ typedef struct k4xStackBlockHeader {
 typedef struct k4xMemoryManagerStack {
     u8*                  base;            // first byte of heap memory
     u32                  size;            // bytes
-    u8*                  m_HeapPtr;       // next free byte
-    k4xStackBlockHeader* m_PrevBlockPtr;  // last block handed out, or null
+    u8*                  heapPtr;       // next free byte
+    k4xStackBlockHeader* prevBlockPtr;  // last block handed out, or null
 } k4xMemoryManagerStack;
 
 void  k4xMemoryStackInit(k4xMemoryManagerStack* s, void* base, u32 size);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "k4xdebug.h"
-#include "k4xdebug_platform.h"
+#include "k4xdebug_windows.h"
 #include "k4xstackswitch.h"
 #include "k4xsurface.h"
 #include "k4xsurface_window.h"
@@ -348,7 +348,7 @@ s32 RunDialog()
     if (!GetClassInfoExA(NULL, "RichEdit20A", &wc))
         LoadLibraryA("RichEd20.dll");
     g_dlg = DialogState();
-    HWND owner = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND owner = (HWND)g_k4xSurfaceGlobals.mainWindow;
     INT_PTR r = DialogBoxParamA(OwnModule(), MAKEINTRESOURCEA(IDD_K4X_DEBUG_DIALOG),
                                 IsWindow(owner) ? owner : NULL, DialogProc, 0);
     // A dialog that cannot be shown answers continue.

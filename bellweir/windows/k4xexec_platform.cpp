@@ -14,7 +14,7 @@
 #include "k4xexec_platform.h"
 #include "k4xfibre.h"
 #include "k4xloader_platform.h"
-#include "k4xmain_platform.h"
+#include "k4xmain_windows.h"
 #include "k4xmemory.h"
 #include "k4xstackswitch.h"
 #include "k4xstackswitch_arch.h"
@@ -134,7 +134,7 @@ LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info)
     else if (kind == K4X_DEVICE_EXCEPTION_MEMORY && r->NumberParameters >= 2)
         data = (void*)r->ExceptionInformation[1];
     if (!IsDebuggerPresent() && g_k4xDeviceGlobals.handleCPUExceptions)
-        k4xExecWriteMiniDump(info);
+        k4xExecWriteMiniDump_platform(info);
     k4xDeviceHandleException(kind, r->ExceptionAddress, data, NULL);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -290,7 +290,7 @@ EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, voi
     return ExceptionContinueSearch;
 }
 
-void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize)
+void k4xExecRunOnFibre_platform(k4xEntryPoint entry, int stackSize)
 {
     g_run = FibreRun();
     g_run.entry = entry;
@@ -305,7 +305,7 @@ void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize)
     g_fault = FaultHandling();
 }
 
-bool k4xExecFibreRunning(void)
+bool k4xExecFibreRunning_platform(void)
 {
     return g_run.running;
 }
@@ -324,7 +324,7 @@ void k4xExecExit_platform(void)
         k4xFibreExit(g_run.mainFibre);
         return;
     }
-    QZ_TRACE("DEVICE", true, ("k4xExecExit called"));
+    QZ_TRACE(DEVICE, ("k4xExecExit called"));
     DisarmWindowsFiberGuard();
     SwitchToFiber(g_run.mainFiber);
 }
@@ -411,7 +411,7 @@ DWORD WINAPI DumpThread(void* param)
 
 extern "C" {
 
-void k4xExecWriteMiniDump(void* exceptionPointers)
+void k4xExecWriteMiniDump_platform(void* exceptionPointers)
 {
     const char* name = "..\\MiniDump.dmp";
     HMODULE dbghelp = LoadLibraryA("dbghelp.dll");
@@ -442,34 +442,34 @@ void k4xExecWriteMiniDump(void* exceptionPointers)
         job.error = GetLastError();
     }
     if (job.ok)
-        QZ_TRACE("LOADER", true, ("Minidump created.\n"));
+        QZ_TRACE(LOADER, ("Minidump created.\n"));
     else
-        QZ_TRACE("LOADER", true, ("MiniDumpWriteDump failed. Error: %u \n", (unsigned)job.error));
+        QZ_TRACE(LOADER, ("MiniDumpWriteDump failed. Error: %u \n", (unsigned)job.error));
     CloseHandle(job.file);
-    QZ_TRACE("DEVICE", true, ("Unhandled exception occurred. Dump written to %s", name));
+    QZ_TRACE(DEVICE, ("Unhandled exception occurred. Dump written to %s", name));
 }
 
-void k4xExecSetErrorMode(void)
+void k4xExecSetErrorMode_platform(void)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS);
 }
 
-bool k4xExecIsF5Down(void)
+bool k4xExecIsF5Down_platform(void)
 {
     return (GetAsyncKeyState(VK_F5) & 0x8000) != 0;
 }
 
-const char* k4xExecGetFullCommandLine(void)
+const char* k4xExecGetFullCommandLine_platform(void)
 {
     return k4xGetFullCommandLine();
 }
 
-bool k4xExecFullCommandLineCut(void)
+bool k4xExecFullCommandLineCut_platform(void)
 {
     return k4xFullCommandLineCut() != 0;
 }
 
-int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsigned style)
+int k4xExecMessageBox_platform(void* owner, const char* text, const char* caption, unsigned style)
 {
     if (k4xDebugUnattended()) {
         QzErrorShow("%s", text);
@@ -479,12 +479,12 @@ int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsign
     return MessageBoxA((HWND)owner, text, caption, style);
 }
 
-void k4xExecOutputDebugString(const char* text)
+void k4xExecOutputDebugString_platform(const char* text)
 {
     OutputDebugStringA(text);
 }
 
-void k4xLoaderInstallPlatform(void)
+void k4xLoaderInstall_platform(void)
 {
     k4xSurfaceWindowInstall();
 }

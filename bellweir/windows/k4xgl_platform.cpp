@@ -20,7 +20,7 @@ void k4xGLDebugBreak_platform(void)
 
 void k4xGLExitProcess_platform(int code)
 {
-    QZ_TRACE("GL", true, ("GL libraries could not be loaded: exiting with %d", code));
+    QZ_TRACE(GL, ("GL libraries could not be loaded: exiting with %d", code));
     // Left alive, they crash the process on its way out now and then.
     k4xDirectDrawRelease();
     k4xSurfaceDestroyWindow();

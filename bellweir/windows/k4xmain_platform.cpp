@@ -7,7 +7,7 @@
 
 #include "k4xexec_cmdline.h"
 #include "k4xloader_main.h"
-#include "k4xmain_platform.h"
+#include "k4xmain_windows.h"
 #include "qztrace.h"
 
 namespace {
@@ -90,7 +90,7 @@ int Main(HINSTANCE module, int reserved, char* arguments, int show)
             DWORD w = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
             if (w == WAIT_OBJECT_0) {
                 if (!g_runEnded)
-                    QZ_TRACE("LOADER", true, ("device thread ended before the end of the run"));
+                    QZ_TRACE(LOADER, ("device thread ended before the end of the run"));
                 break;
             }
             if (w == WAIT_FAILED)

@@ -11,7 +11,7 @@
 #include "k4xmainwnd.h"
 #include "k4xpointer.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
 
 namespace {
@@ -21,7 +21,7 @@ bool g_InMenu;
 bool g_TrackingLeave;
 k4xKeyStateFn g_KeyState = GetAsyncKeyState;
 
-HWND Main() { return (HWND)g_k4xSurfaceGlobals.g_MainWindow; }
+HWND Main() { return (HWND)g_k4xSurfaceGlobals.mainWindow; }
 
 bool MultiTouch() { return k4xEmulatorConfigGetInt("PointerMultiTouchAvailable") != 0; }
 bool Simulation() { return MultiTouch() && k4xEmulatorConfigGetInt("PointerMultiSimulationMode") != 0; }
@@ -129,8 +129,8 @@ bool k4xSurfaceWindowToSurface(s32* x, s32* y)
     // Positions go to the pointer at the size of the real storage, which
     // is twice the device record under pixel doubling.
     const k4xSurfaceGlobals& g = g_k4xSurfaceGlobals;
-    const s32 scale = g.g_PixelDouble ? 2 : 1;
-    const s64 dw = (s64)g.g_DeviceSurface.width * scale, dh = (s64)g.g_DeviceSurface.height * scale;
+    const s32 scale = g.pixelDouble ? 2 : 1;
+    const s64 dw = (s64)g.deviceSurface.width * scale, dh = (s64)g.deviceSurface.height * scale;
     const s64 sx = (s64)px * dw / rw, sy = (s64)py * dh / rh;
     if (sx < 0 || sy < 0 || sy >= dh || sx >= dw)
         return false;
@@ -201,7 +201,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
         if (!main)
             break;
-        g_k4xSurfaceGlobals.g_MainWindow = NULL;
+        g_k4xSurfaceGlobals.mainWindow = NULL;
         g_InMenu = false;
         g_TrackingLeave = false;
         return 0;
@@ -212,11 +212,11 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             k4xSurfaceWindowResized(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_SETFOCUS:
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Got a WM_SETFOCUS message..."));
+        QZ_TRACE(SURFACE_VERBOSE, ("Got a WM_SETFOCUS message..."));
         ReleaseInput();
         return 0;
     case WM_KILLFOCUS:
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Got a WM_KILLFOCUS message..."));
+        QZ_TRACE(SURFACE_VERBOSE, ("Got a WM_KILLFOCUS message..."));
         ReleaseInput();
         return 0;
     case WM_PAINT: {
@@ -225,7 +225,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         if (k4xSurfaceGLDrawsOnMainWindow())
             FillRect(dc, &ps.rcPaint, (HBRUSH)(COLOR_WINDOW + 1));
         else
-            k4xSurfacePresent();
+            k4xSurfacePresent_platform();
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -234,8 +234,8 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         return 0;
     case WM_GETMINMAXINFO:
         if (main) {
-            s32 w = (s32)(g_k4xSurfaceGlobals.g_DeviceSurface.width / 4);
-            s32 h = (s32)(g_k4xSurfaceGlobals.g_DeviceSurface.height / 4);
+            s32 w = (s32)(g_k4xSurfaceGlobals.deviceSurface.width / 4);
+            s32 h = (s32)(g_k4xSurfaceGlobals.deviceSurface.height / 4);
             k4xSurfaceFrameSize(&w, &h);
             MINMAXINFO* mmi = (MINMAXINFO*)lParam;
             mmi->ptMinTrackSize.x = w;
@@ -246,13 +246,13 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         char ansi = (char)wParam;
         WCHAR wide = 0;
         MultiByteToWideChar(CP_ACP, 0, &ansi, 1, &wide, 1);
-        QZ_TRACE("KEYBOARD_VERBOSE", false, ("got WM_CHAR message: %c", (int)wide));
+        QZ_TRACE(KEYBOARD_VERBOSE, ("got WM_CHAR message: %c", (int)wide));
         AddChar((u16)wParam);
         return 0;
     }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 13)
-            k4xSurfaceSetFullScreen(!g_k4xSurfaceGlobals.g_FullScreen);
+            k4xSurfaceSetFullScreen(!g_k4xSurfaceGlobals.fullScreen);
         break;
     case WM_MOUSEMOVE:
         MouseMove(hwnd, wParam, lParam);
@@ -306,7 +306,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         k4xPointerReleaseAll();
         break;
     case K4X_WM_SOCKET_EVENT:
-        QZ_TRACE("SOCKET_VERBOSE", false, ("Got socket event message"));
+        QZ_TRACE(SOCKET_VERBOSE, ("Got socket event message"));
         k4xSocketUpdate();
         break;
     default:

@@ -127,7 +127,7 @@ int k4xSocketSetNonBlocking_platform(k4xHostSocket s)
 
 int k4xSocketAsyncSelect_platform(k4xHostSocket s)
 {
-    HWND window = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND window = (HWND)g_k4xSurfaceGlobals.mainWindow;
     int r = WSAAsyncSelect(Host(s), window, K4X_WM_SOCKET_EVENT,
                            FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE);
     return r == SOCKET_ERROR ? LastError() : 0;

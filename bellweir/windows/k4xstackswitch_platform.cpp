@@ -73,7 +73,7 @@ void k4xFibreSetExceptionList_platform(void* list)
     currentTib()->ExceptionList = static_cast<EXCEPTION_REGISTRATION_RECORD*>(list);
 }
 
-u32 k4xOSCurrentThreadId(void)
+u32 k4xOSCurrentThreadId_platform(void)
 {
     // GetCurrentThreadId without the call: the id in the TEB's client id.
     u32 id;

@@ -11,6 +11,7 @@ extern "C" {
 /* Key codes: 1..199 device keys, 200..210 abstract keys. */
 typedef s32 k4xKey;
 
+/* clang-format off */
 enum {
     k4xKeyNone = 0,
     k4xKeyEsc = 1, k4xKeyTab = 2, k4xKeyBackspace = 3, k4xKeyEnter = 4, k4xKeyShift = 5,
@@ -38,6 +39,7 @@ enum {
     k4xKeyAbsUp = 204, k4xKeyAbsDown = 205, k4xKeyAbsLeft = 206, k4xKeyAbsRight = 207,
     k4xKeyAbsOk = 208, k4xKeyAbsASK = 209, k4xKeyAbsBSK = 210
 };
+/* clang-format on */
 
 #define K4X_KEYBOARD_KEYS 211
 

@@ -31,10 +31,6 @@ const u32 BINMAP_USED     = QZMEM_NUM_BINS >> BINMAP_SHIFT;
 
 typedef QzMemChunk* Chunk;
 
-// Internal checks: cond is the check, text how the report names it.
-#define QZMEM_CHECK(cond, text) \
-    QZ_ASSERT_AS("CORE", 0, cond, text, NULL, "Internal error in QzMemoryManagerDL util")
-
 inline u8* Mem(Chunk p) { return reinterpret_cast<u8*>(p) + QZMEM_HEADER_SIZE; }
 inline Chunk ChunkOf(void* mem) { return reinterpret_cast<Chunk>(static_cast<u8*>(mem) - QZMEM_HEADER_SIZE); }
 inline Chunk At(Chunk p, u32 offset) { return reinterpret_cast<Chunk>(reinterpret_cast<u8*>(p) + offset); }
@@ -134,10 +130,7 @@ u8* Grow(QzMemManagerDL* m, u32 size)
     }
     if (!m->mayGrow)
         return GROWTH_FAILURE;
-    if (QzTraceChannelOn("DEVICE", true)) {
-        QzTraceSetChannel("DEVICE");
-        QzTracePrintf("Warning: Using OS memory to extend loader heap (%ld bytes extra needed)", (s32)size);
-    }
+    QZ_TRACE(DEVICE, ("Warning: Using OS memory to extend loader heap (%ld bytes extra needed)", (s32)size));
     if (size < QZMEM_MIN_HOST_BLOCK)
         size = QZMEM_MIN_HOST_BLOCK;
     if (size > 0xffffffffu - 16 - sizeof(QzMemHostBlock)) {
@@ -232,15 +225,15 @@ void UpdateMaxima(QzMemManagerDL* av)
 void* GrowAndMalloc(QzMemManagerDL* av, u32 nb)
 {
     if (HaveFastChunks(av)) {
-        QZMEM_CHECK(nb < 256, "(((unsigned long)(nb) < (unsigned long)256))");
+        QZ_ASSERT_AS("CORE", 0, nb < 256, "(((unsigned long)(nb) < (unsigned long)256))", NULL, "Internal error in QzMemoryManagerDL util");
         Consolidate(av);
         return MallocChunk(av, nb);
     }
     Chunk oldTop = av->top;
     u32 oldSize = SizeOf(oldTop);
     u8* oldEnd = reinterpret_cast<u8*>(At(oldTop, oldSize));
-    QZMEM_CHECK(oldSize < nb + TOP_MARGIN, "((unsigned long)(old_size) < (unsigned long)(nb + MINSIZE))");
-    QZMEM_CHECK(!HaveFastChunks(av), "(!(((av)->max_fast & (2U))))");
+    QZ_ASSERT_AS("CORE", 0, oldSize < nb + TOP_MARGIN, "((unsigned long)(old_size) < (unsigned long)(nb + MINSIZE))", NULL, "Internal error in QzMemoryManagerDL util");
+    QZ_ASSERT_AS("CORE", 0, !HaveFastChunks(av), "(!(((av)->max_fast & (2U))))", NULL, "Internal error in QzMemoryManagerDL util");
 
     // Signed: a request near the 32-bit limit must fail, not wrap.
     int64_t want = (int64_t)nb + av->topPad + TOP_MARGIN;
@@ -276,15 +269,15 @@ void* GrowAndMalloc(QzMemManagerDL* av, u32 nb)
             correction += oldSize;
             uintptr_t endMisalign = reinterpret_cast<uintptr_t>(brk) + size + (uintptr_t)correction;
             correction += (int64_t)(((endMisalign + pageMask) & ~(uintptr_t)pageMask) - endMisalign);
-            QZMEM_CHECK(correction >= 0, "(correction >= 0)");
+            QZ_ASSERT_AS("CORE", 0, correction >= 0, "(correction >= 0)", NULL, "Internal error in QzMemoryManagerDL util");
             sndBrk = Grow(av, (u32)correction);
             if (sndBrk == GROWTH_FAILURE) {
                 correction = 0;
                 sndBrk = Grow(av, 0);
             }
         } else {
-            QZMEM_CHECK((reinterpret_cast<uintptr_t>(brk + QZMEM_HEADER_SIZE) & ALIGN_MASK) == 0,
-                        "(((unsigned long)(chunk2mem(brk)) & MALLOC_ALIGN_MASK) == 0)");
+            QZ_ASSERT_AS("CORE", 0, (reinterpret_cast<uintptr_t>(brk + QZMEM_HEADER_SIZE) & ALIGN_MASK) == 0,
+                        "(((unsigned long)(chunk2mem(brk)) & MALLOC_ALIGN_MASK) == 0)", NULL, "Internal error in QzMemoryManagerDL util");
             sndBrk = Grow(av, 0);
             if (sndBrk != GROWTH_FAILURE)
                 av->takenBytes += (u32)(sndBrk - brk - size);
@@ -456,7 +449,7 @@ void* MallocChunk(QzMemManagerDL* av, u32 nb)
         if ((bit & map) == 0) {
             // Skip the empty bins of this word at once.
             u32 ahead = map & ~(bit - 1) & ~bit;
-            QZMEM_CHECK(ahead != 0, "(bit != 0)");
+            QZ_ASSERT_AS("CORE", 0, ahead != 0, "(bit != 0)", NULL, "Internal error in QzMemoryManagerDL util");
             if (ahead == 0)
                 goto useTop;
             u32 from = (u32)__builtin_ctz(bit);
@@ -471,7 +464,7 @@ void* MallocChunk(QzMemManagerDL* av, u32 nb)
             bit <<= 1;
         } else {
             u32 size = SizeOf(victim);
-            QZMEM_CHECK(size >= nb, "((unsigned long)(size) >= (unsigned long)(nb))");
+            QZ_ASSERT_AS("CORE", 0, size >= nb, "((unsigned long)(size) >= (unsigned long)(nb))", NULL, "Internal error in QzMemoryManagerDL util");
             Unlink(victim);
             return TakeSplit(av, victim, size, nb, InSmallRange(nb));
         }
@@ -540,10 +533,10 @@ void FreeChunk(QzMemManagerDL* av, void* mem, bool trim)
 
 void CopyWords(void* dest, const void* src, u32 bytes)
 {
-    QZMEM_CHECK((((intptr_t)dest) & 3) == 0, "((((intptr_t)dest)&3)==0)");
-    QZMEM_CHECK((((intptr_t)src) & 3) == 0, "((((intptr_t)src)&3)==0)");
+    QZ_ASSERT_AS("CORE", 0, (((intptr_t)dest) & 3) == 0, "((((intptr_t)dest)&3)==0)", NULL, "Internal error in QzMemoryManagerDL util");
+    QZ_ASSERT_AS("CORE", 0, (((intptr_t)src) & 3) == 0, "((((intptr_t)src)&3)==0)", NULL, "Internal error in QzMemoryManagerDL util");
     u32 ncopies = bytes / 4;
-    QZMEM_CHECK(ncopies >= 3, "(ncopies >= 3)");
+    QZ_ASSERT_AS("CORE", 0, ncopies >= 3, "(ncopies >= 3)", NULL, "Internal error in QzMemoryManagerDL util");
     memcpy(dest, src, (size_t)ncopies * 4);
 }
 

@@ -17,12 +17,7 @@
 #include "qzassert.h"
 #include "qzstdlib.h"
 
-#if defined(_WIN32)
 #include "qztrace_platform.h"
-#else
-#include <stdio.h>
-#include <signal.h>
-#endif
 
 namespace {
 
@@ -188,29 +183,17 @@ int AssertFromConfig(const char* channel)
 
 void ToDebugger(const char* text)
 {
-#if defined(_WIN32)
     QzTraceToDebugger_platform(text);
-#else
-    fputs(text, stderr);
-#endif
 }
 
 bool DebuggerPresent()
 {
-#if defined(_WIN32)
     return QzTraceIsDebuggerPresent_platform();
-#else
-    return false;
-#endif
 }
 
 void BreakIntoDebugger()
 {
-#if defined(_WIN32)
     QzTraceBreak_platform();
-#else
-    raise(SIGTRAP);
-#endif
 }
 
 // Appends src to dst (size bytes) as far as it has room.

@@ -40,6 +40,10 @@ typedef struct k4xLoaderGlobals {
 
 extern k4xLoaderGlobals g_k4xLoaderGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xLoaderResetGlobals(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -68,17 +68,12 @@ void fakeReset()
     QzTraceStateInit();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
+    k4xDeviceResetGlobals();
     k4xErrorInit();
-    while (g_k4xDeviceGlobals.g_EnableErrors > 0)
-        k4xErrorDisable();
-    while (g_k4xDeviceGlobals.g_EnableErrors < 1)
-        k4xErrorEnable();
+    k4xErrorEnable();
     fakeSetConfigUp(true);
-    g_k4xDeviceGlobals.restartRequest = 0;
-    g_k4xDeviceGlobals.uiOnly = 0;
     k4xMetricsDestroyStore();
     k4xMetricsCreateStore();
-    memset(&g_k4xDeviceGlobals.errors[18], 0, sizeof g_k4xDeviceGlobals.errors[18]);
 }
 
 void fakeSetConfigUp(bool up)
@@ -177,7 +172,7 @@ const char* k4xFileGetDrivePrefix(int drive)
     const std::string& f = drive == 0 ? fake().romFolder : fake().ramFolder;
     return drive > 1 || f.empty() ? nullptr : f.c_str();
 }
-int k4xDesktopGetK4XDir(char* out, s32 size)
+int k4xDesktopGetK4XDir_platform(char* out, s32 size)
 {
     if (fake().kitDir.empty())
         return 1;
@@ -186,7 +181,7 @@ int k4xDesktopGetK4XDir(char* out, s32 size)
 }
 #ifndef _WIN32
 // The box itself is the host's; natively the test decides the answer.
-bool k4xEmulatorPlatformAskRestart(void)
+bool k4xEmulatorAskRestart_platform(void)
 {
     if (fake().restartAnswer < 0)
         abort();   // a question no test expects

@@ -114,7 +114,7 @@ TEST_F(ConfigTest, InitWithoutMemoryLeavesNoState)
     k4xConfigTerminate();
     fake().mallocFails = true;
     EXPECT_EQ(0, k4xConfigInit());
-    EXPECT_EQ(nullptr, g_k4xConfigGlobals.g_ConfigState);
+    EXPECT_EQ(nullptr, g_k4xConfigGlobals.configState);
     EXPECT_EQ(1, k4xConfigSetString("g", "n", "1", 1));
     fake().mallocFails = false;
 }
@@ -233,11 +233,11 @@ TEST_F(ConfigTest, MetricMirrorsEveryStore)
 TEST_F(ConfigTest, EqualValuesShareOnePoolCopy)
 {
     k4xConfigSetString("g", "a", "same", 1);
-    u32 poolSize = g_k4xConfigGlobals.g_ConfigState->m_Values.num_p;
+    u32 poolSize = g_k4xConfigGlobals.configState->values.num_p;
     k4xConfigSetString("g", "b", "same", 1);
-    EXPECT_EQ(poolSize, g_k4xConfigGlobals.g_ConfigState->m_Values.num_p);
+    EXPECT_EQ(poolSize, g_k4xConfigGlobals.configState->values.num_p);
     k4xConfigSetString("g", "a", "other", 1);
-    EXPECT_EQ(poolSize + 6, g_k4xConfigGlobals.g_ConfigState->m_Values.num_p);
+    EXPECT_EQ(poolSize + 6, g_k4xConfigGlobals.configState->values.num_p);
     EXPECT_EQ("same", Get("g", "b"));
 }
 

@@ -154,8 +154,8 @@ TEST_F(TraceTest, ShorthandPrintsOnlyWhenOn)
 {
     static char on[] = "ON_CH";
     static char off[] = "OFF_CH";
-    QZ_TRACE(on, true, ("shown %d", 1));
-    QZ_TRACE(off, false, ("hidden %d", 2));
+    QZ_TRACE_TO(on, true, ("shown %d", 1));
+    QZ_TRACE_TO(off, false, ("hidden %d", 2));
     ASSERT_EQ(1u, Lines().size());
     EXPECT_EQ("ON_CH: shown 1", Lines()[0].substr(22));
 }

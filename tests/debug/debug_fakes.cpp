@@ -102,7 +102,7 @@ void Reset()
     dialogAnswer = 0;
     QzTraceStateInit();
     InstallRecorders();
-    memset(&g_k4xDeviceGlobals, 0, sizeof g_k4xDeviceGlobals);
+    k4xDeviceResetGlobals();
     k4xTerminateAllGlobals();
     k4xErrorEnable();
 }

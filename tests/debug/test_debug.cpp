@@ -30,7 +30,7 @@ k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
 extern "C" void* k4xSurfacePtr(void)
 {
-    return g_k4xSurfaceGlobals.g_UserSurface.pixels;
+    return g_k4xSurfaceGlobals.userSurface.pixels;
 }
 
 namespace {
@@ -100,7 +100,7 @@ TEST_F(Debug, LinesReachTheTraceFileStampedAndTheDebuggerOutput)
     EXPECT_TRUE(std::regex_match(fakes::debuggerOutput[0],
                                  std::regex(std::string(kStamp) + "-- START TRACE --\n")))
         << fakes::debuggerOutput[0];
-    QzTraceSetChannel("FILE");
+    QzTraceSetChannel(QZ_TRACE_NAME(FILE));
     QzTracePrintf("opened %s", "rom://a.txt");
     k4xDebugTraceLine("no newline");
     k4xDebugTraceLine("with newline\n");
@@ -195,7 +195,7 @@ TEST_F(Debug, TheScreenRingKeepsTheLastTenLinesWithoutStamps)
     k4xDebugReadSettings(false);
     const k4xDebugGlobals& d = g_k4xDebugGlobals;
     int before = d.ringCount;
-    QzTraceSetChannel("SURFACE");
+    QzTraceSetChannel(QZ_TRACE_NAME(SURFACE));
     QzTracePrintf("first");
     EXPECT_EQ(d.ringCount, before + 1);
     EXPECT_STREQ(d.ring[d.ringNewest], "SURFACE: first");
@@ -434,9 +434,9 @@ TEST_F(Debug, PrintDrawsOnTheApplicationSurfaceAtTheFontScale)
     std::vector<u16> device(24 * 20, 0);
     std::vector<u32> pixels(25 * 20, 0);
     k4xSurfaceGlobals& g = g_k4xSurfaceGlobals;
-    g.g_DeviceSurface = {24, 20, 24 * 2, K4X_PIXELTYPE_RGB565, device.data()};
-    g.g_UserSurface = {24, 20, 25 * 4, K4X_PIXELTYPE_RGB888, pixels.data()};
-    g.g_SurfaceIsNotNative = 1;
+    g.deviceSurface = {24, 20, 24 * 2, K4X_PIXELTYPE_RGB565, device.data()};
+    g.userSurface = {24, 20, 25 * 4, K4X_PIXELTYPE_RGB888, pixels.data()};
+    g.surfaceIsNotNative = 1;
     k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 2);
     k4xDebugPrintf(0, 0, false, "%s%d", "`xff0000", 1);
     auto at = [&](int x, int y) { return pixels[(size_t)y * 25 + x]; };
@@ -455,12 +455,12 @@ TEST_F(Debug, PrintDrawsOnTheApplicationSurfaceAtTheFontScale)
 
     // No device surface: nothing is drawn.
     std::fill(pixels.begin(), pixels.end(), 0u);
-    g.g_DeviceSurface.pixels = nullptr;
+    g.deviceSurface.pixels = nullptr;
     k4xDebugPrint(0, 0, "1", false);
     for (u32 p : pixels)
         ASSERT_EQ(p, 0u);
-    g.g_UserSurface.pixels = nullptr;
-    g.g_SurfaceIsNotNative = 0;
+    g.userSurface.pixels = nullptr;
+    g.surfaceIsNotNative = 0;
 }
 
 TEST_F(Debug, TheBannerShowsDecimalIdsForOsTwoAndNoUnknownMemory)

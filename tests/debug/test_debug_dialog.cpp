@@ -11,7 +11,7 @@
 
 #include "debug_fakes.h"
 #include "k4xdebug.h"
-#include "k4xdebug_platform.h"
+#include "k4xdebug_windows.h"
 #include "k4xsurface.h"
 #include "resource.h"
 

@@ -55,7 +55,7 @@ s32 k4xFileClose(k4xFile*)
 
 s32 k4xSurfaceGetInt(s32 property)
 {
-    const k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.g_DeviceSurface;
+    const k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.deviceSurface;
     switch (property) {
     case 4: return (s32)d.width;
     case 5: return (s32)d.height;
@@ -392,7 +392,7 @@ TEST_F(Ext, SurfaceCaptureWritesAPaddedBottomUpBmp)
         pixels[x] = 0xF800;
         pixels[(size_t)(h - 1) * w + x] = 0x001F;
     }
-    g_k4xSurfaceGlobals.g_DeviceSurface = {w, h, w * 2, K4X_PIXELTYPE_RGB565, pixels.data()};
+    g_k4xSurfaceGlobals.deviceSurface = {w, h, w * 2, K4X_PIXELTYPE_RGB565, pixels.data()};
     g_files.clear();
     g_files["shot000.bmp"] = "taken";
     EXPECT_EQ(table[0]("shot"), 0);
@@ -425,7 +425,7 @@ TEST_F(Ext, SurfaceCaptureWritesAPaddedBottomUpBmp)
     EXPECT_EQ(g_files.count("screenshot002.bmp"), 1u);
     // No file, no surface: 1.
     EXPECT_EQ(table[0]("readonly/x"), 1);
-    g_k4xSurfaceGlobals.g_DeviceSurface.pixels = nullptr;
+    g_k4xSurfaceGlobals.deviceSurface.pixels = nullptr;
     EXPECT_EQ(table[0]("shot"), 1);
 }
 

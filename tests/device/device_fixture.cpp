@@ -110,8 +110,8 @@ const char* const k_schema =
 
 void SetSurfaceWindow(HWND window)
 {
-    memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
-    g_k4xSurfaceGlobals.g_MainWindow = window;
+    k4xSurfaceResetGlobals();
+    g_k4xSurfaceGlobals.mainWindow = window;
 }
 
 Record& Rec()
@@ -249,18 +249,18 @@ const char* k4xApiTableGetName(const void* address)
     return address == reinterpret_cast<const void*>(&k4xDeviceGetInt) ? "k4xDeviceGetInt" : nullptr;
 }
 
-int k4xSurfaceRenderOutput(int, bool)
+int k4xSurfaceRenderOutput_platform(int, bool)
 {
     devicetest::Rec().renders++;
     return 0;
 }
 
-void k4xSurfacePresent(void)
+void k4xSurfacePresent_platform(void)
 {
     devicetest::Rec().presents++;
 }
 
-void k4xSurfaceSaveWindowSettings(void)
+void k4xSurfaceSaveWindowSettings_platform(void)
 {
     devicetest::Rec().updates++;
 }

@@ -210,14 +210,14 @@ TEST_F(Device, SoftkeysTurnWithTheDisplay)
 {
     SetDevice("DeviceBackSoftkeyPosition", "3");
     SetDevice("DeviceAdvanceSoftkeyPosition", "1");
-    g_k4xSurfaceGlobals.g_AppBlitDir = 1;
-    g_k4xSurfaceGlobals.g_BlitDir = 1;
+    g_k4xSurfaceGlobals.appBlitDir = 1;
+    g_k4xSurfaceGlobals.blitDir = 1;
     EXPECT_EQ(0, k4xDeviceGetInt(K4X_DEVICE_BACK_SOFTKEY_POSITION));
     EXPECT_EQ(2, k4xDeviceGetInt(K4X_DEVICE_ADVANCE_SOFTKEY_POSITION));
     // A native application surface turns with the device rotation.
-    g_k4xSurfaceGlobals.g_AppBlitDir = K4X_BLITDIR_NATIVE;
-    g_k4xSurfaceGlobals.g_BlitDir = 0;
-    g_k4xSurfaceGlobals.g_DeviceBlitDir = 2;
+    g_k4xSurfaceGlobals.appBlitDir = K4X_BLITDIR_NATIVE;
+    g_k4xSurfaceGlobals.blitDir = 0;
+    g_k4xSurfaceGlobals.deviceBlitDir = 2;
     EXPECT_EQ(2, k4xDeviceGetDisplayRotation());
     EXPECT_EQ(1, k4xDeviceGetInt(K4X_DEVICE_BACK_SOFTKEY_POSITION));
 }

@@ -281,8 +281,8 @@ protected:
         Yield::SetUp();
         pixels_.assign(W * H, 0xFFFF);
         k4xSurfaceBuffer b = {W, H, W * 2, K4X_PIXELTYPE_RGB565, pixels_.data()};
-        g_k4xSurfaceGlobals.g_DeviceSurface = b;
-        g_k4xSurfaceGlobals.g_UserSurface = b;
+        g_k4xSurfaceGlobals.deviceSurface = b;
+        g_k4xSurfaceGlobals.userSurface = b;
         for (int n = 0; n < 3; ++n)
             ASSERT_EQ(0, k4xDeviceRegister(n, (void*)DeviceCallback, (void*)(intptr_t)n));
     }

@@ -71,7 +71,7 @@ bool MetricResetsPerFrame(const std::string& name) { return s_frameReset.count(n
 bool OnStackOf(const k4xFibre* fibre, const void* address)
 {
     const u8* a = static_cast<const u8*>(address);
-    return a >= fibre->m_StackLow && a < fibre->m_StackLow + fibre->m_StackSize;
+    return a >= fibre->stackLow && a < fibre->stackLow + fibre->stackSize;
 }
 
 namespace {
@@ -142,7 +142,7 @@ void ExecTest::TearDown()
 
 void ExecTest::SetStackSwitch(bool on)
 {
-    g_k4xFibreGlobals.g_SSGlobs.stackSwitch = on ? 1 : 0;
+    g_k4xFibreGlobals.ssGlobs.stackSwitch = on ? 1 : 0;
 }
 
 } // namespace exectest

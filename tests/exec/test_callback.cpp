@@ -259,7 +259,7 @@ s32 EndsTheApplication(void*, void*)
 u32 LoaderHeapUsed()
 {
     QzMemManagerDLStats stats{};
-    QzMemManagerDLInfo(g_k4xMemoryGlobals.g_LoaderHeap, &stats);
+    QzMemManagerDLInfo(g_k4xMemoryGlobals.loaderHeap, &stats);
     return stats.usedBytes;
 }
 

@@ -36,7 +36,7 @@ void* PingPongEntry(void* param)
     int local = 0;
     p->localOnOwnStack = OnStackOf(p->self, &local);
     p->inside = ThreadBounds();
-    p->low = p->self->m_StackLow;
+    p->low = p->self->stackLow;
     p->steps.push_back(1);
     k4xFibreSwitch(p->main);
     p->steps.push_back(3);
@@ -87,7 +87,7 @@ TEST_F(FibreTest, FirstFrameIs48BytesBelowTheTopAndTheFourthFibreFails)
 {
     k4xFibre* a = k4xFibreCreate(&Idle, 0x8000, nullptr, nullptr);
     ASSERT_NE(a, nullptr);
-    u8* top = a->m_StackLow + 0x8000;
+    u8* top = a->stackLow + 0x8000;
     u8* sp = static_cast<u8*>(k4xFibreGetStackPtr(a));
     EXPECT_EQ(sp, top - 48);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(sp) % 8, 0u);

@@ -179,10 +179,10 @@ TEST_F(ThunkTest, ArgumentsAndResultsPassIntactOnTheRuntimeStack)
         RunCases(true);
         // During the call the bounds were the runtime's; after it the
         // application fibre's again.
-        EXPECT_EQ(g_seen.limit, (void*)main->m_StackLow);
+        EXPECT_EQ(g_seen.limit, (void*)main->stackLow);
         void *limit, *base, *allocation;
         k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
-        EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->m_StackLow);
+        EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->stackLow);
         EXPECT_EQ(k4xStackSwitchGetGameStack(), nullptr);
     });
 }
@@ -296,10 +296,10 @@ TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
             EXPECT_EQ(what, "from the runtime");
             EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
             EXPECT_EQ(k4xStackSwitchGetGameStack(), nullptr);
-            EXPECT_EQ(g_k4xFibreGlobals.g_SSGlobs.g_ThreadLocalGlobals.g_InLoaderStack, 0);
+            EXPECT_EQ(g_k4xFibreGlobals.ssGlobs.threadLocalGlobals.inLoaderStack, 0);
             void *limit, *base, *allocation;
             k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
-            EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->m_StackLow);
+            EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->stackLow);
             // And the other way: a callback's exception caught by the runtime.
             EXPECT_EQ(catches(0), 1);
             EXPECT_EQ(throws(0), 0);
@@ -312,7 +312,7 @@ TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
                 fromCallback = e.what();
             }
             EXPECT_EQ(fromCallback, "from the application");
-            EXPECT_EQ(g_k4xFibreGlobals.g_SSGlobs.g_ThreadLocalGlobals.g_InLoaderStack, 0);
+            EXPECT_EQ(g_k4xFibreGlobals.ssGlobs.threadLocalGlobals.inLoaderStack, 0);
             EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
             EXPECT_EQ(throws(0), 0);
         });
@@ -352,9 +352,9 @@ TEST_F(ThunkTest, ExceptionsCrossWhereverTheApplicationStackLies)
     k4xFibreTerminate();
     u32 deviceThread = g_k4xDeviceGlobals.mainThreadId;
     std::thread([&] {
-        g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId();
+        g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId_platform();
         k4xFibreInit();
-        below = (u8*)low < k4xFibreGetMain()->m_StackLow;
+        below = (u8*)low < k4xFibreGetMain()->stackLow;
         if (below) {
             k4xFibre* f = k4xFibreCreate(
                 [](void* p) -> void* {
@@ -378,7 +378,7 @@ TEST_F(ThunkTest, ExceptionsCrossWhereverTheApplicationStackLies)
     EXPECT_EQ(caught, 1);
     EXPECT_EQ(fromCallback, "from the application");
     EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
-    EXPECT_EQ(g_k4xFibreGlobals.g_SSGlobs.g_ThreadLocalGlobals.g_InLoaderStack, 0);
+    EXPECT_EQ(g_k4xFibreGlobals.ssGlobs.threadLocalGlobals.inLoaderStack, 0);
 }
 
 TEST_F(ThunkTest, OneThunkPerFunctionAndTheAreaHolds1024)
@@ -403,7 +403,7 @@ TEST_F(ThunkTest, OneThunkPerFunctionAndTheAreaHolds1024)
 
 TEST_F(ThunkTest, WithoutThunksTheFunctionItselfIsUsed)
 {
-    g_k4xFibreGlobals.g_SSGlobs.errorStrings = 0;
+    g_k4xFibreGlobals.ssGlobs.errorStrings = 0;
     SetStackSwitch(false);
     EXPECT_FALSE(k4xStackSwitchThunksEnabled());
     EXPECT_EQ(k4xStackSwitchMakeThunk((void*)&A0, 8, false, false), (void*)&A0);

@@ -61,7 +61,7 @@ TEST_F(FileDrives, DrivePrefixesAndIndices)
     EXPECT_EQ(nullptr, k4xFileGetDrivePrefix(4));
     EXPECT_EQ(0, k4xFileSetDrive("rom://", nullptr));
     EXPECT_EQ(nullptr, k4xFileGetDrivePrefix(0));
-    EXPECT_FALSE(g_k4xFileGlobals.fileSystems[0].m_Valid);
+    EXPECT_FALSE(g_k4xFileGlobals.fileSystems[0].valid);
 }
 
 TEST_F(FileDrives, SystemPathManual)

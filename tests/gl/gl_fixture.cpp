@@ -135,7 +135,7 @@ void GLTest::StopGL()
 
 void GLTest::SetStackSwitch(bool on)
 {
-    g_k4xFibreGlobals.g_SSGlobs.stackSwitch = on ? 1 : 0;
+    g_k4xFibreGlobals.ssGlobs.stackSwitch = on ? 1 : 0;
 }
 
 bool GLTest::Traced(const std::string& text)

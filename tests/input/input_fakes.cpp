@@ -102,8 +102,8 @@ void WorldReset(u32 width, u32 height)
     for (const auto& b : kBindings)
         g_world.prefs[std::string("Keyboardk4xKey") + b[0]] = b[1];
     memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
-    g_k4xSurfaceGlobals.g_DeviceSurface.width = width;
-    g_k4xSurfaceGlobals.g_DeviceSurface.height = height;
+    g_k4xSurfaceGlobals.deviceSurface.width = width;
+    g_k4xSurfaceGlobals.deviceSurface.height = height;
     QzTraceStateInit();
     QzTraceSetConfigReader(TraceSettings);
     QzTraceSetLineSink(Sink);

@@ -64,7 +64,7 @@ TEST_F(KeyboardTest, DisplayNames)
 TEST_F(KeyboardTest, AbstractKeyWithoutMappingHasNoDisplayName)
 {
     Start();
-    memset(g_k4xKeyboardGlobals.g_AbstractMap, 0, sizeof g_k4xKeyboardGlobals.g_AbstractMap);
+    memset(g_k4xKeyboardGlobals.abstractMap, 0, sizeof g_k4xKeyboardGlobals.abstractMap);
     char buf[8] = "keep";
     EXPECT_EQ(1, k4xKeyboardGetDisplayName(buf, k4xKeyAbsOk, 1));
     EXPECT_STREQ("keep", buf);
@@ -97,7 +97,7 @@ TEST_F(KeyboardTest, AbstractMapFromSettings)
 {
     world().k4x = {{"AbsOk", "Enter"}, {"AbsOk2", "Space"}, {"AbsOk3", "5"}, {"AbsGameA", "Q"}, {"AbsUp2", "2"}};
     Start();
-    const k4xKeyboardAbstractPair* m = g_k4xKeyboardGlobals.g_AbstractMap;
+    const k4xKeyboardAbstractPair* m = g_k4xKeyboardGlobals.abstractMap;
     const k4xKeyboardAbstractPair expected[] = {{200, 39}, {201, 19}, {202, 21}, {203, 22}, {204, 10}, {204, 15},
                                                 {205, 12}, {206, 9},  {207, 11}, {208, 4},  {208, 8},  {208, 18},
                                                 {209, 73}, {210, 72}, {0, 0},    {0, 0}};
@@ -122,7 +122,7 @@ TEST_F(KeyboardTest, SoftKeysSwapWhenLeftSoftKeyIsBackAndOverflowIsAsserted)
     for (int i = 2; i <= 8; ++i)
         world().k4x["AbsLeft" + std::to_string(i)] = "L";
     Start();
-    const k4xKeyboardAbstractPair* m = g_k4xKeyboardGlobals.g_AbstractMap;
+    const k4xKeyboardAbstractPair* m = g_k4xKeyboardGlobals.abstractMap;
     EXPECT_EQ(201, m[1].abstractKey);
     EXPECT_EQ(0, m[1].realKey);  // unparsable: added without a key
     EXPECT_TRUE(world().Traced("No abstract key mapping for AbsGameB"));

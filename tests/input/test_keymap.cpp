@@ -209,28 +209,28 @@ TEST_F(KeyMapTest, PlatformNamesAndProperties)
     for (k4xKey k = 100; k <= 124; ++k) {
         char buf[16];
         memset(buf, 'x', sizeof buf);
-        EXPECT_EQ(0, k4xKeyboardPlatformGetDisplayName(buf, k, 0));
+        EXPECT_EQ(0, k4xKeyboardGetDisplayName_platform(buf, k, 0));
         EXPECT_STREQ(names[k - 100], buf) << k;
     }
-    EXPECT_EQ(0, k4xKeyboardPlatformGetInt(3));
-    EXPECT_EQ(-1, k4xKeyboardPlatformGetInt(7));
+    EXPECT_EQ(0, k4xKeyboardGetInt_platform(3));
+    EXPECT_EQ(-1, k4xKeyboardGetInt_platform(7));
     EXPECT_EQ(K4X_KEYBOARD_ERR_PARAM, k4xKeyboardGetError());
 }
 
 TEST_F(KeyMapTest, SettingChangesRestartTheService)
 {
     Start();
-    EXPECT_EQ(k4xKeyLSK, g_k4xKeyboardGlobals.g_AbstractMap[9].realKey);
+    EXPECT_EQ(k4xKeyLSK, g_k4xKeyboardGlobals.abstractMap[9].realKey);
     k4xKeyboardInjectKey(k4xKeyA, 1);
     world().lskIsBack = 1;
     SetConfig("DeviceLSKIsBack", "1");
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD));
-    EXPECT_EQ(k4xKeyRSK, g_k4xKeyboardGlobals.g_AbstractMap[9].realKey);
-    EXPECT_EQ(0, g_k4xKeyboardGlobals.g_Current[k4xKeyA]);
+    EXPECT_EQ(k4xKeyRSK, g_k4xKeyboardGlobals.abstractMap[9].realKey);
+    EXPECT_EQ(0, g_k4xKeyboardGlobals.current[k4xKeyA]);
     SetPref("KeyboardDirectInputExclusive", "1");
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD));
     // A second platform init while initialised is refused.
-    EXPECT_EQ(1, k4xKeyboardPlatformInit());
+    EXPECT_EQ(1, k4xKeyboardInit_platform());
     EXPECT_TRUE(world().Traced("KeyboardDevice is already initialised."));
 }
 

@@ -199,7 +199,7 @@ TEST_F(PointerTest, EleventhTouchReleasesEverything)
 TEST_F(PointerTest, PixelDoublingHalvesWhatTheApplicationSees)
 {
     WorldReset(120, 160);  // the device record is half the storage
-    g_k4xSurfaceGlobals.g_PixelDouble = 1;
+    g_k4xSurfaceGlobals.pixelDouble = 1;
     Start();
     k4xPointerInjectTouch(1, 1, 101, 51, 0);
     k4xPointerUpdate();

@@ -44,7 +44,7 @@ void LoaderTest::SetUp()
     QzTraceStateInit();
     s_reports = &k4xtest::CaptureReports("K4X_LOADER_TEST_TRACE");
     s_reports->Clear();
-    memset(&g_k4xLoaderGlobals, 0, sizeof g_k4xLoaderGlobals);
+    k4xLoaderResetGlobals();
     ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_CONFIG | K4X_DEVICE_INIT_FILE));
     ASSERT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG));
     k4xEmulatorConfigTerminate();

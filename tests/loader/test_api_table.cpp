@@ -211,8 +211,7 @@ TEST_F(ApiTableTest, ThunksWrapEntriesAndKeepTheImplementationsForLookup)
     EXPECT_EQ(328, k4xApiTableFindIndex(&table_, (uintptr_t)&k4xDeviceExit));
     k4xApiTableFree(&table_);
     k4xStackSwitchTerminate();
-    k4xTerminateGlobals(K4X_GLOBALS_FIBRE);
-    memset(&g_k4xFibreGlobals, 0, sizeof g_k4xFibreGlobals);
+    k4xFibreResetGlobals();
 }
 
 TEST_F(ApiTableTest, FreeZeroesTheRecord)

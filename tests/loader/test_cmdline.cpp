@@ -10,7 +10,7 @@
 #include "k4xemulator_prefs.h"
 #include "k4xexec_cmdline.h"
 #include "k4xloader.h"
-#include "k4xmain_platform.h"
+#include "k4xmain_windows.h"
 #include "loader_fixture.h"
 
 namespace loadertest {

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-
 #include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
@@ -35,7 +34,6 @@ int thunksMade;
 
 namespace {
 const char* g_channel;
-std::string g_detail;
 unsigned g_claimed;
 
 std::string Lower(std::string s)
@@ -89,7 +87,6 @@ void Reset()
     traceAll = true;
     gameStackCalls = 0;
     thunksMade = 0;
-    g_detail.clear();
     QzAssertSetHandler(RecordAssert);
 }
 
@@ -135,20 +132,17 @@ int QzErrorShow(const char* fmt, ...)
     return QZ_ASSERT_CONTINUE;
 }
 
-void k4xErrorSetDetail(const char* fmt, ...)
+int k4xErrorRaise(u32 id, k4xErrorCode code, k4xErrorPriority priority, const char* fmt, ...)
 {
-    g_detail.clear();
-    if (fmt == NULL)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    g_detail = Format(fmt, ap);
-    va_end(ap);
-}
-int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
-{
-    errors[id] = {code, priority, g_detail};
-    return 0;
+    std::string detail;
+    if (fmt != NULL) {
+        va_list ap;
+        va_start(ap, fmt);
+        detail = Format(fmt, ap);
+        va_end(ap);
+    }
+    errors[id] = {code, priority, detail};
+    return 1;
 }
 
 bool k4xDeviceIsInitialised(unsigned services) { return (initialised & services) != 0; }

@@ -423,9 +423,9 @@ void k4xExtWrapFunctions(void** table, unsigned sizeBytes, const int* slotFlags)
 void* k4xMallocLoader(s32 size) { return calloc(1, (size_t)size); }
 void k4xFreeLoader(void* p) { free(p); }
 
-void* k4xOSCreateLock(void) { return new std::mutex; }
-void k4xOSDeleteLock(void* lock) { delete (std::mutex*)lock; }
-void k4xOSLock(void* lock) { ((std::mutex*)lock)->lock(); }
-void k4xOSUnlock(void* lock) { ((std::mutex*)lock)->unlock(); }
+void* k4xOSCreateLock_platform(void) { return new std::mutex; }
+void k4xOSDeleteLock_platform(void* lock) { delete (std::mutex*)lock; }
+void k4xOSLock_platform(void* lock) { ((std::mutex*)lock)->lock(); }
+void k4xOSUnlock_platform(void* lock) { ((std::mutex*)lock)->unlock(); }
 
 }  // extern "C"

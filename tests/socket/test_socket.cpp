@@ -281,8 +281,8 @@ TEST_F(SocketTest, TransfersCountTheirBytesInTheMetrics)
     EXPECT_EQ(-1, k4xSocketSend(s, b, 100, 0));
     EXPECT_EQ(100, k4xMetricsGetInt(sent) - sent0);
     EXPECT_EQ(60, k4xMetricsGetInt(received) - received0);
-    EXPECT_FALSE(k4xMetricsFind(sent)->m_FrameReset);
-    EXPECT_FALSE(k4xMetricsFind(received)->m_FrameReset);
+    EXPECT_FALSE(k4xMetricsFind(sent)->frameReset);
+    EXPECT_FALSE(k4xMetricsFind(received)->frameReset);
 }
 
 TEST_F(SocketTest, FlagsBeyondBitZeroAssertOnceAndAreNeverPassedOn)

@@ -106,7 +106,7 @@ protected:
         ASSERT_EQ(0, k4xEmulatorConfigInitWithFolder(dir_.Path().c_str()));
         k4xEmulatorConfigDisableSave(true);
         memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
-        g_k4xSurfaceGlobals.g_MainWindow = MainWindow();
+        g_k4xSurfaceGlobals.mainWindow = MainWindow();
         k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->init = k4xCallbacksInit;
         k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->terminate = k4xCallbacksTerminate;
         k4xDeviceFindService(K4X_DEVICE_INIT_SOCKET)->init = k4xSocketInit;
@@ -121,7 +121,7 @@ protected:
         k4xErrorDisable();
         g_k4xDeviceGlobals.appRunning = 0;
         k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
-        g_k4xSurfaceGlobals.g_MainWindow = NULL;
+        g_k4xSurfaceGlobals.mainWindow = NULL;
         k4xEmulatorConfigTerminate();
         EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
         QzTraceSetBoxes(NULL, NULL);

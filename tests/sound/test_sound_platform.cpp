@@ -112,7 +112,7 @@ protected:
         InstallSoundService();
         ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_CONFIG));
         memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
-        g_k4xSurfaceGlobals.g_MainWindow = s_window;
+        g_k4xSurfaceGlobals.mainWindow = s_window;
         g_k4xDeviceGlobals.appRunning = 1;
     }
 

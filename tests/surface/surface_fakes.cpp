@@ -10,7 +10,7 @@
 #include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "qztrace.h"
 
 FakeServices g_fake;
@@ -59,16 +59,15 @@ void FakeReset()
     QzTraceStateInit();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
-    memset(g_k4xDeviceGlobals.errors, 0, sizeof g_k4xDeviceGlobals.errors);
-    k4xErrorSetDetail(NULL);
-    g_k4xDeviceGlobals.g_EnableErrors = 1;  // as while application code runs
+    k4xErrorResetGlobals();
+    k4xErrorEnable();  // as while application code runs
     g_recording = true;
 }
 
 void FakeEnd()
 {
     if (g_recording) {
-        g_k4xDeviceGlobals.g_EnableErrors = 0;
+        k4xErrorResetGlobals();
         QzTraceSetLineSink(nullptr);
         QzTraceSetBoxes(nullptr, nullptr);
         QzTraceStateTerminate();

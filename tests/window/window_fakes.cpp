@@ -11,7 +11,7 @@
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xcallback.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "qztrace.h"
 
 namespace {
