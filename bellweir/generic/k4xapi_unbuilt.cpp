@@ -112,7 +112,6 @@ s32 k4xCameraStop(void)
 }
 
 
-
 s32 k4xSoundChannelGetInt(void)
 {
     k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);

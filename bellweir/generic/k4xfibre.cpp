@@ -79,15 +79,14 @@ void finishExit(void* arg)
     k4xFibreSetCurrent(target);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 bool k4xFibreIsValid(const k4xFibre* fibre)
 {
     int idx = indexOf(fibre);
-    return idx >= 0 && tls()->k4xFibreAllocator.inUse[idx] &&
-           fibre == &tls()->k4xFibreAllocator.fibres[idx];
+    return idx >= 0 && tls()->k4xFibreAllocator.inUse[idx] && fibre == &tls()->k4xFibreAllocator.fibres[idx];
 }
 
 k4xResult k4xFibreInit(void)
@@ -139,8 +138,7 @@ k4xFibre* k4xFibreGetMain(void)
 void* k4xFibreGetStackPtr(k4xFibre* fibre)
 {
     QZ_TRACE(FIBRE_VERBOSE,
-             ("k4xFibreGetStackPtr: %p [sp=%p current=%p]", fibre, fibre->savedSp,
-              tls()->currentFibre));
+             ("k4xFibreGetStackPtr: %p [sp=%p current=%p]", fibre, fibre->savedSp, tls()->currentFibre));
     return fibre->savedSp;
 }
 
@@ -148,8 +146,7 @@ void k4xFibreApplyStackBounds(k4xFibre* fibre)
 {
     if (!fibre || !fibre->stackLow)
         return;
-    k4xFibreSetThreadStack_platform(fibre->stackLow, fibre->stackLow + fibre->stackSize,
-                                    fibre->allocation);
+    k4xFibreSetThreadStack_platform(fibre->stackLow, fibre->stackLow + fibre->stackSize, fibre->allocation);
     if (fibre->allocation)
         k4xFibreSetStackGuarantee_platform(fibre->guarantee);
 }
@@ -168,9 +165,8 @@ void k4xFibreApplyCombinedStackBounds(void)
 
 void k4xFibreSetCurrent(k4xFibre* fibre)
 {
-    QZ_TRACE(FIBRE_VERBOSE,
-             ("k4xFibreSetCurrent: %p [sp=%p current=%p]", fibre, fibre ? fibre->savedSp : NULL,
-              tls()->currentFibre));
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreSetCurrent: %p [sp=%p current=%p]", fibre,
+                             fibre ? fibre->savedSp : NULL, tls()->currentFibre));
     tls()->currentFibre = fibre;
     k4xFibreApplyStackBounds(fibre);
 }
@@ -183,8 +179,7 @@ void k4xFibreReset(k4xFibre* fibre, k4xFibreEntry entry, void* param)
         return;
     }
     QZ_ASSERT_AS("K4X_INTERNAL", 0, !(fibre->stackSize & 3), "!(fibre->m_StackSize & 3)", NULL,
-                 "stacksize = %x",
-                 (unsigned)fibre->stackSize);
+                 "stacksize = %x", (unsigned)fibre->stackSize);
     uintptr_t top = reinterpret_cast<uintptr_t>(fibre->stackLow) + (uintptr_t)fibre->stackSize;
     void** sp = reinterpret_cast<void**>((top - 48) & ~static_cast<uintptr_t>(7));
     for (int i = 0; i < K4X_FIBRE_SAVED_WORDS; ++i)
@@ -207,8 +202,8 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
         freeEntry(f);
         return NULL;
     }
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(stackSize & 3), "!(stackSize & 3)", NULL,
-                 "stacksize = %x", (unsigned)stackSize);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(stackSize & 3), "!(stackSize & 3)", NULL, "stacksize = %x",
+                 (unsigned)stackSize);
     u8* stack = static_cast<u8*>(stackMemory);
     u8* allocation = stack;
     u32 room = 0;
@@ -234,9 +229,8 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
     f->guarantee = room;
     memset(stack, 0, (size_t)stackSize);
     k4xFibreReset(f, entry, param);
-    QZ_TRACE(FIBRE,
-             ("k4xFibreCreate: %p fn=%p param=%p [sp=%p current=%p ss=%d]", f, (void*)entry, param,
-              f->savedSp, tls()->currentFibre, stackSize));
+    QZ_TRACE(FIBRE, ("k4xFibreCreate: %p fn=%p param=%p [sp=%p current=%p ss=%d]", f, (void*)entry, param,
+                     f->savedSp, tls()->currentFibre, stackSize));
     return f;
 }
 
@@ -248,8 +242,7 @@ void k4xFibreSwitch(k4xFibre* target)
         return;
     }
     QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreSwitch() %p from %p", target, current));
-    QZ_TRACE(FIBRE_VERBOSE,
-             ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
+    QZ_TRACE(FIBRE_VERBOSE, ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
     void* sp = k4xFibreGetStackPtr(target);
     current->exceptionList = k4xFibreGetExceptionList_platform();
     k4xFibreSetExceptionList_platform(target->exceptionList);
@@ -260,8 +253,7 @@ void k4xFibreSwitch(k4xFibre* target)
 void k4xFibreDeleteCurrent(void)
 {
     k4xFibre* f = tls()->currentFibre;
-    QZ_TRACE(FIBRE_VERBOSE,
-             ("k4xFibreDeleteCurrent: %p [sp=%p current=%p]", f, f ? f->savedSp : NULL, f));
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreDeleteCurrent: %p [sp=%p current=%p]", f, f ? f->savedSp : NULL, f));
     if (!f)
         return;
     freeStack(f);
@@ -277,8 +269,10 @@ void k4xFibreExit(k4xFibre* target)
     k4xFibre* current = tls()->currentFibre;
     QZ_TRACE(FIBRE, ("k4xFibreExit() to %p from %p", target, current));
     bool valid = k4xFibreIsValid(target);
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
-                 "IsValid(fibre)", NULL, NULL);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid,
+                 "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
+                 "IsValid(fibre)",
+                 NULL, NULL);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, target != current, "fibre != current", NULL,
                  "You can't exit and then switch to yourself");
     bool fromMain = !current || current->isMain;
@@ -301,4 +295,4 @@ void k4xFibreRun(void)
     k4xFibreExit(tls()->mainFibre);
 }
 
-} // extern "C"
+}  // extern "C"

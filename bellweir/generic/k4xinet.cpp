@@ -114,8 +114,7 @@ k4xResult k4xInetAton(u32* address, const char* text)
 {
     QZ_TRACE(SOCKET, ("k4xInetAton: '%s'", text != NULL ? text : "(null)"));
     if (address == NULL || text == NULL)
-        return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
-                             NULL);
+        return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     u8 b[4];
     const char* p = text;
     bool ok = true;

@@ -112,8 +112,7 @@ k4xResult Complete(const char* kind, k4xInetAddress* out, u32 address)
         char text[128];
         k4xInetFormat(out, text);
         QZ_TRACE(SOCKET, ("k4xInetLookup (%s): done DNS: '%s'", kind, text));
-        k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_LOOKUP, out, sizeof *out, NULL, NULL,
-                             true);
+        k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_LOOKUP, out, sizeof *out, NULL, NULL, true);
         return 0;
     }
     QZ_TRACE(SOCKET, ("k4xInetLookup (%s) failed on: '%s'", kind, g->lookup.name));
@@ -153,8 +152,7 @@ void k4xInetLookupForget(void)
 
 extern "C" {
 
-k4xResult k4xInetLookup(const char* name, k4xInetAddress* out, k4xInetLookupCallback callback,
-                        void* userData)
+k4xResult k4xInetLookup(const char* name, k4xInetAddress* out, k4xInetLookupCallback callback, void* userData)
 {
     if (k4xSocketServiceOff())
         return 1;
@@ -185,8 +183,7 @@ k4xResult k4xInetLookup(const char* name, k4xInetAddress* out, k4xInetLookupCall
         }
         r = Complete("synchronous", out, address);
         if (r != 0)
-            k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_UNKNOWN_HOST, K4X_ERROR_PRIORITY_NORMAL,
-                          NULL);
+            k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_UNKNOWN_HOST, K4X_ERROR_PRIORITY_NORMAL, NULL);
     } else {
         g->lookup.out = out;
         u32 generation;

@@ -31,7 +31,7 @@ u32 Adler32(const u8* data, u32 n)
     return (u32)adler32(adler32(0L, Z_NULL, 0), data, n);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -109,12 +109,10 @@ k4xResult k4xSecureStorageGet(void* data, u16 size)
     }
     if (r == 0) {
         const u32 n = (u32)length - K4X_SECURESTORAGE_HEADER;
-        const u32 stored = (u32)bytes[0] | (u32)bytes[1] << 8 | (u32)bytes[2] << 16 |
-                           (u32)bytes[3] << 24;
+        const u32 stored = (u32)bytes[0] | (u32)bytes[1] << 8 | (u32)bytes[2] << 16 | (u32)bytes[3] << 24;
         memcpy(data, bytes + K4X_SECURESTORAGE_HEADER, n);
         const u32 computed = Adler32((const u8*)data, n);
-        QZ_TRACE(SECSTORE_VERBOSE, ("retrieved %d bytes [hash=%x, calc_hash=%x]", (int)n,
-                                             stored, computed));
+        QZ_TRACE(SECSTORE_VERBOSE, ("retrieved %d bytes [hash=%x, calc_hash=%x]", (int)n, stored, computed));
         if (stored != computed)
             r = Fail(K4X_SECURESTORAGE_ERR_CORRUPT, NULL);
     }
@@ -122,4 +120,4 @@ k4xResult k4xSecureStorageGet(void* data, u16 size)
     return r;
 }
 
-} // extern "C"
+}  // extern "C"

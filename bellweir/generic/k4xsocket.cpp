@@ -77,8 +77,7 @@ int SelectFailed(int hostError)
         return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_UNSUPPORTED, K4X_ERROR_PRIORITY_NORMAL,
                              "Socket initialisation failed with error code %d.", hostError);
     }
-    return k4xErrorRaise(K4X_DEVICE_SOCKET, code, K4X_ERROR_PRIORITY_NORMAL,
-                         "Socket initialisation failed.");
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, code, K4X_ERROR_PRIORITY_NORMAL, "Socket initialisation failed.");
 }
 
 // A record for a host socket (create and accept), appended to the open
@@ -117,8 +116,8 @@ k4xSocket* SetUp(k4xHostSocket host, u8 kind)
 
 void Dispatch(k4xSocket* s, s32 notification, s32* value)
 {
-    k4xCallbacksDispatch(K4X_DEVICE_SOCKET, notification, value, value != NULL ? sizeof *value : 0,
-                         NULL, s, true);
+    k4xCallbacksDispatch(K4X_DEVICE_SOCKET, notification, value, value != NULL ? sizeof *value : 0, NULL, s,
+                         true);
 }
 
 // The record's address and port (network order), as the host takes them.
@@ -184,8 +183,8 @@ bool k4xSocketCheck(k4xSocket* s)
 
 int k4xSocketHostError(int hostError, bool minor)
 {
-    s32 priority = minor || hostError == K4X_HOST_WSAEWOULDBLOCK ? K4X_ERROR_PRIORITY_MINOR
-                                                                 : K4X_ERROR_PRIORITY_NORMAL;
+    s32 priority =
+        minor || hostError == K4X_HOST_WSAEWOULDBLOCK ? K4X_ERROR_PRIORITY_MINOR : K4X_ERROR_PRIORITY_NORMAL;
     return Raise(k4xSocketErrorCode(hostError), priority);
 }
 
@@ -295,7 +294,7 @@ k4xSocket* k4xSocketCreate(s32 type, s32 protocol)
     k4xHostSocket host = K4X_HOST_SOCKET_NONE;
     int err = k4xSocketOpen_platform(udp, &host);
     QZ_TRACE(SOCKET, ("new: (%s, %s, %s) %d", "PF_INET", udp ? "SOCK_DGRAM" : "SOCK_STREAM",
-                              udp ? "IPPROTO_UDP" : "IPPROTO_TCP", (int)host));
+                      udp ? "IPPROTO_UDP" : "IPPROTO_TCP", (int)host));
     if (err != 0) {
         k4xSocketHostError(err, false);
         return NULL;
@@ -362,8 +361,7 @@ k4xResult k4xSocketConnect(k4xSocket* s, const k4xInetAddress* address, k4xSocke
     } else {
         const char* why = NULL;
         s32 code = k4xErrorPeek(K4X_DEVICE_SOCKET, &why);
-        QZ_TRACE(SOCKET, ("Connect: FAILED (%d: %s)", (int)code,
-                                  why != NULL && why[0] != 0 ? why : "NULL"));
+        QZ_TRACE(SOCKET, ("Connect: FAILED (%d: %s)", (int)code, why != NULL && why[0] != 0 ? why : "NULL"));
     }
     return connected ? 0 : 1;
 }
@@ -390,7 +388,7 @@ k4xResult k4xSocketBind(k4xSocket* s, const k4xInetAddress* address, u8 reuseAdd
     char dotted[16];
     k4xInetNtoa(host, dotted, sizeof dotted);
     QZ_TRACE(SOCKET, ("binding %p to: %s:%d%s", (void*)s, dotted, (int)k4xInetNtohs(port),
-                              reuseAddress ? " [reuse]" : ""));
+                      reuseAddress ? " [reuse]" : ""));
     if (reuseAddress) {
         int one = 1;
         int err = k4xSocketSetOption_platform(s->host, K4X_HOST_OPT_REUSEADDR, &one, (s32)sizeof one);
@@ -432,8 +430,7 @@ k4xResult k4xSocketListen(k4xSocket* s, u16 backlog)
     return 0;
 }
 
-k4xSocket* k4xSocketAccept(k4xSocket* s, k4xInetAddress* address, k4xSocketCallback callback,
-                           void* userData)
+k4xSocket* k4xSocketAccept(k4xSocket* s, k4xInetAddress* address, k4xSocketCallback callback, void* userData)
 {
     QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketAccept %p", (void*)s));
     if (k4xSocketServiceOff() || !k4xSocketCheck(s))

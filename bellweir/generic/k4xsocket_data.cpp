@@ -111,8 +111,8 @@ s32 k4xSocketSendTo(k4xSocket* s, const void* buffer, s32 length, s32 flags, con
     char text[128] = "(null)";
     if (to != NULL)
         k4xInetFormat(to, text);
-    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketSendTo %p len=%u flags=%x to=%s", (void*)s,
-                                       (unsigned)length, flags, text));
+    QZ_TRACE(SOCKET_VERBOSE,
+             ("k4xSocketSendTo %p len=%u flags=%x to=%s", (void*)s, (unsigned)length, flags, text));
     if (!Usable(s, buffer, length, flags) || !HasAddress(to))
         return -1;
     if (s->kind != K4X_SOCKET_UDP) {
@@ -120,8 +120,8 @@ s32 k4xSocketSendTo(k4xSocket* s, const void* buffer, s32 length, s32 flags, con
         return -1;
     }
     s32 sent = -1;
-    int err = k4xSocketSendTo_platform(s->host, buffer, length, to->address,
-                                       k4xInetPortToNet(to->port), &sent);
+    int err =
+        k4xSocketSendTo_platform(s->host, buffer, length, to->address, k4xInetPortToNet(to->port), &sent);
     if (err != 0) {
         k4xSocketHostError(err, false);
         return -1;
@@ -135,8 +135,7 @@ s32 k4xSocketSendTo(k4xSocket* s, const void* buffer, s32 length, s32 flags, con
 
 s32 k4xSocketRecvFrom(k4xSocket* s, void* buffer, s32 length, s32 flags, k4xInetAddress* from)
 {
-    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom %p len=%u flags=%x", (void*)s,
-                                       (unsigned)length, flags));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom %p len=%u flags=%x", (void*)s, (unsigned)length, flags));
     if (!Usable(s, buffer, length, flags) || !HasAddress(from))
         return -1;
     if (s->kind != K4X_SOCKET_UDP) {
@@ -151,8 +150,8 @@ s32 k4xSocketRecvFrom(k4xSocket* s, void* buffer, s32 length, s32 flags, k4xInet
     u32 address = 0;
     u16 port = 0;
     int err = k4xSocketRecvFrom_platform(s->host, buffer, length, &address, &port, &received);
-    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom_platform: recvfrom %u -> %d",
-                                       (unsigned)s->host, err != 0 ? -1 : (int)received));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom_platform: recvfrom %u -> %d", (unsigned)s->host,
+                              err != 0 ? -1 : (int)received));
     if (err != 0) {
         k4xSocketHostError(err, false);
         QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom -> %d", -1));

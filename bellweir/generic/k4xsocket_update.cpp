@@ -81,8 +81,7 @@ k4xResult k4xSocketPoll(k4xSocket** handles, u8* flags, u32 count, s32 timeoutMs
             if (ReadyIn(writes, writeReady, writeCount, s->host))
                 got |= K4X_SOCKET_POLL_WRITE;
             if ((got & K4X_SOCKET_POLL_READ) && !(flags[i] & K4X_SOCKET_POLL_READ) && !s->acceptArmed)
-                QZ_TRACE(SOCKET_VERBOSE,
-                         ("k4xSocketPoll: socket readable but no callback registered"));
+                QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketPoll: socket readable but no callback registered"));
         }
         flags[i] = got;
     }
@@ -137,8 +136,7 @@ void k4xSocketUpdate(void)
     for (u32 i = 0; i < n; ++i) {
         if (list[i] != NULL && (flags[i] & K4X_SOCKET_POLL_WRITE)) {
             QZ_TRACE(SOCKET_VERBOSE, ("writable"));
-            k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_WRITABLE, NULL, 0, NULL, list[i],
-                                 true);
+            k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_WRITABLE, NULL, 0, NULL, list[i], true);
         }
         if (list[i] == NULL || !(flags[i] & K4X_SOCKET_POLL_READ))
             continue;

@@ -104,8 +104,7 @@ inline T Word(CAudioMixerWord w)
 
 CAudioChannel::CAudioChannel(s32 index)
     : m_EndOfSampleUser(this), m_GenerateUser(this), m_GenerateStereoUser(this), m_index(index)
-{
-}
+{}
 
 void CAudioChannel::Stop()
 {
@@ -337,7 +336,8 @@ void CAudioChannel::RenderResampled(s16* target, s32 frames, bool mix)
 
 // ---------------------------------------------------------------- mixer
 
-CAudioMixer::CAudioMixer() {}
+CAudioMixer::CAudioMixer()
+{}
 
 CAudioMixer::~CAudioMixer()
 {
@@ -437,7 +437,7 @@ void CAudioMixer::SetMasterVolume(u32 volume)
         SND1_ResumeOutput();
     }
     QZ_TRACE(SOUND_VERBOSE, ("SetMasterVolume %d -> %u (volume scale = %d)", (s32)old,
-                                       volume * (u32)m_volumeScale / 100, m_volumeScale));
+                             volume * (u32)m_volumeScale / 100, m_volumeScale));
     Push0(AUDIO_CMD_MASTER_VOLUME, 0);
 }
 
@@ -525,8 +525,8 @@ bool CAudioMixer::PushCommand(CAudioMixerCommand cmd, s32 words, s32 channel)
     const bool channelOk = channel >= 0 && channel < m_num_channels;
     QZ_ASSERT_AS("K4X", 0, channelOk, "channel >= 0 && channel < m_num_channels", NULL,
                  "invalid sound channel: %d", channel);
-    QZ_ASSERT_AS("K4X", 0, cmd >= 0 && cmd < NUM_COMMANDS, "cmd_type >= 0 && cmd_type < NUM_COMMANDS",
-                 NULL, "invalid sound command: %d", (s32)cmd);
+    QZ_ASSERT_AS("K4X", 0, cmd >= 0 && cmd < NUM_COMMANDS, "cmd_type >= 0 && cmd_type < NUM_COMMANDS", NULL,
+                 "invalid sound command: %d", (s32)cmd);
     if (RingFull(words)) {
         k4xSoundGlobals& g = g_k4xSoundGlobals;
         QZ_TRACE(SOUND, ("sound cmd buffer full.  blocking.."));
@@ -547,7 +547,7 @@ bool CAudioMixer::PushCommand(CAudioMixerCommand cmd, s32 words, s32 channel)
                 return false;
         }
         QZ_TRACE(SOUND, ("sound buffer was full.  PushCommand blocked for %llu ms",
-                                 (unsigned long long)(k4xTimerGetMsInternal() - start)));
+                         (unsigned long long)(k4xTimerGetMsInternal() - start)));
     }
     // A command for no channel is consumed and ignored.
     const u32 header = ((u32)cmd << 16) | (channelOk ? (u32)channel : 0xFFu);
@@ -661,9 +661,7 @@ void CAudioMixer::Execute(u32 code, CAudioChannel* c, s32* r, s32 snapshot)
         c->m_current.store(start, std::memory_order_relaxed);
         break;
     }
-    case AUDIO_CMD_STOP:
-        c->Stop();
-        break;
+    case AUDIO_CMD_STOP: c->Stop(); break;
     case AUDIO_CMD_STOP_ALL:
         for (s32 i = 0; i < m_num_channels; ++i)
             m_channels[i]->Stop();
@@ -728,8 +726,7 @@ void CAudioMixer::Execute(u32 code, CAudioChannel* c, s32* r, s32 snapshot)
             x->m_StopUser = nullptr;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -801,8 +798,7 @@ void CAudioMixer::Fill(s16* block, s32 frames)
                     block[2 * f] = block[2 * f + 1] = scratch[f];
             }
         }
-        const s32 gain =
-            (s32)(m_masterVolume.load(std::memory_order_relaxed) * (u32)m_volumeScale / 100);
+        const s32 gain = (s32)(m_masterVolume.load(std::memory_order_relaxed) * (u32)m_volumeScale / 100);
         ApplyGain(block, samples, gain);
     }
     m_inUse.store(playing | m_pending.load(std::memory_order_acquire), std::memory_order_release);

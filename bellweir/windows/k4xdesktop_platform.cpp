@@ -171,10 +171,11 @@ void* k4xLibraryLoad_platform(const char* path)
     if (m != nullptr)
         return (void*)m;
     if (g_libraryError == ERROR_NOACCESS) {
-        QzErrorShow("LoadLibrary on %s failed with an access violation. \nThis means that the module crashed in "
-                    "static initialisation code.(nSet the access violation exception to 'stop always' in Visual "
-                    "Studio to debug",
-                    path);
+        QzErrorShow(
+            "LoadLibrary on %s failed with an access violation. \nThis means that the module crashed in "
+            "static initialisation code.(nSet the access violation exception to 'stop always' in Visual "
+            "Studio to debug",
+            path);
         if (IsDebuggerPresent())
             DebugBreak();
     }
@@ -207,9 +208,9 @@ const char* k4xLibraryGetError_platform(void)
     DWORD_PTR inserts[8];
     for (DWORD_PTR& insert : inserts)
         insert = (DWORD_PTR)g_libraryErrorName;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr,
-                             g_libraryError, 0, g_libraryErrorText, sizeof g_libraryErrorText,
-                             (va_list*)inserts);
+    DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, g_libraryError, 0,
+                       g_libraryErrorText, sizeof g_libraryErrorText, (va_list*)inserts);
     while (n > 0 && (g_libraryErrorText[n - 1] == '\n' || g_libraryErrorText[n - 1] == '\r' ||
                      g_libraryErrorText[n - 1] == ' '))
         g_libraryErrorText[--n] = '\0';

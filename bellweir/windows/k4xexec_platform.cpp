@@ -29,8 +29,8 @@ extern "C" {
 // Calls entry(NULL) inside a frame whose handler is
 // k4xExecFrameHandler_platform (assembly, at the end of this file).
 void k4xExecCallGuarded_platform(k4xEntryPoint entry);
-EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame,
-                                                   CONTEXT* context, void* dispatch);
+EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                                   void* dispatch);
 }
 
 namespace {
@@ -92,8 +92,7 @@ int Kind(DWORD code)
     switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
     case EXCEPTION_STACK_OVERFLOW:
-    case EXCEPTION_IN_PAGE_ERROR:
-        return K4X_DEVICE_EXCEPTION_MEMORY;
+    case EXCEPTION_IN_PAGE_ERROR: return K4X_DEVICE_EXCEPTION_MEMORY;
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
     case EXCEPTION_FLT_INVALID_OPERATION:
     case EXCEPTION_FLT_OVERFLOW:
@@ -107,10 +106,8 @@ int Kind(DWORD code)
     case 0xC00002B5u:  // STATUS_FLOAT_MULTIPLE_TRAPS
         return K4X_DEVICE_EXCEPTION_FLOAT;
     case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION:
-        return K4X_DEVICE_EXCEPTION_INSTRUCTION;
-    default:
-        return K4X_DEVICE_EXCEPTION_OTHER;
+    case EXCEPTION_PRIV_INSTRUCTION: return K4X_DEVICE_EXCEPTION_INSTRUCTION;
+    default: return K4X_DEVICE_EXCEPTION_OTHER;
     }
 }
 
@@ -129,8 +126,8 @@ LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info)
     int kind = Kind(r->ExceptionCode);
     void* data = NULL;
     if (r->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
-        data = r->NumberParameters >= 2 ? (void*)r->ExceptionInformation[1]
-                                        : StackPointer(info->ContextRecord);
+        data =
+            r->NumberParameters >= 2 ? (void*)r->ExceptionInformation[1] : StackPointer(info->ContextRecord);
     else if (kind == K4X_DEVICE_EXCEPTION_MEMORY && r->NumberParameters >= 2)
         data = (void*)r->ExceptionInformation[1];
     if (!IsDebuggerPresent() && g_k4xDeviceGlobals.handleCPUExceptions)
@@ -263,13 +260,13 @@ extern "C" {
 
 // The handler of the frame around the application's entry: the dispatcher
 // calls it for what the application's own frames left unhandled.
-EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame,
-                                                   CONTEXT* context, void* dispatch)
+EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                                   void* dispatch)
 {
     (void)frame;
     (void)dispatch;
-    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
-        !IsFault(record) || g_fault.active)
+    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 || !IsFault(record) ||
+        g_fault.active)
         return ExceptionContinueSearch;
     g_fault.pointers.ExceptionRecord = record;
     g_fault.pointers.ContextRecord = context;
@@ -383,10 +380,8 @@ _k4xExecCallGuarded_platform:
 
 namespace {
 
-typedef BOOL(WINAPI* WriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                  PMINIDUMP_EXCEPTION_INFORMATION,
-                                  PMINIDUMP_USER_STREAM_INFORMATION,
-                                  PMINIDUMP_CALLBACK_INFORMATION);
+typedef BOOL(WINAPI* WriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                  PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
 struct DumpJob {
     WriteDumpFn write;
@@ -401,8 +396,8 @@ struct DumpJob {
 DWORD WINAPI DumpThread(void* param)
 {
     DumpJob* job = (DumpJob*)param;
-    job->ok = job->write(GetCurrentProcess(), GetCurrentProcessId(), job->file,
-                         MiniDumpWithFullMemory, &job->info, NULL, NULL);
+    job->ok = job->write(GetCurrentProcess(), GetCurrentProcessId(), job->file, MiniDumpWithFullMemory,
+                         &job->info, NULL, NULL);
     job->error = job->ok ? 0 : GetLastError();
     return 0;
 }
@@ -422,11 +417,12 @@ void k4xExecWriteMiniDump_platform(void* exceptionPointers)
     DumpJob job{};
     job.write = (WriteDumpFn)(void*)GetProcAddress(dbghelp, "MiniDumpWriteDump");
     if (job.write == NULL) {
-        QzErrorShow("Unhandled exception occurred. Couldn't find MiniDumpWriteDump in dbghlp.dll for writing dump");
+        QzErrorShow(
+            "Unhandled exception occurred. Couldn't find MiniDumpWriteDump in dbghlp.dll for writing dump");
         return;
     }
-    job.file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
+    job.file =
+        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (job.file == INVALID_HANDLE_VALUE) {
         QzErrorShow("Unhandled exception occurred. Couldn't open dump file %s", name);
         return;

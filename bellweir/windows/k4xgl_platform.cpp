@@ -33,8 +33,7 @@ void k4xGLExitProcess_platform(int code)
 // caller's stack, so the thread's bounds must cover both stacks; when the
 // call is unwound it is abandoned: the caller's bounds and registration
 // list come back and no call is in progress any more.
-EXCEPTION_DISPOSITION k4xGLTrampolineHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*,
-                                                      void*)
+EXCEPTION_DISPOSITION k4xGLTrampolineHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*, void*)
 {
     char* bottom = reinterpret_cast<char*>(g_k4xGLStack);
     char* top = bottom + K4X_GL_STACK_SIZE;

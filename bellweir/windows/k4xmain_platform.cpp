@@ -12,7 +12,7 @@
 
 namespace {
 
-char  g_fullCommandLine[1024];
+char g_fullCommandLine[1024];
 HINSTANCE g_runtimeInstance;
 volatile DWORD g_uiThreadId;
 volatile LONG g_runEnded;  // the device thread came to the end of its run
@@ -29,8 +29,8 @@ void BuildFullCommandLine(const char* arguments)
     if (n >= sizeof module)
         n = sizeof module - 1;
     module[n] = '\0';
-    g_fullCommandLineCut = k4xExecBuildFullCommandLine(g_fullCommandLine, sizeof g_fullCommandLine,
-                                                       module, arguments);
+    g_fullCommandLineCut =
+        k4xExecBuildFullCommandLine(g_fullCommandLine, sizeof g_fullCommandLine, module, arguments);
 }
 
 DWORD WINAPI DeviceThreadStart(LPVOID arguments)

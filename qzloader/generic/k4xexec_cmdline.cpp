@@ -29,8 +29,7 @@ struct Item {
 
 bool TooLong(const Item& item)
 {
-    return strlen(item.group) > kItemMax || strlen(item.key) > kItemMax ||
-           strlen(item.value) > kItemMax;
+    return strlen(item.group) > kItemMax || strlen(item.key) > kItemMax || strlen(item.value) > kItemMax;
 }
 
 void TraceSkipped(void)
@@ -65,12 +64,9 @@ const char* const kGroupForms[] = {
     " \" --%" ITEM "[^:]:%" ITEM "[^=]=%" ITEM "[^\"] \"%n",
 };
 const char* const kSingleDashForms[] = {
-    " -%" ITEM "[^:]:\"%" ITEM "[^\"]\"%n",
-    " -%" ITEM "[^:]: \"%" ITEM "[^\"]\"%n",
-    " -%" ITEM "[^:]:%" ITEM "s%n",
-    " -%" ITEM "[^:]: %" ITEM "s%n",
-    " \" -%" ITEM "[^:]:%" ITEM "[^\"] \"%n",
-    " \" -%" ITEM "[^:]: %" ITEM "[^\"] \"%n",
+    " -%" ITEM "[^:]:\"%" ITEM "[^\"]\"%n",   " -%" ITEM "[^:]: \"%" ITEM "[^\"]\"%n",
+    " -%" ITEM "[^:]:%" ITEM "s%n",           " -%" ITEM "[^:]: %" ITEM "s%n",
+    " \" -%" ITEM "[^:]:%" ITEM "[^\"] \"%n", " \" -%" ITEM "[^:]: %" ITEM "[^\"] \"%n",
 };
 
 // The two passes over the text: every argument into the configuration
@@ -154,8 +150,7 @@ void ParsePass(const char* text, int overwrite, Pass pass)
 
 extern "C" {
 
-bool k4xExecBuildFullCommandLine(char* out, size_t size, const char* program,
-                                 const char* arguments)
+bool k4xExecBuildFullCommandLine(char* out, size_t size, const char* program, const char* arguments)
 {
     if (size == 0)
         return true;
@@ -221,7 +216,8 @@ void ParseCommandLineData(char* text, int overwrite)
 extern "C" void k4xExecReadCommandLine(void)
 {
     if (k4xExecFullCommandLineCut_platform())
-        QZ_TRACE(LOADER, ("command line cut to %d characters", (int)strlen(k4xExecGetFullCommandLine_platform())));
+        QZ_TRACE(LOADER,
+                 ("command line cut to %d characters", (int)strlen(k4xExecGetFullCommandLine_platform())));
     static char text[4096];
     memset(text, 0, sizeof text);
     k4xExecCopyCommandLine(text, 4095);

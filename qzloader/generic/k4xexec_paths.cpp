@@ -95,7 +95,7 @@ bool k4xExecGetCommandLinePath(const char* name, char out[K4X_FILE_HOST_PATH_SIZ
     if (n < K4X_FILE_HOST_PATH_SIZE)
         return n >= 0;
     QZ_TRACE(LOADER, ("The %s setting of %d characters (at most %d) is not a host path", name, (int)n,
-                              K4X_FILE_HOST_PATH_SIZE - 1));
+                      K4X_FILE_HOST_PATH_SIZE - 1));
     return false;
 }
 
@@ -167,7 +167,8 @@ int k4xExecCheckK4XDir(void)
         return 0;
     char dir[256];
     if (k4xDesktopGetEnv_platform("K4X_DIR", dir, sizeof dir) != 0) {
-        QzErrorShow("Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
+        QzErrorShow(
+            "Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
         return 1;
     }
     char loader[K4X_DESKTOP_MODULE_PATH_SIZE];
@@ -178,8 +179,11 @@ int k4xExecCheckK4XDir(void)
     QzPathGetDirname(loader, loader);
     QzPathGetDirname(loader, loader);
     if (strcmp(dir, loader) != 0) {
-        QzErrorShow("Warning: K4X_DIR environment variable (%s) does not match the location of the loader (%s)\nIf you have changed SDK directory (e.g. by installing a new version of the SDK) pleaseclose Visual Studio and re-run the project vpj to ensure all settings have been updated.",
-                    dir, loader);
+        QzErrorShow(
+            "Warning: K4X_DIR environment variable (%s) does not match the location of the loader (%s)\nIf "
+            "you have changed SDK directory (e.g. by installing a new version of the SDK) pleaseclose Visual "
+            "Studio and re-run the project vpj to ensure all settings have been updated.",
+            dir, loader);
         return 1;
     }
     return 0;
@@ -217,37 +221,49 @@ int k4xExecSetupPaths(void)
         }
         char banner[512];
         snprintf(banner, sizeof banner,
-                 "\n\n******************************************************************************\nData directory %s ",
+                 "\n\n******************************************************************************\nData "
+                 "directory %s ",
                  data);
         k4xExecOutputDebugString_platform(banner);
-        k4xExecOutputDebugString_platform("does not exist\nAll file operations will fail without a data directory\nTo enable file operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define an alternative data directory\n******************************************************************************\n");
+        k4xExecOutputDebugString_platform(
+            "does not exist\nAll file operations will fail without a data directory\nTo enable file "
+            "operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define "
+            "an alternative data "
+            "directory\n******************************************************************************\n");
         if (k4xDebugIsDebuggerPresent())
             k4xDeviceYield(1000);
         // The banner reaches only a debugger: the user is told in a message.
         if (!haveData)
-            QzErrorShow("Data directory %s... is longer than %d characters (setting --data).\nGive a folder "
-                        "with a shorter path with --data=<folder>.",
-                        data, K4X_FILE_HOST_PATH_SIZE - 1);
+            QzErrorShow(
+                "Data directory %s... is longer than %d characters (setting --data).\nGive a folder "
+                "with a shorter path with --data=<folder>.",
+                data, K4X_FILE_HOST_PATH_SIZE - 1);
         else
-            QzErrorShow("Data directory %s does not exist (setting --data).\nCreate this directory, or give "
-                        "the folder that holds the application's data with --data=<folder>.",
-                        data);
+            QzErrorShow(
+                "Data directory %s does not exist (setting --data).\nCreate this directory, or give "
+                "the folder that holds the application's data with --data=<folder>.",
+                data);
         k4xFileSetDrive("rom://", NULL);
         k4xFileSetDrive("ram://", NULL);
         return 1;
     }
     // An application folder too long for the ROM folder is refused, not cut.
     char folder[K4X_DESKTOP_MODULE_PATH_SIZE + 16];
-    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0 && strlen(WithoutRaw(folder)) < sizeof g_romFolder) {
-        k4xExecOutputDebugString_platform("App in current directory. Using current directory for game data\n");
+    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0 &&
+        strlen(WithoutRaw(folder)) < sizeof g_romFolder) {
+        k4xExecOutputDebugString_platform(
+            "App in current directory. Using current directory for game data\n");
         k4xExecSetDataFolders(WithoutRaw(folder), NULL);
         return 0;
     }
     char cwd[256];
     if (k4xDesktopGetCwd_platform(cwd, sizeof cwd) == NULL)
         cwd[0] = '\0';
-    QzErrorShow("Can't get application executable from command line\nCan't find application (.k86 file or app.vfg) in current directory (%s).\n\nEither use command line option -dll to specify an application executable\nOr place an application (.k86 file and app.vfg) in the current directory",
-                cwd);
+    QzErrorShow(
+        "Can't get application executable from command line\nCan't find application (.k86 file or app.vfg) "
+        "in current directory (%s).\n\nEither use command line option -dll to specify an application "
+        "executable\nOr place an application (.k86 file and app.vfg) in the current directory",
+        cwd);
     return 1;
 }
 
@@ -325,8 +341,8 @@ int k4xExecReadConfigFiles(void)
             if (!whole && !GetCommandLineSetting(key, vfg))
                 continue;
             QZ_TRACE(LOADER, (key[0] == 'g' ? "Loading game-vfg from command line specified location %s"
-                                                     : "Loading app-vfg from command line specified location %s",
-                                      vfg));
+                                            : "Loading app-vfg from command line specified location %s",
+                              vfg));
             snprintf(path, sizeof path, "raw://%s", vfg);
             file = whole ? OpenInternal(path, "rb") : NULL;
             if (file != NULL)
@@ -371,7 +387,8 @@ int k4xExecReadConfigFiles(void)
             snprintf(key, sizeof key, "%s-vfg2", word);
             if (!GetCommandLineSetting(key, value))
                 continue;
-            for (int n = 2; GetCommandLineSetting(key, value); snprintf(key, sizeof key, "%s-vfg%d", word, ++n)) {
+            for (int n = 2; GetCommandLineSetting(key, value);
+                 snprintf(key, sizeof key, "%s-vfg%d", word, ++n)) {
                 char vfg[K4X_FILE_HOST_PATH_SIZE];
                 bool whole = k4xExecGetCommandLinePath(key, vfg);
                 snprintf(path, sizeof path, "raw://%s", whole ? vfg : value);

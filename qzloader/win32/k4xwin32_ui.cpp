@@ -30,8 +30,7 @@ extern "C" int Win32UIProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         QZ_TRACE(DEVICE, ("menu: Exit"));
         k4xDeviceRequestQuit();
         break;
-    default:
-        break;
+    default: break;
     }
     return 1;
 }

@@ -97,8 +97,8 @@ TEST_F(Debug, LinesReachTheTraceFileStampedAndTheDebuggerOutput)
     Start();
     // The start line is traced before the file is named: debugger only.
     ASSERT_FALSE(fakes::debuggerOutput.empty());
-    EXPECT_TRUE(std::regex_match(fakes::debuggerOutput[0],
-                                 std::regex(std::string(kStamp) + "-- START TRACE --\n")))
+    EXPECT_TRUE(
+        std::regex_match(fakes::debuggerOutput[0], std::regex(std::string(kStamp) + "-- START TRACE --\n")))
         << fakes::debuggerOutput[0];
     QzTraceSetChannel(QZ_TRACE_NAME(FILE));
     QzTracePrintf("opened %s", "rom://a.txt");
@@ -230,7 +230,10 @@ TEST_F(Debug, TheFirstRingLineGoesToSlotOne)
 TEST_F(Debug, Properties)
 {
     Start();
-    struct { s32 property; s32 value; } gets[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 6}, {6, 9}};
+    struct {
+        s32 property;
+        s32 value;
+    } gets[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 6}, {6, 9}};
     for (auto& t : gets)
         EXPECT_EQ(k4xDebugGetInt(t.property), t.value) << t.property;
     EXPECT_EQ(k4xErrorGet(K4X_DEVICE_DEBUG), 0);
@@ -268,7 +271,7 @@ struct BoxCase {
     const char* name;
     std::map<std::string, int> settings;
     bool onlyStopModes;
-    int assertAnswer;   // -1: the dialog is shown
+    int assertAnswer;  // -1: the dialog is shown
     int errorAnswer;
 };
 
@@ -280,7 +283,11 @@ TEST_F(Debug, BoxModesAreDecidedWithoutADialog)
         {"ErrorDontStop continues errors", {{"ErrorDontStop", 1}}, false, -1, 0},
         {"ErrorDontStop beats AutoStop for errors", {{"ErrorDontStop", 1}, {"AutoStop", 3}}, false, 1, 0},
         {"AutoStop -1 is off", {{"AutoStop", -1}}, false, -1, -1},
-        {"the command-line stage reads only the stop modes", {{"AssertDontStop", 1}, {"AutoStop", 0}}, true, 1, 1},
+        {"the command-line stage reads only the stop modes",
+         {{"AssertDontStop", 1}, {"AutoStop", 0}},
+         true,
+         1,
+         1},
         {"Assertions 0 answers continue", {{"Assertions", 0}, {"AutoStop", 0}}, false, 0, 1},
     };
     for (const BoxCase& c : cases) {
@@ -324,8 +331,10 @@ TEST_F(Debug, BoxTextsReachTheTraceFileWholeAlsoWhenNoBoxIsShown)
     EXPECT_EQ(k4xDebugAssertShow(2, ("assert " + text).c_str()), 0);
     EXPECT_EQ(fakes::dialogsShown, 0);
     std::string file = TraceFile();
-    EXPECT_NE(file.find("DEBUG: k4xDebugErrorShow 0x00000000 type=0 '" + text + "'\n"), std::string::npos) << file;
-    EXPECT_NE(file.find("DEBUG: k4xDebugAssertShow 0x00000000 type=2 'assert " + text + "'\n"), std::string::npos)
+    EXPECT_NE(file.find("DEBUG: k4xDebugErrorShow 0x00000000 type=0 '" + text + "'\n"), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("DEBUG: k4xDebugAssertShow 0x00000000 type=2 'assert " + text + "'\n"),
+              std::string::npos)
         << file;
 }
 

@@ -80,7 +80,8 @@ TEST_F(FileDesktop, TheSourceTreeIsNoKitTheDeliverablesFolderIs)
         int found = k4xDesktopFindK4XDir_platform(lib.c_str(), out, sizeof out);
         EXPECT_TRUE(found == 1 || out != sourceKit) << out;
     }
-    EXPECT_EQ(0, k4xDesktopFindK4XDir_platform(k4xtest::JoinPath(dist, "QuorvexSystem.dll").c_str(), out, sizeof out));
+    EXPECT_EQ(0, k4xDesktopFindK4XDir_platform(k4xtest::JoinPath(dist, "QuorvexSystem.dll").c_str(), out,
+                                               sizeof out));
     EXPECT_EQ(normalised(k4xtest::JoinPath(dist, "k4x")), out);
 }
 
@@ -117,7 +118,8 @@ TEST_F(FileDesktop, EnvironmentAndFolders)
 
 TEST_F(FileDesktop, LibrariesLoadByHostOrDevicePath)
 {
-    ASSERT_TRUE(k4xtest::CopyFileTo(k4xtest::JoinPath(k4xtest::BinDir(), "file_probe.dll"), Rom("romprobe.dll")));
+    ASSERT_TRUE(
+        k4xtest::CopyFileTo(k4xtest::JoinPath(k4xtest::BinDir(), "file_probe.dll"), Rom("romprobe.dll")));
     void* m = k4xLibraryLoad("romprobe.dll");  // only in the ROM data folder
     ASSERT_NE(nullptr, m);
     typedef int (*AnswerFn)(void);

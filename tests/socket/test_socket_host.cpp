@@ -73,8 +73,8 @@ HWND MainWindow()
         wc.hInstance = GetModuleHandleA(NULL);
         wc.lpszClassName = "k4xSocketTestWindow";
         RegisterClassA(&wc);
-        return CreateWindowA(wc.lpszClassName, "socket test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, NULL,
-                             NULL, wc.hInstance, NULL);
+        return CreateWindowA(wc.lpszClassName, "socket test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, NULL, NULL,
+                             wc.hInstance, NULL);
     }();
     return window;
 }
@@ -111,7 +111,8 @@ protected:
         k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->terminate = k4xCallbacksTerminate;
         k4xDeviceFindService(K4X_DEVICE_INIT_SOCKET)->init = k4xSocketInit;
         k4xDeviceFindService(K4X_DEVICE_INIT_SOCKET)->terminate = k4xSocketTerminate;
-        ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_SOCKET));
+        ASSERT_EQ(0,
+                  k4xDeviceInit(K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_SOCKET));
         ASSERT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_SOCKET));
         g_k4xDeviceGlobals.appRunning = 1;
         k4xErrorEnable();
@@ -194,8 +195,8 @@ s32 Connected(k4xSocket*, void* data, void* user)
 TEST_F(SocketHostTest, AnEchoedTransferPostsSocketMessagesAndCountsItsBytes)
 {
     const int port = FreePort();
-    ShellServer echo("socat -T 60 TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork PIPE",
-                     dir_);
+    ShellServer echo(
+        "socat -T 60 TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork PIPE", dir_);
     ASSERT_TRUE(echo.Started());
     ASSERT_TRUE(WaitForListener(port, 10000));
     const char* sent = "Quorvex System/Socket/Bytes sent";

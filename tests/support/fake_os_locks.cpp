@@ -7,7 +7,10 @@
 
 extern "C" {
 
-void* k4xOSCreateLock_platform(void) { return new std::mutex; }
+void* k4xOSCreateLock_platform(void)
+{
+    return new std::mutex;
+}
 int k4xOSDeleteLock_platform(void* lock)
 {
     delete static_cast<std::mutex*>(lock);
