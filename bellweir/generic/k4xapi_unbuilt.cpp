@@ -481,7 +481,6 @@ void* k4xGLGetNativeWindow(void)
 
 // The per-yield socket update: no sockets in this build.
 void k4xSocketUpdate(void)
-{
-}
+{}
 
 }  // extern "C"

@@ -22,8 +22,8 @@ void DimLoop(const k4xSurfaceBuffer* b, u8 f)
         for (u32 i = 0; i < rem; ++i, p += sizeof(Word)) {
             memcpy(&w[0], p, sizeof(Word));
             u32 v = w[0];
-            w[0] = (Word)((((v & M1) * f) >> 8 & M1) | (((v & M2) * f) >> 8 & M2) |
-                          (((v & M3) * f) >> 8 & M3));
+            w[0] =
+                (Word)((((v & M1) * f) >> 8 & M1) | (((v & M2) * f) >> 8 & M2) | (((v & M3) * f) >> 8 & M3));
             memcpy(p, &w[0], sizeof(Word));
         }
         for (u32 round = n / 16; round != 0; --round, p += 16 * sizeof(Word)) {

@@ -64,8 +64,7 @@ void destroyEntry(k4xCallbackEntry* e)
 }
 
 // Removes, from one bucket, every entry that matches; -1, NULL mean any.
-int removeFromBucket(k4xCallbackEntry** head, s32 deviceID, s32 notification, void* instance,
-                     void* func)
+int removeFromBucket(k4xCallbackEntry** head, s32 deviceID, s32 notification, void* instance, void* func)
 {
     int removed = 0;
     Locked locked;
@@ -87,13 +86,10 @@ int removeFromBucket(k4xCallbackEntry** head, s32 deviceID, s32 notification, vo
 
 int removeCallback(s32 deviceID, s32 notification, void* instance, void* func)
 {
-    QZ_TRACE(CALLBACKS_VERBOSE,
-             ("removeCallback: deviceID:%u notification:%d func:%p instance:%p", (unsigned)deviceID,
-              (int)notification, func, instance));
-    return removeFromBucket(bucketOf(deviceID, notification), deviceID, notification, instance,
-                            func) > 0
-               ? 0
-               : 1;
+    QZ_TRACE(CALLBACKS_VERBOSE, ("removeCallback: deviceID:%u notification:%d func:%p instance:%p",
+                                 (unsigned)deviceID, (int)notification, func, instance));
+    return removeFromBucket(bucketOf(deviceID, notification), deviceID, notification, instance, func) > 0 ? 0
+                                                                                                          : 1;
 }
 
 // Unlinks exactly this entry (a one-shot dispatch removes what fired).
@@ -110,8 +106,8 @@ void removeEntry(k4xCallbackEntry* target)
     }
 }
 
-k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
-                     void* userData, bool requireUnique, void* instance)
+k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func, void* userData,
+                     bool requireUnique, void* instance)
 {
     QZ_TRACE(CALLBACKS_VERBOSE,
              ("doRegister: deviceID:%u notification:%d func:%p userdata:%p requireUnique:%d "
@@ -122,21 +118,24 @@ k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void*
         return k4xErrorRaise(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null callback");
     }
     if (notification >= numNotifications) {
-        return k4xErrorRaise(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid callback ID: %ld", (long)notification);
+        return k4xErrorRaise(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid callback ID: %ld",
+                             (long)notification);
     }
     k4xCallbackEntry** head = bucketOf(deviceID, notification);
     for (k4xCallbackEntry* e = *head; e; e = e->next) {
         if (matches(e, deviceID, notification, instance) && e->func == func) {
-            return k4xErrorRaise(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_MINOR, "callback %p is already registered on device %d callback %d", func,
-                              (int)deviceID, (int)notification);
+            return k4xErrorRaise(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_MINOR,
+                                 "callback %p is already registered on device %d callback %d", func,
+                                 (int)deviceID, (int)notification);
         }
     }
     if (requireUnique) {
         for (k4xCallbackEntry* e = *head; e; e = e->next) {
             if (e->deviceID == deviceID && e->notification == notification && !e->instance) {
-                return k4xErrorRaise(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_NORMAL, "A callback is already registered for device %d callback %d. "
-                                  "Only one function can be registered for this callback.",
-                                  (int)deviceID, (int)notification);
+                return k4xErrorRaise(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_NORMAL,
+                                     "A callback is already registered for device %d callback %d. "
+                                     "Only one function can be registered for this callback.",
+                                     (int)deviceID, (int)notification);
             }
         }
     }
@@ -158,13 +157,13 @@ k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void*
 }
 
 struct DispatchCopy {
-    k4xCallbackEntry  entry;
+    k4xCallbackEntry entry;
     k4xCallbackEntry* original;
 };
 
 const int kStackCopies = 10;
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -196,16 +195,13 @@ void k4xCallbacksTerminate(void)
 k4xResult k4xCallbacksRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
                                void* userData, bool requireUnique)
 {
-    return doRegister(deviceID, numNotifications, notification, func, userData, requireUnique,
-                      NULL);
+    return doRegister(deviceID, numNotifications, notification, func, userData, requireUnique, NULL);
 }
 
-k4xResult k4xCallbacksRegisterInstance(s32 deviceID, s32 numNotifications, s32 notification,
-                                       void* func, void* userData, bool requireUnique,
-                                       void* instance)
+k4xResult k4xCallbacksRegisterInstance(s32 deviceID, s32 numNotifications, s32 notification, void* func,
+                                       void* userData, bool requireUnique, void* instance)
 {
-    return doRegister(deviceID, numNotifications, notification, func, userData, requireUnique,
-                      instance);
+    return doRegister(deviceID, numNotifications, notification, func, userData, requireUnique, instance);
 }
 
 k4xResult k4xCallbacksUnRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
@@ -214,16 +210,18 @@ k4xResult k4xCallbacksUnRegister(s32 deviceID, s32 numNotifications, s32 notific
     if (!serviceUp())
         return 1;
     if (notification >= numNotifications) {
-        return k4xErrorRaise((u32)deviceID, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid callback ID: %ld", (long)notification);
+        return k4xErrorRaise((u32)deviceID, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Invalid callback ID: %ld", (long)notification);
     }
     if (notification == -1) {
         k4xCallbacksUnRegisterAll(deviceID, instance);
         return 0;
     }
     if (removeCallback(deviceID, notification, instance, func) != 0) {
-        return k4xErrorRaise((u32)deviceID, K4X_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR, "Callback 0x%08" PRIxPTR
-                          " not found for unregistering for notification %d on device %d ",
-                          (uintptr_t)func, (int)notification, (int)deviceID);
+        return k4xErrorRaise((u32)deviceID, K4X_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR,
+                             "Callback 0x%08" PRIxPTR
+                             " not found for unregistering for notification %d on device %d ",
+                             (uintptr_t)func, (int)notification, (int)deviceID);
     }
     return 0;
 }
@@ -250,8 +248,8 @@ bool k4xCallbacksIsRegistered(s32 deviceID, s32 notification, void* instance)
     return false;
 }
 
-k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
-                               u32 systemDataSize, s32* result, void* instance, bool oneShot)
+k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32 systemDataSize,
+                               s32* result, void* instance, bool oneShot)
 {
     (void)systemDataSize;
     if (!serviceUp())
@@ -292,17 +290,14 @@ k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
         const k4xCallbackEntry& e = copies[i].entry;
         s32 r;
         if (e.instance) {
-            QZ_TRACE(CALLBACKS_VERBOSE,
-                     ("Calling function %p with instance %p, sysdata %p, userData %p", e.func,
-                      e.instance, systemData, e.userData));
-            r = (s32)k4xStackSwitchCallOnGameStack(e.func, e.instance, systemData, e.userData, NULL,
-                                                   NULL, NULL);
+            QZ_TRACE(CALLBACKS_VERBOSE, ("Calling function %p with instance %p, sysdata %p, userData %p",
+                                         e.func, e.instance, systemData, e.userData));
+            r = (s32)k4xStackSwitchCallOnGameStack(e.func, e.instance, systemData, e.userData, NULL, NULL,
+                                                   NULL);
         } else {
             QZ_TRACE(CALLBACKS_VERBOSE,
-                     ("Calling function %p with sysdata %p, userdata %p", e.func, systemData,
-                      e.userData));
-            r = (s32)k4xStackSwitchCallOnGameStack(e.func, systemData, e.userData, NULL, NULL, NULL,
-                                                   NULL);
+                     ("Calling function %p with sysdata %p, userdata %p", e.func, systemData, e.userData));
+            r = (s32)k4xStackSwitchCallOnGameStack(e.func, systemData, e.userData, NULL, NULL, NULL, NULL);
         }
         if (result)
             *result = r;
@@ -380,14 +375,14 @@ void k4xCallbacksProcessQueue(void)
 
 // ---------------------------------------------------------------- API slots
 
-#define K4X_CALLBACK_SLOTS(Device, id, count)                                         \
-    k4xResult k4x##Device##Register(s32 notification, void* func, void* userData)     \
-    {                                                                                 \
-        return k4xCallbacksRegister(id, count, notification, func, userData, false);  \
-    }                                                                                 \
-    k4xResult k4x##Device##UnRegister(s32 notification, void* func)                   \
-    {                                                                                 \
-        return k4xCallbacksUnRegister(id, count, notification, func, NULL);           \
+#define K4X_CALLBACK_SLOTS(Device, id, count)                                        \
+    k4xResult k4x##Device##Register(s32 notification, void* func, void* userData)    \
+    {                                                                                \
+        return k4xCallbacksRegister(id, count, notification, func, userData, false); \
+    }                                                                                \
+    k4xResult k4x##Device##UnRegister(s32 notification, void* func)                  \
+    {                                                                                \
+        return k4xCallbacksUnRegister(id, count, notification, func, NULL);          \
     }
 
 K4X_CALLBACK_SLOTS(Audio, K4X_DEVICE_AUDIO, 3)
@@ -402,9 +397,8 @@ K4X_CALLBACK_SLOTS(Surface, K4X_DEVICE_SURFACE, 2)
 k4xResult k4xSocketSetCallback(void* socket, s32 notification, void* func, void* userData)
 {
     if (func)
-        return k4xCallbacksRegisterInstance(K4X_DEVICE_SOCKET, 5, notification, func, userData,
-                                            true, socket);
+        return k4xCallbacksRegisterInstance(K4X_DEVICE_SOCKET, 5, notification, func, userData, true, socket);
     return k4xCallbacksUnRegister(K4X_DEVICE_SOCKET, 5, notification, NULL, socket);
 }
 
-} // extern "C"
+}  // extern "C"

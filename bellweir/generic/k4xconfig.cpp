@@ -15,7 +15,7 @@ void k4xConfigResetGlobals(void)
     k4xResetGlobals(K4X_GLOBALS_CONFIG, &g_k4xConfigGlobals, sizeof g_k4xConfigGlobals);
 }
 
-#define K4X_CONFIG_DEVICE 18u
+#define K4X_CONFIG_DEVICE        18u
 #define K4X_CONFIG_GETINT_BUFFER K4X_CONFIG_VALUE_SIZE
 
 u32 k4xConfigHashText(u32 hash, const char* text)
@@ -36,8 +36,8 @@ k4xConfigState* k4xConfigGetState(void)
     k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (!s && !s_reporting) {
         s_reporting = true;
-        QZ_ASSERT_AS("K4X_INTERNAL", 19, false, "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState", NULL,
-                     "attempt access config state before k4xConfigInit()");
+        QZ_ASSERT_AS("K4X_INTERNAL", 19, false, "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState",
+                     NULL, "attempt access config state before k4xConfigInit()");
         s_reporting = false;
     }
     return s;
@@ -173,8 +173,7 @@ k4xResult k4xConfigFindValue(u32 hash, char* out, u32 size)
     return K4X_RESULT_ERROR;
 }
 
-k4xResult k4xConfigSetString(const char* group, const char* name, const char* value,
-                             int overwrite)
+k4xResult k4xConfigSetString(const char* group, const char* name, const char* value, int overwrite)
 {
     k4xConfigState* s = k4xConfigGetState();
     if (!s || !group || !name || !value)
@@ -199,7 +198,8 @@ extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, cha
     }
     k4xConfigCheckerCheck(group, name);
     if (k4xConfigFindValue(k4xConfigHash(group, name), out, K4X_CONFIG_VALUE_SIZE) != 0) {
-        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR, "Configuration setting [%s] [%s] not found", group, name);
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR,
+                             "Configuration setting [%s] [%s] not found", group, name);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -212,7 +212,8 @@ extern "C" k4xResult k4xConfigGetStringHash(u32 hash, char* out)
         return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null ptr");
     }
     if (k4xConfigFindValue(hash, out, K4X_CONFIG_VALUE_SIZE) != 0) {
-        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR, "Configuration setting [hash=%#x] not found", hash);
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR,
+                             "Configuration setting [hash=%#x] not found", hash);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -229,8 +230,9 @@ extern "C" k4xResult k4xConfigGetInt(const char* group, const char* name, int* o
     if (k4xConfigGetString(group, name, value) != 0)
         return K4X_RESULT_ERROR;
     if (k4xConfigParseInt(value, out) != 0) {
-        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR, "Config ([%s]%s) value (%s) could not be parsed as an integer",
-                          group, name, value);
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR,
+                             "Config ([%s]%s) value (%s) could not be parsed as an integer", group, name,
+                             value);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -260,8 +262,8 @@ extern "C" k4xResult k4xConfigGetIntHash(u32 hash, int* out)
     if (k4xConfigGetStringHash(hash, value) != 0)
         return K4X_RESULT_ERROR;
     if (k4xConfigParseInt(value, out) != 0) {
-        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR, "Config (hash=%#x) value (%s) could not be parsed as an integer",
-                          hash, value);
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR,
+                             "Config (hash=%#x) value (%s) could not be parsed as an integer", hash, value);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -293,8 +295,8 @@ int k4xConfigGetK4XBool(const char* name, bool defaultValue)
 // Tries the i-th group with the i-th name, the shorter list repeating its
 // last entry, until one is found; *foundAt is the pair's index.
 template <typename Lookup>
-static bool k4xConfigWalkPairs(const char* const* groups, const char* const* names,
-                               Lookup lookup, int* foundAt)
+static bool k4xConfigWalkPairs(const char* const* groups, const char* const* names, Lookup lookup,
+                               int* foundAt)
 {
     int gi = 0, ni = 0;
     for (int pair = 0;; ++pair) {
@@ -318,8 +320,7 @@ static bool k4xConfigWalkPairs(const char* const* groups, const char* const* nam
 // [newGroup]name, else [oldGroup]name, which is reported as deprecated.
 // Id is the report's id; each instantiation keeps its own ignore flag.
 template <unsigned Id, typename Lookup>
-k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* name,
-                        Lookup lookup)
+k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* name, Lookup lookup)
 {
     const char* groups[] = {newGroup, oldGroup, 0};
     const char* names[] = {name, 0};
@@ -328,22 +329,20 @@ k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* 
         return K4X_RESULT_ERROR;
     if (at != 0) {
         QZ_ASSERT_AS("DEPRECATED", Id, false, "i==1 && j==1", NULL,
-                     "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future",
-                     oldGroup, name, newGroup, name);
+                     "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future", oldGroup, name,
+                     newGroup, name);
     }
     return K4X_RESULT_SUCCESS;
 }
 
-k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char* oldGroup,
-                                    const char* name, int* out)
+k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char* oldGroup, const char* name, int* out)
 {
-    return GetDeprecated<22>(newGroup, oldGroup, name, [out](const char* g, const char* n) {
-        return k4xConfigGetInt(g, n, out) == 0;
-    });
+    return GetDeprecated<22>(newGroup, oldGroup, name,
+                             [out](const char* g, const char* n) { return k4xConfigGetInt(g, n, out) == 0; });
 }
 
-k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGroup,
-                                       const char* name, char* out)
+k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGroup, const char* name,
+                                       char* out)
 {
     return GetDeprecated<21>(newGroup, oldGroup, name, [out](const char* g, const char* n) {
         return k4xConfigGetString(g, n, out) == 0;

@@ -81,8 +81,7 @@ void PrintBanner()
         k4xDebugOutputf(" Device ID    : %s (%#lx)\n", Text(k4xDeviceGetString(kPropId)),
                         (unsigned long)(u32)id);
     s32 deviceClass = k4xDeviceGetInt(kPropClass);
-    k4xDebugOutputf(" Device Class : %s (%ld)\n", Text(k4xDeviceGetString(kPropClass)),
-                    (long)deviceClass);
+    k4xDebugOutputf(" Device Class : %s (%ld)\n", Text(k4xDeviceGetString(kPropClass)), (long)deviceClass);
     k4xDebugOutputf(" Phone Number : %s\n", Text(k4xDeviceGetString(kPropPhone)));
     k4xDebugOutputf(" Unique ID    : %s\n", Text(k4xDeviceGetString(kPropUniqueId)));
     k4xDebugOutputf(" Device Name  : %s\n", Text(k4xDeviceGetString(kPropName)));
@@ -138,9 +137,8 @@ void k4xDebugReadSettings(bool onlyStopModes)
         k4xDebugTraceToFile(k4xConfigGetK4XBool("TraceToFile", true) != 0);
         g->traceToSurface = k4xConfigGetK4XBool("TraceToSurface", false) != 0;
         g->tracing = k4xConfigGetK4XBool("Tracing", true) != 0;
-        g->assertBoxMode = k4xConfigGetK4XBool("AssertDontStop", false) != 0
-                               ? K4X_DEBUG_BOX_DONTSTOP
-                               : K4X_DEBUG_BOX_ASK;
+        g->assertBoxMode =
+            k4xConfigGetK4XBool("AssertDontStop", false) != 0 ? K4X_DEBUG_BOX_DONTSTOP : K4X_DEBUG_BOX_ASK;
         g->assertions = k4xConfigGetK4XBool("Assertions", true) != 0;
     }
     if (k4xConfigGetK4XBool("ErrorDontStop", false) != 0)
@@ -186,8 +184,8 @@ s32 k4xDebugAssertShow(s32 type, const char* text)
         return 0;
     g->showing = 1;
     char* report = QzAssertReportBuffer();
-    QZ_TRACE(DEBUG, ("k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type,
-                             text != NULL ? text : report));
+    QZ_TRACE(DEBUG,
+             ("k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type, text != NULL ? text : report));
     if (text == NULL) {
         text = report;
     } else if (text != report) {

@@ -16,9 +16,9 @@
 extern "C" {
 #endif
 
-#define K4X_DEBUG_RING_LINES   10
-#define K4X_DEBUG_RING_CHARS   128  // at most 127 characters a line
-#define K4X_DEBUG_DIALOG_TEXT  2048
+#define K4X_DEBUG_RING_LINES  10
+#define K4X_DEBUG_RING_CHARS  128  // at most 127 characters a line
+#define K4X_DEBUG_DIALOG_TEXT 2048
 
 // Box modes: ask, answer continue, answer stop.
 #define K4X_DEBUG_BOX_ASK      0
@@ -26,13 +26,13 @@ extern "C" {
 #define K4X_DEBUG_BOX_STOP     2
 
 typedef struct k4xDebugGlobals {
-    u8 tracing;            // lines reach the file and screen sinks
+    u8 tracing;  // lines reach the file and screen sinks
     u8 traceToFileActive;
-    u8 console;            // lines reach the debugger output
+    u8 console;  // lines reach the debugger output
     u8 traceToSurface;
-    u8 assertions;         // asserts are shown at all
-    u8 showing;            // a box is up: further boxes answer 0
-    u8 sinkBusy;           // re-entry guard of the file and screen sink
+    u8 assertions;  // asserts are shown at all
+    u8 showing;     // a box is up: further boxes answer 0
+    u8 sinkBusy;    // re-entry guard of the file and screen sink
     u16 errorBoxMode;
     u16 assertBoxMode;
     char traceFileName[256];  // "qztrace.txt" while tracing to file, else ""
@@ -43,17 +43,17 @@ typedef struct k4xDebugGlobals {
     s32 ringNewest;
     s32 ringCount;
 
-    u16 fontScale;         // 1..40
-    u16 charWidth;         // 6 x scale
-    u16 charHeight;        // 9 x scale
+    u16 fontScale;   // 1..40
+    u16 charWidth;   // 6 x scale
+    u16 charHeight;  // 9 x scale
 
     // The assert and error dialog.
-    s32 dialogType;        // K4X_DEBUG_BOX_*: the buttons
+    s32 dialogType;  // K4X_DEBUG_BOX_*: the buttons
     u8 dialogIsAssert;
     char dialogText[K4X_DEBUG_DIALOG_TEXT];
     s32 dialogWidth;
     s32 dialogHeight;
-    s32 requestedWidth;    // what the rich edit asked for
+    s32 requestedWidth;  // what the rich edit asked for
     s32 requestedHeight;
     s32 dialogResult;
 } k4xDebugGlobals;

@@ -186,43 +186,25 @@ bool k4xDebugIsDebuggerPresent(void)
 s32 k4xDebugGetInt(s32 property)
 {
     switch (property) {
-    case K4X_DEBUG_TRACING:
-        return g->tracing;
-    case K4X_DEBUG_TRACE_TO_FILE:
-        return g->traceToFileActive;
-    case K4X_DEBUG_ASSERTIONS:
-        return g->assertions;
-    case K4X_DEBUG_AVAILABLE:
-        return 1;
-    case K4X_DEBUG_FONT_SCALE:
-        return g->fontScale;
-    case K4X_DEBUG_CHAR_WIDTH:
-        return g->charWidth;
-    case K4X_DEBUG_CHAR_HEIGHT:
-        return g->charHeight;
-    default:
-        k4xErrorRaise(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
-        return -1;
+    case K4X_DEBUG_TRACING: return g->tracing;
+    case K4X_DEBUG_TRACE_TO_FILE: return g->traceToFileActive;
+    case K4X_DEBUG_ASSERTIONS: return g->assertions;
+    case K4X_DEBUG_AVAILABLE: return 1;
+    case K4X_DEBUG_FONT_SCALE: return g->fontScale;
+    case K4X_DEBUG_CHAR_WIDTH: return g->charWidth;
+    case K4X_DEBUG_CHAR_HEIGHT: return g->charHeight;
+    default: k4xErrorRaise(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL); return -1;
     }
 }
 
 s32 k4xDebugSetInt(s32 property, s32 value)
 {
     switch (property) {
-    case K4X_DEBUG_TRACING:
-        g->tracing = value != 0;
-        return 0;
-    case K4X_DEBUG_TRACE_TO_FILE:
-        k4xDebugTraceToFile(value != 0);
-        return 0;
-    case K4X_DEBUG_ASSERTIONS:
-        g->assertions = value != 0;
-        return 0;
-    case K4X_DEBUG_FONT_SCALE:
-        SetFontScale(value);
-        return 0;
-    default:
-        return k4xErrorRaise(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
+    case K4X_DEBUG_TRACING: g->tracing = value != 0; return 0;
+    case K4X_DEBUG_TRACE_TO_FILE: k4xDebugTraceToFile(value != 0); return 0;
+    case K4X_DEBUG_ASSERTIONS: g->assertions = value != 0; return 0;
+    case K4X_DEBUG_FONT_SCALE: SetFontScale(value); return 0;
+    default: return k4xErrorRaise(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
 }
 }  // extern "C"

@@ -12,11 +12,11 @@ namespace {
 
 // One named code of a device, from the list of the codes.
 struct ErrorName {
-    u32          device;
+    u32 device;
     k4xErrorCode code;
-    const char*  name;     // "K4X_<WORD>_ERR_<NAME>"
-    const char*  word;     // "<WORD>"
-    const char*  unknown;  // name of a code the device does not name
+    const char* name;     // "K4X_<WORD>_ERR_<NAME>"
+    const char* word;     // "<WORD>"
+    const char* unknown;  // name of a code the device does not name
 };
 
 #define K4X_ERROR_NAME(word, name, value) \
@@ -34,7 +34,7 @@ const ErrorName* FirstNameOf(u32 id)
     return nullptr;
 }
 
-k4xErrorExtLookupFn    s_extLookup = nullptr;
+k4xErrorExtLookupFn s_extLookup = nullptr;
 k4xErrorFunctionNameFn s_functionNamer = nullptr;
 
 // The record of a device id or a registered extension, or null.
@@ -67,7 +67,7 @@ void AppendFormat(char* dst, size_t size, const char* fmt, ...)
     dst[size - 1] = 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" k4xResult k4xErrorInit(void)
 {
@@ -137,7 +137,8 @@ extern "C" int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
     return 0;
 }
 
-extern "C" int k4xErrorRaise(u32 id, k4xErrorCode code, k4xErrorPriority priority, const char* detailFormat, ...)
+extern "C" int k4xErrorRaise(u32 id, k4xErrorCode code, k4xErrorPriority priority, const char* detailFormat,
+                             ...)
 {
     va_list args;
     va_start(args, detailFormat);
@@ -184,7 +185,7 @@ extern "C" const char* k4xErrorGetCodeName(u32 id, k4xErrorCode code)
     if (id >= K4X_ERROR_DEVICE_COUNT) {
         k4xErrorExtLookupFn lookup = s_extLookup;
         if (lookup && lookup(id))
-            return ""; // extensions name no codes
+            return "";  // extensions name no codes
     } else if (const ErrorName* device = FirstNameOf(id)) {
         for (const ErrorName& n : k_names)
             if (n.device == id && n.code == code)
@@ -251,45 +252,171 @@ extern "C" k4xErrorFunctionNameFn k4xErrorSetFunctionNamer(k4xErrorFunctionNameF
 
 // ---------------------------------------------------------------- application API
 // One pair per device: the code (cleared) and the text.
-extern "C" s32 k4xDeviceGetError(void) { return k4xErrorGet(K4X_DEVICE_DEVICE); }
-extern "C" const char* k4xDeviceGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_DEVICE); }
-extern "C" s32 k4xFileGetError(void) { return k4xErrorGet(K4X_DEVICE_FILE); }
-extern "C" const char* k4xFileGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_FILE); }
-extern "C" s32 k4xSurfaceGetError(void) { return k4xErrorGet(K4X_DEVICE_SURFACE); }
-extern "C" const char* k4xSurfaceGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_SURFACE); }
-extern "C" s32 k4xAudioGetError(void) { return k4xErrorGet(K4X_DEVICE_AUDIO); }
-extern "C" const char* k4xAudioGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_AUDIO); }
-extern "C" s32 k4xCameraGetError(void) { return k4xErrorGet(K4X_DEVICE_CAMERA); }
-extern "C" const char* k4xCameraGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_CAMERA); }
-extern "C" s32 k4xPointerGetError(void) { return k4xErrorGet(K4X_DEVICE_POINTER); }
-extern "C" const char* k4xPointerGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_POINTER); }
-extern "C" s32 k4xDebugGetError(void) { return k4xErrorGet(K4X_DEVICE_DEBUG); }
-extern "C" const char* k4xDebugGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_DEBUG); }
-extern "C" s32 k4xVideoGetError(void) { return k4xErrorGet(K4X_DEVICE_VIDEO); }
-extern "C" const char* k4xVideoGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_VIDEO); }
-extern "C" s32 k4xMemoryGetError(void) { return k4xErrorGet(K4X_DEVICE_MEMORY); }
-extern "C" const char* k4xMemoryGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_MEMORY); }
-extern "C" s32 k4xSoundGetError(void) { return k4xErrorGet(K4X_DEVICE_SOUND); }
-extern "C" const char* k4xSoundGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_SOUND); }
-extern "C" s32 k4xSocketGetError(void) { return k4xErrorGet(K4X_DEVICE_SOCKET); }
-extern "C" const char* k4xSocketGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_SOCKET); }
-extern "C" s32 k4xKeyboardGetError(void) { return k4xErrorGet(K4X_DEVICE_KEYBOARD); }
-extern "C" const char* k4xKeyboardGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_KEYBOARD); }
-extern "C" s32 k4xTimerGetError(void) { return k4xErrorGet(K4X_DEVICE_TIMER); }
-extern "C" const char* k4xTimerGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_TIMER); }
-extern "C" s32 k4xSecureStorageGetError(void) { return k4xErrorGet(K4X_DEVICE_SECURESTORAGE); }
-extern "C" const char* k4xSecureStorageGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_SECURESTORAGE); }
-extern "C" s32 k4xVibraGetError(void) { return k4xErrorGet(K4X_DEVICE_VIBRA); }
-extern "C" const char* k4xVibraGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_VIBRA); }
-extern "C" s32 k4xConfigGetError(void) { return k4xErrorGet(K4X_DEVICE_CONFIG); }
-extern "C" const char* k4xConfigGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_CONFIG); }
-extern "C" s32 k4xGLGetError(void) { return k4xErrorGet(K4X_DEVICE_GL); }
-extern "C" const char* k4xGLGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_GL); }
-extern "C" s32 k4xCompressionGetError(void) { return k4xErrorGet(K4X_DEVICE_COMPRESSION); }
-extern "C" const char* k4xCompressionGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_COMPRESSION); }
-extern "C" s32 k4xCryptoGetError(void) { return k4xErrorGet(K4X_DEVICE_CRYPTO); }
-extern "C" const char* k4xCryptoGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_CRYPTO); }
-extern "C" s32 k4xExtGetError(void) { return k4xErrorGet(K4X_DEVICE_EXT); }
-extern "C" const char* k4xExtGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_EXT); }
-extern "C" s32 k4xAccelerometerGetError(void) { return k4xErrorGet(K4X_DEVICE_ACCELEROMETER); }
-extern "C" const char* k4xAccelerometerGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_ACCELEROMETER); }
+extern "C" s32 k4xDeviceGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_DEVICE);
+}
+extern "C" const char* k4xDeviceGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_DEVICE);
+}
+extern "C" s32 k4xFileGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_FILE);
+}
+extern "C" const char* k4xFileGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_FILE);
+}
+extern "C" s32 k4xSurfaceGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_SURFACE);
+}
+extern "C" const char* k4xSurfaceGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_SURFACE);
+}
+extern "C" s32 k4xAudioGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_AUDIO);
+}
+extern "C" const char* k4xAudioGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_AUDIO);
+}
+extern "C" s32 k4xCameraGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_CAMERA);
+}
+extern "C" const char* k4xCameraGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_CAMERA);
+}
+extern "C" s32 k4xPointerGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_POINTER);
+}
+extern "C" const char* k4xPointerGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_POINTER);
+}
+extern "C" s32 k4xDebugGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_DEBUG);
+}
+extern "C" const char* k4xDebugGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_DEBUG);
+}
+extern "C" s32 k4xVideoGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_VIDEO);
+}
+extern "C" const char* k4xVideoGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_VIDEO);
+}
+extern "C" s32 k4xMemoryGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_MEMORY);
+}
+extern "C" const char* k4xMemoryGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_MEMORY);
+}
+extern "C" s32 k4xSoundGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_SOUND);
+}
+extern "C" const char* k4xSoundGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_SOUND);
+}
+extern "C" s32 k4xSocketGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_SOCKET);
+}
+extern "C" const char* k4xSocketGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_SOCKET);
+}
+extern "C" s32 k4xKeyboardGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_KEYBOARD);
+}
+extern "C" const char* k4xKeyboardGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_KEYBOARD);
+}
+extern "C" s32 k4xTimerGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_TIMER);
+}
+extern "C" const char* k4xTimerGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_TIMER);
+}
+extern "C" s32 k4xSecureStorageGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_SECURESTORAGE);
+}
+extern "C" const char* k4xSecureStorageGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_SECURESTORAGE);
+}
+extern "C" s32 k4xVibraGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_VIBRA);
+}
+extern "C" const char* k4xVibraGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_VIBRA);
+}
+extern "C" s32 k4xConfigGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_CONFIG);
+}
+extern "C" const char* k4xConfigGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_CONFIG);
+}
+extern "C" s32 k4xGLGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_GL);
+}
+extern "C" const char* k4xGLGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_GL);
+}
+extern "C" s32 k4xCompressionGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_COMPRESSION);
+}
+extern "C" const char* k4xCompressionGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_COMPRESSION);
+}
+extern "C" s32 k4xCryptoGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_CRYPTO);
+}
+extern "C" const char* k4xCryptoGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_CRYPTO);
+}
+extern "C" s32 k4xExtGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_EXT);
+}
+extern "C" const char* k4xExtGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_EXT);
+}
+extern "C" s32 k4xAccelerometerGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_ACCELEROMETER);
+}
+extern "C" const char* k4xAccelerometerGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_ACCELEROMETER);
+}

@@ -155,22 +155,24 @@ s32 k4xExtGetInternal(const char* name, unsigned hash, void* table, unsigned siz
     if (g->count == 0)
         k4xExtRegisterAll();
     if (size == 0 && table != NULL)
-        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "%s", "size is zero but target is non-null.");
+        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "%s",
+                             "size is zero but target is non-null.");
     k4xExtRecord* r = k4xExtFindByHash(hash);
     if (r != NULL)
         QZ_TRACE(EXT_VERBOSE, ("got hash match for extension: %u (%s)", hash, r->name));
     if (r == NULL || r->getFunctions == NULL) {
         if (name != NULL)
-            return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL, "can't find extension: %s", name);
-        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL, "can't find extension: %#x", hash);
+            return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL,
+                                 "can't find extension: %s", name);
+        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL,
+                             "can't find extension: %#x", hash);
     }
     if (r->failed)
         return 1;
     if (!r->initialised) {
         QZ_TRACE(EXT, ("initializing extension: %s", r->name));
         if (r->dataSize != 0) {
-            QZ_TRACE(EXT, ("allocating %d of global data for extension: %s",
-                                   (int)r->dataSize, r->name));
+            QZ_TRACE(EXT, ("allocating %d of global data for extension: %s", (int)r->dataSize, r->name));
             r->data = calloc(1, r->dataSize);
             if (r->data == NULL) {
                 r->failed = 1;
@@ -192,8 +194,7 @@ s32 k4xExtGetInternal(const char* name, unsigned hash, void* table, unsigned siz
 
 s32 k4xExtGet(const char* name, void* table, unsigned size)
 {
-    QZ_TRACE(EXT, ("k4xExtGet: %s [%p size=%u]", name != NULL ? name : "(null)", table,
-                           size));
+    QZ_TRACE(EXT, ("k4xExtGet: %s [%p size=%u]", name != NULL ? name : "(null)", table, size));
     if (name == NULL) {
         return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }

@@ -78,15 +78,14 @@ void finishExit(void* arg)
     k4xFibreSetCurrent(target);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 bool k4xFibreIsValid(const k4xFibre* fibre)
 {
     int idx = indexOf(fibre);
-    return idx >= 0 && tls()->k4xFibreAllocator.inUse[idx] &&
-           fibre == &tls()->k4xFibreAllocator.fibres[idx];
+    return idx >= 0 && tls()->k4xFibreAllocator.inUse[idx] && fibre == &tls()->k4xFibreAllocator.fibres[idx];
 }
 
 k4xResult k4xFibreInit(void)
@@ -137,8 +136,7 @@ k4xFibre* k4xFibreGetMain(void)
 void* k4xFibreGetStackPtr(k4xFibre* fibre)
 {
     QZ_TRACE(FIBRE_VERBOSE,
-             ("k4xFibreGetStackPtr: %p [sp=%p current=%p]", fibre, fibre->savedSp,
-              tls()->currentFibre));
+             ("k4xFibreGetStackPtr: %p [sp=%p current=%p]", fibre, fibre->savedSp, tls()->currentFibre));
     return fibre->savedSp;
 }
 
@@ -146,8 +144,7 @@ void k4xFibreApplyStackBounds(k4xFibre* fibre)
 {
     if (!fibre || !fibre->stackLow)
         return;
-    k4xFibreSetThreadStack_platform(fibre->stackLow, fibre->stackLow + fibre->stackSize,
-                                    fibre->allocation);
+    k4xFibreSetThreadStack_platform(fibre->stackLow, fibre->stackLow + fibre->stackSize, fibre->allocation);
 }
 
 void k4xFibreApplyCombinedStackBounds(void)
@@ -164,9 +161,8 @@ void k4xFibreApplyCombinedStackBounds(void)
 
 void k4xFibreSetCurrent(k4xFibre* fibre)
 {
-    QZ_TRACE(FIBRE_VERBOSE,
-             ("k4xFibreSetCurrent: %p [sp=%p current=%p]", fibre, fibre ? fibre->savedSp : NULL,
-              tls()->currentFibre));
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreSetCurrent: %p [sp=%p current=%p]", fibre,
+                             fibre ? fibre->savedSp : NULL, tls()->currentFibre));
     tls()->currentFibre = fibre;
     k4xFibreApplyStackBounds(fibre);
 }
@@ -179,8 +175,7 @@ void k4xFibreReset(k4xFibre* fibre, k4xFibreEntry entry, void* param)
         return;
     }
     QZ_ASSERT_AS("K4X_INTERNAL", 0, !(fibre->stackSize & 3), "!(fibre->m_StackSize & 3)", NULL,
-                 "stacksize = %x",
-                 (unsigned)fibre->stackSize);
+                 "stacksize = %x", (unsigned)fibre->stackSize);
     uintptr_t top = reinterpret_cast<uintptr_t>(fibre->stackLow) + (uintptr_t)fibre->stackSize;
     void** sp = reinterpret_cast<void**>((top - 48) & ~static_cast<uintptr_t>(7));
     for (int i = 0; i < K4X_FIBRE_SAVED_WORDS; ++i)
@@ -203,13 +198,12 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
         freeEntry(f);
         return NULL;
     }
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(stackSize & 3), "!(stackSize & 3)", NULL,
-                 "stacksize = %x", (unsigned)stackSize);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(stackSize & 3), "!(stackSize & 3)", NULL, "stacksize = %x",
+                 (unsigned)stackSize);
     u8* stack = static_cast<u8*>(stackMemory);
     if (!stack) {
-        stack = stackSize > 0
-                    ? static_cast<u8*>(k4xMallocOSGuarded((u32)stackSize, "Stack", false, true))
-                    : NULL;
+        stack =
+            stackSize > 0 ? static_cast<u8*>(k4xMallocOSGuarded((u32)stackSize, "Stack", false, true)) : NULL;
         if (!stack) {
             freeEntry(f);
             return NULL;
@@ -221,9 +215,8 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
     f->allocation = stack;
     memset(stack, 0, (size_t)stackSize);
     k4xFibreReset(f, entry, param);
-    QZ_TRACE(FIBRE,
-             ("k4xFibreCreate: %p fn=%p param=%p [sp=%p current=%p ss=%d]", f, (void*)entry, param,
-              f->savedSp, tls()->currentFibre, stackSize));
+    QZ_TRACE(FIBRE, ("k4xFibreCreate: %p fn=%p param=%p [sp=%p current=%p ss=%d]", f, (void*)entry, param,
+                     f->savedSp, tls()->currentFibre, stackSize));
     return f;
 }
 
@@ -235,8 +228,7 @@ void k4xFibreSwitch(k4xFibre* target)
         return;
     }
     QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreSwitch() %p from %p", target, current));
-    QZ_TRACE(FIBRE_VERBOSE,
-             ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
+    QZ_TRACE(FIBRE_VERBOSE, ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
     void* sp = k4xFibreGetStackPtr(target);
     current->exceptionList = k4xFibreGetExceptionList_platform();
     k4xFibreSetExceptionList_platform(target->exceptionList);
@@ -247,8 +239,7 @@ void k4xFibreSwitch(k4xFibre* target)
 void k4xFibreDeleteCurrent(void)
 {
     k4xFibre* f = tls()->currentFibre;
-    QZ_TRACE(FIBRE_VERBOSE,
-             ("k4xFibreDeleteCurrent: %p [sp=%p current=%p]", f, f ? f->savedSp : NULL, f));
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreDeleteCurrent: %p [sp=%p current=%p]", f, f ? f->savedSp : NULL, f));
     if (!f)
         return;
     freeStack(f);
@@ -264,8 +255,10 @@ void k4xFibreExit(k4xFibre* target)
     k4xFibre* current = tls()->currentFibre;
     QZ_TRACE(FIBRE, ("k4xFibreExit() to %p from %p", target, current));
     bool valid = k4xFibreIsValid(target);
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
-                 "IsValid(fibre)", NULL, NULL);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid,
+                 "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
+                 "IsValid(fibre)",
+                 NULL, NULL);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, target != current, "fibre != current", NULL,
                  "You can't exit and then switch to yourself");
     bool fromMain = !current || current->isMain;
@@ -288,4 +281,4 @@ void k4xFibreRun(void)
     k4xFibreExit(tls()->mainFibre);
 }
 
-} // extern "C"
+}  // extern "C"

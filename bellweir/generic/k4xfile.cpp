@@ -140,10 +140,11 @@ void k4xFileSetupExtraDrives(void)
         // A cut prefix or folder would name another drive or folder: the
         // drive is left out instead.
         if (strlen(id) >= sizeof g->extraPrefixes[i] || strlen(folder) >= sizeof g->extraFolders[i]) {
-            QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
-                         "Extra drive %s (%d characters, at most %d) on %s (%d characters, at most %d) is too long",
-                         id, (int)strlen(id), (int)sizeof g->extraPrefixes[i] - 1, folder, (int)strlen(folder),
-                         (int)sizeof g->extraFolders[i] - 1);
+            QZ_ASSERT_AS(
+                "K4X", 0, false, "false", NULL,
+                "Extra drive %s (%d characters, at most %d) on %s (%d characters, at most %d) is too long",
+                id, (int)strlen(id), (int)sizeof g->extraPrefixes[i] - 1, folder, (int)strlen(folder),
+                (int)sizeof g->extraFolders[i] - 1);
             continue;
         }
         // Device paths are compared lower-cased, so is the prefix.
@@ -187,7 +188,7 @@ const char* k4xFileGetDrivePrefix(int drive)
         return "";
     if (drive >= 0 && drive < 3) {
         QZ_TRACE(FILE_VERBOSE, ("k4xFileGetDrivePrefix: %d -> %s", drive,
-                    g->driveFolders[drive] ? g->driveFolders[drive] : "(null)"));
+                                g->driveFolders[drive] ? g->driveFolders[drive] : "(null)"));
         return g->driveFolders[drive];
     }
     if ((drive == 4 || drive == 5) && g->extraPrefixes[drive - 4][0])
@@ -265,7 +266,8 @@ bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int
             return true;
         }
         if (const char* alias = HostAlias(rel)) {
-            k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", out, alias);
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", out,
+                          alias);
             return true;
         }
     }
@@ -288,8 +290,9 @@ static bool EscapesDrive(const char* rel)
 static int HostPathTooLong(char* out, const char* path, size_t length, int outSize, int errorDevice)
 {
     out[0] = 0;
-    return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Host path for %s is %d characters long (at most %d)",
-                   path, (int)length, outSize - 1);
+    return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1,
+                         "Host path for %s is %d characters long (at most %d)", path, (int)length,
+                         outSize - 1);
 }
 
 int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSize, int errorDevice)
@@ -326,7 +329,8 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
     if (alias == nullptr && rooted)
         alias = HostAlias(g_k4xFileGlobals.root);
     if (alias != nullptr) {
-        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", path, alias);
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", path,
+                             alias);
     }
     const char* folder = k4xFileGetDrivePrefix(drive);
     if (folder == nullptr) {
@@ -345,7 +349,8 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         QzPathJoin(full, rel, (int)sizeof full);
     size_t length = strlen(full);
     if (length >= (size_t)outSize || length >= K4X_FILE_HOST_PATH_SIZE)
-        return HostPathTooLong(out, path, length, outSize < K4X_FILE_HOST_PATH_SIZE ? outSize : K4X_FILE_HOST_PATH_SIZE,
+        return HostPathTooLong(out, path, length,
+                               outSize < K4X_FILE_HOST_PATH_SIZE ? outSize : K4X_FILE_HOST_PATH_SIZE,
                                errorDevice);
     for (char* p = full; *p; ++p)
         if (*p == '/')
@@ -415,8 +420,7 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
 
     // RAM preparation asks the drives, never record 3: raw:// would read an
     // unprefixed path as relative to the host's current folder.
-    if ((flags & K4X_FILE_RESOLVE_WRITE) && !prefixed && !(flags & K4X_FILE_RESOLVE_NO_COPY) &&
-        ram->valid) {
+    if ((flags & K4X_FILE_RESOLVE_WRITE) && !prefixed && !(flags & K4X_FILE_RESOLVE_NO_COPY) && ram->valid) {
         if (!AskIsDir(ram, parent)) {
             for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
                 k4xFileSystem* fs = &g->fileSystems[i];
@@ -433,7 +437,8 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
                 k4xFileSystem* fs = &g->fileSystems[i];
                 if (i != K4X_FILE_DRIVE_RAW && fs->valid && AskExists(fs, copy)) {
                     QZ_TRACE(FILE, ("Warning: Copying file %s from read-only filesystem to RAM "
-                               "filesystem to allow write access to it", copy));
+                                    "filesystem to allow write access to it",
+                                    copy));
                     k4xFileCopyToRAM_platform(copy);
                     break;
                 }
@@ -468,7 +473,7 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
     if ((flags & K4X_FILE_RESOLVE_WRITE) && found->slots.write == nullptr) {
         if (!(flags & K4X_FILE_RESOLVE_QUIET))
             k4xErrorRaise(errorDevice, K4X_FILE_ERR_ACCESS, 1,
-                           "Attempt to open read-only file %s for writing", copy);
+                          "Attempt to open read-only file %s for writing", copy);
         return nullptr;
     }
     // A drive's host path that does not fit MAX_PATH is refused here with its

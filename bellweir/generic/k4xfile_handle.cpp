@@ -87,7 +87,10 @@ int k4xFilePathInterpretMode(const char* mode, s32* accessCode, s32* binary, boo
             *binary = text[1] == 'b';
         memmove(text + 1, text + 2, strlen(text + 2) + 1);
     }
-    static const struct { const char* text; s32 code; } s_modes[] = {
+    static const struct {
+        const char* text;
+        s32 code;
+    } s_modes[] = {
         {"r+", K4X_FILE_ACCESS_RPLUS}, {"w+", K4X_FILE_ACCESS_WPLUS}, {"a+", K4X_FILE_ACCESS_APLUS},
         {"r", K4X_FILE_ACCESS_R},      {"w", K4X_FILE_ACCESS_W},      {"a", K4X_FILE_ACCESS_A},
     };
@@ -319,8 +322,8 @@ int k4xFileInvalidateBuffer(void)
             if (written != b->extent) {
                 // The caller was told these bytes were written: say they were not.
                 f->flags |= K4X_FILE_HANDLE_LOST;
-                k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p",
-                           (int)b->extent, (void*)f);
+                k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2,
+                              "Could not write %d bytes to file handle %p", (int)b->extent, (void*)f);
                 result = 1;
             } else if (b->cursor != b->extent) {
                 FsSeek(f, b->cursor - b->extent, 1);
@@ -356,7 +359,8 @@ static void Fill(k4xFile* f)
         EmptyBuffer();
         return;
     }
-    QZ_TRACE(FILE_VERBOSE, ("filled buffer with %d bytes (file=%p pos=%d)", (int)got, (void*)f, (int)FsSeek(f, 0, 1)));
+    QZ_TRACE(FILE_VERBOSE,
+             ("filled buffer with %d bytes (file=%p pos=%d)", (int)got, (void*)f, (int)FsSeek(f, 0, 1)));
     b->cursor = 0;
     b->extent = b->bytesRead = got;
 }
@@ -508,7 +512,8 @@ u32 k4xFileRead(void* buf, u32 size, u32 count, k4xFile* f)
     }
     u64 total = (u64)size * count;
     if (total > 0x7fffffff) {
-        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "Read of %u x %u bytes is too large", size, count);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "Read of %u x %u bytes is too large", size,
+                      count);
         return 0;
     }
     s32 n = (s32)total;
@@ -597,9 +602,10 @@ u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* f)
     s32 wrote = n < 0 ? 0 : BufferedWrite(f, (const u8*)data, n);
     if (n >= 0 && wrote == n)
         return count;
-    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p", (int)n, (void*)f);
-    QZ_TRACE(FILE, ("Error writing to file (data=%p, size=%u, count=%u, handle=%p), wrote %u", data, size, count,
-               (void*)f, (unsigned)(wrote > 0 ? wrote : 0)));
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p", (int)n,
+                  (void*)f);
+    QZ_TRACE(FILE, ("Error writing to file (data=%p, size=%u, count=%u, handle=%p), wrote %u", data, size,
+                    count, (void*)f, (unsigned)(wrote > 0 ? wrote : 0)));
     // Whole items that reached the file are reported, so that nothing the
     // caller is told was not written is in the file unaccounted.
     return wrote > 0 ? (u32)wrote / size : 0;
@@ -672,8 +678,9 @@ s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
         k4xInternalCallEnd();
         s64 target = (s64)offset + added;
         if (target < 0 || (origin != 0 && added < 0)) {
-            return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "Attempt to seek before beginning of file (%d %d %d)", (int)offset,
-                       (int)origin, (int)added);
+            return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1,
+                                 "Attempt to seek before beginning of file (%d %d %d)", (int)offset,
+                                 (int)origin, (int)added);
         }
     }
     if (Owns(f))

@@ -76,12 +76,11 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
             return exists ? 1 : 0;
         }
         return ResolvesQuietly(path, 0) ? 1 : 0;
-    case K4X_FILE_ISDIR:
-        return ResolvesQuietly(path, K4X_FILE_RESOLVE_DIR) ? 1 : 0;
+    case K4X_FILE_ISDIR: return ResolvesQuietly(path, K4X_FILE_RESOLVE_DIR) ? 1 : 0;
     case K4X_FILE_ISUSER: {
         k4xInternalCallBegin();
-        bool user = k4xFileResolve(path, K4X_FILE_RESOLVE_QUIET | K4X_FILE_RESOLVE_NO_USER, K4X_DEVICE_FILE) ==
-                        nullptr &&
+        bool user = k4xFileResolve(path, K4X_FILE_RESOLVE_QUIET | K4X_FILE_RESOLVE_NO_USER,
+                                   K4X_DEVICE_FILE) == nullptr &&
                     CheckExists(path);
         k4xInternalCallEnd();
         return user ? 1 : 0;
@@ -99,8 +98,7 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
             k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
         return size;
     }
-    case K4X_FILE_MODIFIED_DATE:
-        return (s64)k4xFileGetLastWriteTime(path);
+    case K4X_FILE_MODIFIED_DATE: return (s64)k4xFileGetLastWriteTime(path);
     case K4X_FILE_SPACE_FREE:
     case K4X_FILE_SPACE_TOTAL: {
         k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_DIR, K4X_DEVICE_FILE);
@@ -110,9 +108,7 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
         k4xFsSizeFn fn = property == K4X_FILE_SPACE_FREE ? fs->slots.freeSpace : fs->slots.totalSpace;
         return k4xFileCallFS(fs, fn, (s64)0, (const char*)copy);
     }
-    default:
-        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
-        return -1;
+    default: k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL); return -1;
     }
 }
 
@@ -161,11 +157,8 @@ s32 k4xFileGetInt(s32 property)
         return 0;
     case K4X_FILE_RAM_TOTAL:
         return ClampS32(k4xFileGetFileIntInternal("ram://", K4X_FILE_SPACE_TOTAL, false));
-    case K4X_FILE_RAM_FREE:
-        return ClampS32(k4xFileGetFileIntInternal("ram://", K4X_FILE_SPACE_FREE, false));
-    default:
-        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
-        return -1;
+    case K4X_FILE_RAM_FREE: return ClampS32(k4xFileGetFileIntInternal("ram://", K4X_FILE_SPACE_FREE, false));
+    default: k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL); return -1;
     }
 }
 
@@ -216,7 +209,8 @@ s32 k4xFileRename(const char* from, const char* to)
     if (k4xFileGetFileIntInternal(from, K4X_FILE_ISDIR, false) == 1 || !CheckExists(from)) {
         return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }
-    k4xFileSystem* fsTo = k4xFileResolve(to, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
+    k4xFileSystem* fsTo =
+        k4xFileResolve(to, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
     if (fsTo == nullptr) {
         return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }
@@ -237,7 +231,8 @@ s32 k4xFileDelete(const char* path)
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
-    k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_NO_COPY, K4X_DEVICE_FILE);
+    k4xFileSystem* fs =
+        k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_NO_COPY, K4X_DEVICE_FILE);
     if (fs == nullptr)
         return 1;
     return k4xFileCallFS(fs, fs->slots.remove, (s32)1, (const char*)copy);
@@ -251,7 +246,8 @@ s32 k4xFileMakeDirectory(const char* path)
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
-    k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
+    k4xFileSystem* fs =
+        k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
     if (fs == nullptr)
         return 1;
     if (CheckExists(path)) {
@@ -425,7 +421,8 @@ k4xFileList* k4xFileListDirectory(const char* dir)
         memset(names, 0, (size_t)total + 1);
         k4xFileEnumAllInDirectory(d, InsertName, list);
     }
-    QZ_TRACE(FILE_VERBOSE, ("k4xFileListDirectory: %p %d %s", (void*)list, (int)list->size, dir ? dir : "(null)"));
+    QZ_TRACE(FILE_VERBOSE,
+             ("k4xFileListDirectory: %p %d %s", (void*)list, (int)list->size, dir ? dir : "(null)"));
     return list;
 }
 

@@ -30,7 +30,8 @@ void k4xFileRunOnGameStack(void (*fn)(void* closure), void* closure)
 void k4xFileReportDeletedFileSystem(void)
 {
     QZ_ASSERT_AS("K4X", 0, false, "fs->m_Valid", NULL, "File system function invoked on deleted file system");
-    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_GENERIC, 2, "File system function invoked on deleted file system");
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_GENERIC, 2,
+                  "File system function invoked on deleted file system");
 }
 
 int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUser, s32 index)
@@ -42,7 +43,8 @@ int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUs
             if (!g->fileSystems[i].valid)
                 fs = &g->fileSystems[i];
         if (fs == nullptr) {
-            return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 1, "Too many user file systems registered");
+            return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 1,
+                                 "Too many user file systems registered");
         }
     } else {
         if (index < 0 || index >= K4X_FILE_DRIVE_COUNT)
@@ -62,8 +64,7 @@ int k4xFileRemoveFileSystem(bool isUser, s32 index)
     k4xFileSystem* fs = nullptr;
     if (isUser) {
         for (int i = 6; i < K4X_FILE_SYSTEMS && fs == nullptr; ++i)
-            if (g->fileSystems[i].valid && g->fileSystems[i].isUser &&
-                g->fileSystems[i].driveIndex == index)
+            if (g->fileSystems[i].valid && g->fileSystems[i].isUser && g->fileSystems[i].driveIndex == index)
                 fs = &g->fileSystems[i];
         if (fs == nullptr) {
             QZ_ASSERT_AS("K4X_INTERNAL", 0, fs != nullptr, "fs != nullptr", NULL,

@@ -19,7 +19,7 @@ struct k4xHandleAllocator {
 
     u8 inUse[N];
     T items[N];
-    s32 counter; // where the next search begins
+    s32 counter;  // where the next search begins
 
     // A zeroed item now in use, or null when every slot is taken.
     T* Alloc()

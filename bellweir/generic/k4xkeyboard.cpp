@@ -25,7 +25,10 @@ void k4xKeyboardResetGlobals(void)
 
 namespace {
 
-k4xKeyboardGlobals* G() { return &g_k4xKeyboardGlobals; }
+k4xKeyboardGlobals* G()
+{
+    return &g_k4xKeyboardGlobals;
+}
 
 
 struct Display {
@@ -46,9 +49,8 @@ void Notify(k4xKey key, u8 pressed)
 
 void AddPair(k4xKey abstractKey, k4xKey realKey)
 {
-    QZ_TRACE(KEYBOARD_VERBOSE,
-             ("Mapping abstract key k4xKey%s to %s ", k4xKeyboardAbstractKeyName(abstractKey),
-              Display(realKey).text));
+    QZ_TRACE(KEYBOARD_VERBOSE, ("Mapping abstract key k4xKey%s to %s ",
+                                k4xKeyboardAbstractKeyName(abstractKey), Display(realKey).text));
     for (k4xKeyboardAbstractPair& p : G()->abstractMap)
         if (p.abstractKey == 0 && p.realKey == 0) {
             p.abstractKey = abstractKey;
@@ -81,8 +83,8 @@ void k4xKeyboardRebuildAbstractMap(void)
     for (k4xKey abs = 200; abs <= 210; ++abs) {
         const char* name = k4xKeyboardAbstractKeyName(abs);
         char value[K4X_CONFIG_VALUE_SIZE];
-        k4xKey real = k4xConfigGetK4XString(name, value) == 0 ? k4xKeyboardParseKeyName(value)
-                                                              : DefaultRealKey(abs);
+        k4xKey real =
+            k4xConfigGetK4XString(name, value) == 0 ? k4xKeyboardParseKeyName(value) : DefaultRealKey(abs);
         if (real == 0)
             QZ_TRACE(KEYBOARD, ("No abstract key mapping for %s", name));
         AddPair(abs, real);
@@ -152,9 +154,8 @@ void k4xKeyboardInjectKey(k4xKey key, u8 pressed)
     for (const k4xKeyboardAbstractPair& p : g->abstractMap) {
         if (p.realKey != key || (p.abstractKey == 0 && p.realKey == 0))
             continue;
-        QZ_TRACE(KEYBOARD_VERBOSE,
-                 ("Mapping key #%d(%s) to abstract key k4xKey%s", key, Display(key).text,
-                  k4xKeyboardAbstractKeyName(p.abstractKey)));
+        QZ_TRACE(KEYBOARD_VERBOSE, ("Mapping key #%d(%s) to abstract key k4xKey%s", key, Display(key).text,
+                                    k4xKeyboardAbstractKeyName(p.abstractKey)));
         Notify(p.abstractKey, pressed);
     }
 }

@@ -22,14 +22,14 @@ typedef struct k4xKeyboardAbstractPair {
 typedef struct k4xKeyboardGlobals {
     u32 configuredMask;
     u32 valueMask;
-    u8  current[K4X_KEYBOARD_KEYS];
-    u8  snapshot[K4X_KEYBOARD_KEYS];
+    u8 current[K4X_KEYBOARD_KEYS];
+    u8 snapshot[K4X_KEYBOARD_KEYS];
     k4xKeyboardAbstractPair abstractMap[K4X_KEYBOARD_ABSTRACT_MAP];
     u16 chars[K4X_KEYBOARD_CHAR_QUEUE];
-    u8  charStart;
-    u8  charCount;
-    u8  dpadRotate;
-    u8  charInputEnabled;
+    u8 charStart;
+    u8 charCount;
+    u8 dpadRotate;
+    u8 charInputEnabled;
 } k4xKeyboardGlobals;
 
 extern k4xKeyboardGlobals g_k4xKeyboardGlobals;

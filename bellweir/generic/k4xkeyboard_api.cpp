@@ -11,7 +11,10 @@
 
 namespace {
 
-k4xKeyboardGlobals* G() { return &g_k4xKeyboardGlobals; }
+k4xKeyboardGlobals* G()
+{
+    return &g_k4xKeyboardGlobals;
+}
 
 
 const char* const kDeviceHas[3] = {"KeyboardHasKeypad", "KeyboardHasAlpha", "KeyboardHasDirection"};
@@ -40,7 +43,8 @@ u32 k4xKeyboardGetState(k4xKey key)
     if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return 0;
     if (key < 0 || key >= K4X_KEYBOARD_KEYS) {
-        k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "unknown key: %d", key);
+        k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                      "unknown key: %d", key);
         return 0;
     }
     k4xKeyboardGlobals* g = G();
@@ -61,7 +65,10 @@ k4xKey k4xKeyboardAnyKey(void)
     return 0;
 }
 
-void k4xKeyboardClearState(void) { k4xKeyboardClear(0); }
+void k4xKeyboardClearState(void)
+{
+    k4xKeyboardClear(0);
+}
 
 s32 k4xKeyboardGetInt(s32 property)
 {
@@ -69,18 +76,15 @@ s32 k4xKeyboardGetInt(s32 property)
         return 0;
     const k4xKeyboardGlobals* g = G();
     switch (property) {
-    case K4X_KEYBOARD_CHAR_INPUT:
-        return g->charInputEnabled ? 1 : 0;
+    case K4X_KEYBOARD_CHAR_INPUT: return g->charInputEnabled ? 1 : 0;
     case K4X_KEYBOARD_HAS_NUMPAD:
     case K4X_KEYBOARD_HAS_ALPHA:
     case K4X_KEYBOARD_HAS_DIRECTION:
         if (g->configuredMask & (1u << property))
             return (g->valueMask >> property) & 1;
         return k4xEmulatorConfigGetInt(kDeviceHas[property]);
-    case K4X_KEYBOARD_NUMPAD_ORIENTATION:
-        return k4xEmulatorConfigGetInt("KeyboardNumpadRotation");
-    default:
-        return k4xKeyboardGetInt_platform(property);
+    case K4X_KEYBOARD_NUMPAD_ORIENTATION: return k4xEmulatorConfigGetInt("KeyboardNumpadRotation");
+    default: return k4xKeyboardGetInt_platform(property);
     }
 }
 
@@ -91,7 +95,8 @@ k4xResult k4xKeyboardSetInt(s32 property, s32 value)
     if (property != K4X_KEYBOARD_CHAR_INPUT)
         return k4xKeyboardSetInt_platform(property, value);
     if (value != 0 && value != 1) {
-        return k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Keyboard character input can only be set to on (1) or off (0)");
+        return k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Keyboard character input can only be set to on (1) or off (0)");
     }
     G()->charInputEnabled = (u8)value;
     return 0;

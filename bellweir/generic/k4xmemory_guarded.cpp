@@ -13,9 +13,15 @@ namespace {
 
 const u32 PAGE = K4X_MEMORY_PAGE_SIZE;
 
-k4xMemoryGlobals* G() { return &g_k4xMemoryGlobals; }
+k4xMemoryGlobals* G()
+{
+    return &g_k4xMemoryGlobals;
+}
 
-inline u32 RoundUpPage(u32 n) { return (n + PAGE - 1) & ~(PAGE - 1); }
+inline u32 RoundUpPage(u32 n)
+{
+    return (n + PAGE - 1) & ~(PAGE - 1);
+}
 
 void* GuardedFailure(u32 n, bool msgOnFail)
 {
@@ -49,8 +55,9 @@ void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuar
     u8* base = static_cast<u8*>(k4xMemoryCommit_platform(total));
     if (base == NULL)
         return GuardedFailure(n, msgOnFail);
-    bool ok = k4xMemoryProtect_platform(base, PAGE, stackGuard ? K4X_PAGE_GUARD_READWRITE : K4X_PAGE_NOACCESS)
-           && k4xMemoryProtect_platform(base + PAGE + data, PAGE, K4X_PAGE_NOACCESS);
+    bool ok =
+        k4xMemoryProtect_platform(base, PAGE, stackGuard ? K4X_PAGE_GUARD_READWRITE : K4X_PAGE_NOACCESS) &&
+        k4xMemoryProtect_platform(base + PAGE + data, PAGE, K4X_PAGE_NOACCESS);
     if (!ok) {
         k4xMemoryRelease_platform(base);
         return GuardedFailure(n, msgOnFail);
@@ -86,8 +93,8 @@ void k4xMemoryAddGuarded(void* base, u32 size, const char* name)
         r->base = base;
         r->name = copy;
         r->size = size;
-        QZ_TRACE(MEMORY_VERBOSE, ("k4xMemoryAddGuarded %s %p [%d] pos=%d",
-                     copy != NULL ? copy : "", base, (s32)size, i));
+        QZ_TRACE(MEMORY_VERBOSE,
+                 ("k4xMemoryAddGuarded %s %p [%d] pos=%d", copy != NULL ? copy : "", base, (s32)size, i));
         return;
     }
     QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "allocated too many guarded regions");
@@ -100,8 +107,8 @@ void k4xMemoryRemoveGuarded(void* base)
         if (r->base != base || base == NULL)
             continue;
         r->base = NULL;
-        QZ_TRACE(MEMORY_VERBOSE, ("k4xMemoryRemoveGuarded %s %p [%d]",
-                     r->name != NULL ? r->name : "", base, (s32)r->size));
+        QZ_TRACE(MEMORY_VERBOSE,
+                 ("k4xMemoryRemoveGuarded %s %p [%d]", r->name != NULL ? r->name : "", base, (s32)r->size));
         k4xFreeOS(r->name);
         r->name = NULL;
         r->size = 0;
@@ -132,15 +139,15 @@ k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode)
         return 1;
     QZ_ASSERT_AS("K4X", 0, (size % 4096) == 0, "(size % 4096) == 0", NULL, NULL);
     QZ_ASSERT_AS("K4X", 0, ((intptr_t)address % 4096) == 0, "((intptr_t)address % 4096) == 0", NULL, NULL);
-    QZ_TRACE(MEMORY_VERBOSE, ("k4xMemoryProtect: flags=%s%s%s addr=%p size=%d pages=%d",
-                 (mode & 1) ? "r" : "-", (mode & 2) ? "w" : "-", (mode & 4) ? "x" : "-", address,
-                 size, size / 4096));
+    QZ_TRACE(MEMORY_VERBOSE,
+             ("k4xMemoryProtect: flags=%s%s%s addr=%p size=%d pages=%d", (mode & 1) ? "r" : "-",
+              (mode & 2) ? "w" : "-", (mode & 4) ? "x" : "-", address, size, size / 4096));
     k4xPageAccess access;
     switch (mode) {
-    case 1:  access = K4X_PAGE_READONLY; break;
-    case 3:  access = K4X_PAGE_READWRITE; break;
-    case 5:  access = K4X_PAGE_READEXECUTE; break;
-    case 7:  access = K4X_PAGE_READWRITEEXECUTE; break;
+    case 1: access = K4X_PAGE_READONLY; break;
+    case 3: access = K4X_PAGE_READWRITE; break;
+    case 5: access = K4X_PAGE_READEXECUTE; break;
+    case 7: access = K4X_PAGE_READWRITEEXECUTE; break;
     default: access = K4X_PAGE_NOACCESS; break;
     }
     k4xMemoryProtect_platform(address, (u32)size, access);

@@ -20,11 +20,23 @@ const s32 DEFAULT_HEAP0_SIZE = 0x300000;
 const s32 DEFAULT_HEAP7_SIZE = 5120;
 const u32 HOST_CHECK_SIZE = 70000;
 
-k4xMemoryGlobals* G() { return &g_k4xMemoryGlobals; }
+k4xMemoryGlobals* G()
+{
+    return &g_k4xMemoryGlobals;
+}
 
-inline bool ValidId(s32 id) { return id >= 0 && id < K4X_MEMORY_NUM_HEAPS; }
-inline bool HasAllocator(const k4xHeap* h) { return h->dl != NULL || h->stack != NULL; }
-inline bool NoMsg(const k4xHeap* h) { return (h->flags & K4X_MEMORY_NO_MSG_ON_FAIL) != 0; }
+inline bool ValidId(s32 id)
+{
+    return id >= 0 && id < K4X_MEMORY_NUM_HEAPS;
+}
+inline bool HasAllocator(const k4xHeap* h)
+{
+    return h->dl != NULL || h->stack != NULL;
+}
+inline bool NoMsg(const k4xHeap* h)
+{
+    return (h->flags & K4X_MEMORY_NO_MSG_ON_FAIL) != 0;
+}
 
 // The default manager: entry thunks of the Base functions, so that an
 // application calling through it enters the runtime like any API call.
@@ -41,10 +53,10 @@ k4xMemoryUserMemMgr DefaultManager()
 }
 
 // The box and, after it, the break into an attached debugger.
-#define K4XMEM_BOX(...)                  \
-    do {                                 \
-        QzErrorShow(__VA_ARGS__);        \
-        k4xMemoryDebugBreak();           \
+#define K4XMEM_BOX(...)           \
+    do {                          \
+        QzErrorShow(__VA_ARGS__); \
+        k4xMemoryDebugBreak();    \
     } while (0)
 
 // Heap that owns p: -1 when none.
@@ -93,7 +105,8 @@ k4xResult CreateHeap(s32 id, bool messageBox)
 {
     k4xHeap* h = &G()->heaps[id];
     if (HasAllocator(h)) {
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_NORMAL, NULL);
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_NORMAL,
+                             NULL);
     }
     if (h->flags & K4X_MEMORY_OS_DIRECT) {
         h->flags &= ~K4X_MEMORY_INACTIVE;
@@ -110,8 +123,9 @@ k4xResult CreateHeap(s32 id, bool messageBox)
         if (messageBox)
             K4XMEM_BOX("Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id, h->size,
                        k4xDeviceGetInt(6));
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR, "Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id, h->size,
-                          k4xDeviceGetInt(6));
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id,
+                             h->size, k4xDeviceGetInt(6));
     }
     memset(block, 0, total);
     // The guarded block ends at its guard page, so its start is only
@@ -191,16 +205,18 @@ void MallocFailed(s32 id, s32 size)
     const k4xHeap* h = &G()->heaps[id];
     s32 free = k4xMemoryHeapFree(id);
     s32 lfb = k4xMemoryHeapLargestFree(id);
-    k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR, "heap %d failed to allocate %d bytes (%d free, %d LFB)", id, size, free, lfb);
+    k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR,
+                  "heap %d failed to allocate %d bytes (%d free, %d LFB)", id, size, free, lfb);
     if (!NoMsg(h)) {
         char setting[16];
         if (id == 0)
             snprintf(setting, sizeof setting, "MemSize");
         else
             snprintf(setting, sizeof setting, "MemSize%d", (int)id);
-        K4XMEM_BOX("Heap %d out of memory. Allocating %d bytes but only %d available (%d LFB). \n"
-                   "Increase vfg setting [k4x] %s (current value is %d).",
-                   id, size, free, lfb, setting, h->size);
+        K4XMEM_BOX(
+            "Heap %d out of memory. Allocating %d bytes but only %d available (%d LFB). \n"
+            "Increase vfg setting [k4x] %s (current value is %d).",
+            id, size, free, lfb, setting, h->size);
     }
 }
 
@@ -283,8 +299,9 @@ k4xResult k4xMemoryInit(void)
         if (i == 7 && size <= 0) {
             size = DEFAULT_HEAP7_SIZE;
         } else if (i == 0 && size <= 0) {
-            QZ_TRACE(MEMORY, ("using default size (%d) for heap0 (set MemSize in your game.vfg to override this)",
-                         DEFAULT_HEAP0_SIZE));
+            QZ_TRACE(MEMORY,
+                     ("using default size (%d) for heap0 (set MemSize in your game.vfg to override this)",
+                      DEFAULT_HEAP0_SIZE));
             size = DEFAULT_HEAP0_SIZE;
         }
         h->size = size > 0 ? (s32)size : 0;
@@ -298,8 +315,7 @@ k4xResult k4xMemoryInit(void)
 
         if (h->size > 0) {
             bool inactive = (h->flags & K4X_MEMORY_INACTIVE) != 0;
-            QZ_TRACE(MEMORY, ("Initialised heap %d size=%d%s", i, h->size,
-                         inactive ? " (inactive)" : ""));
+            QZ_TRACE(MEMORY, ("Initialised heap %d size=%d%s", i, h->size, inactive ? " (inactive)" : ""));
             if (!inactive && CreateHeap(i, false) != 0) {
                 ReleaseHeaps();
                 return 1;
@@ -329,7 +345,8 @@ void k4xMemoryTerminate(void)
 k4xResult k4xMemoryHeapCreate(s32 id)
 {
     if (!ValidId(id)) {
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid heapID %d", id);
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Invalid heapID %d", id);
     }
     return CreateHeap(id, !NoMsg(&G()->heaps[id]));
 }
@@ -337,11 +354,13 @@ k4xResult k4xMemoryHeapCreate(s32 id)
 k4xResult k4xMemoryHeapDestroy(s32 id, bool checkEmpty)
 {
     if (!ValidId(id)) {
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid heapID %d", id);
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Invalid heapID %d", id);
     }
     k4xHeap* h = &G()->heaps[id];
     if (!HasAllocator(h)) {
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR, "heap %d not initialised", id);
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                             "heap %d not initialised", id);
     }
     bool empty;
     if (h->stack != NULL) {
@@ -355,7 +374,8 @@ k4xResult k4xMemoryHeapDestroy(s32 id, bool checkEmpty)
         s32 used = h->size - k4xMemoryHeapFree(id);
         if (!NoMsg(h))
             K4XMEM_BOX("Attempt to destroy non-empty heap %d (%d bytes used)", id, used);
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR, "Attempt to destroy non-empty heap %d (%d bytes used)", id, used);
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                             "Attempt to destroy non-empty heap %d (%d bytes used)", id, used);
     }
     k4xMemoryTrackForgetHeap(id);
     k4xFreeOSGuarded(h->block);
@@ -370,12 +390,14 @@ k4xResult k4xMemoryHeapDestroy(s32 id, bool checkEmpty)
 void* k4xMemoryHeapAddress(s32 id)
 {
     if (!ValidId(id)) {
-        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid heapID %d", id);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid heapID %d",
+                      id);
         return NULL;
     }
     const k4xHeap* h = &G()->heaps[id];
     if (!HasAllocator(h)) {
-        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR, "heap %d not initialised", id);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                      "heap %d not initialised", id);
         return NULL;
     }
     void* address = h->dl != NULL ? static_cast<void*>(h->dl) : static_cast<void*>(h->stack);
@@ -395,7 +417,8 @@ void* k4xMallocBase(s32 size)
     } else if (h->stack != NULL) {
         p = k4xMemoryStackAlloc(h->stack, size);
     } else {
-        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR, "k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                      "k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
         if (!NoMsg(h))
             K4XMEM_BOX("k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
         return NULL;
@@ -439,11 +462,12 @@ void* k4xReallocBase(void* p, s32 size)
         const k4xHeap* h = &G()->heaps[failedHeap];
         s32 free = k4xMemoryHeapFree(failedHeap);
         s32 lfb = k4xMemoryHeapLargestFree(failedHeap);
-        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR, "k4x k4xReallocBase failed on heap %d allocating %d bytes (%d free, %d LFB)",
-                          failedHeap, size, free, lfb);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR,
+                      "k4x k4xReallocBase failed on heap %d allocating %d bytes (%d free, %d LFB)",
+                      failedHeap, size, free, lfb);
         if (!NoMsg(h))
-            K4XMEM_BOX("k4x k4xReallocBase failed on heap %d allocating %d bytes (%d free, %d LFB)", failedHeap,
-                       size, free, lfb);
+            K4XMEM_BOX("k4x k4xReallocBase failed on heap %d allocating %d bytes (%d free, %d LFB)",
+                       failedHeap, size, free, lfb);
         return NULL;
     }
     QZ_TRACE(MEMORY_VERBOSE, ("k4xReallocBase: %p -> %p", p, r));
@@ -485,11 +509,11 @@ s32 k4xMemoryGetInt(s32 property)
     s32 id = G()->currentHeap;
     const k4xHeap* h = &G()->heaps[id];
     switch (property) {
-    case K4X_MEMORY_HEAP:  return id;
-    case K4X_MEMORY_SIZE:  return h->size;
-    case K4X_MEMORY_FREE:  return k4xMemoryHeapFree(id);
-    case K4X_MEMORY_USED:  return h->size - k4xMemoryHeapFree(id);
-    case K4X_MEMORY_LFB:   return k4xMemoryHeapLargestFree(id);
+    case K4X_MEMORY_HEAP: return id;
+    case K4X_MEMORY_SIZE: return h->size;
+    case K4X_MEMORY_FREE: return k4xMemoryHeapFree(id);
+    case K4X_MEMORY_USED: return h->size - k4xMemoryHeapFree(id);
+    case K4X_MEMORY_LFB: return k4xMemoryHeapLargestFree(id);
     case K4X_MEMORY_FLAGS: return (s32)h->flags;
     default:
         k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
@@ -503,7 +527,8 @@ k4xResult k4xMemorySetInt(s32 property, s32 value)
         return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     if (!ValidId(value)) {
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid heapID %d", value);
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Invalid heapID %d", value);
     }
     G()->currentHeap = value;
     return 0;
@@ -516,10 +541,11 @@ k4xResult k4xMemorySetUserMemMgr(const k4xMemoryUserMemMgr* mgr)
         G()->userMemMgr = DefaultManager();
         return 0;
     }
-    QZ_TRACE(MEMORY_VERBOSE, ("k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc,
-                 (void*)mgr->realloc, (void*)mgr->free));
+    QZ_TRACE(MEMORY_VERBOSE,
+             ("k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc, (void*)mgr->realloc, (void*)mgr->free));
     if (mgr->malloc == NULL || mgr->realloc == NULL || mgr->free == NULL) {
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "NULL ptr argument");
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "NULL ptr argument");
     }
     G()->userMemMgr = *mgr;
     return 0;
@@ -528,7 +554,8 @@ k4xResult k4xMemorySetUserMemMgr(const k4xMemoryUserMemMgr* mgr)
 k4xResult k4xMemoryGetUserMemMgr(k4xMemoryUserMemMgr* mgr)
 {
     if (mgr == NULL) {
-        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "NULL ptr argument");
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "NULL ptr argument");
     }
     *mgr = G()->userMemMgr;
     return 0;
@@ -543,7 +570,10 @@ static bool MemoryUp(void)
 }
 
 // The manager's functions run on the application's stack.
-static void* AsArg(intptr_t v) { return reinterpret_cast<void*>(v); }
+static void* AsArg(intptr_t v)
+{
+    return reinterpret_cast<void*>(v);
+}
 
 void* k4xMalloc(s32 size)
 {

@@ -21,7 +21,10 @@ namespace {
 
 k4xMemoryFailHook g_failHook;
 
-k4xMemoryGlobals* G() { return &g_k4xMemoryGlobals; }
+k4xMemoryGlobals* G()
+{
+    return &g_k4xMemoryGlobals;
+}
 
 // Host block of the loader heap: the allocator record, then its region.
 const u32 LOADER_BLOCK_SIZE = (u32)sizeof(QzMemManagerDL) + K4X_LOADER_HEAP_SIZE;

@@ -13,13 +13,23 @@ namespace {
 
 typedef k4xStackBlockHeader Header;
 
-inline Header* HeaderOf(void* p) { return static_cast<Header*>(p) - 1; }
-inline u32 BlockSize(const Header* h) { return (h->sizeAndFlags & K4X_STACK_BLOCK_SIZE_MASK) >> 1; }
+inline Header* HeaderOf(void* p)
+{
+    return static_cast<Header*>(p) - 1;
+}
+inline u32 BlockSize(const Header* h)
+{
+    return (h->sizeAndFlags & K4X_STACK_BLOCK_SIZE_MASK) >> 1;
+}
 inline void SetBlockSize(Header* h, u32 size)
 {
-    h->sizeAndFlags = (h->sizeAndFlags & ~K4X_STACK_BLOCK_SIZE_MASK) | ((size << 1) & K4X_STACK_BLOCK_SIZE_MASK);
+    h->sizeAndFlags =
+        (h->sizeAndFlags & ~K4X_STACK_BLOCK_SIZE_MASK) | ((size << 1) & K4X_STACK_BLOCK_SIZE_MASK);
 }
-inline u64 RoundUp(u64 n) { return (n + K4X_STACK_ALIGN - 1) & ~(u64)(K4X_STACK_ALIGN - 1); }
+inline u64 RoundUp(u64 n)
+{
+    return (n + K4X_STACK_ALIGN - 1) & ~(u64)(K4X_STACK_ALIGN - 1);
+}
 // Largest size the header can hold.
 const u32 MAX_BLOCK = K4X_STACK_BLOCK_SIZE_MASK >> 1;
 
@@ -57,8 +67,8 @@ void* k4xMemoryStackAlloc(k4xMemoryManagerStack* s, s32 size)
     SetBlockSize(block, (u32)size);
     s->heapPtr += need;
     s->prevBlockPtr = block;
-    QZ_ASSERT_AS("K4X", 0, !((intptr_t)s->heapPtr & (K4X_STACK_ALIGN - 1)), "!((intptr_t)m_HeapPtr & 3)", NULL,
-                 NULL);
+    QZ_ASSERT_AS("K4X", 0, !((intptr_t)s->heapPtr & (K4X_STACK_ALIGN - 1)), "!((intptr_t)m_HeapPtr & 3)",
+                 NULL, NULL);
     return block + 1;
 }
 

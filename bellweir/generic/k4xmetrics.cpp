@@ -33,8 +33,7 @@ unsigned char Upper(unsigned char c)
 
 k4xMetric* Lookup(u32 hash)
 {
-    for (k4xMetric* m = g_Store->buckets[hash & (K4X_METRICS_BUCKETS - 1)]; m != NULL;
-         m = m->nextInBucket) {
+    for (k4xMetric* m = g_Store->buckets[hash & (K4X_METRICS_BUCKETS - 1)]; m != NULL; m = m->nextInBucket) {
         if (m->hash == hash)
             return m;
     }

@@ -11,11 +11,7 @@
 extern "C" {
 #endif
 
-typedef enum k4xMetricType {
-    METRIC_INT = 0,
-    METRIC_CALLBACK = 1,
-    METRIC_STRING = 2
-} k4xMetricType;
+typedef enum k4xMetricType { METRIC_INT = 0, METRIC_CALLBACK = 1, METRIC_STRING = 2 } k4xMetricType;
 
 typedef void (*k4xMetricCallback)(s64* out, void* userData);
 
@@ -24,12 +20,12 @@ typedef void (*k4xMetricCallback)(s64* out, void* userData);
 #endif
 
 struct k4xMetric {
-    s32 type;                 // k4xMetricType
-    u8 frameReset;            // per-frame count: moved to m_Previous and zeroed every frame
+    s32 type;       // k4xMetricType
+    u8 frameReset;  // per-frame count: moved to m_Previous and zeroed every frame
     s64 current;
-    s64 previous;             // value of the last completed frame
+    s64 previous;  // value of the last completed frame
     s64 peak;
-    std::string text;         // METRIC_STRING
+    std::string text;  // METRIC_STRING
     std::string name;
     k4xMetricCallback callback;
     void* userData;

@@ -25,13 +25,22 @@ namespace {
 
 const s32 kNotifications = 4;
 
-k4xPointerGlobals* G() { return &g_k4xPointerGlobals; }
+k4xPointerGlobals* G()
+{
+    return &g_k4xPointerGlobals;
+}
 
 
 // Positions are kept at the size of the surface's storage, which is twice
 // the device record under pixel doubling; the application gets them halved.
-s32 Scale() { return g_k4xSurfaceGlobals.pixelDouble ? 2 : 1; }
-s32 Out(s32 v) { return g_k4xSurfaceGlobals.pixelDouble ? v / 2 : v; }
+s32 Scale()
+{
+    return g_k4xSurfaceGlobals.pixelDouble ? 2 : 1;
+}
+s32 Out(s32 v)
+{
+    return g_k4xSurfaceGlobals.pixelDouble ? v / 2 : v;
+}
 
 void Send(s32 notification, void* data, u32 size, bool now)
 {
@@ -51,9 +60,18 @@ void Prepare(s32* x, s32* y)
     }
     const s32 ox = *x, oy = *y;
     switch (k4xDeviceGetDisplayRotation() & 3) {
-    case 1: *x = oy; *y = W - 1 - ox; break;
-    case 2: *x = W - 1 - ox; *y = H - 1 - oy; break;
-    case 3: *x = H - 1 - oy; *y = ox; break;
+    case 1:
+        *x = oy;
+        *y = W - 1 - ox;
+        break;
+    case 2:
+        *x = W - 1 - ox;
+        *y = H - 1 - oy;
+        break;
+    case 3:
+        *x = H - 1 - oy;
+        *y = ox;
+        break;
     default: break;
     }
 }
@@ -178,9 +196,8 @@ void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
         UnmapTouch(osTouchId);
     if (id < 0)
         return;
-    QZ_TRACE(POINTER_VERBOSE,
-             ("touch id %u (OS id %u) %s (%d, %d) tapCount = %u", (unsigned)id, (unsigned)osTouchId,
-              pressed ? "started" : "ended", x, y, pressed));
+    QZ_TRACE(POINTER_VERBOSE, ("touch id %u (OS id %u) %s (%d, %d) tapCount = %u", (unsigned)id,
+                               (unsigned)osTouchId, pressed ? "started" : "ended", x, y, pressed));
     g->touchX[id] = x;
     g->touchY[id] = y;
     k4xPointerTouchData d = {(u32)id, pressed != 0, Out(x), Out(y)};
@@ -198,9 +215,8 @@ void k4xPointerInjectTouch(s32 osTouchId, u32 pressed, s32 x, s32 y, u8 sendNow)
         g->buttonCurrent[0] = state;
         g->x = (s16)x;
         g->y = (s16)y;
-        QZ_TRACE(POINTER_VERBOSE,
-                 ("(old-style)touch id %u %s (%d, %d) tapCount = %u", (unsigned)id, pressed ? "started" : "ended",
-                  x, y, pressed));
+        QZ_TRACE(POINTER_VERBOSE, ("(old-style)touch id %u %s (%d, %d) tapCount = %u", (unsigned)id,
+                                   pressed ? "started" : "ended", x, y, pressed));
         k4xPointerButtonData b = {0, pressed != 0, Out(x), Out(y)};
         Send(K4X_POINTER_NOTIFY_BUTTON, &b, sizeof b, sendNow);
     }

@@ -13,18 +13,18 @@ extern "C" {
 #endif
 
 typedef struct k4xPointerGlobals {
-    u8  buttonSnapshot[K4X_POINTER_BUTTON_MAX];
-    u8  buttonCurrent[K4X_POINTER_BUTTON_MAX];
+    u8 buttonSnapshot[K4X_POINTER_BUTTON_MAX];
+    u8 buttonCurrent[K4X_POINTER_BUTTON_MAX];
     s32 snapshotX, snapshotY;
     s32 k4xPointerTouchIDMap[K4X_POINTER_TOUCH_MAX];
-    u8  touchSnapshot[K4X_POINTER_TOUCH_MAX];
-    u8  touchCurrent[K4X_POINTER_TOUCH_MAX];
+    u8 touchSnapshot[K4X_POINTER_TOUCH_MAX];
+    u8 touchCurrent[K4X_POINTER_TOUCH_MAX];
     s32 touchSnapshotX[K4X_POINTER_TOUCH_MAX], touchSnapshotY[K4X_POINTER_TOUCH_MAX];
     s32 touchX[K4X_POINTER_TOUCH_MAX], touchY[K4X_POINTER_TOUCH_MAX];
     s16 x, y;
-    u8  capTouchArea;
-    u8  nonZeroTouchIDs;
-    u8  updateCalled;
+    u8 capTouchArea;
+    u8 nonZeroTouchIDs;
+    u8 updateCalled;
 } k4xPointerGlobals;
 
 extern k4xPointerGlobals g_k4xPointerGlobals;

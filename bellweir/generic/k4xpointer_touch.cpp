@@ -114,7 +114,10 @@ s32 k4xPointerGetInt_platform(s32 property)
     }
 }
 
-const k4xPointerSimulatedTouch* k4xPointerSimulatedTouches(void) { return g_Sim; }
+const k4xPointerSimulatedTouch* k4xPointerSimulatedTouches(void)
+{
+    return g_Sim;
+}
 
 void k4xPointerSimulateLeftButton(u8 pressed, s32 x, s32 y)
 {
@@ -190,9 +193,18 @@ void k4xPointerDrawMarkers(const k4xSurfaceBuffer* out)
         const s32 rw = swap ? h : w, rh = swap ? w : h;
         s32 cx = x, cy = y;
         switch (g_k4xSurfaceGlobals.blitDir & 3) {
-        case 1: cx = y; cy = rw - 1 - x; break;
-        case 2: cx = rw - 1 - x; cy = rh - 1 - y; break;
-        case 3: cx = rh - 1 - y; cy = x; break;
+        case 1:
+            cx = y;
+            cy = rw - 1 - x;
+            break;
+        case 2:
+            cx = rw - 1 - x;
+            cy = rh - 1 - y;
+            break;
+        case 3:
+            cx = rh - 1 - y;
+            cy = x;
+            break;
         default: break;
         }
         const u8* c = kColours[t.id % 5];

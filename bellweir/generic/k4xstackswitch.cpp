@@ -35,8 +35,8 @@ void debugBreakIfAttached()
 // Functions that other threads may call without the warning.
 bool isThreadSafeApi(const char* name)
 {
-    return name && (strcmp(name, "k4xSoundChannelGetInt") == 0 ||
-                    strcmp(name, "k4xSoundGetInt") == 0 || strcmp(name, "k4xTimerGetMs") == 0);
+    return name && (strcmp(name, "k4xSoundChannelGetInt") == 0 || strcmp(name, "k4xSoundGetInt") == 0 ||
+                    strcmp(name, "k4xTimerGetMs") == 0);
 }
 
 // One line of the API trace: two blanks per level (at most 10), the arrow,
@@ -89,8 +89,7 @@ inline void apiEnter(bool lock, void* function, u32 self)
             const char* name = k4xApiTableGetName(function);
             if (!isThreadSafeApi(name)) {
                 g->offThreadWarned = 1;
-                QZ_TRACE(DEFAULT, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
-                                           (void*)(uintptr_t)self));
+                QZ_TRACE(DEFAULT, ("%p %p", (void*)(uintptr_t)g->mainThreadId, (void*)(uintptr_t)self));
                 QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                              "K4X API function (%s) was called from outside the main thread.\n"
                              "This can happen if a sound channel callback uses the K4X API\n"
@@ -130,7 +129,7 @@ inline int modeFor(u32 self)
     return ss()->stackSwitch ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -199,7 +198,7 @@ void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool no
     u8* area = ss()->thunkArea;
     QZ_ASSERT_AS("K4X", 0, area, "cb", NULL, "dynamic callback space not allocated");
     if (!area)
-        return function; // no thunk can be made: the plain function still works
+        return function;  // no thunk can be made: the plain function still works
     for (int i = 0; i < K4X_THUNK_COUNT; ++i) {
         u8* slot = area + i * K4X_THUNK_SIZE;
         void* wrapped = k4xStackSwitchThunkFunction_platform(slot);
@@ -208,8 +207,7 @@ void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool no
         if (!wrapped) {
             k4xStackSwitchWriteThunk_platform(slot, function, !noLock);
             QZ_TRACE(LOADER_VERBOSE,
-                     ("Allocated function %p for callback %p [nolock=%d]", slot, function,
-                      (int)noLock));
+                     ("Allocated function %p for callback %p [nolock=%d]", slot, function, (int)noLock));
             return slot;
         }
     }
@@ -296,7 +294,7 @@ void k4xStackSwitchLeaveGame(void)
     k4xFibreApplyStackBounds(k4xFibreGetMain());
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace {
 
@@ -305,7 +303,7 @@ namespace {
 struct GameStackCall {
     void* savedFunction;
     void* savedLoaderStack = nullptr;
-    bool  switched = false;
+    bool switched = false;
 
     GameStackCall()
     {
@@ -329,9 +327,9 @@ struct GameStackCall {
 // refuses to unwind from the application's stack to a handler on a
 // runtime stack at a lower address.
 struct GameCall {
-    k4xStackFn6        fn;
-    void*              args[6];
-    u64                result;
+    k4xStackFn6 fn;
+    void* args[6];
+    u64 result;
     std::exception_ptr exception;
 };
 
@@ -339,20 +337,19 @@ u64 runGameCall(void* context, void*, void*, void*, void*, void*)
 {
     GameCall* call = static_cast<GameCall*>(context);
     try {
-        call->result = call->fn(call->args[0], call->args[1], call->args[2], call->args[3],
-                                call->args[4], call->args[5]);
+        call->result = call->fn(call->args[0], call->args[1], call->args[2], call->args[3], call->args[4],
+                                call->args[5]);
     } catch (...) {
         call->exception = std::current_exception();
     }
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5,
-                                  void* a6)
+u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6)
 {
     k4xStackFn6 fn = reinterpret_cast<k4xStackFn6>(func);
     k4xStackSwitchGlobals* s = ss();
@@ -452,4 +449,4 @@ void k4xDeviceUnlockGlobalMutex(bool force)
     k4xOSUnlock_platform(lock);
 }
 
-} // extern "C"
+}  // extern "C"

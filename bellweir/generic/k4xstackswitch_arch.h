@@ -17,9 +17,9 @@ extern "C" {
 
 // ---------------------------------------------------------------- thunks
 
-#define K4X_THUNK_SIZE  24
-#define K4X_THUNK_COUNT 1024
-#define K4X_THUNK_AREA_SIZE (K4X_THUNK_SIZE * K4X_THUNK_COUNT) // 0x6000
+#define K4X_THUNK_SIZE      24
+#define K4X_THUNK_COUNT     1024
+#define K4X_THUNK_AREA_SIZE (K4X_THUNK_SIZE * K4X_THUNK_COUNT)  // 0x6000
 
 // Writes one thunk into a 24-byte slot: it jumps to the entry stub with
 // the lock flag and the implementation, the caller's frame untouched.
@@ -36,8 +36,7 @@ void k4xStackSwitchThunkEntry(void);
 // its 64-bit result; *spSlot (when not null) first gets the caller's stack
 // pointer, below which nothing of the caller's stack is live.
 typedef u64 (*k4xStackFn6)(void*, void*, void*, void*, void*, void*);
-u64 k4xStackSwitchCallOnStack_platform(void* sp, k4xStackFn6 fn, void* const* args,
-                                       void** spSlot);
+u64 k4xStackSwitchCallOnStack_platform(void* sp, k4xStackFn6 fn, void* const* args, void** spSlot);
 
 // The stack pointer of the caller (approximately: inside the caller's frame).
 void* k4xStackSwitchCurrentSp_platform(void);
@@ -69,7 +68,7 @@ void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation);
 // fresh one starts with the end marker, K4X_FIBRE_NO_EXCEPTION_LIST).
 #define K4X_FIBRE_NO_EXCEPTION_LIST ((void*)(intptr_t)-1)
 void* k4xFibreGetExceptionList_platform(void);
-void  k4xFibreSetExceptionList_platform(void* list);
+void k4xFibreSetExceptionList_platform(void* list);
 
 // Host thread identity (the platform half's; the entry hook reads it
 // inline from the thread environment block on every call).

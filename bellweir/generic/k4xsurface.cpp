@@ -27,7 +27,10 @@ static_assert(sizeof(k4xSurfaceChangeInfo) == 20, "change info layout");
 
 namespace {
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
 
 void ClearDirtyRect()
 {
@@ -45,10 +48,10 @@ u32 EffectiveDir(u32 blit)
 void CacheOwned()
 {
     k4xSurfaceGlobals* g = G();
-    QZ_ASSERT_AS("K4X", 0, g->surfaceIsNotNative, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceIsNotNative", NULL,
-                 NULL);
-    QZ_ASSERT_AS("K4X", 0, g->surfaceOwned, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceOwned", NULL,
-                 NULL);
+    QZ_ASSERT_AS("K4X", 0, g->surfaceIsNotNative,
+                 "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceIsNotNative", NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, g->surfaceOwned, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceOwned",
+                 NULL, NULL);
     if (g->surfaceCached) {
         QZ_TRACE(SURFACE_VERBOSE, ("Freeing old cached surface at %p", g->cachedSurface.pixels));
         if (g->cachedSurface.pixels != g->userSurface.pixels)
@@ -78,8 +81,8 @@ void UseOwnSurface(const k4xSurfaceBuffer& dev, void* pixels, u32 pitch, k4xPixe
 void UseCached()
 {
     k4xSurfaceGlobals* g = G();
-    QZ_ASSERT_AS("K4X", 0, g->surfaceCached, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceCached", NULL,
-                 NULL);
+    QZ_ASSERT_AS("K4X", 0, g->surfaceCached, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceCached",
+                 NULL, NULL);
     QZ_TRACE(SURFACE_VERBOSE, ("Extracting owned surface at %p", g->cachedSurface.pixels));
     if (g->surfaceOwned) {
         k4xSurfaceBuffer t = g->userSurface;
@@ -145,7 +148,8 @@ int UseBackBuffer()
         QZ_TRACE(SURFACE, ("k4xSurfaceSetup: alloc back buffer"));
         void* p = AllocSurface(size);
         if (p == NULL) {
-            return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of OS memory");
+            return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL,
+                                 "Out of OS memory");
         }
         if (exists) {
             QZ_TRACE(SURFACE, ("k4xSurfaceSetup: free back buffer"));
@@ -173,8 +177,8 @@ void NotifyChange(s32 dir, bool sizeChange)
     if (sizeChange)
         QZ_TRACE(SURFACE, ("Notifying app of surface size change: %ux%u", u.width, u.height));
     else
-        QZ_TRACE(SURFACE, ("Notifying app of surface rotation: %s w=%u h=%u p=%u",
-                                   k4xBlitDirName((u32)dir), u.width, u.height, u.pitch));
+        QZ_TRACE(SURFACE, ("Notifying app of surface rotation: %s w=%u h=%u p=%u", k4xBlitDirName((u32)dir),
+                           u.width, u.height, u.pitch));
     k4xSurfaceChangeInfo info;
     memset(&info, 0, sizeof info);
     info.rotated = sizeChange ? 0 : 1;
@@ -182,8 +186,8 @@ void NotifyChange(s32 dir, bool sizeChange)
     info.height = u.height;
     info.deviceBlitDir = (u32)dir;
     info.pitch = u.pitch;
-    k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_CHANGE, &info, sizeof info, NULL,
-                         NULL, false);
+    k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_CHANGE, &info, sizeof info, NULL, NULL,
+                         false);
 }
 
 void ClampDirtyRect()
@@ -198,11 +202,15 @@ void ClampDirtyRect()
     r.y2 = clamp(r.y2, h);
     bool changed = memcmp(&before, &r, sizeof r) != 0;
     if (r.x2 < r.x1) {
-        s32 t = r.x1; r.x1 = r.x2; r.x2 = t;
+        s32 t = r.x1;
+        r.x1 = r.x2;
+        r.x2 = t;
         changed = true;
     }
     if (r.y2 < r.y1) {
-        s32 t = r.y1; r.y1 = r.y2; r.y2 = t;
+        s32 t = r.y1;
+        r.y1 = r.y2;
+        r.y2 = t;
         changed = true;
     }
     if (changed)
@@ -249,10 +257,11 @@ extern "C" {
 s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
 {
     k4xSurfaceGlobals* g = G();
-    QZ_TRACE(SURFACE, ("k4xSurfaceSetup: PixelType=%s, pitch=%u, ptr=%p, blit=%d",
-                               k4xPixelTypeName(type), pitch, ptr, (int)blit));
+    QZ_TRACE(SURFACE, ("k4xSurfaceSetup: PixelType=%s, pitch=%u, ptr=%p, blit=%d", k4xPixelTypeName(type),
+                       pitch, ptr, (int)blit));
     if (!k4xPixelTypeIsValid(type)) {
-        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pixel type not supported");
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Pixel type not supported");
     }
     const u32 e = EffectiveDir((u32)blit);
     const k4xSurfaceBuffer dev = g->deviceSurface;
@@ -260,10 +269,12 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
     const u32 H = (e & 1) ? dev.width : dev.height;
     const u32 B = k4xPixelTypeBits(type) / 8;
     if (pitch != 0 && pitch < B * W) {
-        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pitch must be >= width * bytes_per_pixel");
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Pitch must be >= width * bytes_per_pixel");
     }
     if (pitch % B != 0) {
-        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pitch must a multiple of bytes_per_pixel");
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Pitch must a multiple of bytes_per_pixel");
     }
     if ((u32)blit > K4X_BLITDIR_NATIVE) {
         return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
@@ -279,7 +290,7 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
         UseOwnSurface(dev, ptr, pitch, type, false);
     } else if ((pitch != 0 && pitch != dev.pitch) || type != dev.pixelType || e != 0) {
         QZ_TRACE(SURFACE, ("k4xSurfaceSetup: does not match native type (requested=%s native=%s)",
-                                   k4xPixelTypeName(type), k4xPixelTypeName(dev.pixelType)));
+                           k4xPixelTypeName(type), k4xPixelTypeName(dev.pixelType)));
         if (pitch == 0)
             pitch = W * B;
         const k4xSurfaceBuffer& u = g->userSurface;
@@ -300,7 +311,8 @@ s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
             if (p == NULL) {
                 g->appBlitDir = oldApp;
                 g->blitDir = oldEff;
-                return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_MAJOR, "Out of OS memory");
+                return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_MAJOR,
+                                     "Out of OS memory");
             }
             UseOwnSurface(dev, p, pitch, type, true);
             QZ_TRACE(SURFACE_VERBOSE, ("Allocd new user surface: %p [size = %u]", p, size));
@@ -356,10 +368,14 @@ void k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h)
         r.x2 = edge(x, w);
         r.y2 = edge(y, h);
     } else {
-        if (x < r.x1) r.x1 = x;
-        if (y < r.y1) r.y1 = y;
-        if (edge(x, w) > r.x2) r.x2 = edge(x, w);
-        if (edge(y, h) > r.y2) r.y2 = edge(y, h);
+        if (x < r.x1)
+            r.x1 = x;
+        if (y < r.y1)
+            r.y1 = y;
+        if (edge(x, w) > r.x2)
+            r.x2 = edge(x, w);
+        if (edge(y, h) > r.y2)
+            r.y2 = edge(y, h);
     }
     ClampDirtyRect();
 }
@@ -381,8 +397,8 @@ void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exc
     req.width = g->deviceSurface.width;
     req.height = g->deviceSurface.height;
     int result = 0;
-    bool called = k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_BLIT_REQUEST, &req,
-                                       sizeof req, &result, NULL, false) == 0;
+    bool called = k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_BLIT_REQUEST, &req, sizeof req,
+                                       &result, NULL, false) == 0;
     // Without device storage (a failed apply) there is nothing to copy into.
     if ((!called || result == 0 || replaced) && d.pixels != NULL && g->userSurface.pixels != NULL &&
         g->userSurface.pixels != d.pixels) {
@@ -448,7 +464,8 @@ s32 k4xSurfaceSetDisplayID(s32 id)
 {
     if (id == 0)
         return 0;
-    return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Invalid display ID %d", id);
+    return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                         "Invalid display ID %d", id);
 }
 
 void k4xSurfaceClear(u8 fill)
@@ -533,9 +550,8 @@ k4xResult k4xSurfaceInit(void)
     }
     const k4xSurfaceBuffer& d = g->deviceSurface;
     const k4xSurfaceBuffer& u = g->userSurface;
-    QZ_TRACE(SURFACE, ("done k4xSurfaceInit: %dx%d p:%d (%dx%d p:%d) o:%d", (int)d.width,
-                               (int)d.height, (int)d.pitch, (int)u.width, (int)u.height, (int)u.pitch,
-                               (int)g->deviceBlitDir));
+    QZ_TRACE(SURFACE, ("done k4xSurfaceInit: %dx%d p:%d (%dx%d p:%d) o:%d", (int)d.width, (int)d.height,
+                       (int)d.pitch, (int)u.width, (int)u.height, (int)u.pitch, (int)g->deviceBlitDir));
     if (u.width >= 640)
         k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, (s32)(u.width / 320));
     return 0;

@@ -11,7 +11,10 @@
 
 namespace {
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
 
 bool g_ReapplyPending;
 
@@ -90,8 +93,9 @@ void MemoryTerminate(void)
     g_ReapplyPending = false;
 }
 
-const k4xSurfacePlatformOps k_memoryOps = {MemoryInit, MemoryApplySettings, MemorySettingChanged,
-                                           MemoryReapplySettings, MemoryShow, MemoryTerminate};
+const k4xSurfacePlatformOps k_memoryOps = {MemoryInit,           MemoryApplySettings,
+                                           MemorySettingChanged, MemoryReapplySettings,
+                                           MemoryShow,           MemoryTerminate};
 const k4xSurfacePlatformOps* g_Ops = &k_memoryOps;
 
 }  // namespace

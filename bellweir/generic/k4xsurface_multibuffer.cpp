@@ -13,7 +13,10 @@ const s32 kProtectNone = 0;
 const s32 kProtectReadWrite = 3;
 const u8 kGuard = 0xCC;
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
 
 // The whole pages the buffer touches, up to the end of its block (the
 // guard page follows), so no page of the image stays open.

@@ -7,7 +7,7 @@ namespace {
 
 struct PixelTypeName {
     k4xPixelType type;
-    const char*  name;
+    const char* name;
 };
 
 const PixelTypeName kPixelTypes[] = {
@@ -69,14 +69,14 @@ u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* s)
 {
     u32 size = k4xPixelTypeBytes(s->pixelType) * s->width + (s->height - 1) * s->pitch;
     QZ_ASSERT_AS("K4X", 0, size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", NULL,
-                 "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
-                 s->width, s->height);
+                 "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch, s->width,
+                 s->height);
     return size;
 }
 
 u32 k4xSurfaceQuantiseSize(u32 size)
 {
-    static const u32 kSizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
+    static const u32 kSizes[] = {128, 176, 208, 220, 240, 288,  320,  352,  416,  480,  512, 540,
                                  600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
     for (u32 s : kSizes)
         if (s >= size)

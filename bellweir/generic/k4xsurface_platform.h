@@ -21,14 +21,14 @@ typedef struct k4xSurfacePlatformOps {
     void (*init)(void);
     // Device surface from the settings, its storage, the back buffer and
     // the application's surface set up again; 0 ok.
-    int  (*applySettings)(void);
+    int (*applySettings)(void);
     // A changed surface setting: applied at the next Show.
     void (*settingChanged)(const char* name);
     // Re-applies pending setting changes and notifies the application;
     // true when it did (that frame is not presented).
     bool (*reapplySettings)(void);
     // One frame: 0 ok, 1 the output could not be rendered.
-    int  (*show)(void);
+    int (*show)(void);
     // Frees the device storage and the dead-surface ring.
     void (*terminate)(void);
 } k4xSurfacePlatformOps;

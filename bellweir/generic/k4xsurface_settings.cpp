@@ -8,21 +8,20 @@
 namespace {
 
 struct NamedType {
-    const char*  name;
+    const char* name;
     k4xPixelType type;
 };
 
 const NamedType kDeviceTypes[] = {
-    {"RGB444", K4X_PIXELTYPE_RGB444}, {"RGB555", K4X_PIXELTYPE_RGB555},
-    {"RGB565", K4X_PIXELTYPE_RGB565}, {"RGB666", K4X_PIXELTYPE_RGB666},
-    {"RGB888", K4X_PIXELTYPE_RGB888}, {"BGR444", K4X_PIXELTYPE_BGR444},
-    {"BGR555", K4X_PIXELTYPE_BGR555}, {"BGR565", K4X_PIXELTYPE_BGR565},
-    {"BGR666", K4X_PIXELTYPE_BGR666}, {"BGR888", K4X_PIXELTYPE_BGR888},
+    {"RGB444", K4X_PIXELTYPE_RGB444}, {"RGB555", K4X_PIXELTYPE_RGB555}, {"RGB565", K4X_PIXELTYPE_RGB565},
+    {"RGB666", K4X_PIXELTYPE_RGB666}, {"RGB888", K4X_PIXELTYPE_RGB888}, {"BGR444", K4X_PIXELTYPE_BGR444},
+    {"BGR555", K4X_PIXELTYPE_BGR555}, {"BGR565", K4X_PIXELTYPE_BGR565}, {"BGR666", K4X_PIXELTYPE_BGR666},
+    {"BGR888", K4X_PIXELTYPE_BGR888},
 };
 
 const char* const kWatchedSettings[] = {
-    "SurfaceWidth", "SurfaceHeight", "SurfaceRotation", "SurfaceDoubleBuffer",
-    "SurfacePitch", "SurfacePixelType", "SurfaceUnalign", "BacklightTimeout",
+    "SurfaceWidth", "SurfaceHeight",    "SurfaceRotation", "SurfaceDoubleBuffer",
+    "SurfacePitch", "SurfacePixelType", "SurfaceUnalign",  "BacklightTimeout",
 };
 
 }  // namespace
@@ -60,7 +59,8 @@ bool k4xSurfaceApplyPitchSetting(k4xSurfaceBuffer* d, u32 bytes)
         return true;
     }
     if (pitch != 0)
-        QZ_TRACE(SURFACE, ("Warning: Invalid SurfacePitch setting, pitch must be >= width * pixel byte size. Ignoring this setting."));
+        QZ_TRACE(SURFACE, ("Warning: Invalid SurfacePitch setting, pitch must be >= width * pixel byte size. "
+                           "Ignoring this setting."));
     return false;
 }
 

@@ -22,8 +22,8 @@ namespace {
 
 // Process-wide: the clock origin (raw ms, fixed at the first init) and the
 // UTC offset (fixed at the first wall-clock read).
-u64  s_clockOrigin = 0;
-s64  s_utcOffset = 0;
+u64 s_clockOrigin = 0;
+s64 s_utcOffset = 0;
 bool s_utcOffsetSet = false;
 
 bool timerUp()
@@ -49,7 +49,7 @@ void removeAt(int i)
     g->count--;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -68,8 +68,8 @@ u64 k4xTimerGetMsInternal(void)
         k4xTimerGlobals* g = &g_k4xTimerGlobals;
         u64 tt = raw;
         QZ_ASSERT_AS("K4X", 0, tt >= g->lastGetTime, "tt >= g->g_LastGetTime", NULL,
-                     "k4x time went backwards: %llu -> %llu",
-                     (unsigned long long)g->lastGetTime, (unsigned long long)tt);
+                     "k4x time went backwards: %llu -> %llu", (unsigned long long)g->lastGetTime,
+                     (unsigned long long)tt);
         g->lastGetTime = tt;
     }
     return raw - s_clockOrigin;
@@ -139,11 +139,13 @@ k4xResult k4xTimerSetTimer(u32 ms, k4xTimerCallback callback, void* userData)
     k4xTimerCancelTimer(callback, userData);
     k4xErrorEnable();
     if (!callback) {
-        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Null function ptr");
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Null function ptr");
     }
     k4xTimerGlobals* g = &g_k4xTimerGlobals;
     if (g->count >= K4X_TIMER_MAX_TIMERS) {
-        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL, "Maximum number of active timers reached (%d)", K4X_TIMER_MAX_TIMERS);
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL,
+                             "Maximum number of active timers reached (%d)", K4X_TIMER_MAX_TIMERS);
     }
     u64 expiry = k4xTimerGetMsInternal() + ms;
     int i = 0;
@@ -162,7 +164,8 @@ k4xResult k4xTimerCancelTimer(k4xTimerCallback callback, void* userData)
     if (!checkTimerUp())
         return 1;
     if (!callback) {
-        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Null function ptr");
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Null function ptr");
     }
     k4xTimerGlobals* g = &g_k4xTimerGlobals;
     for (int i = 0; i < g->count; ++i) {
@@ -198,11 +201,11 @@ void k4xTimerProcess(u64 now)
     while (g->count && g->timers[0].expiry <= now) {
         k4xTimer t = g->timers[0];
         removeAt(0);
-        k4xStackSwitchCallOnGameStack(reinterpret_cast<void*>(t.callback), NULL, t.userData, NULL,
-                                      NULL, NULL, NULL);
+        k4xStackSwitchCallOnGameStack(reinterpret_cast<void*>(t.callback), NULL, t.userData, NULL, NULL, NULL,
+                                      NULL);
         if (g_k4xDeviceGlobals.yieldUntilEventDepth)
             k4xDeviceUnYield();
     }
 }
 
-} // extern "C"
+}  // extern "C"

@@ -45,7 +45,7 @@ int MsToNextTimer(u64 now)
     return TimerUp() ? k4xTimerGetMsToNext(now) : -1;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -132,8 +132,7 @@ void k4xDeviceYieldUntilEvent(s32 ms)
         ms = INT_MAX;
     if (ms < 0)
         QZ_ASSERT_AS("K4X", 0, ms >= 0, "ms >= 0", NULL,
-                     "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)",
-                     ms);
+                     "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)", ms);
     k4xDeviceYield(ms);
     g->yieldUntilEventDepth--;
 }
@@ -175,4 +174,4 @@ void k4xDeviceCheckRestart(void)
     k4xDeviceExit(0);
 }
 
-} // extern "C"
+}  // extern "C"

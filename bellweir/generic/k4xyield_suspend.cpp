@@ -26,7 +26,7 @@ void k4xDeviceSimulateSuspend(void)
     // A quit ends the suspend as a resume does.
     while (!g->resumeRequest && !k4xDeviceCheckQuitRequest()) {
         if (!k4xDevicePumpOne_platform())
-            break; // the thread's queue has ended: nothing can resume it
+            break;  // the thread's queue has ended: nothing can resume it
         k4xSurfacePresent_platform();
     }
 
@@ -66,4 +66,4 @@ void k4xDeviceDrawSuspendScreen(void)
     k4xSurfaceRenderOutput_platform(0, false);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -21,7 +21,8 @@ K4X_NULL_REPLACEABLE void k4xDevicePumpWait_platform(unsigned ms)
         nanosleep(&step, NULL);
 }
 
-K4X_NULL_REPLACEABLE void k4xDevicePumpPeek_platform(void) {}
+K4X_NULL_REPLACEABLE void k4xDevicePumpPeek_platform(void)
+{}
 
 // No queue: it has ended.
 K4X_NULL_REPLACEABLE bool k4xDevicePumpOne_platform(void)
@@ -30,7 +31,8 @@ K4X_NULL_REPLACEABLE bool k4xDevicePumpOne_platform(void)
 }
 
 // No window to post to: a waiting pump sees the wake flag itself.
-K4X_NULL_REPLACEABLE void k4xDevicePostWake_platform(void) {}
+K4X_NULL_REPLACEABLE void k4xDevicePostWake_platform(void)
+{}
 
 // "ll_CC" from a locale name such as "de_CH.UTF-8"; "en_US" for the C
 // locale or none.

@@ -320,13 +320,13 @@ K4X_NULL_REPLACEABLE int k4xFileHostMakeDirectory_platform(const char* hostPath)
 K4X_NULL_REPLACEABLE const k4xFileSystemCallbacks* k4xFileHostFolderCallbacks_platform(bool writable)
 {
     static const k4xFileSystemCallbacks readOnly = {
-        HostOpen, HostRead, HostSeek, HostClose, HostOpenDir, HostReadDir, HostCloseDir,
-        nullptr, nullptr, nullptr, nullptr, HostIsDir, nullptr, HostLastWriteTime, HostExists,
-        nullptr, nullptr, HostSize, HostFree, HostTotal};
+        HostOpen,   HostRead, HostSeek, HostClose, HostOpenDir, HostReadDir, HostCloseDir,
+        nullptr,    nullptr,  nullptr,  nullptr,   HostIsDir,   nullptr,     HostLastWriteTime,
+        HostExists, nullptr,  nullptr,  HostSize,  HostFree,    HostTotal};
     static const k4xFileSystemCallbacks readWrite = {
-        HostOpen, HostRead, HostSeek, HostClose, HostOpenDir, HostReadDir, HostCloseDir,
-        HostWrite, HostRemove, HostMkdir, HostRmdir, HostIsDir, HostTruncate, HostLastWriteTime, HostExists,
-        HostFlush, HostRename, HostSize, HostFree, HostTotal};
+        HostOpen,   HostRead,   HostSeek,   HostClose, HostOpenDir, HostReadDir,  HostCloseDir,
+        HostWrite,  HostRemove, HostMkdir,  HostRmdir, HostIsDir,   HostTruncate, HostLastWriteTime,
+        HostExists, HostFlush,  HostRename, HostSize,  HostFree,    HostTotal};
     return writable ? &readWrite : &readOnly;
 }
 
@@ -336,8 +336,9 @@ K4X_NULL_REPLACEABLE int k4xFileCopyToRAM_platform(const char* path)
 {
     HostPath src, dst;
     k4xInternalCallBegin();
-    bool mapped = k4xFileGetSystemPathManual(src, path, K4X_FILE_DRIVE_ROM, sizeof src, K4X_DEVICE_FILE) == 0 &&
-                  k4xFileGetSystemPathManual(dst, path, K4X_FILE_DRIVE_RAM, sizeof dst, K4X_DEVICE_FILE) == 0;
+    bool mapped =
+        k4xFileGetSystemPathManual(src, path, K4X_FILE_DRIVE_ROM, sizeof src, K4X_DEVICE_FILE) == 0 &&
+        k4xFileGetSystemPathManual(dst, path, K4X_FILE_DRIVE_RAM, sizeof dst, K4X_DEVICE_FILE) == 0;
     k4xInternalCallEnd();
     FILE* in = mapped ? fopen(Posix(src), "rb") : nullptr;
     if (in == nullptr)

@@ -5,9 +5,20 @@
 #include "k4xnull.h"
 
 extern "C" {
-K4X_NULL_REPLACEABLE k4xResult k4xKeyboardReadScanCode_platform(u32*, u8*) { return 1; }
-K4X_NULL_REPLACEABLE k4xResult k4xKeyboardDirectInputCreate_platform(void*) { return 1; }
-K4X_NULL_REPLACEABLE void k4xKeyboardDirectInputRelease_platform(void) {}
-K4X_NULL_REPLACEABLE void k4xKeyboardDirectInputUnacquire_platform(void) {}
-K4X_NULL_REPLACEABLE bool k4xKeyboardDirectInputPresent_platform(void) { return false; }
+K4X_NULL_REPLACEABLE k4xResult k4xKeyboardReadScanCode_platform(u32*, u8*)
+{
+    return 1;
+}
+K4X_NULL_REPLACEABLE k4xResult k4xKeyboardDirectInputCreate_platform(void*)
+{
+    return 1;
+}
+K4X_NULL_REPLACEABLE void k4xKeyboardDirectInputRelease_platform(void)
+{}
+K4X_NULL_REPLACEABLE void k4xKeyboardDirectInputUnacquire_platform(void)
+{}
+K4X_NULL_REPLACEABLE bool k4xKeyboardDirectInputPresent_platform(void)
+{
+    return false;
+}
 }

@@ -18,11 +18,11 @@ std::mutex g_sizesLock;
 int ToProt(k4xPageAccess access)
 {
     switch (access) {
-    case K4X_PAGE_READONLY:         return PROT_READ;
-    case K4X_PAGE_READWRITE:        return PROT_READ | PROT_WRITE;
-    case K4X_PAGE_READEXECUTE:      return PROT_READ | PROT_EXEC;
+    case K4X_PAGE_READONLY: return PROT_READ;
+    case K4X_PAGE_READWRITE: return PROT_READ | PROT_WRITE;
+    case K4X_PAGE_READEXECUTE: return PROT_READ | PROT_EXEC;
     case K4X_PAGE_READWRITEEXECUTE: return PROT_READ | PROT_WRITE | PROT_EXEC;
-    default:                        return PROT_NONE;
+    default: return PROT_NONE;
     }
 }
 }  // namespace
@@ -54,8 +54,15 @@ K4X_NULL_REPLACEABLE void k4xMemoryRelease_platform(void* base)
     g_sizes.erase(it);
 }
 
-K4X_NULL_REPLACEABLE u32 k4xMemoryPageSize_platform(void) { return (u32)sysconf(_SC_PAGESIZE); }
-K4X_NULL_REPLACEABLE bool k4xMemoryDebuggerPresent_platform(void) { return false; }
-K4X_NULL_REPLACEABLE void k4xMemoryBreak_platform(void) {}
+K4X_NULL_REPLACEABLE u32 k4xMemoryPageSize_platform(void)
+{
+    return (u32)sysconf(_SC_PAGESIZE);
+}
+K4X_NULL_REPLACEABLE bool k4xMemoryDebuggerPresent_platform(void)
+{
+    return false;
+}
+K4X_NULL_REPLACEABLE void k4xMemoryBreak_platform(void)
+{}
 
 }  // extern "C"

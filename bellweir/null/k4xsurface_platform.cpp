@@ -10,8 +10,10 @@ K4X_NULL_REPLACEABLE int k4xSurfaceRenderOutput_platform(int, bool)
     return 0;
 }
 
-K4X_NULL_REPLACEABLE void k4xSurfacePresent_platform(void) {}
+K4X_NULL_REPLACEABLE void k4xSurfacePresent_platform(void)
+{}
 
-K4X_NULL_REPLACEABLE void k4xSurfaceSaveWindowSettings_platform(void) {}
+K4X_NULL_REPLACEABLE void k4xSurfaceSaveWindowSettings_platform(void)
+{}
 
 }  // extern "C"

@@ -11,10 +11,17 @@
 
 namespace {
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
+k4xSurfaceWindowGlobals* W()
+{
+    return &g_k4xSurfaceWindow;
+}
 
-template <typename T> void Release(T*& p)
+template <typename T>
+void Release(T*& p)
 {
     if (p != NULL)
         p->Release();
@@ -107,8 +114,7 @@ int k4xDirectDrawInit(void)
     if (fullScreen &&
         FAILED(w->directDraw->SetDisplayMode(k4xSurfaceWindowWidth(), k4xSurfaceWindowHeight(), 32)))
         QzErrorShow("Couldn't set required display mode");
-    if (FAILED(w->directDraw->CreateClipper(0, &w->clipper, NULL)) ||
-        FAILED(w->clipper->SetHWnd(0, hwnd)))
+    if (FAILED(w->directDraw->CreateClipper(0, &w->clipper, NULL)) || FAILED(w->clipper->SetHWnd(0, hwnd)))
         return 1;
     DDSURFACEDESC sd;
     memset(&sd, 0, sizeof sd);

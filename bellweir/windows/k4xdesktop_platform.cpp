@@ -151,10 +151,11 @@ void* k4xLibraryLoad_platform(const char* path)
     if (m != nullptr)
         return (void*)m;
     if (GetLastError() == ERROR_NOACCESS) {
-        QzErrorShow("LoadLibrary on %s failed with an access violation. \nThis means that the module crashed in "
-                    "static initialisation code.(nSet the access violation exception to 'stop always' in Visual "
-                    "Studio to debug",
-                    path);
+        QzErrorShow(
+            "LoadLibrary on %s failed with an access violation. \nThis means that the module crashed in "
+            "static initialisation code.(nSet the access violation exception to 'stop always' in Visual "
+            "Studio to debug",
+            path);
         if (IsDebuggerPresent())
             DebugBreak();
     }

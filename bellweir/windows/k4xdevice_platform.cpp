@@ -62,4 +62,4 @@ void k4xDeviceGetHostLocale_platform(char* out, unsigned size)
     snprintf(out, size, "%s_%s", language, country);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -6,9 +6,10 @@
 
 extern "C" bool k4xEmulatorAskRestart_platform(void)
 {
-    int answer = MessageBoxA(nullptr,
-                             "Configuration changes have been made that require the application to be restarted\nRestart now?",
-                             "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
+    int answer = MessageBoxA(
+        nullptr,
+        "Configuration changes have been made that require the application to be restarted\nRestart now?",
+        "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
     return answer == IDYES;
 }
 

@@ -65,14 +65,10 @@ bool IsFault(const EXCEPTION_RECORD* r)
 int Kind(DWORD code)
 {
     switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-        return 1;
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        return 2;
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-        return 3;
-    default:
-        return 0;
+    case EXCEPTION_ACCESS_VIOLATION: return 1;
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return 2;
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return 3;
+    default: return 0;
     }
 }
 
@@ -202,8 +198,8 @@ static void RunFibre(void)
     }
     // Commit the whole stack up front: the start routine zeroes it and puts
     // its guard page at its low end.
-    g_run.appFiber = CreateFiberEx((SIZE_T)stackSize + 0x10000, (SIZE_T)stackSize + 0x10000, 0,
-                                   WindowsFiberStart, NULL);
+    g_run.appFiber =
+        CreateFiberEx((SIZE_T)stackSize + 0x10000, (SIZE_T)stackSize + 0x10000, 0, WindowsFiberStart, NULL);
     if (g_run.appFiber == NULL)
         return;
     g_run.running = true;
@@ -237,10 +233,8 @@ void k4xExecExit_platform(void)
 
 namespace {
 
-typedef BOOL(WINAPI* WriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                  PMINIDUMP_EXCEPTION_INFORMATION,
-                                  PMINIDUMP_USER_STREAM_INFORMATION,
-                                  PMINIDUMP_CALLBACK_INFORMATION);
+typedef BOOL(WINAPI* WriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                  PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
 struct DumpJob {
     WriteDumpFn write;
@@ -255,8 +249,8 @@ struct DumpJob {
 DWORD WINAPI DumpThread(void* param)
 {
     DumpJob* job = (DumpJob*)param;
-    job->ok = job->write(GetCurrentProcess(), GetCurrentProcessId(), job->file,
-                         MiniDumpWithFullMemory, &job->info, NULL, NULL);
+    job->ok = job->write(GetCurrentProcess(), GetCurrentProcessId(), job->file, MiniDumpWithFullMemory,
+                         &job->info, NULL, NULL);
     job->error = job->ok ? 0 : GetLastError();
     return 0;
 }
@@ -276,11 +270,12 @@ void k4xExecWriteMiniDump_platform(void* exceptionPointers)
     DumpJob job{};
     job.write = (WriteDumpFn)(void*)GetProcAddress(dbghelp, "MiniDumpWriteDump");
     if (job.write == NULL) {
-        QzErrorShow("Unhandled exception occurred. Couldn't find MiniDumpWriteDump in dbghlp.dll for writing dump");
+        QzErrorShow(
+            "Unhandled exception occurred. Couldn't find MiniDumpWriteDump in dbghlp.dll for writing dump");
         return;
     }
-    job.file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
+    job.file =
+        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (job.file == INVALID_HANDLE_VALUE) {
         QzErrorShow("Unhandled exception occurred. Couldn't open dump file %s", name);
         return;

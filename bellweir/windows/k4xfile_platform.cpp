@@ -49,9 +49,10 @@ static k4xSysFile* CheckedItem(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
     bool valid = G()->k4xSysFileAllocator.IsValid(item);
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid,
-                 "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"",
-                 NULL, nullptr);
+    QZ_ASSERT_AS(
+        "K4X_INTERNAL", 0, valid,
+        "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"",
+        NULL, nullptr);
     return valid ? item : nullptr;
 }
 
@@ -177,7 +178,8 @@ int k4xFileHostMakeDirectory_platform(const char* hostPath)
         return 0;
     int err = errno;
     if (err == ENOENT)
-        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, "Cannot create directory in directory that does not exist.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1,
+                      "Cannot create directory in directory that does not exist.");
     else if (err == EEXIST)
         k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, 1, "Directory already exists");
     else
@@ -454,7 +456,8 @@ static s32 HostRmdir(const char* path)
     else if (err == ERROR_FILE_EXISTS || err == ERROR_DIR_NOT_EMPTY)
         k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_EMPTY, 1, NULL);
     else if (err == ERROR_SHARING_VIOLATION)
-        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_EMPTY, 1, "Sharing violation attempting to remove directory");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_EMPTY, 1,
+                      "Sharing violation attempting to remove directory");
     else
         k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, "GetLastError returned %d", (int)err);
     return 1;
@@ -465,8 +468,8 @@ static s32 HostTruncate(const char* path, u32 size)
     HostPath host;
     if (!MapPath(path, host))
         return 1;
-    HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }

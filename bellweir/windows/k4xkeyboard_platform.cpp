@@ -67,8 +67,9 @@ k4xResult k4xKeyboardDirectInputCreate_platform(void* window)
     size.diph.dwHow = DIPH_DEVICE;
     size.dwData = 512;
     g_Keyboard->SetProperty(DIPROP_BUFFERSIZE, &size.diph);
-    const DWORD level = k4xEmulatorPrefGetInt("KeyboardDirectInputExclusive") ? DISCL_EXCLUSIVE | DISCL_FOREGROUND
-                                                                                : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
+    const DWORD level = k4xEmulatorPrefGetInt("KeyboardDirectInputExclusive")
+                            ? DISCL_EXCLUSIVE | DISCL_FOREGROUND
+                            : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
     g_Keyboard->SetCooperativeLevel(CooperativeWindow((HWND)window), level);
     g_Keyboard->Acquire();
     return 0;
@@ -90,7 +91,10 @@ void k4xKeyboardDirectInputUnacquire_platform(void)
         g_Keyboard->Unacquire();
 }
 
-bool k4xKeyboardDirectInputPresent_platform(void) { return g_Keyboard != NULL; }
+bool k4xKeyboardDirectInputPresent_platform(void)
+{
+    return g_Keyboard != NULL;
+}
 
 k4xResult k4xKeyboardSetInputWindow(void* window)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-char  g_fullCommandLine[1024];
+char g_fullCommandLine[1024];
 HINSTANCE g_runtimeInstance;
 volatile DWORD g_uiThreadId;
 

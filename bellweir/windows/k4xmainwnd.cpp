@@ -21,10 +21,19 @@ bool g_InMenu;
 bool g_TrackingLeave;
 k4xKeyStateFn g_KeyState = GetAsyncKeyState;
 
-HWND Main() { return (HWND)g_k4xSurfaceGlobals.mainWindow; }
+HWND Main()
+{
+    return (HWND)g_k4xSurfaceGlobals.mainWindow;
+}
 
-bool MultiTouch() { return k4xEmulatorConfigGetInt("PointerMultiTouchAvailable") != 0; }
-bool Simulation() { return MultiTouch() && k4xEmulatorConfigGetInt("PointerMultiSimulationMode") != 0; }
+bool MultiTouch()
+{
+    return k4xEmulatorConfigGetInt("PointerMultiTouchAvailable") != 0;
+}
+bool Simulation()
+{
+    return MultiTouch() && k4xEmulatorConfigGetInt("PointerMultiSimulationMode") != 0;
+}
 
 // The message's point in main-window client coordinates, then on the
 // device surface; false outside the screen.
@@ -92,7 +101,10 @@ void MouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam)
     }
 }
 
-s32 Abs(s32 v) { return v < 0 ? -v : v; }
+s32 Abs(s32 v)
+{
+    return v < 0 ? -v : v;
+}
 
 // 0 the smaller, 1 the middle, 2 the larger candidate.
 int Nearest(s32 want, s32 smaller, s32 middle, s32 larger)
@@ -108,8 +120,14 @@ int Nearest(s32 want, s32 smaller, s32 middle, s32 larger)
 
 extern "C" {
 
-void k4xMainWindowSetKeyState(k4xKeyStateFn fn) { g_KeyState = fn ? fn : GetAsyncKeyState; }
-void k4xMainWindowSetSizingEdge(s32 edge) { g_SizingEdge = edge; }
+void k4xMainWindowSetKeyState(k4xKeyStateFn fn)
+{
+    g_KeyState = fn ? fn : GetAsyncKeyState;
+}
+void k4xMainWindowSetSizingEdge(s32 edge)
+{
+    g_SizingEdge = edge;
+}
 
 bool k4xSurfaceWindowToSurface(s32* x, s32* y)
 {
@@ -119,9 +137,26 @@ bool k4xSurfaceWindowToSurface(s32* x, s32* y)
     s32 rw = r.right - r.left, rh = r.bottom - r.top;
     s32 t;
     switch (k4xSurfaceWindowRotation()) {
-    case 1: t = px; px = rh - py; py = t; t = rw; rw = rh; rh = t; break;
-    case 2: px = rw - px; py = rh - py; break;
-    case 3: t = px; px = py; py = rw - t; t = rw; rw = rh; rh = t; break;
+    case 1:
+        t = px;
+        px = rh - py;
+        py = t;
+        t = rw;
+        rw = rh;
+        rh = t;
+        break;
+    case 2:
+        px = rw - px;
+        py = rh - py;
+        break;
+    case 3:
+        t = px;
+        px = py;
+        py = rw - t;
+        t = rw;
+        rw = rh;
+        rh = t;
+        break;
     default: break;
     }
     if (rw <= 0 || rh <= 0)
@@ -145,10 +180,22 @@ void k4xMainWindowSizing(RECT* rect)
         return;
     LONG *mx = &rect->right, *fx = &rect->left, *my = &rect->bottom, *fy = &rect->top;
     switch (g_SizingEdge) {
-    case WMSZ_LEFT: case WMSZ_BOTTOMLEFT: mx = &rect->left; fx = &rect->right; break;
-    case WMSZ_TOP: case WMSZ_TOPLEFT:
-        mx = &rect->left; fx = &rect->right; my = &rect->top; fy = &rect->bottom; break;
-    case WMSZ_TOPRIGHT: my = &rect->top; fy = &rect->bottom; break;
+    case WMSZ_LEFT:
+    case WMSZ_BOTTOMLEFT:
+        mx = &rect->left;
+        fx = &rect->right;
+        break;
+    case WMSZ_TOP:
+    case WMSZ_TOPLEFT:
+        mx = &rect->left;
+        fx = &rect->right;
+        my = &rect->top;
+        fy = &rect->bottom;
+        break;
+    case WMSZ_TOPRIGHT:
+        my = &rect->top;
+        fy = &rect->bottom;
+        break;
     default: break;  // right, bottom and bottom-right: right and bottom move
     }
     const s32 sw = (s32)k4xSurfaceWindowWidth(), sh = (s32)k4xSurfaceWindowHeight();
@@ -196,8 +243,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     switch (msg) {
     case WM_CREATE:
     case WM_MOVE:
-    case WM_ERASEBKGND:
-        return 0;
+    case WM_ERASEBKGND: return 0;
     case WM_DESTROY:
         if (!main)
             break;
@@ -229,9 +275,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_CLOSE:
-        k4xDeviceRequestQuit();
-        return 0;
+    case WM_CLOSE: k4xDeviceRequestQuit(); return 0;
     case WM_GETMINMAXINFO:
         if (main) {
             s32 w = (s32)(g_k4xSurfaceGlobals.deviceSurface.width / 4);
@@ -254,17 +298,13 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 13)
             k4xSurfaceSetFullScreen(!g_k4xSurfaceGlobals.fullScreen);
         break;
-    case WM_MOUSEMOVE:
-        MouseMove(hwnd, wParam, lParam);
-        return 0;
+    case WM_MOUSEMOVE: MouseMove(hwnd, wParam, lParam); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-        MouseButton(hwnd, msg, lParam);
-        return 0;
+    case WM_MBUTTONUP: MouseButton(hwnd, msg, lParam); return 0;
     case WM_MOUSEWHEEL: {
         k4xBacklightRestartTimeout();
         const s32 button = (short)HIWORD(wParam) > 0 ? 3 : 4;
@@ -309,8 +349,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         QZ_TRACE(SOCKET_VERBOSE, ("Got socket event message"));
         k4xSocketUpdate();
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -9,13 +9,13 @@ namespace {
 DWORD ToProtect(k4xPageAccess access)
 {
     switch (access) {
-    case K4X_PAGE_READONLY:         return PAGE_READONLY;
-    case K4X_PAGE_READWRITE:        return PAGE_READWRITE;
-    case K4X_PAGE_READEXECUTE:      return PAGE_EXECUTE_READ;
+    case K4X_PAGE_READONLY: return PAGE_READONLY;
+    case K4X_PAGE_READWRITE: return PAGE_READWRITE;
+    case K4X_PAGE_READEXECUTE: return PAGE_EXECUTE_READ;
     case K4X_PAGE_READWRITEEXECUTE: return PAGE_EXECUTE_READWRITE;
-    case K4X_PAGE_GUARD_READWRITE:  return PAGE_GUARD | PAGE_READWRITE;
+    case K4X_PAGE_GUARD_READWRITE: return PAGE_GUARD | PAGE_READWRITE;
     case K4X_PAGE_NOACCESS:
-    default:                        return PAGE_NOACCESS;
+    default: return PAGE_NOACCESS;
     }
 }
 

@@ -11,9 +11,15 @@
 
 namespace {
 
-k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+k4xSurfaceWindowGlobals* W()
+{
+    return &g_k4xSurfaceWindow;
+}
 
-s32 PrefInt(const char* name) { return k4xEmulatorPrefGetInt(name); }
+s32 PrefInt(const char* name)
+{
+    return k4xEmulatorPrefGetInt(name);
+}
 
 void FreeRotated()
 {
@@ -119,7 +125,8 @@ void k4xSkinLoad(const char* file)
     char path[MAX_PATH];
     k4xSkinFolder(path, sizeof path);
     QzPathJoin(path, file ? file : "", (int)sizeof path);
-    w->skinBitmap = (HBITMAP)LoadImageA(NULL, path, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE);
+    w->skinBitmap =
+        (HBITMAP)LoadImageA(NULL, path, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE);
     if (w->skinBitmap == NULL && !w->skinLoadFailed) {
         w->skinLoadFailed = 1;
         QzErrorShow("Couldn't load skin bitmap %s - skin display will be disabled", path);

@@ -29,7 +29,7 @@ NT_TIB* currentTib()
     return static_cast<NT_TIB*>(teb);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -75,8 +75,8 @@ u32 k4xOSCurrentThreadId_platform(void)
 #if defined(__x86_64__)
 
 // The entry stub's frame is being unwound: the call it made is over.
-EXCEPTION_DISPOSITION k4xStackSwitchEntryHandler_platform(EXCEPTION_RECORD* record, void* frame,
-                                                          CONTEXT*, void*)
+EXCEPTION_DISPOSITION k4xStackSwitchEntryHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                          void*)
 {
     if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
         char* f = static_cast<char*>(frame);
@@ -90,8 +90,8 @@ EXCEPTION_DISPOSITION k4xStackSwitchEntryHandler_platform(EXCEPTION_RECORD* reco
 // The switched call on the runtime's stack. While a handler is searched
 // for, the search goes on up the application's stack, so the bounds must
 // cover both stacks; when the frame is unwound, the switch is undone.
-EXCEPTION_DISPOSITION k4xStackSwitchLoaderHandler_platform(EXCEPTION_RECORD* record, void* frame,
-                                                           CONTEXT*, void*)
+EXCEPTION_DISPOSITION k4xStackSwitchLoaderHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                           void*)
 {
     if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
         char* f = static_cast<char*>(frame);
@@ -105,8 +105,7 @@ EXCEPTION_DISPOSITION k4xStackSwitchLoaderHandler_platform(EXCEPTION_RECORD* rec
 
 // A call on the application's stack from the runtime's: the search goes
 // on up the runtime's stack. The caller undoes the switch when unwound.
-EXCEPTION_DISPOSITION k4xStackSwitchGameHandler_platform(EXCEPTION_RECORD* record, void*,
-                                                         CONTEXT*, void*)
+EXCEPTION_DISPOSITION k4xStackSwitchGameHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*, void*)
 {
     if (!(record->ExceptionFlags & EXCEPTION_UNWINDING))
         k4xFibreApplyCombinedStackBounds();
@@ -115,4 +114,4 @@ EXCEPTION_DISPOSITION k4xStackSwitchGameHandler_platform(EXCEPTION_RECORD* recor
 
 #endif
 
-} // extern "C"
+}  // extern "C"

@@ -22,8 +22,14 @@ const char kClassName[] = "MainWndClass";
 const int kIconResource = IDI_K4X_MAINWND;
 const int kMenuResource = IDR_K4X_MAINMENU;
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
+k4xSurfaceWindowGlobals* W()
+{
+    return &g_k4xSurfaceWindow;
+}
 
 HINSTANCE Module()
 {
@@ -33,11 +39,23 @@ HINSTANCE Module()
     return module;
 }
 
-bool Odd() { return (G()->deviceBlitDir & 1) != 0; }
-bool Turned() { return W()->rotateWindow && Odd(); }
+bool Odd()
+{
+    return (G()->deviceBlitDir & 1) != 0;
+}
+bool Turned()
+{
+    return W()->rotateWindow && Odd();
+}
 
-float Pref(const char* name) { return k4xEmulatorPrefGetFloat(name); }
-s32 PrefInt(const char* name) { return k4xEmulatorPrefGetInt(name); }
+float Pref(const char* name)
+{
+    return k4xEmulatorPrefGetFloat(name);
+}
+s32 PrefInt(const char* name)
+{
+    return k4xEmulatorPrefGetInt(name);
+}
 
 DWORD WindowStyle()
 {
@@ -76,15 +94,24 @@ void SetConfigInt(const char* name, s32 value)
     k4xEmulatorConfigSet(name, text, true);
 }
 
-bool UseSkinGeometry() { return W()->skinShown && W()->skinBitmap != NULL; }
+bool UseSkinGeometry()
+{
+    return W()->skinShown && W()->skinBitmap != NULL;
+}
 
 }  // namespace
 
 extern "C" {
 
-HWND k4xSurfaceMainWindow(void) { return (HWND)G()->mainWindow; }
+HWND k4xSurfaceMainWindow(void)
+{
+    return (HWND)G()->mainWindow;
+}
 
-s32 k4xSurfaceWindowRotation(void) { return W()->rotateWindow ? (G()->deviceBlitDir & 3) : 0; }
+s32 k4xSurfaceWindowRotation(void)
+{
+    return W()->rotateWindow ? (G()->deviceBlitDir & 3) : 0;
+}
 
 u32 k4xSurfaceWindowWidth(void)
 {
@@ -112,14 +139,32 @@ float k4xSkinScaleY(void)
     return Turned() ? x : y;
 }
 
-s32 k4xSkinImageWidth(void) { return Turned() ? PrefInt("SkinImageHeight") : PrefInt("SkinImageWidth"); }
-s32 k4xSkinImageHeight(void) { return Turned() ? PrefInt("SkinImageWidth") : PrefInt("SkinImageHeight"); }
+s32 k4xSkinImageWidth(void)
+{
+    return Turned() ? PrefInt("SkinImageHeight") : PrefInt("SkinImageWidth");
+}
+s32 k4xSkinImageHeight(void)
+{
+    return Turned() ? PrefInt("SkinImageWidth") : PrefInt("SkinImageHeight");
+}
 
-s32 k4xScreenWidth(void) { return W()->modeSet ? W()->modeWidth : GetSystemMetrics(SM_CXSCREEN); }
-s32 k4xScreenHeight(void) { return W()->modeSet ? W()->modeHeight : GetSystemMetrics(SM_CYSCREEN); }
+s32 k4xScreenWidth(void)
+{
+    return W()->modeSet ? W()->modeWidth : GetSystemMetrics(SM_CXSCREEN);
+}
+s32 k4xScreenHeight(void)
+{
+    return W()->modeSet ? W()->modeHeight : GetSystemMetrics(SM_CYSCREEN);
+}
 
-bool k4xSurfaceGLDrawsOnMainWindow(void) { return false; }
-bool k4xSurfaceGLIsActive(void) { return false; }
+bool k4xSurfaceGLDrawsOnMainWindow(void)
+{
+    return false;
+}
+bool k4xSurfaceGLIsActive(void)
+{
+    return false;
+}
 
 int k4xSurfaceCreateWindow(void)
 {
@@ -166,7 +211,8 @@ int k4xSurfaceCreateWindow(void)
         if (!w->windowIsExternal) {
             SetWindowLongA(hwnd, GWL_STYLE, (LONG)style);
             HMENU old = GetMenu(hwnd);
-            HMENU menu = g->fullScreen || w->embedded ? NULL : LoadMenuA(module, MAKEINTRESOURCEA(kMenuResource));
+            HMENU menu =
+                g->fullScreen || w->embedded ? NULL : LoadMenuA(module, MAKEINTRESOURCEA(kMenuResource));
             SetMenu(hwnd, menu);
             if (old != NULL)
                 DestroyMenu(old);
@@ -513,8 +559,8 @@ int k4xSurfaceRenderOutput_platform(s32 display, bool useDirtyRect)
     const k4xSurfaceDirtyRect& r = g->dirtyRect;
     if (useDirtyRect && r.x1 != -1) {
         s32 x = r.x1, y = r.y1, rw = r.x2 - r.x1, rh = r.y2 - r.y1;
-        k4xSurfaceRotateRect(g->blitDir, (s32)g->userSurface.width, (s32)g->userSurface.height, &x, &y,
-                             &rw, &rh);
+        k4xSurfaceRotateRect(g->blitDir, (s32)g->userSurface.width, (s32)g->userSurface.height, &x, &y, &rw,
+                             &rh);
         // The rectangle is in the application's pixels; the doubled storage
         // has two of them each way.
         if (g->pixelDouble) {
@@ -562,11 +608,34 @@ void k4xSurfacePresent_platform(void)
         WORD bits = 32;
         const u32 format = b.pixelType & 0xFu;
         switch (format) {
-        case 1: red = 0xF00; green = 0xF0; blue = 0xF; bits = 16; break;
-        case 2: red = 0xF800; green = 0x7E0; blue = 0x1F; bits = 16; break;
-        case 3: red = 0x7C00; green = 0x3E0; blue = 0x1F; bits = 16; break;
-        case 4: red = 0x3F000; green = 0xFC0; blue = 0x3F; break;
-        case 5: red = 0xFF0000; green = 0xFF00; blue = 0xFF; break;
+        case 1:
+            red = 0xF00;
+            green = 0xF0;
+            blue = 0xF;
+            bits = 16;
+            break;
+        case 2:
+            red = 0xF800;
+            green = 0x7E0;
+            blue = 0x1F;
+            bits = 16;
+            break;
+        case 3:
+            red = 0x7C00;
+            green = 0x3E0;
+            blue = 0x1F;
+            bits = 16;
+            break;
+        case 4:
+            red = 0x3F000;
+            green = 0xFC0;
+            blue = 0x3F;
+            break;
+        case 5:
+            red = 0xFF0000;
+            green = 0xFF00;
+            blue = 0xFF;
+            break;
         default: break;
         }
         const bool known = b.pixels != NULL && red != 0 && k4xPixelTypeBytes(b.pixelType) == bits / 8u &&
@@ -584,8 +653,8 @@ void k4xSurfacePresent_platform(void)
             bmi.masks[2] = blue;
             RECT r;
             k4xSurfaceGetScreenRect(&r, 0);
-            StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, (int)b.width, (int)b.height,
-                          b.pixels, (const BITMAPINFO*)&bmi, DIB_RGB_COLORS, SRCCOPY);
+            StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, (int)b.width,
+                          (int)b.height, b.pixels, (const BITMAPINFO*)&bmi, DIB_RGB_COLORS, SRCCOPY);
         }
     } else if (w->offscreen[0] != NULL) {
         RECT r;

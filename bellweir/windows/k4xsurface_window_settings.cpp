@@ -19,8 +19,14 @@ k4xSurfaceWindowGlobals g_k4xSurfaceWindow;
 
 namespace {
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
+k4xSurfaceWindowGlobals* W()
+{
+    return &g_k4xSurfaceWindow;
+}
 
 bool g_ReapplyPending;
 
@@ -50,8 +56,14 @@ k4xPixelType DevicePixelType()
     return type;
 }
 
-void ConfigSet(const char* name, const char* value) { k4xEmulatorConfigSet(name, value, true); }
-void PrefSet(const char* name, const char* value) { k4xEmulatorPrefSet(name, value, true); }
+void ConfigSet(const char* name, const char* value)
+{
+    k4xEmulatorConfigSet(name, value, true);
+}
+void PrefSet(const char* name, const char* value)
+{
+    k4xEmulatorPrefSet(name, value, true);
+}
 
 // Step 1: the dual-screen preset of the command line.
 void DualScreenPreset()
@@ -156,8 +168,8 @@ static int WindowApply(void)
     w->skinShown = skin;
     if (skin)
         k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
-    w->rotateWindow = k4xEmulatorPrefGetInt("EmulatorRotateAgainstSurface") != 0 &&
-                        !k4xSurfaceGLDrawsOnMainWindow();
+    w->rotateWindow =
+        k4xEmulatorPrefGetInt("EmulatorRotateAgainstSurface") != 0 && !k4xSurfaceGLDrawsOnMainWindow();
 
     if (w->embedded) {
         d.width = (u32)w->hostWidth;
@@ -305,8 +317,8 @@ void k4xSurfaceSetHostWindow(HWND host, s32 width, s32 height)
 
 void k4xSurfaceWindowInstall(void)
 {
-    static const k4xSurfacePlatformOps ops = {WindowInit, WindowApply, WindowSettingChanged,
-                                              WindowReapply, WindowShow, WindowTerminate};
+    static const k4xSurfacePlatformOps ops = {WindowInit,    WindowApply, WindowSettingChanged,
+                                              WindowReapply, WindowShow,  WindowTerminate};
     k4xSurfaceSetPlatformOps(&ops);
 }
 

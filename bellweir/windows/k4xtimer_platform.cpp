@@ -8,7 +8,7 @@ extern "C" {
 
 u64 k4xTimerGetRawMs_platform(void)
 {
-    static LARGE_INTEGER frequency; // fixed at boot
+    static LARGE_INTEGER frequency;  // fixed at boot
     if (!frequency.QuadPart)
         QueryPerformanceFrequency(&frequency);
     LARGE_INTEGER counter;
@@ -78,4 +78,4 @@ void* k4xOSTlsGet_platform(u32 index)
     return TlsGetValue(index);
 }
 
-} // extern "C"
+}  // extern "C"

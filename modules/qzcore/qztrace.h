@@ -82,9 +82,9 @@ void QzTraceReset(void);
 
 // Assert modes of the group "Assert".
 typedef enum k4xAssertMode {
-    K4X_ASSERT_MODE_OFF = 0,    // not reported
-    K4X_ASSERT_MODE_DIALOG = 1, // reported with the assert dialog
-    K4X_ASSERT_MODE_TRACE = 2   // reported to the trace only; continue
+    K4X_ASSERT_MODE_OFF = 0,     // not reported
+    K4X_ASSERT_MODE_DIALOG = 1,  // reported with the assert dialog
+    K4X_ASSERT_MODE_TRACE = 2    // reported to the trace only; continue
 } k4xAssertMode;
 
 // Answers of QzAssertFailure, QzErrorShow and the boxes: QZ_ASSERT_CONTINUE,
@@ -145,9 +145,9 @@ typedef int (*QzBoxFn)(int type, const char* text);
 typedef void (*QzExitLoaderFn)(int code);
 
 QzConfigGetIntFn QzTraceSetConfigReader(QzConfigGetIntFn reader);
-QzTraceLineFn    QzTraceSetLineSink(QzTraceLineFn sink);
-void             QzTraceSetBoxes(QzBoxFn assertShow, QzBoxFn errorShow);
-QzExitLoaderFn   QzAssertSetExitLoader(QzExitLoaderFn exitLoader);
+QzTraceLineFn QzTraceSetLineSink(QzTraceLineFn sink);
+void QzTraceSetBoxes(QzBoxFn assertShow, QzBoxFn errorShow);
+QzExitLoaderFn QzAssertSetExitLoader(QzExitLoaderFn exitLoader);
 
 // The installed reader, for the other core services: 0 when found.
 int QzTraceConfigGetInt(const char* group, const char* name, int* out);
@@ -179,12 +179,12 @@ void QzTraceStateTerminate(void);
 
 // QZ_TRACE_TO(name, defaultOn, (fmt, ...)): the idiom on a channel whose
 // name string is only known at run time (the trace core's own tests).
-#define QZ_TRACE_TO(name, defaultOn, args)               \
-    do {                                                 \
-        if (QzTraceChannelOn((name), (defaultOn))) {     \
-            QzTraceSetChannel(name);                     \
-            QzTracePrintf args;                          \
-        }                                                \
+#define QZ_TRACE_TO(name, defaultOn, args)           \
+    do {                                             \
+        if (QzTraceChannelOn((name), (defaultOn))) { \
+            QzTraceSetChannel(name);                 \
+            QzTracePrintf args;                      \
+        }                                            \
     } while (0)
 
 #endif

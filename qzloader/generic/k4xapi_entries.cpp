@@ -42,14 +42,14 @@ struct SlotKind {
 // Each entry is chosen at compile time inside a template, so the names of
 // the other kinds (the EGL and GL functions, the reserved names) are never
 // referenced, whatever the optimisation.
-#define K4X_ENTRY(index, name, flags)                                          \
-    [](auto kind) -> void* {                                                   \
-        if constexpr (decltype(kind)::gl)                                      \
-            return (void*)&k4xGLUnavailable;                                   \
-        else if constexpr (decltype(kind)::reserved)                           \
-            return (void*)&k4xApiReservedSlot;                                 \
-        else                                                                   \
-            return (void*)&name;                                               \
+#define K4X_ENTRY(index, name, flags)                \
+    [](auto kind) -> void* {                         \
+        if constexpr (decltype(kind)::gl)            \
+            return (void*)&k4xGLUnavailable;         \
+        else if constexpr (decltype(kind)::reserved) \
+            return (void*)&k4xApiReservedSlot;       \
+        else                                         \
+            return (void*)&name;                     \
     }(SlotKind<IsGL(flags), IsReserved(#name)>{}),
 
 extern "C" void* const g_k4xApiImplementations[K4X_API_SLOT_COUNT] = {K4X_API_SLOTS(K4X_ENTRY)};

@@ -39,20 +39,13 @@ const char* OrNull(const char* s)
 
 // Architecture compatibility: rows the application's, columns the device's.
 const unsigned char kArchCompatible[14][14] = {
-    {1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
 // Whether a folder's listing holds an application: a name containing
@@ -99,7 +92,10 @@ int FindExecutable(char* name, size_t size)
             QZ_TRACE(LOADER, ("Found executable: %s", name));
             return 0;
         }
-        QzErrorShow("The executable specified in the VFG (%s) could not be found.  Searching data folder for executable.", name);
+        QzErrorShow(
+            "The executable specified in the VFG (%s) could not be found.  Searching data folder for "
+            "executable.",
+            name);
     } else {
         QZ_TRACE(LOADER, ("No gameExecutable in vfg files found, scanning data directory..."));
     }
@@ -108,7 +104,10 @@ int FindExecutable(char* name, size_t size)
     if (list == NULL) {
         k4xInternalCallEnd();
         QZ_TRACE(DEVICE, ("Unable to list loader directory"));
-        QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
+        QzErrorShow(
+            "No executable to load. Place an executable (%s) file in your data directory or use the VFG file "
+            "setting [K4X] GameExecutable=x",
+            ".k86");
         return 1;
     }
     char entry[256];
@@ -117,7 +116,9 @@ int FindExecutable(char* name, size_t size)
         size_t n = strlen(entry);
         if (n > 4 && strcmp(entry + n - 4, ".k86") == 0) {
             if (found) {
-                QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
+                QzErrorShow(
+                    "Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in "
+                    "app.vfg to specify which to load");
                 break;
             }
             snprintf(name, size, "%s", entry);
@@ -127,7 +128,10 @@ int FindExecutable(char* name, size_t size)
     k4xFileListClose(list);
     k4xInternalCallEnd();
     if (!found) {
-        QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
+        QzErrorShow(
+            "No executable to load. Place an executable (%s) file in your data directory or use the VFG file "
+            "setting [K4X] GameExecutable=x",
+            ".k86");
         return 1;
     }
     QZ_TRACE(LOADER, ("Found executable: %s", name));
@@ -161,8 +165,7 @@ s32 AutoStopCallback(void* systemData, void* userData)
 // After the application: the sound output is paused and recording stopped
 // there; neither service exists in this build, so there is nothing to do.
 void k4xExecAfterRun(void)
-{
-}
+{}
 
 }  // namespace
 
@@ -179,7 +182,8 @@ int k4xExecCheckAppFolder(char* out, int size)
 {
     char folder[K4X_DESKTOP_MODULE_PATH_SIZE];
     if (k4xDesktopGetNameOfCurrentDll_platform(folder, sizeof folder) == 0) {
-        k4xExecMessageBox_platform(NULL, "k4xDesktopGetNameOfCurrentDll failed!", "Tallowind", K4X_MB_ICONWARNING);
+        k4xExecMessageBox_platform(NULL, "k4xDesktopGetNameOfCurrentDll failed!", "Tallowind",
+                                   K4X_MB_ICONWARNING);
     } else {
         QzPathGetDirname(folder, folder);
         QZ_TRACE(LOADER_VERBOSE, ("scanning: %s", folder));
@@ -221,17 +225,17 @@ int k4xExecFindInitialApp(char* out)
         path[n] = '\0';
     }
     if (path[0] == '\0' || !ToHostRaw(path, out, K4X_FILE_DEVICE_PATH_SIZE)) {
-        QZ_TRACE(LOADER, ("The application's host path does not fit %d characters", K4X_FILE_HOST_PATH_SIZE - 1));
+        QZ_TRACE(LOADER,
+                 ("The application's host path does not fit %d characters", K4X_FILE_HOST_PATH_SIZE - 1));
         return 1;
     }
     return 0;
 }
 
-int k4xExecPushNext(const char* name, const char* root, const char* appendText,
-                    const char* prependText)
+int k4xExecPushNext(const char* name, const char* root, const char* appendText, const char* prependText)
 {
-    QZ_TRACE(DEVICE, ("k4xExecPushNext: %s [root=%s %p %p]", OrNull(name), OrNull(root),
-                              appendText, prependText));
+    QZ_TRACE(DEVICE,
+             ("k4xExecPushNext: %s [root=%s %p %p]", OrNull(name), OrNull(root), appendText, prependText));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (name != NULL) {
         if (strlen(name) >= sizeof copy)
@@ -295,12 +299,16 @@ void k4xExecCheckVersion(void)
         else if (d.appVersionMinor > 25)
             why = "Game minor version number is greater";
         if (why != NULL)
-            QzErrorShow("Game K4X version %d.%d.%d is incompatible with loader K4X version %d.%d.%d\n(%s)\nThere may be unexpected behaviour\n",
-                        d.appVersionMajor, d.appVersionMinor, 0, 4, 25, 1, why);
+            QzErrorShow(
+                "Game K4X version %d.%d.%d is incompatible with loader K4X version %d.%d.%d\n(%s)\nThere may "
+                "be unexpected behaviour\n",
+                d.appVersionMajor, d.appVersionMinor, 0, 4, 25, 1, why);
     }
     if (!k4xExecArchCompatible(d.appArch, deviceArch))
-        QzErrorShow("Architecture %s used by this application is not compatible with this device's architecture(%s). This application is likely to crash.",
-                    k4xDeviceGetArchName(d.appArch), k4xDeviceGetArchName(deviceArch));
+        QzErrorShow(
+            "Architecture %s used by this application is not compatible with this device's architecture(%s). "
+            "This application is likely to crash.",
+            k4xDeviceGetArchName(d.appArch), k4xDeviceGetArchName(deviceArch));
 }
 
 k4xExecHandle* k4xExecLoadApp(const char* path)
@@ -367,7 +375,9 @@ int k4xExecExecute(k4xExecHandle* handle)
         entry = (k4xEntryPoint)k4xLibraryGetSymbol(handle->module, "QzMain");
     QZ_TRACE(LOADER, ("QzK4XGetEntryPoint -> %p", (void*)entry));
     if (entry == NULL) {
-        QzErrorShow("Entry point (_QzMain/QzMain) in K4X X86 DLL not found\nPlease check your build environment for this application\n");
+        QzErrorShow(
+            "Entry point (_QzMain/QzMain) in K4X X86 DLL not found\nPlease check your build environment for "
+            "this application\n");
         QZ_TRACE(LOADER, ("k4xExecExecute QzK4XEntryPoint is NULL"));
         return 1;
     }

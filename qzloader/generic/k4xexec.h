@@ -8,8 +8,7 @@
 extern "C" {
 #endif
 
-int k4xExecPushNext(const char* name, const char* root, const char* appendText,
-                    const char* prependText);
+int k4xExecPushNext(const char* name, const char* root, const char* appendText, const char* prependText);
 // API slot: the texts pass only for applications built with 4.8 or later.
 int k4xDeviceExecPushNext(const char* name, const char* appendText, const char* prependText);
 // 0 found (out holds "raw://" + the host path, 256 bytes), 1 none.

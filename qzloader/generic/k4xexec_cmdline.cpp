@@ -27,8 +27,7 @@ struct Item {
 
 bool TooLong(const Item& item)
 {
-    return strlen(item.group) > kItemMax || strlen(item.key) > kItemMax ||
-           strlen(item.value) > kItemMax;
+    return strlen(item.group) > kItemMax || strlen(item.key) > kItemMax || strlen(item.value) > kItemMax;
 }
 
 void TraceSkipped(void)
@@ -63,12 +62,9 @@ const char* const kGroupForms[] = {
     " \" --%" ITEM "[^:]:%" ITEM "[^=]=%" ITEM "[^\"] \"%n",
 };
 const char* const kSingleDashForms[] = {
-    " -%" ITEM "[^:]:\"%" ITEM "[^\"]\"%n",
-    " -%" ITEM "[^:]: \"%" ITEM "[^\"]\"%n",
-    " -%" ITEM "[^:]:%" ITEM "s%n",
-    " -%" ITEM "[^:]: %" ITEM "s%n",
-    " \" -%" ITEM "[^:]:%" ITEM "[^\"] \"%n",
-    " \" -%" ITEM "[^:]: %" ITEM "[^\"] \"%n",
+    " -%" ITEM "[^:]:\"%" ITEM "[^\"]\"%n",   " -%" ITEM "[^:]: \"%" ITEM "[^\"]\"%n",
+    " -%" ITEM "[^:]:%" ITEM "s%n",           " -%" ITEM "[^:]: %" ITEM "s%n",
+    " \" -%" ITEM "[^:]:%" ITEM "[^\"] \"%n", " \" -%" ITEM "[^:]: %" ITEM "[^\"] \"%n",
 };
 
 void Store(const Item& item, int overwrite)

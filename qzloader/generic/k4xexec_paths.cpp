@@ -150,7 +150,8 @@ int k4xExecCheckK4XDir(void)
         return 0;
     char dir[256];
     if (k4xDesktopGetEnv_platform("K4X_DIR", dir, sizeof dir) != 0) {
-        QzErrorShow("Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
+        QzErrorShow(
+            "Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
         return 1;
     }
     char loader[K4X_DESKTOP_MODULE_PATH_SIZE];
@@ -161,8 +162,11 @@ int k4xExecCheckK4XDir(void)
     QzPathGetDirname(loader, loader);
     QzPathGetDirname(loader, loader);
     if (strcmp(dir, loader) != 0) {
-        QzErrorShow("Warning: K4X_DIR environment variable (%s) does not match the location of the loader (%s)\nIf you have changed SDK directory (e.g. by installing a new version of the SDK) pleaseclose Visual Studio and re-run the project vpj to ensure all settings have been updated.",
-                    dir, loader);
+        QzErrorShow(
+            "Warning: K4X_DIR environment variable (%s) does not match the location of the loader (%s)\nIf "
+            "you have changed SDK directory (e.g. by installing a new version of the SDK) pleaseclose Visual "
+            "Studio and re-run the project vpj to ensure all settings have been updated.",
+            dir, loader);
         return 1;
     }
     return 0;
@@ -192,10 +196,15 @@ int k4xExecSetupPaths(void)
         }
         char banner[512];
         snprintf(banner, sizeof banner,
-                 "\n\n******************************************************************************\nData directory %s ",
+                 "\n\n******************************************************************************\nData "
+                 "directory %s ",
                  data);
         k4xExecOutputDebugString_platform(banner);
-        k4xExecOutputDebugString_platform("does not exist\nAll file operations will fail without a data directory\nTo enable file operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define an alternative data directory\n******************************************************************************\n");
+        k4xExecOutputDebugString_platform(
+            "does not exist\nAll file operations will fail without a data directory\nTo enable file "
+            "operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define "
+            "an alternative data "
+            "directory\n******************************************************************************\n");
         if (k4xDebugIsDebuggerPresent())
             k4xDeviceYield(1000);
         k4xFileSetDrive("rom://", NULL);
@@ -204,16 +213,21 @@ int k4xExecSetupPaths(void)
     }
     // An application folder too long for the ROM folder is refused, not cut.
     char folder[K4X_DESKTOP_MODULE_PATH_SIZE + 16];
-    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0 && strlen(WithoutRaw(folder)) < sizeof g_romFolder) {
-        k4xExecOutputDebugString_platform("App in current directory. Using current directory for game data\n");
+    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0 &&
+        strlen(WithoutRaw(folder)) < sizeof g_romFolder) {
+        k4xExecOutputDebugString_platform(
+            "App in current directory. Using current directory for game data\n");
         k4xExecSetDataFolders(WithoutRaw(folder), NULL);
         return 0;
     }
     char cwd[256];
     if (k4xDesktopGetCwd_platform(cwd, sizeof cwd) == NULL)
         cwd[0] = '\0';
-    QzErrorShow("Can't get application executable from command line\nCan't find application (.k86 file or app.vfg) in current directory (%s).\n\nEither use command line option -dll to specify an application executable\nOr place an application (.k86 file and app.vfg) in the current directory",
-                cwd);
+    QzErrorShow(
+        "Can't get application executable from command line\nCan't find application (.k86 file or app.vfg) "
+        "in current directory (%s).\n\nEither use command line option -dll to specify an application "
+        "executable\nOr place an application (.k86 file and app.vfg) in the current directory",
+        cwd);
     return 1;
 }
 
@@ -289,8 +303,8 @@ int k4xExecReadConfigFiles(void)
             if (!GetCommandLineSetting(key, value))
                 continue;
             QZ_TRACE(LOADER, (key[0] == 'g' ? "Loading game-vfg from command line specified location %s"
-                                                     : "Loading app-vfg from command line specified location %s",
-                                      value));
+                                            : "Loading app-vfg from command line specified location %s",
+                              value));
             snprintf(path, sizeof path, "raw://%s", value);
             file = OpenInternal(path, "rb");
             if (file != NULL)
@@ -335,7 +349,8 @@ int k4xExecReadConfigFiles(void)
             snprintf(key, sizeof key, "%s-vfg2", word);
             if (!GetCommandLineSetting(key, value))
                 continue;
-            for (int n = 2; GetCommandLineSetting(key, value); snprintf(key, sizeof key, "%s-vfg%d", word, ++n)) {
+            for (int n = 2; GetCommandLineSetting(key, value);
+                 snprintf(key, sizeof key, "%s-vfg%d", word, ++n)) {
                 snprintf(path, sizeof path, "raw://%s", value);
                 k4xFile* extra = OpenInternal(path, "rb");
                 if (extra == NULL)

@@ -111,8 +111,7 @@ void k4xExecStackDump(void)
     const k4xExecStack& s = Stack();
     QZ_TRACE(LOADER_VERBOSE, ("Dumping ExecStack: %d", s.count));
     for (int i = 0; i < s.count; ++i)
-        QZ_TRACE(LOADER_VERBOSE,
-                 ("  %d: %s [root=%s]", i, s.entries[i].path, s.entries[i].root));
+        QZ_TRACE(LOADER_VERBOSE, ("  %d: %s [root=%s]", i, s.entries[i].path, s.entries[i].root));
 }
 
 }  // extern "C"

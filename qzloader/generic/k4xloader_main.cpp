@@ -39,12 +39,10 @@ const k4xDeviceInitFlags kAllButMemory = 0xFFFDFFFFu;
 // The remote-control link is not part of this build: nothing to allow or
 // close.
 void k4xExecAllowRemoteControl(void)
-{
-}
+{}
 
 void k4xExecCloseRemoteControl(void)
-{
-}
+{}
 
 int UiOnlyMode(void)
 {

@@ -161,8 +161,7 @@ void k4xExecSplashProgress(int progress)
         k4xKeyboardUpdate();
     }
     for (;;) {
-        QZ_TRACE(LOADER_VERBOSE,
-                 ("progress callback loop (%d)", (int)(k4xTimerGetUST() - g->splashStartMs)));
+        QZ_TRACE(LOADER_VERBOSE, ("progress callback loop (%d)", (int)(k4xTimerGetUST() - g->splashStartMs)));
         k4xDeviceYield(0);
         if (k4xDeviceCheckQuitRequest())
             return;
@@ -179,8 +178,8 @@ void k4xExecSplashProgress(int progress)
             break;
     }
     if (progress == -2)
-        QZ_TRACE(SURFACE_VERBOSE, ("Final progress callback. Time elapsed = %d",
-                                            (int)(k4xTimerGetUST() - g->splashStartMs)));
+        QZ_TRACE(SURFACE_VERBOSE,
+                 ("Final progress callback. Time elapsed = %d", (int)(k4xTimerGetUST() - g->splashStartMs)));
     QZ_TRACE(LOADER_VERBOSE, ("done progress callback"));
 }
 

@@ -110,7 +110,10 @@ FakeError fakeTakeError()
 
 extern "C" {
 
-s32 k4xDeviceGetInt(s32 property) { return property == 13 ? fake().osVersion : 0; }
+s32 k4xDeviceGetInt(s32 property)
+{
+    return property == 13 ? fake().osVersion : 0;
+}
 const char* k4xDeviceGetString(s32 property)
 {
     return property == 2 ? fake().idString.c_str() : "";
@@ -122,11 +125,14 @@ void* k4xMallocLoader(s32 size)
         return nullptr;
     return calloc(1, (size_t)size);
 }
-void k4xFreeLoader(void* p) { free(p); }
+void k4xFreeLoader(void* p)
+{
+    free(p);
+}
 
 u32 k4xSurfaceQuantiseSize(u32 size)
 {
-    static const u32 sizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
+    static const u32 sizes[] = {128, 176, 208, 220, 240, 288,  320,  352,  416,  480,  512, 540,
                                 600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
     for (u32 s : sizes)
         if (s >= size)
@@ -160,7 +166,10 @@ s32 k4xFileGetChar(k4xFile* file)
     }
     return (unsigned char)f->text[f->at++];
 }
-s32 k4xFileEOF(k4xFile* file) { return ((FakeFile*)file)->eof ? 1 : 0; }
+s32 k4xFileEOF(k4xFile* file)
+{
+    return ((FakeFile*)file)->eof ? 1 : 0;
+}
 s32 k4xFileClose(k4xFile* file)
 {
     delete (FakeFile*)file;
@@ -184,7 +193,7 @@ int k4xDesktopGetK4XDir_platform(char* out, s32 size)
 bool k4xEmulatorAskRestart_platform(void)
 {
     if (fake().restartAnswer < 0)
-        abort();   // a question no test expects
+        abort();  // a question no test expects
     return fake().restartAnswer == 1;
 }
 #endif

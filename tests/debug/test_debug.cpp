@@ -96,8 +96,8 @@ TEST_F(Debug, LinesReachTheTraceFileStampedAndTheDebuggerOutput)
     Start();
     // The start line is traced before the file is named: debugger only.
     ASSERT_FALSE(fakes::debuggerOutput.empty());
-    EXPECT_TRUE(std::regex_match(fakes::debuggerOutput[0],
-                                 std::regex(std::string(kStamp) + "-- START TRACE --\n")))
+    EXPECT_TRUE(
+        std::regex_match(fakes::debuggerOutput[0], std::regex(std::string(kStamp) + "-- START TRACE --\n")))
         << fakes::debuggerOutput[0];
     QzTraceSetChannel(QZ_TRACE_NAME(FILE));
     QzTracePrintf("opened %s", "rom://a.txt");
@@ -229,7 +229,10 @@ TEST_F(Debug, TheFirstRingLineGoesToSlotOne)
 TEST_F(Debug, Properties)
 {
     Start();
-    struct { s32 property; s32 value; } gets[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 6}, {6, 9}};
+    struct {
+        s32 property;
+        s32 value;
+    } gets[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 6}, {6, 9}};
     for (auto& t : gets)
         EXPECT_EQ(k4xDebugGetInt(t.property), t.value) << t.property;
     EXPECT_EQ(k4xErrorGet(K4X_DEVICE_DEBUG), 0);
@@ -267,7 +270,7 @@ struct BoxCase {
     const char* name;
     std::map<std::string, int> settings;
     bool onlyStopModes;
-    int assertAnswer;   // -1: the dialog is shown
+    int assertAnswer;  // -1: the dialog is shown
     int errorAnswer;
 };
 
@@ -279,7 +282,11 @@ TEST_F(Debug, BoxModesAreDecidedWithoutADialog)
         {"ErrorDontStop continues errors", {{"ErrorDontStop", 1}}, false, -1, 0},
         {"ErrorDontStop beats AutoStop for errors", {{"ErrorDontStop", 1}, {"AutoStop", 3}}, false, 1, 0},
         {"AutoStop -1 is off", {{"AutoStop", -1}}, false, -1, -1},
-        {"the command-line stage reads only the stop modes", {{"AssertDontStop", 1}, {"AutoStop", 0}}, true, 1, 1},
+        {"the command-line stage reads only the stop modes",
+         {{"AssertDontStop", 1}, {"AutoStop", 0}},
+         true,
+         1,
+         1},
         {"Assertions 0 answers continue", {{"Assertions", 0}, {"AutoStop", 0}}, false, 0, 1},
     };
     for (const BoxCase& c : cases) {

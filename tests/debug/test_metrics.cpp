@@ -95,7 +95,8 @@ TEST_F(Metrics, RefusedNamesCreateNothingAndTouchNothing)
     k4xMetricsAddInt(longName.c_str(), 1);
     k4xMetricsSetInt("", 1);
     k4xMetricsSetString(longName.c_str(), "t");
-    k4xMetricsRegisterCallback("", [](s64* out, void*) { *out = 1; }, nullptr);
+    k4xMetricsRegisterCallback(
+        "", [](s64* out, void*) { *out = 1; }, nullptr);
     EXPECT_EQ(k4xMetricsGetList()->count, 0u);
     ASSERT_EQ(fakes::asserts.size(), 4u);
     for (const auto& a : fakes::asserts) {
@@ -140,10 +141,13 @@ TEST_F(Metrics, CallbackMetricsArePolledAndRaiseThePeak)
 {
     static int calls;
     calls = 0;
-    k4xMetricsRegisterCallback("cb", [](s64* out, void* data) {
-        calls++;
-        *out = *(s64*)data;
-    }, new s64(41));
+    k4xMetricsRegisterCallback(
+        "cb",
+        [](s64* out, void* data) {
+            calls++;
+            *out = *(s64*)data;
+        },
+        new s64(41));
     k4xMetric* m = k4xMetricsFind("cb");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->type, METRIC_CALLBACK);
@@ -159,7 +163,8 @@ TEST_F(Metrics, CallbackMetricsArePolledAndRaiseThePeak)
     EXPECT_EQ(m->peak, 77);
     delete (s64*)m->userData;
     // A second registration on the same name changes nothing.
-    k4xMetricsRegisterCallback("cb", [](s64* out, void*) { *out = 1; }, nullptr);
+    k4xMetricsRegisterCallback(
+        "cb", [](s64* out, void*) { *out = 1; }, nullptr);
     EXPECT_EQ(fakes::asserts.back().message, "Setting callback for existing metric");
 }
 
@@ -167,15 +172,21 @@ TEST_F(Metrics, ACallbackMayRemoveItsOwnMetricOrTheWholeTree)
 {
     // Under the sanitizers a peak written after the removal is a
     // use-after-free.
-    k4xMetricsRegisterCallback("self", [](s64* out, void*) {
-        k4xMetricsRemove("self");
-        *out = 5;
-    }, nullptr);
+    k4xMetricsRegisterCallback(
+        "self",
+        [](s64* out, void*) {
+            k4xMetricsRemove("self");
+            *out = 5;
+        },
+        nullptr);
     k4xMetricsSetInt("tree/keep", 1);
-    k4xMetricsRegisterCallback("tree/cb", [](s64* out, void*) {
-        k4xMetricsRemove("tree");
-        *out = 6;
-    }, nullptr);
+    k4xMetricsRegisterCallback(
+        "tree/cb",
+        [](s64* out, void*) {
+            k4xMetricsRemove("tree");
+            *out = 6;
+        },
+        nullptr);
     EXPECT_EQ(k4xMetricsGetInt("self"), 5);
     EXPECT_EQ(k4xMetricsFind("self"), nullptr);
     EXPECT_EQ(k4xMetricsGetInt("tree/cb"), 6);

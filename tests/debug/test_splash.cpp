@@ -31,7 +31,7 @@ namespace {
 // A 176 x 208 RGB565 surface, the same record as user and device surface.
 const int kW = 176, kH = 208;
 std::vector<u16> g_pixels;
-u64 g_clock;          // ms, advanced 10 ms by every yield
+u64 g_clock;  // ms, advanced 10 ms by every yield
 int g_yields;
 int g_shows;
 int g_blits;
@@ -189,12 +189,12 @@ TEST_F(Splash, DebugSplashPrintsItsLinesOnWhite)
     EXPECT_TRUE(RowHas(28, 7, kDarkRed));
     EXPECT_FALSE(RowHas(37, 9, kDarkRed));
     EXPECT_TRUE(RowHas(46, 7, kDarkBlue));
-    EXPECT_TRUE(RowHas(55, 7, kBlack));        // "4.3.7 [257366]"
-    EXPECT_TRUE(RowHas(68, 7, kDarkBlue));     // d + h: Build Date
-    EXPECT_TRUE(RowHas(90, 7, kDarkBlue));     // d + 2h: Location
-    EXPECT_TRUE(RowHas(126, 7, kDarkBlue));    // e: OS
-    EXPECT_TRUE(RowHas(144, 7, kDarkBlue));    // e + 2L: Device ID
-    EXPECT_FALSE(RowHas(153, 9, kDarkBlue));   // no device name
+    EXPECT_TRUE(RowHas(55, 7, kBlack));       // "4.3.7 [257366]"
+    EXPECT_TRUE(RowHas(68, 7, kDarkBlue));    // d + h: Build Date
+    EXPECT_TRUE(RowHas(90, 7, kDarkBlue));    // d + 2h: Location
+    EXPECT_TRUE(RowHas(126, 7, kDarkBlue));   // e: OS
+    EXPECT_TRUE(RowHas(144, 7, kDarkBlue));   // e + 2L: Device ID
+    EXPECT_FALSE(RowHas(153, 9, kDarkBlue));  // no device name
     EXPECT_TRUE(Traced("LOADER: displaying splash-screen"));
 }
 

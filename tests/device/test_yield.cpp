@@ -57,7 +57,7 @@ protected:
     void Post(UINT n) { PostMessageA(window(), WM_APP + n, 0, 0); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Yield, ShortYieldsRunOnlyTheTimersAndOnlyWhenTheClockMoved)
 {
@@ -290,7 +290,7 @@ protected:
     std::vector<u16> pixels_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Suspend, PausesDrawsTheScreenAndResumesOnTheMenuRequest)
 {
@@ -340,8 +340,8 @@ TEST_F(Suspend, AQuitEndsItAndTheDeviceStaysQuitting)
     });
     k4xDevicePumpMessages(0);
     t.join();
-    EXPECT_EQ(1, s_deviceEvents[2]);                // quit notification
-    EXPECT_EQ(1, s_deviceEvents[1]);                // still unpaused
+    EXPECT_EQ(1, s_deviceEvents[2]);  // quit notification
+    EXPECT_EQ(1, s_deviceEvents[1]);  // still unpaused
     EXPECT_EQ(K4X_DEVICE_STATE_QUITTING, k4xDeviceGetInt(K4X_DEVICE_STATE));
     EXPECT_TRUE(k4xDeviceCheckQuitRequest());
 }

@@ -43,8 +43,7 @@ std::string UnixPath(const std::string& windowsPath);
 // Runs a /bin/sh script, its output into *output. A Unix program started
 // by Wine leaves no process handle to wait on: the script writes its exit
 // status into a file in dir, which is polled. -1 on failure or time-out.
-int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs,
-             std::string* output);
+int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs, std::string* output);
 
 // The screen position of a client-area point of the window.
 POINT ClientToScreenPoint(HWND window, int x, int y);

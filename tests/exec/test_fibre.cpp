@@ -119,8 +119,7 @@ TEST_F(FibreTest, ExitIsRefusedFromTheMainFibreAndToItself)
     EXPECT_EQ(k4xFibreGetCurrent(), main);
     EXPECT_TRUE(k4xFibreIsValid(main));
     ASSERT_FALSE(AssertBoxes().empty());
-    EXPECT_NE(AssertBoxes().back().find("You can't exit the fibre from the main thread"),
-              std::string::npos);
+    EXPECT_NE(AssertBoxes().back().find("You can't exit the fibre from the main thread"), std::string::npos);
 
     AssertBoxes().clear();
     k4xFibreSwitch(main);
@@ -155,4 +154,4 @@ TEST_F(FibreTest, ExitAbandonsTheFibreAndFreesItsEntry)
     EXPECT_NE(g, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -89,7 +89,8 @@ TEST_F(FileDesktop, EnvironmentAndFolders)
 
 TEST_F(FileDesktop, LibrariesLoadByHostOrDevicePath)
 {
-    ASSERT_TRUE(k4xtest::CopyFileTo(k4xtest::JoinPath(k4xtest::BinDir(), "file_probe.dll"), Rom("romprobe.dll")));
+    ASSERT_TRUE(
+        k4xtest::CopyFileTo(k4xtest::JoinPath(k4xtest::BinDir(), "file_probe.dll"), Rom("romprobe.dll")));
     void* m = k4xLibraryLoad("romprobe.dll");  // only in the ROM data folder
     ASSERT_NE(nullptr, m);
     typedef int (*AnswerFn)(void);

@@ -24,10 +24,10 @@ const char kTitle[] = "k4x input platform test";
 bool Xdotool(const std::string& arguments)
 {
     static int s_calls;
-    const std::string done = "/tmp/k4x_input_xdotool_" + std::to_string(GetCurrentProcessId()) + "_" +
-                             std::to_string(++s_calls);
-    std::string line = "sh -c \"xdotool " + arguments + " >/dev/null 2>&1; echo $? >" + done + ".tmp; mv " + done +
-                       ".tmp " + done + "\"";
+    const std::string done =
+        "/tmp/k4x_input_xdotool_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++s_calls);
+    std::string line = "sh -c \"xdotool " + arguments + " >/dev/null 2>&1; echo $? >" + done + ".tmp; mv " +
+                       done + ".tmp " + done + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -77,8 +77,8 @@ protected:
         wc.hInstance = GetModuleHandleA(NULL);
         wc.lpszClassName = "K4xInputTest";
         RegisterClassA(&wc);
-        window_ = CreateWindowA("K4xInputTest", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 240, 320, NULL,
-                                NULL, wc.hInstance, NULL);
+        window_ = CreateWindowA("K4xInputTest", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 240, 320,
+                                NULL, NULL, wc.hInstance, NULL);
         ASSERT_NE(nullptr, window_);
         g_k4xSurfaceGlobals.mainWindow = window_;
         Pump(200);

@@ -69,9 +69,9 @@ TEST_F(KeyMapTest, PCKeyTable)
     const struct {
         const char* name;
         s32 scanCode;
-    } cases[] = {{"None", 0},       {"A", 30},          {"Return", 28},     {"#", 240},       {"`", 241},
-                 {"Num Pad 0", 82}, {"Num Pad Enter", 156}, {"Delete", 211}, {"End", 207},     {"F12", 88},
-                 {"return", -1},    {"Enter", -1}};
+    } cases[] = {{"None", 0},  {"A", 30},         {"Return", 28},         {"#", 240},
+                 {"`", 241},   {"Num Pad 0", 82}, {"Num Pad Enter", 156}, {"Delete", 211},
+                 {"End", 207}, {"F12", 88},       {"return", -1},         {"Enter", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(c.scanCode, k4xKeyboardPCKeyScanCode(c.name)) << c.name;
     EXPECT_STREQ("End", k4xPCKeyTable[K4X_PC_KEYS - 1].name);
@@ -83,10 +83,10 @@ TEST_F(KeyMapTest, FixedKeys)
     const struct {
         u32 scanCode;
         std::vector<u32> keys;
-    } cases[] = {{1, {1}},     {11, {13}},   {2, {14}},   {30, {23}},   {44, {48}},  {59, {73, 49}},
-                 {60, {72, 50}}, {68, {58}},  {87, {97}},  {82, {59}},   {73, {68}},  {156, {78, 71}},
-                 {54, {102}},  {184, {101}}, {43, {107}}, {197, {124}}, {203, {9}},  {200, {10}},
-                 {211, {79, 123}}, {70, {}},  {55, {77}},  {41, {}}};
+    } cases[] = {{1, {1}},         {11, {13}},   {2, {14}},   {30, {23}},   {44, {48}}, {59, {73, 49}},
+                 {60, {72, 50}},   {68, {58}},   {87, {97}},  {82, {59}},   {73, {68}}, {156, {78, 71}},
+                 {54, {102}},      {184, {101}}, {43, {107}}, {197, {124}}, {203, {9}}, {200, {10}},
+                 {211, {79, 123}}, {70, {}},     {55, {77}},  {41, {}}};
     for (const auto& c : cases) {
         Keys keys = Tap(c.scanCode);
         std::vector<u32> down;
@@ -169,9 +169,10 @@ TEST_F(KeyMapTest, VolumeKeysAndBacklight)
 
 TEST_F(KeyMapTest, PlatformNamesAndProperties)
 {
-    const char* const names[25] = {"RCtrl", "RAlt", "RShift", "`", ",", ".", "/", "\\", ";", "'", "[", "]", "=",
-                                   "-", "CapsLock", "NumPad .", "NumPad /", "NumLock", "Insert", "Home", "PageUp",
-                                   "PageDown", "End", "Del", "Pause"};
+    const char* const names[25] = {"RCtrl",    "RAlt",     "RShift",   "`",       ",",      ".",    "/",
+                                   "\\",       ";",        "'",        "[",       "]",      "=",    "-",
+                                   "CapsLock", "NumPad .", "NumPad /", "NumLock", "Insert", "Home", "PageUp",
+                                   "PageDown", "End",      "Del",      "Pause"};
     for (k4xKey k = 100; k <= 124; ++k) {
         char buf[16];
         memset(buf, 'x', sizeof buf);

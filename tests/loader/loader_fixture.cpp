@@ -64,10 +64,8 @@ void LoaderTest::SetUp()
         k4xMetricsCreateStore();
         k4xLoaderRegisterServices();
         s_profiles.reset(new k4xtest::TempDir());
-        k4xtest::WriteFile(*s_profiles / "configdb.vfg",
-                           "DeviceArch = Type=int, Default=\"0\"\n");
-        k4xtest::WriteFile(*s_profiles / "preferencesdb.vfg",
-                           "WindowTitle = Type=string, Default=\"Sim\"\n");
+        k4xtest::WriteFile(*s_profiles / "configdb.vfg", "DeviceArch = Type=int, Default=\"0\"\n");
+        k4xtest::WriteFile(*s_profiles / "preferencesdb.vfg", "WindowTitle = Type=string, Default=\"Sim\"\n");
     }
     s_lines.clear();
     s_asserts.clear();

@@ -86,11 +86,16 @@ TEST_F(ApiTableTest, NamesAreInByteOrderWithHashesWithoutFolding)
     struct {
         int index;
         const char* name;
-    } const kNames[] = {{0, "eglBindAPI"},          {33, "eglWaitNative"},
-                        {34, "glActiveTexture"},    {260, "glWeightPointerOES"},
-                        {261, "k4xAccelerometerGetError"}, {327, "k4xDeviceExecPushNext"},
-                        {328, "k4xDeviceExit"},     {382, "k4xGLUnavailable"},
-                        {403, "k4xKeyboardUpdate"}, {408, "k4xMalloc"},
+    } const kNames[] = {{0, "eglBindAPI"},
+                        {33, "eglWaitNative"},
+                        {34, "glActiveTexture"},
+                        {260, "glWeightPointerOES"},
+                        {261, "k4xAccelerometerGetError"},
+                        {327, "k4xDeviceExecPushNext"},
+                        {328, "k4xDeviceExit"},
+                        {382, "k4xGLUnavailable"},
+                        {403, "k4xKeyboardUpdate"},
+                        {408, "k4xMalloc"},
                         {510, "k4xVideoUnRegister"}};
     for (const auto& n : kNames)
         EXPECT_STREQ(n.name, g_k4xApiNames[n.index]);

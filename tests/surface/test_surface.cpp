@@ -17,7 +17,10 @@
 
 namespace {
 
-k4xSurfaceGlobals& G() { return g_k4xSurfaceGlobals; }
+k4xSurfaceGlobals& G()
+{
+    return g_k4xSurfaceGlobals;
+}
 
 struct Notified {
     int blitCalls = 0;
@@ -115,8 +118,9 @@ TEST_F(SurfaceTest, DeviceSettingsShapeTheDeviceSurface)
     g_fake.config["SurfacePitch"] = 400;
     Start();
     ASSERT_EQ(1u, g_fake.boxes.size());
-    EXPECT_NE(std::string::npos,
-              g_fake.boxes[0].find("Unrecognised <[ PixelType> setting (RGB5551)\nValid settings:-\nRGB444\n"));
+    EXPECT_NE(
+        std::string::npos,
+        g_fake.boxes[0].find("Unrecognised <[ PixelType> setting (RGB5551)\nValid settings:-\nRGB444\n"));
     EXPECT_EQ((s32)K4X_PIXELTYPE_RGB565, k4xSurfaceGetInt(6));
     EXPECT_EQ(400, k4xSurfaceGetInt(7));
     EXPECT_EQ(1, k4xSurfaceGetInt(11));
@@ -348,15 +352,18 @@ TEST_F(SurfaceTest, PropertiesConversionAndDisplays)
     EXPECT_NE(std::string::npos, g_fake.asserts[0].find("Surface size 5000 is too large to quantise"));
 
     // ConvertRGB(0xFF, 0x80, 0x01) packs with the user surface's type.
-    const struct { k4xPixelType type; u32 value; } packs[] = {
-        {K4X_PIXELTYPE_RGB444, 0xF80},        {K4X_PIXELTYPE_RGB565, 0xFC00},
-        {K4X_PIXELTYPE_RGB555, 0xFE00},       {K4X_PIXELTYPE_RGB5551, 0xFC00},
+    const struct {
+        k4xPixelType type;
+        u32 value;
+    } packs[] = {
+        {K4X_PIXELTYPE_RGB444, 0xF80},         {K4X_PIXELTYPE_RGB565, 0xFC00},
+        {K4X_PIXELTYPE_RGB555, 0xFE00},        {K4X_PIXELTYPE_RGB5551, 0xFC00},
         {K4X_PIXELTYPE_RGB888_3B, 0xFFFF8001}, {K4X_PIXELTYPE_RGB666, 0xFF03F800},
-        {K4X_PIXELTYPE_RGB888, 0xFFFF8001},   {K4X_PIXELTYPE_XRGB888, 0xFF8001FF},
-        {K4X_PIXELTYPE_BGR444, 0x8F},         {K4X_PIXELTYPE_BGR565, 0x41F},
-        {K4X_PIXELTYPE_BGR555, 0x821F},       {K4X_PIXELTYPE_BGR5551, 0x43E},
+        {K4X_PIXELTYPE_RGB888, 0xFFFF8001},    {K4X_PIXELTYPE_XRGB888, 0xFF8001FF},
+        {K4X_PIXELTYPE_BGR444, 0x8F},          {K4X_PIXELTYPE_BGR565, 0x41F},
+        {K4X_PIXELTYPE_BGR555, 0x821F},        {K4X_PIXELTYPE_BGR5551, 0x43E},
         {K4X_PIXELTYPE_BGR888_3B, 0xFF0180FF}, {K4X_PIXELTYPE_BGR666, 0xFF00083F},
-        {K4X_PIXELTYPE_BGR888, 0xFF0180FF},   {K4X_PIXELTYPE_XBGR888, 0x0180FFFF},
+        {K4X_PIXELTYPE_BGR888, 0xFF0180FF},    {K4X_PIXELTYPE_XBGR888, 0x0180FFFF},
     };
     for (const auto& p : packs) {
         ASSERT_EQ(0, k4xSurfaceSetup(p.type, 0, NULL, K4X_BLITDIR_NORMAL));

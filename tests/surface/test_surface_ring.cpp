@@ -30,7 +30,10 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-void Poke(volatile u8* p, u8 v) { *p = v; }
+void Poke(volatile u8* p, u8 v)
+{
+    *p = v;
+}
 
 TEST(SurfaceRing, GuardBytesAndStalePointersOnGuardedMemory)
 {

@@ -31,7 +31,8 @@ struct AppRun {
         ASSERT_TRUE(InstallLauncher(install));
         std::string data = dir / "data";
         CreateDirectoryA(data.c_str(), NULL);
-        for (const char* name : {"sys_write", "sys_chain", "sys_second", "sys_third", "sys_newer", "sys_fault"})
+        for (const char* name :
+             {"sys_write", "sys_chain", "sys_second", "sys_third", "sys_newer", "sys_fault"})
             ASSERT_TRUE(CopyFileTo(JoinPath(JoinPath(BinDir(), "sysapps"), std::string(name) + ".k86"),
                                    JoinPath(data, std::string(name) + ".k86")));
         ASSERT_TRUE(WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n" + vfg));
@@ -61,12 +62,13 @@ TEST(System, QueuedApplicationsRunLastInFirstOutAndSeeTheExitCode)
     r.Start("sys_chain");
     ASSERT_TRUE(r.result.finished);
     // The chain set 300: the next application reads its low byte, 44.
-    EXPECT_EQ("chain prev=0\n"
-              "push4=1 err=2 K4X_DEVICE_ERR_TOO_MANY in k4xDeviceExecPushNext - Exec Stack is Full.\n"
-              "second prev=44\n"
-              "third prev=7\n"
-              "second prev=9\n",
-              r.order)
+    EXPECT_EQ(
+        "chain prev=0\n"
+        "push4=1 err=2 K4X_DEVICE_ERR_TOO_MANY in k4xDeviceExecPushNext - Exec Stack is Full.\n"
+        "second prev=44\n"
+        "third prev=7\n"
+        "second prev=9\n",
+        r.order)
         << r.trace;
 }
 
@@ -126,8 +128,9 @@ TEST(System, MissingDataFolderEndsTheRun)
 {
     TempDir dir;
     ASSERT_TRUE(InstallLauncher(dir));
-    RunResult r = RunLauncher(dir, "--dll=x.k86 --data=" + (dir / "nothere") +
-                                       " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1", 60000);
+    RunResult r = RunLauncher(
+        dir, "--dll=x.k86 --data=" + (dir / "nothere") + " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1",
+        60000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(0u, r.exitCode);
 }

@@ -65,7 +65,8 @@ TEST_F(MainWindowTest, CharactersGoToTheKeyboardQueue)
     ASSERT_EQ(2u, world().Events(13, 1).size());
     EXPECT_EQ('a', world().Events(13, 1)[0].data[0]);
     // The menu hook saw them first.
-    EXPECT_NE(world().uiMessages.end(), std::find(world().uiMessages.begin(), world().uiMessages.end(), (unsigned)WM_CHAR));
+    EXPECT_NE(world().uiMessages.end(),
+              std::find(world().uiMessages.begin(), world().uiMessages.end(), (unsigned)WM_CHAR));
 }
 
 TEST_F(MainWindowTest, ButtonsReachThePointerAtSurfacePositions)
@@ -304,8 +305,8 @@ TEST_F(MainWindowTest, CtrlDragSnapsToWholeMultiplesOfTheSurface)
     k4xMainWindowSetKeyState(Keys);
     struct Case {
         bool shift;
-        s32 width, height;   // dragged window size
-        s32 nx, ny;          // client multiples expected
+        s32 width, height;  // dragged window size
+        s32 nx, ny;         // client multiples expected
     } cases[] = {
         {false, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 2, 3},
         {false, borderW + 176 * 2 + 100, borderH + 208 + 10, 3, 1},

@@ -91,14 +91,10 @@ struct TypeCase {
 };
 
 const TypeCase kTypes[] = {
-    {"RGB565", K4X_PIXELTYPE_RGB565, 0xF800, 0xF80000},
-    {"RGB565", K4X_PIXELTYPE_RGB565, 0x07E0, 0x00FC00},
-    {"RGB444", K4X_PIXELTYPE_RGB444, 0x0F00, 0xF00000},
-    {"RGB555", K4X_PIXELTYPE_RGB555, 0x03E0, 0x00F800},
-    {"RGB666", K4X_PIXELTYPE_RGB666, 0x3F000, 0xFC0000},
-    {"RGB888", K4X_PIXELTYPE_RGB888, 0xFF8040, 0xFF8040},
-    {"BGR565", K4X_PIXELTYPE_BGR565, 0xF800, 0x0000F8},
-    {"BGR888", K4X_PIXELTYPE_BGR888, 0xFF8040, 0x4080FF},
+    {"RGB565", K4X_PIXELTYPE_RGB565, 0xF800, 0xF80000},  {"RGB565", K4X_PIXELTYPE_RGB565, 0x07E0, 0x00FC00},
+    {"RGB444", K4X_PIXELTYPE_RGB444, 0x0F00, 0xF00000},  {"RGB555", K4X_PIXELTYPE_RGB555, 0x03E0, 0x00F800},
+    {"RGB666", K4X_PIXELTYPE_RGB666, 0x3F000, 0xFC0000}, {"RGB888", K4X_PIXELTYPE_RGB888, 0xFF8040, 0xFF8040},
+    {"BGR565", K4X_PIXELTYPE_BGR565, 0xF800, 0x0000F8},  {"BGR888", K4X_PIXELTYPE_BGR888, 0xFF8040, 0x4080FF},
 };
 
 }  // namespace
@@ -187,9 +183,9 @@ TEST_F(WindowTest, SkinFramesTheScreenAtItsBox)
     ASSERT_TRUE(g_k4xSurfaceWindow.skinBitmap != NULL) << (world().boxes.empty() ? "" : world().boxes[0]);
     RECT screen;
     k4xSurfaceGetScreenRect(&screen, 0);
-    EXPECT_EQ(21, screen.left);   // 43 x 0.5
-    EXPECT_EQ(68, screen.top);    // 137 x 0.5
-    EXPECT_EQ(181, screen.right); // (43 + 320) x 0.5
+    EXPECT_EQ(21, screen.left);    // 43 x 0.5
+    EXPECT_EQ(68, screen.top);     // 137 x 0.5
+    EXPECT_EQ(181, screen.right);  // (43 + 320) x 0.5
     EXPECT_EQ(308, screen.bottom);
     Fill(0xF800);
     k4xtest::Image image;
