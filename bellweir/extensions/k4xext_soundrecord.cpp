@@ -8,8 +8,8 @@ namespace {
 K4X_EXT_COMMON_SLOTS(SoundRecord, K4X_EXT_SOUND_RECORD, 0)
 
 void* const kSlots[] = {K4X_EXT_SLOT(SoundRecordErrorText), K4X_EXT_SLOT(SoundRecordErrorCode),
-                        K4X_EXT_SLOT(k4xSoundRecordGetInt),  K4X_EXT_SLOT(k4xSoundRecordSetInt),
-                        K4X_EXT_SLOT(k4xSoundRecordStart),   K4X_EXT_SLOT(k4xSoundRecordStop)};
+                        K4X_EXT_SLOT(k4xSoundRecordGetInt), K4X_EXT_SLOT(k4xSoundRecordSetInt),
+                        K4X_EXT_SLOT(k4xSoundRecordStart),  K4X_EXT_SLOT(k4xSoundRecordStop)};
 
 }  // namespace
 

@@ -27,8 +27,7 @@ const s32 DEFAULT_RATE = 11000;
 const int DEFAULT_VOLUME_STEPS = 8;
 
 // The device settings the mixer and its output are made from.
-const char* const kRestartSettings[] = {"SoundEnabled", "SoundSampleRate", "SoundLatency",
-                                        "SoundStereo"};
+const char* const kRestartSettings[] = {"SoundEnabled", "SoundSampleRate", "SoundLatency", "SoundStereo"};
 
 // A changed sound device setting rebuilds the service; only the default
 // rate and the master volume survive.
@@ -105,9 +104,9 @@ k4xResult k4xSoundInit(void)
     k4xConfigGetK4XInt("NumVolumeSteps", &steps);
     g.volumeSteps = steps;
     g.mixer = new CAudioMixer();
-    QZ_TRACE("SOUND_VERBOSE", false, ("k4xSoundMixer created successfully"));
+    QZ_TRACE(SOUND_VERBOSE, ("k4xSoundMixer created successfully"));
     g.mixer->Init();
-    QZ_TRACE("SOUND_VERBOSE", false, ("k4xSoundInit before calling to SoundMixer SetDefaultRecordedRate"));
+    QZ_TRACE(SOUND_VERBOSE, ("k4xSoundInit before calling to SoundMixer SetDefaultRecordedRate"));
     g.mixer->SetDefaultRecordedRate(DEFAULT_RATE);
     g.mixer->SetMasterVolume((u32)k4xEmulatorConfigGetInt("SoundVolumeDefault"));
     return 0;
@@ -117,7 +116,7 @@ void k4xSoundTerminate(void)
 {
     k4xSoundGlobals& g = g_k4xSoundGlobals;
     if (g.mixer != nullptr) {
-        QZ_TRACE("SOUND_VERBOSE", false, ("k4xSoundTerminate: calling mixer shutdown"));
+        QZ_TRACE(SOUND_VERBOSE, ("k4xSoundTerminate: calling mixer shutdown"));
         g.mixer->Shutdown();
         delete g.mixer;
         g.mixer = nullptr;

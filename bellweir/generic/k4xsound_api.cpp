@@ -47,7 +47,7 @@ s32 ClampRate(s64 rate)
 void SetRate(CAudioMixer* m, s32 channel, s64 rate)
 {
     const s32 r = ClampRate(rate);
-    QZ_TRACE("SOUND", true, ("Settting Rate to %d for channel %i", r, channel));
+    QZ_TRACE(SOUND, ("Settting Rate to %d for channel %i", r, channel));
     m->SetRate(r, channel);
 }
 
@@ -76,8 +76,7 @@ CAudioMixerCommand SetCommand(s32 notification)
     }
 }
 
-bool SetCallback(CAudioMixer* m, s32 channel, s32 notification, k4xSoundChannelCallbackFn fn,
-                 void* userData)
+bool SetCallback(CAudioMixer* m, s32 channel, s32 notification, k4xSoundChannelCallbackFn fn, void* userData)
 {
     return m->Push2(SetCommand(notification), channel, (CAudioMixerWord)fn, (CAudioMixerWord)userData);
 }
@@ -119,7 +118,7 @@ k4xResult k4xSoundSetInt(s32 property, s32 value)
     switch (property) {
     case K4X_SOUND_VOLUME: {
         const s32 volume = value < 0 ? 0 : value > 256 ? 256 : value;
-        QZ_TRACE("SOUND", true, ("Setting Sound Volume to %d", volume));
+        QZ_TRACE(SOUND, ("Setting Sound Volume to %d", volume));
         m->SetMasterVolume((u32)volume);
         return 0;
     }
@@ -128,11 +127,10 @@ k4xResult k4xSoundSetInt(s32 property, s32 value)
             return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_SOUND_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
                                  "Frequency %d is too large", value);
         value = ClampRate(value);
-        QZ_TRACE("SOUND", true, ("Setting Sound Default Frequency to %d", value));
+        QZ_TRACE(SOUND, ("Setting Sound Default Frequency to %d", value));
         m->SetDefaultRecordedRate(value);
         return 0;
-    default:
-        return Fail();
+    default: return Fail();
     }
 }
 
@@ -162,8 +160,7 @@ k4xResult k4xSoundChannelPlay(s32 channel, const s16* samples, u32 count, s32 re
     CAudioMixer* m = Mixer();
     if (m == nullptr)
         return 1;
-    QZ_TRACE("SOUND", true, ("Play: ch=%02d numSampl=%u repeat=%d loopfrom=%d", channel, count, repeat,
-                             loopFrom));
+    QZ_TRACE(SOUND, ("Play: ch=%02d numSampl=%u repeat=%d loopfrom=%d", channel, count, repeat, loopFrom));
     if (!ValidChannel(m, channel))
         return 1;
     if (samples == nullptr || count == 0)
@@ -191,7 +188,7 @@ k4xResult k4xSoundChannelResume(s32 channel)
 
 s32 k4xSoundChannelGetInt(s32 channel, s32 property)
 {
-    QZ_TRACE("SOUND_VERBOSE", false, ("k4xSoundChannelGetInt %d %d", channel, property));
+    QZ_TRACE(SOUND_VERBOSE, ("k4xSoundChannelGetInt %d %d", channel, property));
     CAudioMixer* m = Mixer();
     if (m == nullptr || !ValidChannel(m, channel))
         return -1;
@@ -208,7 +205,7 @@ s32 k4xSoundChannelGetInt(s32 channel, s32 property)
     case K4X_CHANNEL_USERVAR: return c->m_userValue.load(std::memory_order_relaxed);
     case K4X_CHANNEL_VOLUME: {
         const s32 volume = c->m_appVolume.load(std::memory_order_relaxed);
-        QZ_TRACE("SOUND_VERBOSE", false, ("Sound Volume is now at %d for channel %i", volume, channel));
+        QZ_TRACE(SOUND_VERBOSE, ("Sound Volume is now at %d for channel %i", volume, channel));
         return volume;
     }
     case K4X_CHANNEL_STATUS: return (m->GetInUseMask() >> channel) & 1;
@@ -219,33 +216,30 @@ s32 k4xSoundChannelGetInt(s32 channel, s32 property)
 
 k4xResult k4xSoundChannelSetInt(s32 channel, s32 property, s32 value)
 {
-    QZ_TRACE("SOUND_VERBOSE", false, ("k4xSoundChannelSetInt %d %d -> %d", channel, property, value));
+    QZ_TRACE(SOUND_VERBOSE, ("k4xSoundChannelSetInt %d %d -> %d", channel, property, value));
     CAudioMixer* m = Mixer();
     if (m == nullptr || !ValidChannel(m, channel))
         return 1;
     CAudioChannel* c = m->Channel(channel);
     switch (property) {
     case K4X_CHANNEL_PITCH:
-        QZ_TRACE("SOUND", true, ("Settting Pitch to %d for channel %i", value, channel));
+        QZ_TRACE(SOUND, ("Settting Pitch to %d for channel %i", value, channel));
         // 8.8 of the default rate, in 64 bits: large values stay in range.
         SetRate(m, channel, (s64)m->DefaultRate() * (value >> 8) / 256);
         return 0;
-    case K4X_CHANNEL_RATE:
-        SetRate(m, channel, value);
-        return 0;
+    case K4X_CHANNEL_RATE: SetRate(m, channel, value); return 0;
     case K4X_CHANNEL_USERVAR:
-        QZ_TRACE("SOUND", true, ("Settting User Var to %08x for channel %i", value, channel));
+        QZ_TRACE(SOUND, ("Settting User Var to %08x for channel %i", value, channel));
         c->m_userValue.store(value, std::memory_order_relaxed);
         return 0;
     case K4X_CHANNEL_VOLUME:
         if (value != c->m_appVolume.load(std::memory_order_relaxed)) {
             const s32 volume = value > 256 ? 256 : value;
-            QZ_TRACE("SOUND", true, ("Settting Sound Volume to %d for channel %i", volume, channel));
+            QZ_TRACE(SOUND, ("Settting Sound Volume to %d for channel %i", volume, channel));
             m->SetVolume(volume, channel);
         }
         return 0;
-    default:
-        return Fail();
+    default: return Fail();
     }
 }
 
@@ -260,11 +254,8 @@ k4xResult k4xSoundChannelRegister(s32 channel, s32 notification, k4xSoundChannel
         return 1;
     switch (notification) {
     case K4X_SOUND_CHANNEL_END_OF_SAMPLE:
-    case K4X_SOUND_CHANNEL_STOP:
-        break;
-    case K4X_SOUND_CHANNEL_GENERATE:
-        m->m_mono_callback = callback;
-        break;
+    case K4X_SOUND_CHANNEL_STOP: break;
+    case K4X_SOUND_CHANNEL_GENERATE: m->m_mono_callback = callback; break;
     case K4X_SOUND_CHANNEL_GENERATE_STEREO:
         if (m->m_mono_callback == nullptr) {
             QZ_ASSERT_AS("K4X", 0, false, "m_mono_callback", NULL,

@@ -26,10 +26,10 @@
 struct k4xSoundRecordCapture {
     k4xSoundRecordCallbackFn callback;
     void* userData;
-    s32 volume;                  // 256: blocks as captured
-    k4xSoundResampler scaler;    // the volume path; its crossing sample carries over
+    s32 volume;                // 256: blocks as captured
+    k4xSoundResampler scaler;  // the volume path; its crossing sample carries over
     void* device;
-    s32 counter;                 // buffers added; its low bit picks the one done next
+    s32 counter;  // buffers added; its low bit picks the one done next
     void* wake;
     void* thread;
     std::atomic<bool> stop{false};
@@ -130,7 +130,7 @@ bool Queue(k4xSoundRecordCapture* c, k4xWaveInBuffer* b)
 {
     __atomic_store_n(&b->flags, Flags(b) & ~K4X_WAVEIN_DONE, __ATOMIC_RELEASE);
     if (!k4xSoundRecordAddBuffer_platform(c->device, b)) {
-        QZ_TRACE("SOUNDRECORD", true, ("Couldn't add wavein buffer"));
+        QZ_TRACE(SOUNDRECORD, ("Couldn't add wavein buffer"));
         return false;
     }
     c->counter++;
@@ -304,7 +304,7 @@ k4xResult k4xSoundRecordStart(k4xSoundRecordCallbackFn callback, void* userData)
     if (OpenCapture(d) != 0)
         return 1;
     d->recording = 1;
-    QZ_TRACE("SOUNDRECORD", true, ("Started recording: stereo=%d freq=%d", d->stereo, d->frequency));
+    QZ_TRACE(SOUNDRECORD, ("Started recording: stereo=%d freq=%d", d->stereo, d->frequency));
     return 0;
 }
 

@@ -25,7 +25,7 @@ typedef struct k4xSoundRecordData {
     s32 volume;                         // 256: as captured
     k4xSoundRecordCallbackFn callback;  // given to start
     void* userData;
-    k4xSoundRecordCapture* capture;     // NULL while closed
+    k4xSoundRecordCapture* capture;  // NULL while closed
 } k4xSoundRecordData;
 
 // The registry's init: mono, 44100 Hz, volume 256; 1 (unavailable) while

@@ -24,10 +24,10 @@ extern "C" {
 // device fills and marks done.
 typedef struct k4xWaveInBuffer {
     char* data;
-    u32 bufferLength;   // bytes
+    u32 bufferLength;  // bytes
     u32 bytesRecorded;
     uintptr_t user;
-    u32 flags;          // K4X_WAVEIN_DONE once filled
+    u32 flags;  // K4X_WAVEIN_DONE once filled
     u32 loops;
     struct k4xWaveInBuffer* next;
     uintptr_t reserved;

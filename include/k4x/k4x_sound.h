@@ -5,7 +5,7 @@
 #define K4X_SOUND_H
 
 #include "k4x_types.h"
-#include "k4x_errors.h"  /* K4X_SOUND_ERR_* */
+#include "k4x_errors.h" /* K4X_SOUND_ERR_* */
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,12 +25,12 @@ typedef struct k4xSoundChannelGenerateData {
     s32 channel;
     s16* target;
     s32 framesWanted;
-    s32 mix;              /* non-zero: add into target with 16-bit clipping; 0: overwrite */
-    const s16* current;   /* the channel's current sample */
-    s32 samplesLeft;      /* samples from current to the end of the sample */
-    s32 reserved;         /* not filled */
-    u8 endOfSample;       /* 0 on entry; set 1 to end the sample */
-    u8 stereo;            /* 1: target holds left/right pairs */
+    s32 mix;            /* non-zero: add into target with 16-bit clipping; 0: overwrite */
+    const s16* current; /* the channel's current sample */
+    s32 samplesLeft;    /* samples from current to the end of the sample */
+    s32 reserved;       /* not filled */
+    u8 endOfSample;     /* 0 on entry; set 1 to end the sample */
+    u8 stereo;          /* 1: target holds left/right pairs */
 } k4xSoundChannelGenerateData;
 
 /* End of sample: a non-zero result plays on (from newData when the
@@ -50,34 +50,34 @@ typedef struct k4xSoundChannelStopData {
 
 /* Properties of k4xSoundGetInt / k4xSoundSetInt. */
 typedef enum k4xSoundProperty {
-    K4X_SOUND_VOLUME         = 0, /* master volume 0..256; set: clamped */
-    K4X_SOUND_OUTPUT_FREQ    = 1, /* output rate (Hz) */
-    K4X_SOUND_DEFAULT_FREQ   = 2, /* rate (Hz) of channels not set otherwise; set: at most 262144 */
-    K4X_SOUND_NUM_CHANNELS   = 3, /* 24 */
-    K4X_SOUND_USED_CHANNELS  = 4, /* bit n: channel n plays; every bit from the channel count up set */
-    K4X_SOUND_AVAILABLE      = 5,
+    K4X_SOUND_VOLUME = 0,        /* master volume 0..256; set: clamped */
+    K4X_SOUND_OUTPUT_FREQ = 1,   /* output rate (Hz) */
+    K4X_SOUND_DEFAULT_FREQ = 2,  /* rate (Hz) of channels not set otherwise; set: at most 262144 */
+    K4X_SOUND_NUM_CHANNELS = 3,  /* 24 */
+    K4X_SOUND_USED_CHANNELS = 4, /* bit n: channel n plays; every bit from the channel count up set */
+    K4X_SOUND_AVAILABLE = 5,
     K4X_SOUND_VOLUME_DEFAULT = 6,
     K4X_SOUND_STEREO_ENABLED = 7
 } k4xSoundProperty;
 
 /* Properties of k4xSoundChannelGetInt / k4xSoundChannelSetInt. */
 typedef enum k4xSoundChannelProperty {
-    K4X_CHANNEL_PITCH   = 0, /* rate x 65536 / default rate */
-    K4X_CHANNEL_RATE    = 1, /* Hz, 0..262144 */
+    K4X_CHANNEL_PITCH = 0,   /* rate x 65536 / default rate */
+    K4X_CHANNEL_RATE = 1,    /* Hz, 0..262144 */
     K4X_CHANNEL_USERVAR = 2, /* the application's own value */
-    K4X_CHANNEL_VOLUME  = 3, /* 0..256 */
-    K4X_CHANNEL_STATUS  = 4, /* 1 while playing (get only) */
-    K4X_CHANNEL_PAUSED  = 5  /* get only */
+    K4X_CHANNEL_VOLUME = 3,  /* 0..256 */
+    K4X_CHANNEL_STATUS = 4,  /* 1 while playing (get only) */
+    K4X_CHANNEL_PAUSED = 5   /* get only */
 } k4xSoundChannelProperty;
 
 /* Notifications of k4xSoundChannelRegister; the callback's data is the
    record below. A stereo generate callback needs a mono one registered
    first. */
 typedef enum k4xSoundChannelCallback {
-    K4X_SOUND_CHANNEL_END_OF_SAMPLE   = 0, /* k4xSoundChannelEndOfSampleData */
-    K4X_SOUND_CHANNEL_GENERATE        = 1, /* k4xSoundChannelGenerateData, mono */
-    K4X_SOUND_CHANNEL_STOP            = 2, /* k4xSoundChannelStopData */
-    K4X_SOUND_CHANNEL_GENERATE_STEREO = 3  /* k4xSoundChannelGenerateData, stereo */
+    K4X_SOUND_CHANNEL_END_OF_SAMPLE = 0,  /* k4xSoundChannelEndOfSampleData */
+    K4X_SOUND_CHANNEL_GENERATE = 1,       /* k4xSoundChannelGenerateData, mono */
+    K4X_SOUND_CHANNEL_STOP = 2,           /* k4xSoundChannelStopData */
+    K4X_SOUND_CHANNEL_GENERATE_STEREO = 3 /* k4xSoundChannelGenerateData, stereo */
 } k4xSoundChannelCallback;
 
 /* -1 for an unknown property, and while the sound device is down (0 for
@@ -91,15 +91,14 @@ void k4xSoundPauseAllChannels(void);
 void k4xSoundResumeAllChannels(void);
 /* Plays count samples from samples (which must stay until the channel
    stops) repeat times (0 for ever), each repeat from sample loopFrom. */
-k4xResult k4xSoundChannelPlay(s32 channel, const s16* samples, u32 count, s32 repeat,
-                              s32 loopFrom);
+k4xResult k4xSoundChannelPlay(s32 channel, const s16* samples, u32 count, s32 repeat, s32 loopFrom);
 k4xResult k4xSoundChannelStop(s32 channel);
 k4xResult k4xSoundChannelPause(s32 channel);
 k4xResult k4xSoundChannelResume(s32 channel);
 s32 k4xSoundChannelGetInt(s32 channel, s32 property);
 k4xResult k4xSoundChannelSetInt(s32 channel, s32 property, s32 value);
-k4xResult k4xSoundChannelRegister(s32 channel, s32 notification,
-                                  k4xSoundChannelCallbackFn callback, void* userData);
+k4xResult k4xSoundChannelRegister(s32 channel, s32 notification, k4xSoundChannelCallbackFn callback,
+                                  void* userData);
 /* channel -1: every callback of every channel but the stereo generate
    ones; notification -1: the end-of-sample, generate and stop callbacks. */
 k4xResult k4xSoundChannelUnRegister(s32 channel, s32 notification);
@@ -136,7 +135,7 @@ typedef void (*k4xSoundRecordCallbackFn)(const k4xSoundRecordBlock* block, void*
 
 typedef struct k4xExtSoundRecordTable {
     const char* (*getErrorString)(void);
-    s32 (*getError)(void);  /* then cleared */
+    s32 (*getError)(void); /* then cleared */
     s32 (*getInt)(s32 property);
     k4xResult (*setInt)(s32 property, s32 value);
     k4xResult (*start)(k4xSoundRecordCallbackFn callback, void* userData);

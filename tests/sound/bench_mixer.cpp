@@ -30,7 +30,10 @@ const s32 BLOCK = 441;
 const s32 VOLUME = 200;
 const size_t SAMPLE_LENGTH = 1 << 16;
 
-inline s32 Clip(s32 v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+inline s32 Clip(s32 v)
+{
+    return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+}
 
 // A plain resampling mixer: per channel a position in 4.12 fixed point,
 // linear interpolation (none at the output rate), volume, added into the
@@ -151,13 +154,16 @@ int main(int argc, char** argv)
                 }
                 std::vector<s16> block((size_t)BLOCK * 2);
                 double mixer, ref;
-                Compare([&] {
-                    CAudioMixer::FillEntry(m, block.data(), BLOCK);
-                    sink = block[7];
-                }, [&] {
-                    plain.Fill(block.data());
-                    sink = block[7];
-                }, seconds, &mixer, &ref);
+                Compare(
+                    [&] {
+                        CAudioMixer::FillEntry(m, block.data(), BLOCK);
+                        sink = block[7];
+                    },
+                    [&] {
+                        plain.Fill(block.data());
+                        sink = block[7];
+                    },
+                    seconds, &mixer, &ref);
                 const double per = (double)BLOCK * n;
                 printf("%-7s %-6d %-8d %12.3f %12.3f %7.2f\n", stereo ? "stereo" : "mono", rate, n,
                        mixer / per, ref / per, mixer / ref);
@@ -178,24 +184,27 @@ int main(int argc, char** argv)
         r.step = K4X_SOUND_STEP_UNITY;
         r.volume = volume;
         double path, plain;
-        Compare([&] {
-            r.current = captured.data();
-            r.end = captured.data() + n;
-            for (;;) {
-                bool ended = false;
-                const s32 got = k4xSoundResample(&r, piece, 256, false, &ended);
-                sink = piece[got > 0 ? got - 1 : 0];
-                if (ended)
-                    break;
-            }
-        }, [&] {
-            for (u32 at = 0; at < n; at += 256) {
-                const u32 len = n - at < 256 ? n - at : 256;
-                for (u32 k = 0; k < len; ++k)
-                    piece[k] = (s16)Clip((captured[at + k] * volume) >> 8);
-                sink = piece[len - 1];
-            }
-        }, seconds, &path, &plain);
+        Compare(
+            [&] {
+                r.current = captured.data();
+                r.end = captured.data() + n;
+                for (;;) {
+                    bool ended = false;
+                    const s32 got = k4xSoundResample(&r, piece, 256, false, &ended);
+                    sink = piece[got > 0 ? got - 1 : 0];
+                    if (ended)
+                        break;
+                }
+            },
+            [&] {
+                for (u32 at = 0; at < n; at += 256) {
+                    const u32 len = n - at < 256 ? n - at : 256;
+                    for (u32 k = 0; k < len; ++k)
+                        piece[k] = (s16)Clip((captured[at + k] * volume) >> 8);
+                    sink = piece[len - 1];
+                }
+            },
+            seconds, &path, &plain);
         printf("\nrecording volume path: %.3f ns/sample, plain loop %.3f ns/sample, ratio %.2f\n", path / n,
                plain / n, path / plain);
     }
@@ -208,10 +217,12 @@ int main(int argc, char** argv)
         m->PlaySample(samples[0].data(), samples[0].data() + SAMPLE_LENGTH, 0, 0, 0);
         world().metricsOn = metrics != 0;
         u64 now = 1000;
-        double ns = NsPerBlock([&] {
-            now += 20;
-            k4xSoundUpdate(now);
-        }, seconds);
+        double ns = NsPerBlock(
+            [&] {
+                now += 20;
+                k4xSoundUpdate(now);
+            },
+            seconds);
         printf("k4xSoundUpdate, metrics %s: %.2f us\n", metrics ? "on" : "off", ns / 1000.0);
         WorldEnd();
     }

@@ -38,8 +38,14 @@ struct FakeThread {
 
 }  // namespace
 
-RecordWorld& recordWorld() { return g_world; }
-std::mutex& recordLock() { return g_lock; }
+RecordWorld& recordWorld()
+{
+    return g_world;
+}
+std::mutex& recordLock()
+{
+    return g_lock;
+}
 
 bool CapturesFreed()
 {
@@ -103,9 +109,15 @@ void FakeWake()
 
 extern "C" {
 
-u32 k4xExtHashName(const char* name) { return QzHashNoCase(QZ_HASH_START, name); }
+u32 k4xExtHashName(const char* name)
+{
+    return QzHashNoCase(QZ_HASH_START, name);
+}
 
-bool k4xExtIsInitialised(unsigned hash) { return hash == k4xExtHashName(kName) && g_world.initialised; }
+bool k4xExtIsInitialised(unsigned hash)
+{
+    return hash == k4xExtHashName(kName) && g_world.initialised;
+}
 
 void* k4xExtGetGlobalData(unsigned hash)
 {
@@ -181,7 +193,10 @@ void k4xSoundRecordClose_platform(void* device)
 
 // ---- events and threads
 
-void* k4xSoundRecordCreateEvent_platform(void) { return new FakeEvent(); }
+void* k4xSoundRecordCreateEvent_platform(void)
+{
+    return new FakeEvent();
+}
 
 void k4xSoundRecordSignal_platform(void* event)
 {

@@ -19,7 +19,7 @@ struct FakeWaveIn {
     bool openOk = true;
     bool addOk = true;
     bool startOk = true;
-    s32 frequency = 0;                   // of the last open
+    s32 frequency = 0;  // of the last open
     void* wake = nullptr;
     std::deque<k4xWaveInBuffer*> queue;  // added, not yet filled
     int opens = 0, starts = 0, resets = 0, unprepares = 0, closes = 0;
@@ -29,10 +29,10 @@ struct FakeWaveIn {
 struct RecordWorld {
     k4xSoundRecordData data = {};
     bool initialised = false;
-    k4xErrorInfo error = {};             // the extension's error record
+    k4xErrorInfo error = {};  // the extension's error record
     FakeWaveIn device;
     int threadsStarted = 0;
-    int threadsClosed = 0;               // handles let go (the capture freed)
+    int threadsClosed = 0;  // handles let go (the capture freed)
 };
 
 // Everything but data and error is changed and read under recordLock().

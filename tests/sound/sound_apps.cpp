@@ -90,14 +90,16 @@ s32 Count(void*, void* user)
     return 0;
 }
 
-void Ignore(const k4xSoundRecordBlock*, void*) {}
+void Ignore(const k4xSoundRecordBlock*, void*)
+{}
 
 void Api()
 {
     // In use: channels 0 and 3 playing, every bit from 24 up.
     k4xSoundChannelPlay(0, g_sample, 11000, 0, 0);
     k4xSoundChannelPlay(3, g_sample, 11000, 0, 0);
-    Line("used=%08x free=%d", (unsigned)k4xSoundGetInt(K4X_SOUND_USED_CHANNELS), (int)k4xSoundGetFreeChannel());
+    Line("used=%08x free=%d", (unsigned)k4xSoundGetInt(K4X_SOUND_USED_CHANNELS),
+         (int)k4xSoundGetFreeChannel());
     k4xSoundStopAllChannels();
     k4xSoundChannelSetInt(1, K4X_CHANNEL_PITCH, 0x8000);
     Line("pitch rate=%d pitch=%d", (int)k4xSoundChannelGetInt(1, K4X_CHANNEL_RATE),
@@ -125,7 +127,8 @@ void Api()
     // A stereo generate callback before a mono one is not registered: the
     // channel plays its sample without calling it.
     static int stereoCalls;
-    SoundResult("stereofirst", k4xSoundChannelRegister(5, K4X_SOUND_CHANNEL_GENERATE_STEREO, Count, &stereoCalls));
+    SoundResult("stereofirst",
+                k4xSoundChannelRegister(5, K4X_SOUND_CHANNEL_GENERATE_STEREO, Count, &stereoCalls));
     k4xSoundChannelPlay(5, g_sample, 2000, 1, 0);
     YieldUntil([] { return k4xSoundChannelGetInt(5, K4X_CHANNEL_STATUS) == 0; }, 3000);
     Line("stereofirst calls=%d", __atomic_load_n(&stereoCalls, __ATOMIC_RELAXED));
@@ -331,8 +334,10 @@ void Rec()
     u32 largest = 0;
     for (int i = 0; i < blocks && i < MAX_BLOCKS; ++i)
         largest = g_sizes[i] > largest ? g_sizes[i] : largest;
-    Line("rec thread=%s blocks=%d largest=%u first%s", ThreadName(g_recThread), blocks, (unsigned)largest, sizes);
-    Line("rec setwhile r=%d err=%d freq=%d", (int)setWhile, (int)code, (int)t.getInt(K4X_SOUND_RECORD_FREQUENCY));
+    Line("rec thread=%s blocks=%d largest=%u first%s", ThreadName(g_recThread), blocks, (unsigned)largest,
+         sizes);
+    Line("rec setwhile r=%d err=%d freq=%d", (int)setWhile, (int)code,
+         (int)t.getInt(K4X_SOUND_RECORD_FREQUENCY));
     k4xFile* f = k4xFileOpen("ram://rec.raw", "wb");
     if (f != NULL) {
         k4xFileWrite(g_rec, 2, (u32)count, f);
@@ -370,8 +375,12 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {{"api", Api},   {"threads", Threads}, {"offthread", OffThread}, {"mix", Mix},
-                          {"loop", Loop}, {"rec", Rec},
+    const Case cases[] = {{"api", Api},
+                          {"threads", Threads},
+                          {"offthread", OffThread},
+                          {"mix", Mix},
+                          {"loop", Loop},
+                          {"rec", Rec},
                           {"noext", [] {
                                k4xExtSoundRecordTable t;
                                Line("noext r=%d", (int)k4xExtGet(K4X_EXT_SOUND_RECORD, &t, sizeof t));

@@ -23,7 +23,10 @@ SoundWorld g_world;
 std::mutex g_markLock;
 bool g_recording;
 
-void Sink(const char* line) { g_world.traces.push_back(line); }
+void Sink(const char* line)
+{
+    g_world.traces.push_back(line);
+}
 
 int AssertBox(int, const char* text)
 {
@@ -42,9 +45,15 @@ int TraceSettings(const char* group, const char* name, int* out)
 
 }  // namespace
 
-SoundWorld& world() { return g_world; }
+SoundWorld& world()
+{
+    return g_world;
+}
 
-bool SoundWorld::Traced(const std::string& text) const { return FakeLinesHave(traces, text); }
+bool SoundWorld::Traced(const std::string& text) const
+{
+    return FakeLinesHave(traces, text);
+}
 
 int SoundWorld::AssertCount(const std::string& text) const
 {
@@ -112,16 +121,28 @@ void StopMixer()
 
 extern "C" {
 
-int k4xEmulatorConfigGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name)
+{
+    return FakeSettingInt(FakeSettingFind(g_world.config, name));
+}
 
 void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
 {
     g_world.handlers[name] = handler;
 }
 
-bool k4xMetricsIsEnabled(void) { return g_world.metricsOn; }
-void k4xMetricsSetInt(const char* name, s64 value) { g_world.metrics[name] = std::to_string(value); }
-void k4xMetricsSetString(const char* name, const char* value) { g_world.metrics[name] = value; }
+bool k4xMetricsIsEnabled(void)
+{
+    return g_world.metricsOn;
+}
+void k4xMetricsSetInt(const char* name, s64 value)
+{
+    g_world.metrics[name] = std::to_string(value);
+}
+void k4xMetricsSetString(const char* name, const char* value)
+{
+    g_world.metrics[name] = value;
+}
 
 k4xResult k4xConfigGetK4XInt(const char* name, int* out)
 {
@@ -132,7 +153,10 @@ k4xResult k4xConfigGetK4XInt(const char* name, int* out)
     return 0;
 }
 
-u64 k4xTimerGetMsInternal(void) { return g_world.now; }
+u64 k4xTimerGetMsInternal(void)
+{
+    return g_world.now;
+}
 
 void k4xStackSwitchMarkThreadStack(void* stackPosition)
 {
@@ -184,7 +208,10 @@ void k4xSoundRelease_platform(void)
     d.deviceExists = false;
 }
 
-bool k4xSoundHasBuffer_platform(void) { return !g_world.out.buffer.empty(); }
+bool k4xSoundHasBuffer_platform(void)
+{
+    return !g_world.out.buffer.empty();
+}
 
 s32 k4xSoundPlay_platform(void)
 {
@@ -202,8 +229,8 @@ void k4xSoundStop_platform(void)
     g_world.out.playing = false;
 }
 
-s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32* firstBytes,
-                          void** second, u32* secondBytes)
+s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32* firstBytes, void** second,
+                          u32* secondBytes)
 {
     FakeOutputDevice& d = g_world.out;
     d.locks.push_back({offset, bytes, entire});
@@ -227,7 +254,8 @@ s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32*
     return 0;
 }
 
-void k4xSoundUnlock_platform(void*, u32, void*, u32) {}
+void k4xSoundUnlock_platform(void*, u32, void*, u32)
+{}
 
 bool k4xSoundGetWriteCursor_platform(u32* bytes)
 {
@@ -253,6 +281,7 @@ void k4xSoundJoinThread_platform(void)
     g_world.out.threadJoins++;
 }
 
-void k4xSoundSleep_platform(u32) {}
+void k4xSoundSleep_platform(u32)
+{}
 
 }  // extern "C"

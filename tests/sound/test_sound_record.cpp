@@ -205,7 +205,8 @@ TEST_F(SoundRecord, AStopWhileTheCallbackRunsLeavesTheBuffersToTheCaptureThread)
         }
         const auto t0 = Clock::now();
         ASSERT_EQ(0, k4xSoundRecordStop());
-        const long ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+        const long ms =
+            (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
         EXPECT_GE(ms, 450) << "the stop waits for the thread";
         EXPECT_LT(ms, 3000) << "the stop never hangs";
         {

@@ -61,8 +61,8 @@ TEST_F(SoundService, PropertiesReadTheMixerAndWhatIsSetIsClamped)
 
     const struct {
         s32 property, value;
-        s32 rate;    // K4X_CHANNEL_RATE afterwards (-1: not a rate)
-        s32 reads;   // the property afterwards
+        s32 rate;   // K4X_CHANNEL_RATE afterwards (-1: not a rate)
+        s32 reads;  // the property afterwards
     } cases[] = {
         {K4X_CHANNEL_PITCH, 0x8000, 5500, 0x8000},
         {K4X_CHANNEL_PITCH, 0x10000, 11000, 0x10000},
@@ -163,14 +163,21 @@ TEST_F(SoundService, AChangedSoundSettingRebuildsTheServiceKeepingRateAndVolume)
     }
 }
 
-s32 Nothing(void*, void*) { return 0; }
-s32 Other(void*, void*) { return 0; }
+s32 Nothing(void*, void*)
+{
+    return 0;
+}
+s32 Other(void*, void*)
+{
+    return 0;
+}
 
 TEST_F(SoundService, AStereoCallbackNeedsAMonoOneFirst)
 {
     CAudioMixer* m = StartMixer();
     CAudioChannel* c = m->Channel(4);
-    const int asserted = world().AssertCount("you must register a mono callback before registering a stereo one");
+    const int asserted =
+        world().AssertCount("you must register a mono callback before registering a stereo one");
     EXPECT_EQ(0, k4xSoundChannelRegister(4, K4X_SOUND_CHANNEL_GENERATE_STEREO, Nothing, nullptr));
     EXPECT_EQ(asserted + 1,
               world().AssertCount("you must register a mono callback before registering a stereo one"));
@@ -189,7 +196,8 @@ TEST_F(SoundService, AStereoCallbackNeedsAMonoOneFirst)
 
     // The mono one stays while a stereo one is there.
     EXPECT_EQ(0, k4xSoundChannelUnRegister(4, K4X_SOUND_CHANNEL_GENERATE));
-    EXPECT_EQ(1, world().AssertCount("you must un-register stereo callback before un-registering a mono ones"));
+    EXPECT_EQ(1,
+              world().AssertCount("you must un-register stereo callback before un-registering a mono ones"));
     m->ExecuteCommands();
     EXPECT_EQ(&Nothing, c->m_GenerateCB);
     EXPECT_EQ(0, k4xSoundChannelUnRegister(4, K4X_SOUND_CHANNEL_GENERATE_STEREO));

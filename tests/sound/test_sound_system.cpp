@@ -43,8 +43,8 @@ AppResult RunApp(const std::string& which, const std::string& settings, const ch
 {
     AppResult r;
     e2e::AppRun app;
-    EXPECT_TRUE(app.Start("snd_app", " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " +
-                                         settings,
+    EXPECT_TRUE(app.Start("snd_app",
+                          " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " + settings,
                           "sndapps"));
     RunResult result = app.Finish(60000, 10000);
     EXPECT_TRUE(result.finished) << "the application did not end";
@@ -81,7 +81,10 @@ std::string Joined(const Lines& lines)
 }
 
 // The run of the test with PULSE_SERVER pointing at no server.
-bool NoDeviceRun() { return getenv("K4X_SOUND_NO_DEVICE") != nullptr; }
+bool NoDeviceRun()
+{
+    return getenv("K4X_SOUND_NO_DEVICE") != nullptr;
+}
 
 const char kOffThread[] = "was called from outside the main thread";
 
@@ -125,7 +128,8 @@ TEST(SoundSystem, PropertiesAndRefusalsAnswerWithTheirErrorTexts)
         EXPECT_EQ(Joined(expected), Joined(r.lines)) << r.trace;
         EXPECT_NE(std::string::npos,
                   r.trace.find("you must register a mono callback before registering a stereo one"));
-        EXPECT_NE(std::string::npos, r.trace.find("requested extension size (56) is too large, maximum is 48"));
+        EXPECT_NE(std::string::npos,
+                  r.trace.find("requested extension size (56) is too large, maximum is 48"));
     });
 }
 
@@ -177,7 +181,8 @@ TEST(SoundSystem, ACallbackCallingAnotherFunctionIsReportedAndRunsOn)
     InBothModes([&](const char* mode) {
         AppResult r = RunApp("offthread", "", mode);
         EXPECT_EQ("offthread ran=1\ndone offthread\n", Joined(r.lines));
-        EXPECT_NE(std::string::npos, r.trace.find("K4X API function (k4xDeviceGetInt) " + std::string(kOffThread)))
+        EXPECT_NE(std::string::npos,
+                  r.trace.find("K4X API function (k4xDeviceGetInt) " + std::string(kOffThread)))
             << r.trace;
     });
 }
@@ -286,7 +291,8 @@ TEST(SoundSystem, RecordingHandsOverTheMicrophoneAtItsVolume)
                                            "' </dev/null >/dev/null 2>&1 & echo $! >'" + pid + "'",
                                        feed, 10000, &out))
                 << out;
-            AppResult r = RunApp("rec", "--test:volume=" + std::to_string(c.volume) + " --test:ms=2500", mode);
+            AppResult r =
+                RunApp("rec", "--test:volume=" + std::to_string(c.volume) + " --test:ms=2500", mode);
             e2e::RunShell("kill $(cat '" + pid + "')", feed, 10000, &out);
             ASSERT_EQ(5u, r.lines.size()) << Joined(r.lines);
             unsigned blocks = 0, largest = 0;
