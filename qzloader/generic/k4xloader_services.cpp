@@ -22,6 +22,7 @@
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
+#include "k4xzeroconf.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ struct FrontEnd {
 const FrontEnd kFrontEnds[] = {
     {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
     {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
+    {"k4xExtZeroConf", k4xExtGet_ZeroConf, k4xZeroConfInit, k4xZeroConfTerminate},
 };
 
 }  // namespace
