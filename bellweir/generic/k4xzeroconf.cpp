@@ -26,6 +26,8 @@
 
 #if defined(_WIN32) && defined(__i386__)
 static_assert(sizeof(k4xZeroConfGlobals) == 92, "the extension's data is 92 bytes on i386");
+#elif defined(__x86_64__)
+static_assert(sizeof(k4xZeroConfGlobals) == 176, "the extension's data is 176 bytes on x86-64");
 #endif
 
 namespace {
