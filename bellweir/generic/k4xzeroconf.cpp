@@ -160,7 +160,7 @@ void UnlinkPublish(k4xZeroConfGlobals* g, k4xZeroConfRecord* r)
 void Release(k4xZeroConfGlobals* g, k4xZeroConfRecord* r)
 {
     if (r->reference != NULL)
-        g->refDeallocate(r->reference);
+        g->dnssd.refDeallocate(r->reference);
     k4xFreeOS(r->name);
     k4xFreeOS(r->type);
     k4xFreeOS(r->domain);
@@ -178,7 +178,7 @@ bool Arm(k4xZeroConfGlobals* g, k4xZeroConfRecord* r)
 {
     if (r->event == NULL)
         r->event = k4xZeroConfEventCreate_platform();
-    if (r->event == NULL || !k4xZeroConfEventSelect_platform(r->event, g->refSockFD(r->reference)))
+    if (r->event == NULL || !k4xZeroConfEventSelect_platform(r->event, g->dnssd.refSockFD(r->reference)))
         return false;
     k4xZeroConfEventSet_platform(g->wakeEvent);
     return true;
@@ -342,7 +342,7 @@ void K4X_DNSSD_API ResolveReply(DNSServiceRef, DNSServiceFlags, uint32_t interfa
     q->pending = found;
     q->owner = r->owner;
     LinkActive(g, q);
-    if (g->queryRecord(&q->reference, 0, interfaceIndex, host, 1, 1, QueryReply, q) ==
+    if (g->dnssd.queryRecord(&q->reference, 0, interfaceIndex, host, 1, 1, QueryReply, q) ==
             K4X_DNSSD_ERR_NONE &&
         Arm(g, q))
         return;
@@ -404,7 +404,7 @@ void K4X_DNSSD_API BrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t in
         return;
     }
     LinkActive(g, r);
-    if (g->resolve(&r->reference, 0, interfaceIndex, name, type, domain, ResolveReply, r) ==
+    if (g->dnssd.resolve(&r->reference, 0, interfaceIndex, name, type, domain, ResolveReply, r) ==
             K4X_DNSSD_ERR_NONE &&
         Arm(g, r))
         return;
@@ -553,7 +553,7 @@ k4xZeroConfRecord* k4xZeroConfStartSearch(const char* type, const char* domain, 
         }
     }
     QZ_TRACE("ZEROCONF", true, ("k4xZeroConfStartSearch: registered callbacks for: %p", (void*)r));
-    if (g->browse(&r->reference, 0, 0, type, domain != NULL ? domain : kDomainLocal, BrowseReply, r) !=
+    if (g->dnssd.browse(&r->reference, 0, 0, type, domain != NULL ? domain : kDomainLocal, BrowseReply, r) !=
             K4X_DNSSD_ERR_NONE ||
         !Arm(g, r)) {
         StopSearchLocked(g, r);
@@ -597,7 +597,7 @@ k4xZeroConfRecord* k4xZeroConfPublish(u16 port, const char* name, const char* ty
     u16 length;
     u8* data = k4xZeroConfBuildTxt(txtCount, txt, &length);
     DNSServiceErrorType error =
-        g->registerService(&r->reference, 0, 0, name, type, domain != NULL ? domain : kDomainLocal, NULL,
+        g->dnssd.registerService(&r->reference, 0, 0, name, type, domain != NULL ? domain : kDomainLocal, NULL,
                            k4xInetHtons(port), length, data, RegisterReply, r);
     k4xFreeOS(data);
     if (error == K4X_DNSSD_ERR_NONE && Arm(g, r))
@@ -618,7 +618,7 @@ k4xResult k4xZeroConfUpdateTxtRecord(k4xZeroConfRecord* service, s32 txtCount, c
         if (InUse(g, service, K4X_ZEROCONF_PUBLISH) != NULL) {
             u16 length;
             u8* data = k4xZeroConfBuildTxt(txtCount, txt, &length);
-            DNSServiceErrorType error = g->updateRecord(service->reference, NULL, 0, length, data, 0);
+            DNSServiceErrorType error = g->dnssd.updateRecord(service->reference, NULL, 0, length, data, 0);
             k4xFreeOS(data);
             return error != K4X_DNSSD_ERR_NONE ? 1 : 0;
         }
@@ -657,16 +657,7 @@ int k4xZeroConfInit(void)
         return 1;
     }
     void* const m = g->module;
-    g->processResult = (k4xDnssdProcessResultFn)k4xLibraryGetSymbol(m, "DNSServiceProcessResult");
-    g->refDeallocate = (k4xDnssdRefDeallocateFn)k4xLibraryGetSymbol(m, "DNSServiceRefDeallocate");
-    g->refSockFD = (k4xDnssdRefSockFDFn)k4xLibraryGetSymbol(m, "DNSServiceRefSockFD");
-    g->browse = (k4xDnssdBrowseFn)k4xLibraryGetSymbol(m, "DNSServiceBrowse");
-    g->resolve = (k4xDnssdResolveFn)k4xLibraryGetSymbol(m, "DNSServiceResolve");
-    g->registerService = (k4xDnssdRegisterFn)k4xLibraryGetSymbol(m, "DNSServiceRegister");
-    g->updateRecord = (k4xDnssdUpdateRecordFn)k4xLibraryGetSymbol(m, "DNSServiceUpdateRecord");
-    g->queryRecord = (k4xDnssdQueryRecordFn)k4xLibraryGetSymbol(m, "DNSServiceQueryRecord");
-    if (g->processResult == NULL || g->refDeallocate == NULL || g->refSockFD == NULL || g->browse == NULL ||
-        g->resolve == NULL || g->registerService == NULL || g->updateRecord == NULL || g->queryRecord == NULL) {
+    if (!k4xDnssdFindCalls(&g->dnssd, m, k4xLibraryGetSymbol)) {
         QzErrorShow("Failed to resolve one or more required functions in dnssd.dll!");
         k4xLibraryUnload(m);
         memset(g, 0, sizeof *g);

@@ -65,14 +65,7 @@ typedef struct k4xZeroConfLock {
 // The extension's global data (allocated and zeroed by the registry).
 typedef struct k4xZeroConfGlobals {
     void* module;  // dnssd.dll
-    k4xDnssdProcessResultFn processResult;
-    k4xDnssdRefDeallocateFn refDeallocate;
-    k4xDnssdRefSockFDFn refSockFD;
-    k4xDnssdBrowseFn browse;
-    k4xDnssdResolveFn resolve;
-    k4xDnssdRegisterFn registerService;
-    k4xDnssdUpdateRecordFn updateRecord;
-    k4xDnssdQueryRecordFn queryRecord;
+    k4xDnssdCalls dnssd;
     k4xZeroConfLock lock;  // guards the lists, the free list and the records
     k4xZeroConfRecord* activeHead;  // searches, resolves, address queries
     k4xZeroConfRecord* activeTail;

@@ -70,7 +70,7 @@ DWORD WINAPI Worker(void* argument)
             if (!k4xZeroConfStillServed(g, &item) || !Signalled(item.event))
                 continue;
             WSAResetEvent(item.event);
-            g->processResult(item.reference);
+            g->dnssd.processResult(item.reference);
         }
         if (n > kMostRecordEvents)
             rotation += (unsigned)kMostRecordEvents;

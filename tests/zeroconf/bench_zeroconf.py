@@ -23,8 +23,8 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "discovery"))
 
-from discovery_peer import (ROOT, SERVICE_TYPE, Lines, avahi_publish, require_namespace,  # noqa: E402
-                            windows_path)
+from discovery_peer import (ROOT, SERVICE_TYPE, Lines, avahi_publish, publish_to_visible,  # noqa: E402
+                            require_namespace, windows_path)
 
 RUNS = 20
 
@@ -101,33 +101,20 @@ def search_to_found(build):
     return inside, ours, theirs
 
 
-def publish_to_visible(build):
-    watch = Lines(["avahi-browse", "-r", "-p", SERVICE_TYPE])
+def publish_race(build):
     app = App(build, "bench-publish", name="BenchPub", runs=RUNS)
-    ours, theirs = [], []
+    runs = iter(range(1, RUNS + 1))
+    current = []
     try:
         app.wait_line("ext 0", 30)
-        for i in range(1, RUNS + 1):
-            name = "BenchPub%d" % i
-            t0 = time.monotonic()
-            app.tell("go%d" % i)
-            at, _ = watch.expect(lambda l: l.startswith("=;") and (";%s;" % name) in l, 20, name)
-            ours.append((at - t0) * 1000)
-            app.tell("unpublish%d" % i)
-            watch.expect(lambda l: l.startswith("-;") and (";%s;" % name) in l, 20, "gone")
 
-            name = "AvahiPub%d" % i
-            t0 = time.monotonic()
-            pub = avahi_publish(name, 9293)
-            at, _ = watch.expect(lambda l: l.startswith("=;") and (";%s;" % name) in l, 20, name)
-            theirs.append((at - t0) * 1000)
-            pub.stop()
-            watch.expect(lambda l: l.startswith("-;") and (";%s;" % name) in l, 20, "gone")
-            time.sleep(0.5)
+        def publish(name):
+            current[:] = [next(runs)]
+            app.tell("go%d" % current[0])
+
+        return publish_to_visible(publish, lambda: app.tell("unpublish%d" % current[0]), "BenchPub", RUNS)
     finally:
         app.stop()
-        watch.stop()
-    return ours, theirs
 
 
 def summary(values):
@@ -144,7 +131,7 @@ def main():
           % (RUNS, summary(inside), summary(theirs), statistics.median(inside) / statistics.median(theirs)))
     print("  told to go -> line seen: application %s; ratio %.2f"
           % (summary(ours), statistics.median(ours) / statistics.median(theirs)))
-    ours, theirs = publish_to_visible(build)
+    ours, theirs = publish_race(build)
     print("publish -> visible to avahi-browse (%d runs): application %s; avahi-publish %s; ratio %.2f"
           % (RUNS, summary(ours), summary(theirs), statistics.median(ours) / statistics.median(theirs)))
 
