@@ -71,6 +71,15 @@ class Lines:
         self.proc.stdin.flush()
 
     def stop(self):
+        # A program reading its input ends by itself at its end, releasing
+        # what it registered, so that no record of it outlives it in
+        # avahi's cache and misleads the cases after it.
+        if self.proc.stdin is not None and self.proc.poll() is None:
+            try:
+                self.proc.stdin.close()
+                self.proc.wait(5)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
         if self.proc.poll() is None:
             self.proc.terminate()
             try:

@@ -179,7 +179,13 @@ TEST_F(ZeroConfNetwork, TheApplicationsServiceIsSeenByAvahiWithItsUpdateAndGoneA
             ASSERT_TRUE(run.Start("publish", mode));
             ASSERT_EQ("published ok", run.WaitForLine("published", 20000));
             std::vector<Entry> seen;
-            ASSERT_TRUE(AvahiSees(dir_, [](const std::vector<Entry>& e) { return Named(e, "SimSvc") != nullptr; },
+            // Until avahi has flushed what it may still hold of an earlier
+            // service of that name.
+            ASSERT_TRUE(AvahiSees(dir_,
+                                  [](const std::vector<Entry>& e) {
+                                      const Entry* s = Named(e, "SimSvc");
+                                      return s != nullptr && s->txt == "a=1|k=v";
+                                  },
                                   15000, &seen))
                 << Described(seen);
             const Entry& e = *Named(seen, "SimSvc");
@@ -187,7 +193,6 @@ TEST_F(ZeroConfNetwork, TheApplicationsServiceIsSeenByAvahiWithItsUpdateAndGoneA
             EXPECT_EQ(".local", e.host.substr(e.host.size() > 6 ? e.host.size() - 6 : 0));
             EXPECT_EQ("127.0.0.1", e.address);
             EXPECT_EQ("8080", e.port);
-            EXPECT_EQ("a=1|k=v", e.txt);
 
             run.Tell("update");
             EXPECT_EQ("updated 0", run.WaitForLine("updated", 10000));
@@ -234,7 +239,8 @@ TEST_F(ZeroConfNetwork, ANameInUseIsRenamedOnTheSideThatCameSecond)
                                   15000, &seen))
                 << Described(seen);
             EXPECT_TRUE(run.Finish());
-            EXPECT_NE(std::string::npos, run.Trace().find("k4xZeroConfPublish: registered as SimSvc (2)"));
+            EXPECT_NE(std::string::npos, run.Trace().find("k4xZeroConfPublish: registered as SimSvc (2)"))
+                << run.Trace();
         }
         {
             // The application's first: avahi's is renamed.
