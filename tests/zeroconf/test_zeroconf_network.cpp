@@ -98,10 +98,12 @@ std::vector<Entry> Browse(const TempDir& dir)
     return entries;
 }
 
-const Entry* Named(const std::vector<Entry>& entries, const std::string& name)
+// The entry of that name on that port: avahi may go on listing a service
+// of the name from the other side for a while after its withdrawal.
+const Entry* Named(const std::vector<Entry>& entries, const std::string& name, const std::string& port)
 {
     for (const Entry& e : entries)
-        if (e.name == name)
+        if (e.name == name && e.port == port)
             return &e;
     return nullptr;
 }
@@ -183,22 +185,21 @@ TEST_F(ZeroConfNetwork, TheApplicationsServiceIsSeenByAvahiWithItsUpdateAndGoneA
             // service of that name.
             ASSERT_TRUE(AvahiSees(dir_,
                                   [](const std::vector<Entry>& e) {
-                                      const Entry* s = Named(e, "SimSvc");
+                                      const Entry* s = Named(e, "SimSvc", "8080");
                                       return s != nullptr && s->txt == "a=1|k=v";
                                   },
                                   15000, &seen))
                 << Described(seen);
-            const Entry& e = *Named(seen, "SimSvc");
+            const Entry& e = *Named(seen, "SimSvc", "8080");
             EXPECT_NE(AvahiHost() + ".local", e.host);
             EXPECT_EQ(".local", e.host.substr(e.host.size() > 6 ? e.host.size() - 6 : 0));
             EXPECT_EQ("127.0.0.1", e.address);
-            EXPECT_EQ("8080", e.port);
 
             run.Tell("update");
             EXPECT_EQ("updated 0", run.WaitForLine("updated", 10000));
             EXPECT_TRUE(AvahiSees(dir_,
                                   [](const std::vector<Entry>& e) {
-                                      const Entry* s = Named(e, "SimSvc");
+                                      const Entry* s = Named(e, "SimSvc", "8080");
                                       return s != nullptr && s->txt == "b=2|k=w";
                                   },
                                   10000, &seen))
@@ -211,7 +212,7 @@ TEST_F(ZeroConfNetwork, TheApplicationsServiceIsSeenByAvahiWithItsUpdateAndGoneA
                 EXPECT_TRUE(run.Finish());
             }
             // Its goodbyes: gone at once, not when the records expire.
-            EXPECT_TRUE(AvahiSees(dir_, [](const std::vector<Entry>& e) { return Named(e, "SimSvc") == nullptr; },
+            EXPECT_TRUE(AvahiSees(dir_, [](const std::vector<Entry>& e) { return Named(e, "SimSvc", "8080") == nullptr; },
                                   10000, &seen))
                 << Described(seen);
             if (unpublish) {
@@ -232,9 +233,7 @@ TEST_F(ZeroConfNetwork, ANameInUseIsRenamedOnTheSideThatCameSecond)
             ASSERT_TRUE(run.Start("publish", mode));
             EXPECT_TRUE(AvahiSees(dir_,
                                   [](const std::vector<Entry>& e) {
-                                      const Entry* ours = Named(e, "SimSvc (2)");
-                                      const Entry* theirs = Named(e, "SimSvc");
-                                      return ours && ours->port == "8080" && theirs && theirs->port == "7000";
+                                      return Named(e, "SimSvc (2)", "8080") && Named(e, "SimSvc", "7000");
                                   },
                                   15000, &seen))
                 << Described(seen);
@@ -248,8 +247,7 @@ TEST_F(ZeroConfNetwork, ANameInUseIsRenamedOnTheSideThatCameSecond)
             ASSERT_TRUE(run.Start("publish", mode));
             ASSERT_TRUE(AvahiSees(dir_,
                                   [](const std::vector<Entry>& e) {
-                                      const Entry* ours = Named(e, "SimSvc");
-                                      return ours && ours->port == "8080";
+                                      return Named(e, "SimSvc", "8080") != nullptr;
                                   },
                                   15000, &seen))
                 << Described(seen);
@@ -260,8 +258,7 @@ TEST_F(ZeroConfNetwork, ANameInUseIsRenamedOnTheSideThatCameSecond)
                                       int theirs = 0;
                                       for (const Entry& x : e)
                                           theirs += x.port == "7000" && x.name != "SimSvc";
-                                      const Entry* ours = Named(e, "SimSvc");
-                                      return ours && ours->port == "8080" && theirs == 1;
+                                      return Named(e, "SimSvc", "8080") && theirs == 1;
                                   },
                                   15000, &seen))
                 << Described(seen);
