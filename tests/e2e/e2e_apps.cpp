@@ -8,6 +8,10 @@
 //     [k4x] BenchSeconds and reports the frame count.
 //   E2E_APP_DEBUG: registers DEBUG callbacks, raises an error box and an
 //     assert box and records the texts its callbacks were given.
+//   E2E_APP_MENU: records each start and its end by a quit request, and
+//     every key event, while it shows a red and green checkerboard of
+//     single pixels (any blend or AND of neighbours shows) until it is
+//     asked to quit (or restarted).
 #include "k4x.h"
 #include "../support/k4x_testapp.h"
 
@@ -56,6 +60,20 @@ struct Surface {
     Append(name, line);
 }
 
+// Shows the picture frame after frame until a quit is requested; the
+// fourth frame's surface is described in ram://shown.txt.
+[[maybe_unused]] void ShowUntilQuit(u16 (*colour)(int x, int y, int w, int h, int frame))
+{
+    for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
+        Surface s = Current();
+        Fill(s, colour, frame);
+        k4xSurfaceShow();
+        if (frame == 3)
+            Describe("ram://shown.txt", s);
+        k4xDeviceYield(10);
+    }
+}
+
 #if defined(E2E_APP_FRAMES)
 // Left half red, right half green, the bottom 16 rows blue: any flip,
 // shift or channel swap shows.
@@ -92,8 +110,8 @@ s32 OnButton(void* systemData, void*)
 {
     const k4xPointerButtonData* b = (const k4xPointerButtonData*)systemData;
     char line[64];
-    snprintf(line, sizeof line, "button %u %u %d %d\n", (unsigned)b->button, (unsigned)b->pressed,
-             (int)b->x, (int)b->y);
+    snprintf(line, sizeof line, "button %u %u %d %d\n", (unsigned)b->button, (unsigned)b->pressed, (int)b->x,
+             (int)b->y);
     Append("ram://input.txt", line);
     if (b->pressed)
         g_seen.buttonDown = true;
@@ -122,8 +140,8 @@ void Poll()
         Append("ram://input.txt", line);
     }
     if (g_seen.key != k4xKeyNone)
-        g_seen.keyStates |= k4xKeyboardGetState(g_seen.key) &
-                            (K4X_KEY_STATE_PRESSED | K4X_KEY_STATE_RELEASED);
+        g_seen.keyStates |=
+            k4xKeyboardGetState(g_seen.key) & (K4X_KEY_STATE_PRESSED | K4X_KEY_STATE_RELEASED);
     for (u16 c = k4xKeyboardGetChar(); c != 0xFFFF; c = k4xKeyboardGetChar()) {
         snprintf(line, sizeof line, "char %u\n", (unsigned)c);
         Append("ram://input.txt", line);
@@ -134,6 +152,22 @@ void Poll()
         snprintf(line, sizeof line, "click %d %d\n", (int)k4xPointerGetX(), (int)k4xPointerGetY());
         Append("ram://input.txt", line);
     }
+}
+#endif
+
+#if defined(E2E_APP_MENU)
+u16 Checkerboard(int x, int y, int, int, int)
+{
+    return ((x + y) & 1) ? 0x07E0 : 0xF800;
+}
+
+s32 OnMenuKey(void* systemData, void*)
+{
+    const k4xKeyboardKeyData* k = (const k4xKeyboardKeyData*)systemData;
+    char line[64];
+    snprintf(line, sizeof line, "key %u %u\n", (unsigned)k->key, (unsigned)k->pressed);
+    Append("ram://keys.txt", line);
+    return 0;
 }
 #endif
 
@@ -161,14 +195,12 @@ u16 Moving(int x, int y, int, int, int frame)
 void k4xAppMain(void)
 {
 #if defined(E2E_APP_FRAMES)
-    for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
-        Surface s = Current();
-        Fill(s, Pattern, frame);
-        k4xSurfaceShow();
-        if (frame == 3)
-            Describe("ram://shown.txt", s);
-        k4xDeviceYield(10);
-    }
+    ShowUntilQuit(Pattern);
+#elif defined(E2E_APP_MENU)
+    Append("ram://runs.txt", "start\n");
+    k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnMenuKey, NULL);
+    ShowUntilQuit(Checkerboard);
+    Append("ram://runs.txt", "quit\n");
 #elif defined(E2E_APP_INPUT)
     k4xKeyboardSetInt(K4X_KEYBOARD_CHAR_INPUT, 1);
     k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnKey, NULL);
@@ -180,8 +212,7 @@ void k4xAppMain(void)
         if (frame == 3)
             Describe("ram://shown.txt", s);
         Poll();
-        if (g_seen.keyDown && g_seen.keyUp && g_seen.buttonDown && g_seen.buttonUp &&
-            g_seen.character)
+        if (g_seen.keyDown && g_seen.keyUp && g_seen.buttonDown && g_seen.buttonUp && g_seen.character)
             break;
         k4xDeviceYield(10);
     }

@@ -28,7 +28,8 @@ std::string FolderFromEnv(const char* name);
 // temporary folder.
 std::string TestDataDir();
 std::string JoinPath(const std::string& a, const std::string& b);
-// The kit folder of the source tree (settings schemas, profiles, skins).
+// The kit folder of the deliverables' folder (settings schemas, profiles,
+// headers); never the source tree's.
 std::string KitDir();
 
 bool FileExists(const std::string& path);
@@ -55,18 +56,24 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
+
 private:
     std::string path_;
 };
 
-// A folder holding a copy of the launcher and the runtime library (or a
-// stand-in for it), ready to run.
+// A folder holding a copy of the deliverables' folder (launcher, runtime
+// library, k4x.vfg and the kit), or of the launcher and a stand-in for the
+// runtime library, ready to run. A run saves its preferences into that
+// copy's kit.
+// Without kit, only the launcher, the runtime library and k4x.vfg are
+// copied (the runtime then finds a kit through K4X_DIR).
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll = "QuorvexSystem.dll");
-bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll");
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll",
+                     bool kit = true);
 
 struct RunResult {
-    bool  started = false;
-    bool  finished = false;   // false: killed at the time-out
+    bool started = false;
+    bool finished = false;  // false: killed at the time-out
     DWORD exitCode = 0;
     DWORD elapsedMs = 0;
 };
@@ -79,12 +86,13 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     // exe and the argument text go on the command line as "<exe>" <arguments>.
-    bool Start(const std::string& exe, const std::string& arguments,
-               const std::string& workDir, int showFlag = SW_SHOWNORMAL);
+    bool Start(const std::string& exe, const std::string& arguments, const std::string& workDir,
+               int showFlag = SW_SHOWNORMAL);
     // Waits up to timeoutMs; a process still running then is killed.
     RunResult Wait(DWORD timeoutMs);
     DWORD Id() const { return pi_.dwProcessId; }
     HANDLE Handle() const { return pi_.hProcess; }
+
 private:
     PROCESS_INFORMATION pi_{};
     DWORD startTick_ = 0;
@@ -95,6 +103,9 @@ RunResult RunLauncher(const TempDir& dir, const std::string& arguments, DWORD ti
 
 // The trace file a run left in its folder ("" when there is none).
 std::string ReadTrace(const TempDir& dir);
+// The first crash log ("crashlog-*.txt") a run left in a folder (its
+// writable drive); false when there is none.
+bool ReadCrashLog(const std::string& folder, std::string* out);
 
 // A top-level window of process pid with the class name (any class when
 // className is NULL), waited for up to timeoutMs. NULL when none appears.
