@@ -66,8 +66,7 @@ private:
 
 int ParamError()
 {
-    return k4xErrorRaise(Id(), K4X_ZEROCONF_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
-                         "K4X_ZEROCONF_ERR_PARAM");
+    return k4xErrorRaise(Id(), K4X_ZEROCONF_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "K4X_ZEROCONF_ERR_PARAM");
 }
 
 char* CopyText(const char* text)
@@ -271,8 +270,7 @@ k4xZeroConfFoundBlock* BuildFound(const k4xZeroConfRecord* r, const char* host, 
     return b;
 }
 
-k4xZeroConfTxtBlock* BuildTxtBlock(const k4xZeroConfRecord* r, const unsigned char* txt,
-                                   u16 txtLength)
+k4xZeroConfTxtBlock* BuildTxtBlock(const k4xZeroConfRecord* r, const unsigned char* txt, u16 txtLength)
 {
     u16 count;
     u32 bytes;
@@ -375,7 +373,7 @@ void K4X_DNSSD_API BrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t in
         if (known == NULL)
             return;
         // Its address query goes with it.
-        for (k4xZeroConfRecord* q = g->activeHead, *next; q != NULL; q = next) {
+        for (k4xZeroConfRecord *q = g->activeHead, *next; q != NULL; q = next) {
             next = q->next;
             if (q->kind == K4X_ZEROCONF_QUERY && q->pending != NULL &&
                 static_cast<k4xZeroConfFoundBlock*>(q->pending)->record == known) {
@@ -392,7 +390,7 @@ void K4X_DNSSD_API BrowseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t in
         return;  // found on another interface as well: one service
     k4xZeroConfRecord* r = Take(g, K4X_ZEROCONF_RESOLVE);
     if (r == NULL) {
-        QZ_TRACE("ZEROCONF", true, ("k4xZeroConfStartSearch: no free record for %s", name));
+        QZ_TRACE(ZEROCONF, ("k4xZeroConfStartSearch: no free record for %s", name));
         return;
     }
     r->owner = search;
@@ -418,9 +416,9 @@ void K4X_DNSSD_API RegisterReply(DNSServiceRef, DNSServiceFlags, DNSServiceError
     k4xZeroConfRecord* r = static_cast<k4xZeroConfRecord*>(context);
     r->waiting = 0;
     if (error == K4X_DNSSD_ERR_NONE && name != NULL)
-        QZ_TRACE("ZEROCONF", true, ("k4xZeroConfPublish: registered as %s", name));
+        QZ_TRACE(ZEROCONF, ("k4xZeroConfPublish: registered as %s", name));
     else
-        QZ_TRACE("ZEROCONF", true, ("k4xZeroConfPublish: registration failed (%d)", (int)error));
+        QZ_TRACE(ZEROCONF, ("k4xZeroConfPublish: registration failed (%d)", (int)error));
 }
 
 // ---- the calls --------------------------------------------------------------
@@ -443,7 +441,7 @@ void WaitForRegistrations(k4xZeroConfGlobals* g)
         if (k4xDeviceCheckQuitRequest())
             return;
         if (k4xTimerGetMsInternal() - start >= K4X_ZEROCONF_REGISTRATION_WAIT_MS) {
-            QZ_TRACE("ZEROCONF", true, ("Timeout waiting for service registration to finish!"));
+            QZ_TRACE(ZEROCONF, ("Timeout waiting for service registration to finish!"));
             return;
         }
         k4xZeroConfUnlock_platform(&g->lock);
@@ -457,7 +455,7 @@ void WaitForRegistrations(k4xZeroConfGlobals* g)
 void StopSearchLocked(k4xZeroConfGlobals* g, k4xZeroConfRecord* search)
 {
     k4xCallbacksUnRegisterAll((s32)Id(), search);
-    for (k4xZeroConfRecord* r = g->activeHead, *next; r != NULL; r = next) {
+    for (k4xZeroConfRecord *r = g->activeHead, *next; r != NULL; r = next) {
         next = r->next;
         if (r->owner == search && r != search) {
             UnlinkActive(g, r);
@@ -526,10 +524,10 @@ bool k4xZeroConfStillServed(k4xZeroConfGlobals*, const k4xZeroConfWaitItem* item
     return r->kind != K4X_ZEROCONF_FREE && r->reference == item->reference && r->event == item->event;
 }
 
-k4xZeroConfRecord* k4xZeroConfStartSearch(const char* type, const char* domain, void* found,
-                                          void* txtChanged, void* removed, void* userData)
+k4xZeroConfRecord* k4xZeroConfStartSearch(const char* type, const char* domain, void* found, void* txtChanged,
+                                          void* removed, void* userData)
 {
-    QZ_TRACE("ZEROCONF", true, ("k4xZeroConfStartSearch: %s %s", Shown(type), Shown(domain)));
+    QZ_TRACE(ZEROCONF, ("k4xZeroConfStartSearch: %s %s", Shown(type), Shown(domain)));
     k4xZeroConfGlobals* g = Ready();
     if (g == NULL)
         return NULL;
@@ -552,7 +550,7 @@ k4xZeroConfRecord* k4xZeroConfStartSearch(const char* type, const char* domain, 
             return NULL;
         }
     }
-    QZ_TRACE("ZEROCONF", true, ("k4xZeroConfStartSearch: registered callbacks for: %p", (void*)r));
+    QZ_TRACE(ZEROCONF, ("k4xZeroConfStartSearch: registered callbacks for: %p", (void*)r));
     if (g->dnssd.browse(&r->reference, 0, 0, type, domain != NULL ? domain : kDomainLocal, BrowseReply, r) !=
             K4X_DNSSD_ERR_NONE ||
         !Arm(g, r)) {
@@ -564,7 +562,7 @@ k4xZeroConfRecord* k4xZeroConfStartSearch(const char* type, const char* domain, 
 
 k4xResult k4xZeroConfStopSearch(k4xZeroConfRecord* search)
 {
-    QZ_TRACE("ZEROCONF", true, ("k4xZeroConfStopSearch"));
+    QZ_TRACE(ZEROCONF, ("k4xZeroConfStopSearch"));
     k4xZeroConfGlobals* g = Ready();
     if (g == NULL)
         return 1;
@@ -581,7 +579,7 @@ k4xResult k4xZeroConfStopSearch(k4xZeroConfRecord* search)
 k4xZeroConfRecord* k4xZeroConfPublish(u16 port, const char* name, const char* type, const char* domain,
                                       s32 txtCount, const char** txt)
 {
-    QZ_TRACE("ZEROCONF", true, ("k4xZeroConfPublish"));
+    QZ_TRACE(ZEROCONF, ("k4xZeroConfPublish"));
     k4xZeroConfGlobals* g = Ready();
     if (g == NULL)
         return NULL;
@@ -597,8 +595,8 @@ k4xZeroConfRecord* k4xZeroConfPublish(u16 port, const char* name, const char* ty
     u16 length;
     u8* data = k4xZeroConfBuildTxt(txtCount, txt, &length);
     DNSServiceErrorType error =
-        g->dnssd.registerService(&r->reference, 0, 0, name, type, domain != NULL ? domain : kDomainLocal, NULL,
-                           k4xInetHtons(port), length, data, RegisterReply, r);
+        g->dnssd.registerService(&r->reference, 0, 0, name, type, domain != NULL ? domain : kDomainLocal,
+                                 NULL, k4xInetHtons(port), length, data, RegisterReply, r);
     k4xFreeOS(data);
     if (error == K4X_DNSSD_ERR_NONE && Arm(g, r))
         return r;
@@ -609,7 +607,7 @@ k4xZeroConfRecord* k4xZeroConfPublish(u16 port, const char* name, const char* ty
 
 k4xResult k4xZeroConfUpdateTxtRecord(k4xZeroConfRecord* service, s32 txtCount, const char** txt)
 {
-    QZ_TRACE("ZEROCONF", true, ("k4xZeroConfUpdateTxtRecord"));
+    QZ_TRACE(ZEROCONF, ("k4xZeroConfUpdateTxtRecord"));
     k4xZeroConfGlobals* g = Ready();
     if (g == NULL)
         return 1;
@@ -628,7 +626,7 @@ k4xResult k4xZeroConfUpdateTxtRecord(k4xZeroConfRecord* service, s32 txtCount, c
 
 k4xResult k4xZeroConfUnpublish(k4xZeroConfRecord* service)
 {
-    QZ_TRACE("ZEROCONF", true, ("k4xZeroConfUnpublish"));
+    QZ_TRACE(ZEROCONF, ("k4xZeroConfUnpublish"));
     k4xZeroConfGlobals* g = Ready();
     if (g == NULL)
         return 1;
@@ -645,14 +643,15 @@ k4xResult k4xZeroConfUnpublish(k4xZeroConfRecord* service)
 
 int k4xZeroConfInit(void)
 {
-    QZ_TRACE("ZEROCONF", true, ("k4xZeroConfInit"));
+    QZ_TRACE(ZEROCONF, ("k4xZeroConfInit"));
     k4xZeroConfGlobals* g = Data();
     if (g == NULL)
         return 1;
     g->module = k4xLibraryLoad("dnssd.dll");
     if (g->module == NULL) {
-        QzErrorShow("Failed to load dnssd.dll! This is part of Bonjour(ZeroConf) and is installed by "
-                    "Quicktime and iTunes");
+        QzErrorShow(
+            "Failed to load dnssd.dll! This is part of Bonjour(ZeroConf) and is installed by "
+            "Quicktime and iTunes");
         k4xMemoryDebugBreak();
         return 1;
     }
@@ -695,7 +694,7 @@ void k4xZeroConfTerminate(void)
     k4xZeroConfGlobals* g = Data();
     if (g == NULL || g->pool == NULL)
         return;
-    QZ_TRACE("ZEROCONF", true, ("k4xZeroConfTerminate"));
+    QZ_TRACE(ZEROCONF, ("k4xZeroConfTerminate"));
     __atomic_store_n(&g->stop, 1, __ATOMIC_SEQ_CST);
     k4xZeroConfEventSet_platform(g->wakeEvent);
     while (__atomic_load_n(&g->stop, __ATOMIC_SEQ_CST) != 0)

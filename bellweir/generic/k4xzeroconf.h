@@ -19,7 +19,7 @@ extern "C" {
 #endif
 
 #define K4X_ZEROCONF_EXT_NAME "k4xExtZeroConf"
-#define K4X_ZEROCONF_RECORDS 200
+#define K4X_ZEROCONF_RECORDS  200
 // Registrations take ids below this count (found, TXT and removed are 1-3).
 #define K4X_ZEROCONF_NOTIFICATIONS 4
 // Error code of NULL and unknown arguments (the extension's PARAM).
@@ -38,18 +38,18 @@ typedef enum k4xZeroConfKind {
 
 // Search and publish handles are records.
 typedef struct k4xZeroConfRecord {
-    void* event;                 // WSA event of its DNS-SD socket; NULL none yet
-    DNSServiceRef reference;     // NULL while free or before its DNS-SD call
-    char* name;                  // copies (resolve records), OS heap
+    void* event;              // WSA event of its DNS-SD socket; NULL none yet
+    DNSServiceRef reference;  // NULL while free or before its DNS-SD call
+    char* name;               // copies (resolve records), OS heap
     char* type;
     char* domain;
     struct k4xZeroConfRecord* prev;
     struct k4xZeroConfRecord* next;
     struct k4xZeroConfRecord* owner;  // the search it belongs to
-    void* pending;               // address query: the found service it completes
-    u8 waiting;                  // in use; publish: until its registration reply
-    u8 resolved;                 // resolve: notification 1 built
-    u8 kind;                     // k4xZeroConfKind
+    void* pending;                    // address query: the found service it completes
+    u8 waiting;                       // in use; publish: until its registration reply
+    u8 resolved;                      // resolve: notification 1 built
+    u8 kind;                          // k4xZeroConfKind
 } k4xZeroConfRecord;
 
 // The lock: a critical section, laid out as the host's.
@@ -66,7 +66,7 @@ typedef struct k4xZeroConfLock {
 typedef struct k4xZeroConfGlobals {
     void* module;  // dnssd.dll
     k4xDnssdCalls dnssd;
-    k4xZeroConfLock lock;  // guards the lists, the free list and the records
+    k4xZeroConfLock lock;           // guards the lists, the free list and the records
     k4xZeroConfRecord* activeHead;  // searches, resolves, address queries
     k4xZeroConfRecord* activeTail;
     k4xZeroConfRecord* publishHead;
@@ -101,11 +101,11 @@ typedef struct k4xZeroConfTxtBlock {
 } k4xZeroConfTxtBlock;
 
 // The five slots of the front end.
-k4xZeroConfRecord* k4xZeroConfStartSearch(const char* type, const char* domain, void* found,
-                                          void* txtChanged, void* removed, void* userData);
+k4xZeroConfRecord* k4xZeroConfStartSearch(const char* type, const char* domain, void* found, void* txtChanged,
+                                          void* removed, void* userData);
 k4xResult k4xZeroConfStopSearch(k4xZeroConfRecord* search);
-k4xZeroConfRecord* k4xZeroConfPublish(u16 port, const char* name, const char* type,
-                                      const char* domain, s32 txtCount, const char** txt);
+k4xZeroConfRecord* k4xZeroConfPublish(u16 port, const char* name, const char* type, const char* domain,
+                                      s32 txtCount, const char** txt);
 k4xResult k4xZeroConfUpdateTxtRecord(k4xZeroConfRecord* service, s32 txtCount, const char** txt);
 k4xResult k4xZeroConfUnpublish(k4xZeroConfRecord* service);
 

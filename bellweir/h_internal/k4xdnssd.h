@@ -136,10 +136,10 @@ typedef struct k4xDnssdCalls {
 static inline int k4xDnssdFindCalls(k4xDnssdCalls* calls, void* module,
                                     void* (*symbol)(void* module, const char* name))
 {
-    static const char* const names[] = {
-        "DNSServiceProcessResult", "DNSServiceRefDeallocate", "DNSServiceRefSockFD",
-        "DNSServiceBrowse",        "DNSServiceResolve",       "DNSServiceRegister",
-        "DNSServiceUpdateRecord",  "DNSServiceQueryRecord"};
+    static const char* const names[] = {"DNSServiceProcessResult", "DNSServiceRefDeallocate",
+                                        "DNSServiceRefSockFD",     "DNSServiceBrowse",
+                                        "DNSServiceResolve",       "DNSServiceRegister",
+                                        "DNSServiceUpdateRecord",  "DNSServiceQueryRecord"};
     void* found[sizeof names / sizeof names[0]];
     int all = 1;
     unsigned i;

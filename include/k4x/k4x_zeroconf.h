@@ -31,21 +31,21 @@ typedef struct k4xZeroConfSearch k4xZeroConfSearch;
 typedef struct k4xZeroConfService k4xZeroConfService;
 
 typedef struct k4xZeroConfFoundService {
-    void* key;               /* identifies the service until it is removed */
-    s32 reserved;            /* 0 */
-    const char* name;        /* the instance name, as published */
-    const char* type;        /* "_name._tcp." */
-    const char* domain;      /* "local." */
-    const char* host;        /* "host.local." */
-    u16 port;                /* host byte order */
+    void* key;          /* identifies the service until it is removed */
+    s32 reserved;       /* 0 */
+    const char* name;   /* the instance name, as published */
+    const char* type;   /* "_name._tcp." */
+    const char* domain; /* "local." */
+    const char* host;   /* "host.local." */
+    u16 port;           /* host byte order */
     u16 txtCount;
-    const char* const* txt;  /* txtCount strings */
-    u32 address;             /* IPv4, network byte order; 0 when not resolved */
+    const char* const* txt; /* txtCount strings */
+    u32 address;            /* IPv4, network byte order; 0 when not resolved */
 } k4xZeroConfFoundService;
 
 typedef struct k4xZeroConfTxtRecord {
-    void* key;               /* the found service's key */
-    u16 reserved;            /* 0 */
+    void* key;    /* the found service's key */
+    u16 reserved; /* 0 */
     u16 count;
     const char* const* strings;
 } k4xZeroConfTxtRecord;
@@ -54,13 +54,13 @@ typedef s32 (*k4xZeroConfCallback)(k4xZeroConfSearch* search, void* data, void* 
 
 typedef struct k4xExtZeroConfTable {
     /* NULL when the search cannot start. */
-    k4xZeroConfSearch* (*startSearch)(const char* type, const char* domain,
-                                      k4xZeroConfCallback found, k4xZeroConfCallback txtChanged,
-                                      k4xZeroConfCallback removed, void* userData);
+    k4xZeroConfSearch* (*startSearch)(const char* type, const char* domain, k4xZeroConfCallback found,
+                                      k4xZeroConfCallback txtChanged, k4xZeroConfCallback removed,
+                                      void* userData);
     k4xResult (*stopSearch)(k4xZeroConfSearch* search);
     /* port in host byte order; NULL when it cannot be published. */
-    k4xZeroConfService* (*publish)(u16 port, const char* name, const char* type,
-                                   const char* domain, s32 txtCount, const char** txt);
+    k4xZeroConfService* (*publish)(u16 port, const char* name, const char* type, const char* domain,
+                                   s32 txtCount, const char** txt);
     k4xResult (*updateTxtRecord)(k4xZeroConfService* service, s32 txtCount, const char** txt);
     k4xResult (*unpublish)(k4xZeroConfService* service);
 } k4xExtZeroConfTable;

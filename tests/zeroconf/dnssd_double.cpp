@@ -132,13 +132,13 @@ void Deliver(k4xDnssdRef* ref, const Reply& r, DNSServiceFlags more)
     const DoubleRef& i = ref->info;
     switch (i.kind) {
     case DOUBLE_BROWSE:
-        ((DNSServiceBrowseReply)ref->reply)(ref, r.flags | more, 0, K4X_DNSSD_ERR_NONE, r.name.c_str(), i.name,
-                                            i.domain, ref->context);
+        ((DNSServiceBrowseReply)ref->reply)(ref, r.flags | more, 0, K4X_DNSSD_ERR_NONE, r.name.c_str(),
+                                            i.name, i.domain, ref->context);
         break;
     case DOUBLE_RESOLVE: {
         std::string full = std::string(i.name) + "." + i.type + i.domain;
-        ((DNSServiceResolveReply)ref->reply)(ref, more, 0, K4X_DNSSD_ERR_NONE, full.c_str(), r.host.c_str(), r.port,
-                                             (uint16_t)r.data.size(), r.data.data(), ref->context);
+        ((DNSServiceResolveReply)ref->reply)(ref, more, 0, K4X_DNSSD_ERR_NONE, full.c_str(), r.host.c_str(),
+                                             r.port, (uint16_t)r.data.size(), r.data.data(), ref->context);
         break;
     }
     case DOUBLE_QUERY:
@@ -168,7 +168,8 @@ DNSServiceErrorType K4X_DNSSD_API DNSServiceProcessResult(DNSServiceRef ref)
             return K4X_DNSSD_ERR_BAD_REFERENCE;
         if (r->queue.empty() && (g_behaviour & DOUBLE_BLOCK_WHEN_IDLE)) {
             ++g_stats.blockedCalls;
-            g_queued.wait_for(lock, std::chrono::seconds(3), [&] { return !r->queue.empty() || !r->info.live; });
+            g_queued.wait_for(lock, std::chrono::seconds(3),
+                              [&] { return !r->queue.empty() || !r->info.live; });
         }
         char b[16];
         while (recv(r->sock, b, sizeof b, 0) > 0) {
@@ -212,9 +213,10 @@ k4xDnssdSocket K4X_DNSSD_API DNSServiceRefSockFD(DNSServiceRef ref)
     return r != nullptr ? (k4xDnssdSocket)r->sock : K4X_DNSSD_INVALID_SOCKET;
 }
 
-DNSServiceErrorType K4X_DNSSD_API DNSServiceBrowse(DNSServiceRef* out, DNSServiceFlags, uint32_t interfaceIndex,
-                                                   const char* type, const char* domain,
-                                                   DNSServiceBrowseReply reply, void* context)
+DNSServiceErrorType K4X_DNSSD_API DNSServiceBrowse(DNSServiceRef* out, DNSServiceFlags,
+                                                   uint32_t interfaceIndex, const char* type,
+                                                   const char* domain, DNSServiceBrowseReply reply,
+                                                   void* context)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     k4xDnssdRef* ref = nullptr;
@@ -227,8 +229,9 @@ DNSServiceErrorType K4X_DNSSD_API DNSServiceBrowse(DNSServiceRef* out, DNSServic
     return e;
 }
 
-DNSServiceErrorType K4X_DNSSD_API DNSServiceResolve(DNSServiceRef* out, DNSServiceFlags, uint32_t interfaceIndex,
-                                                    const char* name, const char* type, const char* domain,
+DNSServiceErrorType K4X_DNSSD_API DNSServiceResolve(DNSServiceRef* out, DNSServiceFlags,
+                                                    uint32_t interfaceIndex, const char* name,
+                                                    const char* type, const char* domain,
                                                     DNSServiceResolveReply reply, void* context)
 {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -243,10 +246,11 @@ DNSServiceErrorType K4X_DNSSD_API DNSServiceResolve(DNSServiceRef* out, DNSServi
     return e;
 }
 
-DNSServiceErrorType K4X_DNSSD_API DNSServiceRegister(DNSServiceRef* out, DNSServiceFlags, uint32_t interfaceIndex,
-                                                     const char* name, const char* type, const char* domain,
-                                                     const char* host, uint16_t port, uint16_t txtLength,
-                                                     const void* txt, DNSServiceRegisterReply reply, void* context)
+DNSServiceErrorType K4X_DNSSD_API DNSServiceRegister(DNSServiceRef* out, DNSServiceFlags,
+                                                     uint32_t interfaceIndex, const char* name,
+                                                     const char* type, const char* domain, const char* host,
+                                                     uint16_t port, uint16_t txtLength, const void* txt,
+                                                     DNSServiceRegisterReply reply, void* context)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     if (host != nullptr && *host)
@@ -271,8 +275,8 @@ DNSServiceErrorType K4X_DNSSD_API DNSServiceRegister(DNSServiceRef* out, DNSServ
 }
 
 DNSServiceErrorType K4X_DNSSD_API DNSServiceUpdateRecord(DNSServiceRef ref, DNSRecordRef record,
-                                                         DNSServiceFlags, uint16_t dataLength, const void* data,
-                                                         uint32_t)
+                                                         DNSServiceFlags, uint16_t dataLength,
+                                                         const void* data, uint32_t)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     k4xDnssdRef* r = Known(ref);

@@ -33,7 +33,7 @@ enum {
     DOUBLE_FAIL_REGISTER = 32,
 };
 
-#define DOUBLE_TEXT 256
+#define DOUBLE_TEXT     256
 #define DOUBLE_TXT_KEPT 1024
 
 typedef struct DoubleRef {
@@ -70,8 +70,8 @@ DOUBLE_API void DoubleGetStats(DoubleStats* out);
 // Queue one reply for reference id (type and domain of a browse reply are
 // the browse's).
 DOUBLE_API void DoubleBrowse(int id, uint32_t flags, const char* name);
-DOUBLE_API void DoubleResolve(int id, const char* host, uint16_t portHostOrder,
-                                         const void* txt, uint16_t txtLength);
+DOUBLE_API void DoubleResolve(int id, const char* host, uint16_t portHostOrder, const void* txt,
+                              uint16_t txtLength);
 DOUBLE_API void DoubleQuery(int id, uint32_t flags, const void* data, uint16_t length);
 DOUBLE_API void DoubleRegistered(int id, const char* name);
 

@@ -236,7 +236,8 @@ TEST_F(ZeroConfTest, AFoundServiceIsResolvedAddressedThenChangedAndRemoved)
     EXPECT_TRUE(g_told.empty()) << "found only with its address";
     Answer(query, kLoopback);
     Dispatch();
-    ASSERT_EQ(std::vector<std::string>{"found Svc One _t._tcp local. peer.local. 9090 k=v|a=1 127.0.0.1"}, g_told);
+    ASSERT_EQ(std::vector<std::string>{"found Svc One _t._tcp local. peer.local. 9090 k=v|a=1 127.0.0.1"},
+              g_told);
 
     // Further replies of the resolve are TXT changes.
     DoubleResolve(resolve, "peer.local.", 9090, "\3k=w", 4);
@@ -267,7 +268,8 @@ TEST_F(ZeroConfTest, AServiceRemovedBeforeDispatchStillHasItsNamesThenIsRemoved)
     // Someone else's memory now holds what the names once pointed at.
     std::vector<std::string> scribble(64, std::string(40, '#'));
     Dispatch();
-    EXPECT_EQ((std::vector<std::string>{"found Brief _t._tcp local. brief.local. 7 x=1 127.0.0.1", "removed Brief"}),
+    EXPECT_EQ((std::vector<std::string>{"found Brief _t._tcp local. brief.local. 7 x=1 127.0.0.1",
+                                        "removed Brief"}),
               g_told);
 }
 
@@ -278,7 +280,8 @@ TEST_F(ZeroConfTest, WithoutAnAddressOrAQueryTheServiceIsFoundWithAddressZero)
         unsigned behaviour;
         bool answerQuery;  // with a record that is no address
     };
-    for (const Case& c : {Case{"query fails", DOUBLE_FAIL_QUERY, false}, Case{"answer not 4 bytes", 0, true}}) {
+    for (const Case& c :
+         {Case{"query fails", DOUBLE_FAIL_QUERY, false}, Case{"answer not 4 bytes", 0, true}}) {
         SCOPED_TRACE(c.name);
         Stop();
         Start(c.behaviour);
@@ -329,8 +332,8 @@ TEST_F(ZeroConfTest, TwoHundredRecordsInUseRefuseTheNextUntilOneIsFree)
     Start(0);
     std::vector<k4xZeroConfService*> services;
     for (int i = 0; i < K4X_ZEROCONF_RECORDS; ++i) {
-        k4xZeroConfService* p = t.publish((u16)(2000 + i), ("S" + std::to_string(i)).c_str(), "_t._tcp", NULL, 0,
-                                          NULL);
+        k4xZeroConfService* p =
+            t.publish((u16)(2000 + i), ("S" + std::to_string(i)).c_str(), "_t._tcp", NULL, 0, NULL);
         ASSERT_NE(nullptr, p) << i;
         services.push_back(p);
     }
@@ -424,7 +427,8 @@ TEST_F(ZeroConfTest, BadArgumentsAreParamAndNothingIsReleasedTwice)
         {"unpublish a search", [&] { return t.unpublish(asService(search)); }},
         {"unpublish again", [&] { return t.unpublish(gone); }},
         {"search without a type", [&] { return Search(NULL) == NULL ? 1 : 0; }},
-        {"publish without a name", [&] { return t.publish(1, NULL, "_t._tcp", NULL, 0, NULL) == NULL ? 1 : 0; }},
+        {"publish without a name",
+         [&] { return t.publish(1, NULL, "_t._tcp", NULL, 0, NULL) == NULL ? 1 : 0; }},
         {"publish without a type", [&] { return t.publish(1, "X", NULL, NULL, 0, NULL) == NULL ? 1 : 0; }},
     };
     const int refs = DoubleCount(0, 0);
@@ -452,7 +456,8 @@ TEST_F(ZeroConfTest, FailedDnssdCallsFailTheCallAndKeepNothing)
         unsigned behaviour;
         bool search;
     };
-    for (const Case& c : {Case{"browse", DOUBLE_FAIL_BROWSE, true}, Case{"register", DOUBLE_FAIL_REGISTER, false}}) {
+    for (const Case& c :
+         {Case{"browse", DOUBLE_FAIL_BROWSE, true}, Case{"register", DOUBLE_FAIL_REGISTER, false}}) {
         SCOPED_TRACE(c.name);
         Stop();
         Start(c.behaviour);
@@ -523,7 +528,8 @@ TEST_F(ZeroConfTest, MoreRecordsThanOneWaitTakesAreAllServed)
     int browse = DoubleFind(DOUBLE_BROWSE, NULL, 0);
     const int services = 90;  // with the search, more than 63 events
     for (int i = 0; i < services; ++i)
-        DoubleBrowse(browse, K4X_DNSSD_FLAG_ADD | K4X_DNSSD_FLAG_MORE_COMING, ("S" + std::to_string(i)).c_str());
+        DoubleBrowse(browse, K4X_DNSSD_FLAG_ADD | K4X_DNSSD_FLAG_MORE_COMING,
+                     ("S" + std::to_string(i)).c_str());
     ASSERT_TRUE(WaitFor([&] { return DoubleCount(DOUBLE_RESOLVE, 1) == services; }));
     // A reply for the last one alone, far outside one wait's 63 events.
     int last = DoubleFind(DOUBLE_RESOLVE, ("S" + std::to_string(services - 1)).c_str(), 0);

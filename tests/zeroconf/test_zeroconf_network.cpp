@@ -136,10 +136,11 @@ std::string Described(const std::vector<Entry>& entries)
 std::unique_ptr<sockettest::ShellServer> AvahiPublish(const TempDir& dir, const std::string& name,
                                                       const std::string& portAndTxt)
 {
-    auto p = std::make_unique<sockettest::ShellServer>("avahi-publish -s " + name + " " + kType + " " + portAndTxt,
-                                                       dir);
+    auto p = std::make_unique<sockettest::ShellServer>(
+        "avahi-publish -s " + name + " " + kType + " " + portAndTxt, dir);
     EXPECT_TRUE(p->Started());
-    EXPECT_TRUE(WaitUntil([&] { return p->Log().find("Established under name") != std::string::npos; }, 15000))
+    EXPECT_TRUE(
+        WaitUntil([&] { return p->Log().find("Established under name") != std::string::npos; }, 15000))
         << p->Log();
     return p;
 }
@@ -165,8 +166,8 @@ TEST_F(ZeroConfNetwork, AServiceAvahiPublishesIsFoundOnceAndItsRemovalTold)
         avahi.reset();
         EXPECT_EQ("removed AvahiSvc", run.WaitForLine("removed ", 15000));
         EXPECT_TRUE(run.Finish());
-        EXPECT_EQ((Lines{"ext 0", "search ok", Starting(run.Seen(), "found ").front(), "removed AvahiSvc", "stop 0",
-                         "done"}),
+        EXPECT_EQ((Lines{"ext 0", "search ok", Starting(run.Seen(), "found ").front(), "removed AvahiSvc",
+                         "stop 0", "done"}),
                   run.Seen())
             << run.Trace();
     });
@@ -183,12 +184,13 @@ TEST_F(ZeroConfNetwork, TheApplicationsServiceIsSeenByAvahiWithItsUpdateAndGoneA
             std::vector<Entry> seen;
             // Until avahi has flushed what it may still hold of an earlier
             // service of that name.
-            ASSERT_TRUE(AvahiSees(dir_,
-                                  [](const std::vector<Entry>& e) {
-                                      const Entry* s = Named(e, "SimSvc", "8080");
-                                      return s != nullptr && s->txt == "a=1|k=v";
-                                  },
-                                  15000, &seen))
+            ASSERT_TRUE(AvahiSees(
+                dir_,
+                [](const std::vector<Entry>& e) {
+                    const Entry* s = Named(e, "SimSvc", "8080");
+                    return s != nullptr && s->txt == "a=1|k=v";
+                },
+                15000, &seen))
                 << Described(seen);
             const Entry& e = *Named(seen, "SimSvc", "8080");
             EXPECT_NE(AvahiHost() + ".local", e.host);
@@ -197,12 +199,13 @@ TEST_F(ZeroConfNetwork, TheApplicationsServiceIsSeenByAvahiWithItsUpdateAndGoneA
 
             run.Tell("update");
             EXPECT_EQ("updated 0", run.WaitForLine("updated", 10000));
-            EXPECT_TRUE(AvahiSees(dir_,
-                                  [](const std::vector<Entry>& e) {
-                                      const Entry* s = Named(e, "SimSvc", "8080");
-                                      return s != nullptr && s->txt == "b=2|k=w";
-                                  },
-                                  10000, &seen))
+            EXPECT_TRUE(AvahiSees(
+                dir_,
+                [](const std::vector<Entry>& e) {
+                    const Entry* s = Named(e, "SimSvc", "8080");
+                    return s != nullptr && s->txt == "b=2|k=w";
+                },
+                10000, &seen))
                 << Described(seen);
 
             if (unpublish) {
@@ -212,8 +215,9 @@ TEST_F(ZeroConfNetwork, TheApplicationsServiceIsSeenByAvahiWithItsUpdateAndGoneA
                 EXPECT_TRUE(run.Finish());
             }
             // Its goodbyes: gone at once, not when the records expire.
-            EXPECT_TRUE(AvahiSees(dir_, [](const std::vector<Entry>& e) { return Named(e, "SimSvc", "8080") == nullptr; },
-                                  10000, &seen))
+            EXPECT_TRUE(AvahiSees(
+                dir_, [](const std::vector<Entry>& e) { return Named(e, "SimSvc", "8080") == nullptr; },
+                10000, &seen))
                 << Described(seen);
             if (unpublish) {
                 EXPECT_TRUE(run.Finish());
@@ -231,11 +235,12 @@ TEST_F(ZeroConfNetwork, ANameInUseIsRenamedOnTheSideThatCameSecond)
             auto avahi = AvahiPublish(dir_, "SimSvc", "7000");
             ZcRun run;
             ASSERT_TRUE(run.Start("publish", mode));
-            EXPECT_TRUE(AvahiSees(dir_,
-                                  [](const std::vector<Entry>& e) {
-                                      return Named(e, "SimSvc (2)", "8080") && Named(e, "SimSvc", "7000");
-                                  },
-                                  15000, &seen))
+            EXPECT_TRUE(AvahiSees(
+                dir_,
+                [](const std::vector<Entry>& e) {
+                    return Named(e, "SimSvc (2)", "8080") && Named(e, "SimSvc", "7000");
+                },
+                15000, &seen))
                 << Described(seen);
             EXPECT_TRUE(run.Finish());
             EXPECT_NE(std::string::npos, run.Trace().find("k4xZeroConfPublish: registered as SimSvc (2)"))
@@ -245,22 +250,22 @@ TEST_F(ZeroConfNetwork, ANameInUseIsRenamedOnTheSideThatCameSecond)
             // The application's first: avahi's is renamed.
             ZcRun run;
             ASSERT_TRUE(run.Start("publish", mode));
-            ASSERT_TRUE(AvahiSees(dir_,
-                                  [](const std::vector<Entry>& e) {
-                                      return Named(e, "SimSvc", "8080") != nullptr;
-                                  },
-                                  15000, &seen))
+            ASSERT_TRUE(AvahiSees(
+                dir_, [](const std::vector<Entry>& e) { return Named(e, "SimSvc", "8080") != nullptr; },
+                15000, &seen))
                 << Described(seen);
             auto avahi = AvahiPublish(dir_, "SimSvc", "7000");
-            EXPECT_EQ(std::string::npos, avahi->Log().find("Established under name 'SimSvc'")) << avahi->Log();
-            EXPECT_TRUE(AvahiSees(dir_,
-                                  [](const std::vector<Entry>& e) {
-                                      int theirs = 0;
-                                      for (const Entry& x : e)
-                                          theirs += x.port == "7000" && x.name != "SimSvc";
-                                      return Named(e, "SimSvc", "8080") && theirs == 1;
-                                  },
-                                  15000, &seen))
+            EXPECT_EQ(std::string::npos, avahi->Log().find("Established under name 'SimSvc'"))
+                << avahi->Log();
+            EXPECT_TRUE(AvahiSees(
+                dir_,
+                [](const std::vector<Entry>& e) {
+                    int theirs = 0;
+                    for (const Entry& x : e)
+                        theirs += x.port == "7000" && x.name != "SimSvc";
+                    return Named(e, "SimSvc", "8080") && theirs == 1;
+                },
+                15000, &seen))
                 << Described(seen);
             EXPECT_TRUE(run.Finish());
             const std::string trace = run.Trace();

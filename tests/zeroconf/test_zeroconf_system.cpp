@@ -27,7 +27,8 @@ TEST(ZeroConfSystem, WithoutAUsableDnssdTheExtensionIsRefusedAndTheRunEnds)
     };
     const Case cases[] = {
         {"no dnssd.dll", Dnssd::kNone,
-         "Failed to load dnssd.dll! This is part of Bonjour(ZeroConf) and is installed by Quicktime and iTunes"},
+         "Failed to load dnssd.dll! This is part of Bonjour(ZeroConf) and is installed by Quicktime and "
+         "iTunes"},
         {"dnssd.dll without the calls", Dnssd::kNotDnssd,
          "Failed to resolve one or more required functions in dnssd.dll!"},
     };

@@ -238,7 +238,8 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {{"missing", Missing}, {"browse", Browse}, {"publish", Publish}, {"own", Own},
+    const Case cases[] = {{"missing", Missing},          {"browse", Browse},
+                          {"publish", Publish},          {"own", Own},
                           {"bench-browse", BenchBrowse}, {"bench-publish", BenchPublish}};
     for (const Case& c : cases)
         if (which == c.name) {

@@ -15,10 +15,11 @@ bool ZcRun::Start(const std::string& which, const char* stackSwitch, Dnssd dnssd
     if (dnssd == Dnssd::kReal && !CopyFileTo(JoinPath(DistDir(), "dnssd.dll"), beside))
         return false;
     // A library that is no DNS-SD library: one of the test's applications.
-    if (dnssd == Dnssd::kNotDnssd && !CopyFileTo(JoinPath(JoinPath(BinDir(), "zcapps"), "zc_app.k86"), beside))
+    if (dnssd == Dnssd::kNotDnssd &&
+        !CopyFileTo(JoinPath(JoinPath(BinDir(), "zcapps"), "zc_app.k86"), beside))
         return false;
-    return app_.Start("zc_app",
-                      " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " + extra, "zcapps");
+    return app_.Start("zc_app", " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " + extra,
+                      "zcapps");
 }
 
 Lines ZcRun::Seen()
