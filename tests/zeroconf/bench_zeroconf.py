@@ -35,6 +35,9 @@ class App:
 
     def __init__(self, build, case, **settings):
         self.dir = tempfile.mkdtemp(prefix="k4x-zcbench.")
+        # A copy of the deliverables: a run saves its preferences into its kit.
+        installed = os.path.join(self.dir, "QuorvexSystem")
+        shutil.copytree(os.path.join(build, "QuorvexSystem"), installed)
         self.data = os.path.join(self.dir, "data")
         os.mkdir(self.data)
         k86 = os.path.join(self.data, "zc_app.k86")
@@ -45,7 +48,7 @@ class App:
                 "--k4x:ErrorDontStop=1", "--k4x:AssertDontStop=1", "--test:case=" + case]
         args += ["--test:%s=%s" % kv for kv in settings.items()]
         self.proc = Lines([os.path.join(ROOT, "scripts", "wine-run"),
-                           os.path.join(build, "QuorvexSystem", "QuorvexSystem.exe")] + args)
+                           os.path.join(installed, "QuorvexSystem.exe")] + args)
 
     def tell(self, step):
         open(os.path.join(self.data, step), "w").close()

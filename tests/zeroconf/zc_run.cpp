@@ -11,15 +11,18 @@ namespace zctest {
 
 bool ZcRun::Start(const std::string& which, const char* stackSwitch, Dnssd dnssd, const std::string& extra)
 {
-    const std::string beside = app_.Dir() / "dnssd.dll";
-    if (dnssd == Dnssd::kReal && !CopyFileTo(JoinPath(DistDir(), "dnssd.dll"), beside))
-        return false;
-    // A library that is no DNS-SD library: one of the test's applications.
-    if (dnssd == Dnssd::kNotDnssd &&
-        !CopyFileTo(JoinPath(JoinPath(BinDir(), "zcapps"), "zc_app.k86"), beside))
-        return false;
+    // The installed deliverables hold the real dnssd.dll.
+    auto adjust = [dnssd](const std::string& folder) {
+        const std::string beside = JoinPath(folder, "dnssd.dll");
+        if (dnssd == Dnssd::kNone)
+            return DeleteFileA(beside.c_str()) != 0;
+        // A library that is no DNS-SD library: one of the test's applications.
+        if (dnssd == Dnssd::kNotDnssd)
+            return CopyFileTo(JoinPath(JoinPath(BinDir(), "zcapps"), "zc_app.k86"), beside);
+        return FileExists(beside);
+    };
     return app_.Start("zc_app", " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " + extra,
-                      "zcapps");
+                      "zcapps", adjust);
 }
 
 Lines ZcRun::Seen()
