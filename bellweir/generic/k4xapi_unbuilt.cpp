@@ -8,6 +8,7 @@
 #include "k4xapi_unbuilt.h"
 
 #include "k4xerror.h"
+#include "qztrace.h"
 
 namespace {
 
@@ -54,6 +55,12 @@ s32 k4xAccelerometerStart(void)
 void k4xAccelerometerStop(void)
 {
     Unavailable(K4X_DEVICE_ACCELEROMETER);
+}
+
+void k4xAccelerometerInjectReading(s32 x, s32 y, s32 z)
+{
+    QZ_TRACE("ACCELEROMETER", true,
+             ("no accelerometer service: reading %d %d %d dropped", (int)x, (int)y, (int)z));
 }
 
 

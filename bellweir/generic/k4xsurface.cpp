@@ -10,6 +10,7 @@
 #include "k4xcopyup.h"
 #include "k4xdebug.h"
 #include "k4xmetrics.h"
+#include "k4xremote.h"
 #include "k4xsurface.h"
 #include "k4xsurface_imports.h"
 #include "k4xsurface_platform.h"
@@ -416,6 +417,7 @@ s32 k4xSurfaceShow(void)
         SetError(K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
     g->g_PtrRequested = 0;
     ClearDirtyRect();
+    k4xRemoteUpdateFrame();
     return result;
 }
 

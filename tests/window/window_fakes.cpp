@@ -221,4 +221,8 @@ s32 k4xDeviceGetInt(s32) { return 0; }
 const char* k4xDeviceGetString(s32) { return ""; }
 const char* k4xApiTableGetName(const void*) { return NULL; }
 
+// The remote-control link's frame step, which Show runs last: not part of
+// these tests.
+void k4xRemoteUpdateFrame(void) {}
+
 }  // extern "C"
