@@ -366,6 +366,22 @@ bool Decode(const std::string& jpeg, int* w, int* h, std::vector<uint8_t>* rgb)
     return true;
 }
 
+TEST_F(RemoteClient, TheEncoderStartsFromNoBufferAndGrowsOneThatIsTooSmall)
+{
+    std::vector<uint8_t> pixels(64 * 64 * 4, 0x80);
+    for (uint32_t start : {0u, 1u, 16u}) {
+        SCOPED_TRACE(start);
+        u8* buffer = start ? (u8*)malloc(start) : nullptr;
+        u32 capacity = start;
+        u32 size = k4xRemoteCompressJpeg(pixels.data(), 64, 64, 256, 75, &buffer, &capacity);
+        ASSERT_GT(size, 100u);
+        EXPECT_LE(size, capacity);
+        EXPECT_EQ(0xFF, buffer[0]);
+        EXPECT_EQ(0xD9, buffer[size - 1]);
+        free(buffer);
+    }
+}
+
 TEST_F(RemoteClient, FramesAreBaselineJpegsOfBytesZeroToTwoAsRedGreenBlue)
 {
     Connect();

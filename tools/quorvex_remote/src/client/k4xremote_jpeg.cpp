@@ -31,6 +31,14 @@ void NoMessage(j_common_ptr) {}
 void InitDestination(j_compress_ptr cinfo)
 {
     Encoder* e = Of(cinfo);
+    // The library writes a byte before it asks for room: start with some.
+    if (*e->buffer == NULL || *e->capacity == 0) {
+        u8* p = (u8*)realloc(*e->buffer, 4096);
+        if (p == NULL)
+            ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+        *e->buffer = p;
+        *e->capacity = 4096;
+    }
     e->dest.next_output_byte = *e->buffer;
     e->dest.free_in_buffer = *e->capacity;
 }
