@@ -79,6 +79,9 @@ TEST_F(RemoteClient, SequencesStartAtTenAndMoveOnlyForRequestsThatExpectAReply)
 {
     for (int connect = 0; connect < 2; ++connect) {
         SCOPED_TRACE(connect);
+        // A wait left for good (a restart from the pump inside it) leaves
+        // the re-entry flag set: a connect clears it.
+        g_k4xRemoteClient.processing = (u8)connect;
         Connect();
         g_handset.requests.clear();
         Sync("k4xSurfaceSetup", {0x445, 0, 0, 0});

@@ -83,7 +83,6 @@ TEST(RemoteLinkEndToEnd, TheHandsetGetsTheScreenAndDrivesTheApplication)
         AppRun run;
         ASSERT_TRUE(run.Start("e2e_frames", Args(stackSwitch, "")));
         ASSERT_NE((HWND)NULL, run.Window(30000));
-        ASSERT_TRUE(peer.WaitFor([](Peer& p) { return HasFrames(p, 3); }, 30000)) << run.Trace();
         ASSERT_TRUE(peer.WaitFor([](Peer& p) { return HasFrames(p, 40); }, 30000)) << run.Trace();
         run.Finish(0, 20000);
         std::vector<Logged> log = peer.Log();
