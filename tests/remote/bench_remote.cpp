@@ -120,12 +120,14 @@ int main(int argc, char** argv)
         k4xCopyup(&s, &d, K4X_BLITDIR_NORMAL);
     }
     std::vector<uint8_t> frame((size_t)kWidth * kHeight * 4);
+    u8* scratch = NULL;
+    u32 scratchSize = 0;
     printf("%d frames of %dx%d RGB565 per round, best of 7 rounds\n", frames, kWidth, kHeight);
     // The machine may be shared: both paths run in alternating rounds and
     // each keeps its best round.
     const int rounds = 7;
     for (int quality : {40, 75}) {
-        double bestEncoder = 0, bestLink = 0;
+        double bestEncoder = 0, bestLink = 0, bestCopyup = 0, bestClient = 0;
         unsigned long jpegBytes = 0;
         for (int round = 0; round < rounds; ++round) {
             // The encoder alone, on the converted frames, into memory.
@@ -154,12 +156,31 @@ int main(int argc, char** argv)
             while (reader.bytes - before < flushed)
                 Sleep(0);
             const double link = frames / (Now() - t0);
+            // The link's steps on their own: the copy-up, the client's encoder.
+            t0 = Now();
+            for (int i = 0; i < frames; ++i) {
+                k4xSurfaceBuffer s = {kWidth, kHeight, kWidth * 2, K4X_PIXELTYPE_RGB565,
+                                      sources[i % kFrames].data()};
+                k4xSurfaceBuffer d = {kWidth, kHeight, kWidth * 4, K4X_PIXELTYPE_RGB888, frame.data()};
+                k4xCopyup(&s, &d, K4X_BLITDIR_NORMAL);
+            }
+            const double copyup = frames / (Now() - t0);
+            t0 = Now();
+            for (int i = 0; i < frames; ++i)
+                k4xRemoteCompressJpeg(converted[i % kFrames].data(), kWidth, kHeight, kWidth * 4, quality,
+                                      &scratch, &scratchSize);
+            const double client = frames / (Now() - t0);
+            bestCopyup = copyup > bestCopyup ? copyup : bestCopyup;
+            bestClient = client > bestClient ? client : bestClient;
             bestEncoder = encoder > bestEncoder ? encoder : bestEncoder;
             bestLink = link > bestLink ? link : bestLink;
         }
         printf("quality %d: encoder alone %.1f frames/s, link %.1f frames/s (%.2fx), %.1f KiB per frame\n",
                quality, bestEncoder, bestLink, bestLink / bestEncoder, jpegBytes / 1024.0 / frames);
+        printf("  its steps alone: copy-up %.1f frames/s, the client's encoder %.1f frames/s\n", bestCopyup,
+               bestClient);
     }
+    free(scratch);
     k4xRemoteDisconnect();
     reader.thread.join();
     return 0;

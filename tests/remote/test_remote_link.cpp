@@ -302,20 +302,36 @@ TEST(RemoteLinkEndToEnd, AHandsetThatMisbehavesNeverTakesTheSimulatorDown)
         }
 }
 
-TEST(RemoteLinkEndToEnd, NoHandsetListeningLeavesTheApplicationRunning)
+TEST(RemoteLinkEndToEnd, WithoutAHandsetOrWithTheLinkOffTheApplicationRuns)
 {
-    for (const char* stackSwitch : kStackModes) {
-        SCOPED_TRACE(std::string("StackSwitch ") + stackSwitch);
-        AppRun run;
-        ASSERT_TRUE(run.Start("e2e_frames", Args(stackSwitch, "")));
-        ASSERT_NE((HWND)NULL, run.Window(30000));
-        std::string shown;
-        EXPECT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
-        Sleep(500);
-        k4xtest::RunResult r = run.Finish(0, 20000);
-        EXPECT_TRUE(r.finished);
-        EXPECT_EQ(std::string::npos, run.Trace().find("crash"));
-    }
+    struct Case {
+        const char* name;
+        bool listening;  // a handset waits on the port
+        const char* extra;
+    } cases[] = {
+        {"nobody listening", false, ""},
+        {"RemoteEnabled off", true, " --RemoteEnabled=false"},
+    };
+    for (const char* stackSwitch : kStackModes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", StackSwitch " + stackSwitch);
+            Peer peer;
+            if (c.listening) {
+                ASSERT_TRUE(peer.Start(1099));
+            }
+            AppRun run;
+            ASSERT_TRUE(run.Start("e2e_frames", Args(stackSwitch, c.extra)));
+            ASSERT_NE((HWND)NULL, run.Window(30000));
+            std::string shown;
+            EXPECT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+            Sleep(500);
+            k4xtest::RunResult r = run.Finish(0, 20000);
+            EXPECT_TRUE(r.finished);
+            EXPECT_EQ(std::string::npos, run.Trace().find("crash"));
+            if (c.listening) {
+                EXPECT_EQ(0, peer.Connections());
+            }
+        }
 }
 
 }  // namespace

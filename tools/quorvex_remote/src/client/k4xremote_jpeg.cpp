@@ -66,7 +66,7 @@ void TermDestination(j_compress_ptr) {}
 extern "C" u32 k4xRemoteCompressJpeg(const uint8_t* pixels, int width, int height, int pitch,
                                      int quality, u8** buffer, u32* capacity)
 {
-    if (pixels == NULL || width <= 0 || height <= 0 || pitch < width * 4)
+    if (pixels == NULL || width <= 0 || height <= 0 || (long long)pitch < (long long)width * 4)
         return 0;
     // volatile: read after the jump back from an error.
     Encoder* volatile e = (Encoder*)calloc(1, sizeof(Encoder));
