@@ -8,6 +8,7 @@
 //   SYS_APP_NEEDSDEP: needs a library that is not installed.
 //   SYS_APP_FIRSTSHOW: shows one frame and says so (the start-up benchmark).
 #include "k4x.h"
+#include "../support/k4x_testapp.h"
 
 #if defined(SYS_APP_CRASH)
 #include <windows.h>
@@ -35,14 +36,7 @@ extern "C" const char* SysTextEntry(const k4xApiTable* table)
 
 namespace {
 
-void Append(const char* name, const char* text)
-{
-    k4xFile* f = k4xFileOpen(name, "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
-}
+using k4xtestapp::Append;
 
 // Who ran, with the exit code and signal the previous application left.
 void Record(const char* who)
