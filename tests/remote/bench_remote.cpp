@@ -120,6 +120,12 @@ int main(int argc, char** argv)
         k4xCopyup(&s, &d, K4X_BLITDIR_NORMAL);
     }
     std::vector<uint8_t> frame((size_t)kWidth * kHeight * 4);
+    // The link's copy-up of source frame i into frame.
+    auto CopyUp = [&](int i) {
+        k4xSurfaceBuffer s = {kWidth, kHeight, kWidth * 2, K4X_PIXELTYPE_RGB565, sources[i % kFrames].data()};
+        k4xSurfaceBuffer d = {kWidth, kHeight, kWidth * 4, K4X_PIXELTYPE_RGB888, frame.data()};
+        k4xCopyup(&s, &d, K4X_BLITDIR_NORMAL);
+    };
     u8* scratch = NULL;
     u32 scratchSize = 0;
     printf("%d frames of %dx%d RGB565 per round, best of 7 rounds\n", frames, kWidth, kHeight);
@@ -140,10 +146,7 @@ int main(int argc, char** argv)
             long long before = reader.bytes, flushed = 0;
             t0 = Now();
             for (int i = 0; i < frames; ++i) {
-                k4xSurfaceBuffer s = {kWidth, kHeight, kWidth * 2, K4X_PIXELTYPE_RGB565,
-                                      sources[i % kFrames].data()};
-                k4xSurfaceBuffer d = {kWidth, kHeight, kWidth * 4, K4X_PIXELTYPE_RGB888, frame.data()};
-                k4xCopyup(&s, &d, K4X_BLITDIR_NORMAL);
+                CopyUp(i);
                 k4xRemoteSendFrame(0x1000, frame.data(), kWidth, kHeight, kWidth * 4, quality);
                 const int n = k4xRemoteFlush();
                 if (n < 0) {
@@ -158,12 +161,8 @@ int main(int argc, char** argv)
             const double link = frames / (Now() - t0);
             // The link's steps on their own: the copy-up, the client's encoder.
             t0 = Now();
-            for (int i = 0; i < frames; ++i) {
-                k4xSurfaceBuffer s = {kWidth, kHeight, kWidth * 2, K4X_PIXELTYPE_RGB565,
-                                      sources[i % kFrames].data()};
-                k4xSurfaceBuffer d = {kWidth, kHeight, kWidth * 4, K4X_PIXELTYPE_RGB888, frame.data()};
-                k4xCopyup(&s, &d, K4X_BLITDIR_NORMAL);
-            }
+            for (int i = 0; i < frames; ++i)
+                CopyUp(i);
             const double copyup = frames / (Now() - t0);
             t0 = Now();
             for (int i = 0; i < frames; ++i)
