@@ -31,7 +31,10 @@ k4xRemoteLink g_k4xRemoteLink;
 
 namespace {
 
-k4xRemoteLink* L() { return &g_k4xRemoteLink; }
+k4xRemoteLink* L()
+{
+    return &g_k4xRemoteLink;
+}
 
 s32 Word(const void* data, int index)
 {
@@ -40,7 +43,10 @@ s32 Word(const void* data, int index)
     return w;
 }
 
-bool IsPressed(s32 pressed) { return pressed == 0 || pressed == 1; }
+bool IsPressed(s32 pressed)
+{
+    return pressed == 0 || pressed == 1;
+}
 
 // ---------------------------------------------------------------- input
 
@@ -48,22 +54,23 @@ void OnPointerButton(const void* data, u32)
 {
     const s32 button = Word(data, 0), pressed = Word(data, 1);
     if (button < 0 || button >= K4X_POINTER_BUTTON_MAX || !IsPressed(pressed)) {
-        QZ_TRACE("REMOTE", true, ("pointer button %d %d from the handset dropped", button, pressed));
+        QZ_TRACE(REMOTE, ("pointer button %d %d from the handset dropped", button, pressed));
         return;
     }
     k4xPointerInjectButton(button, (u8)pressed, Word(data, 2), Word(data, 3));
 }
 
-void OnPointerMotion(const void*, u32) {}
+void OnPointerMotion(const void*, u32)
+{}
 
 void OnTouch(const void* data, u32)
 {
     const s32 id = Word(data, 0), pressed = Word(data, 1), x = Word(data, 2), y = Word(data, 3);
     if (!IsPressed(pressed)) {
-        QZ_TRACE("REMOTE", true, ("touch %d with pressed %d from the handset dropped", id, pressed));
+        QZ_TRACE(REMOTE, ("touch %d with pressed %d from the handset dropped", id, pressed));
         return;
     }
-    QZ_TRACE("DEFAULT", true, ("Touch %d %d", x, y));
+    QZ_TRACE(DEFAULT, ("Touch %d %d", x, y));
     k4xPointerInjectMotion(x, y, -1, 0);
     k4xPointerInjectTouch(id, (u32)pressed, x, y, 0);
 }
@@ -77,7 +84,7 @@ void OnKey(const void* data, u32)
 {
     const s32 key = Word(data, 0), pressed = Word(data, 1);
     if (key < 1 || key >= K4X_KEYBOARD_KEYS || !IsPressed(pressed)) {
-        QZ_TRACE("REMOTE", true, ("key %d %d from the handset dropped", key, pressed));
+        QZ_TRACE(REMOTE, ("key %d %d from the handset dropped", key, pressed));
         return;
     }
     k4xKeyboardInjectKey(key, (u8)pressed);
@@ -91,10 +98,8 @@ struct InputCallback {
 };
 
 const InputCallback kInputCallbacks[] = {
-    {"k4xPointerRegister", 0, 16, OnPointerButton},
-    {"k4xPointerRegister", 1, 8, OnPointerMotion},
-    {"k4xPointerRegister", 2, 16, OnTouch},
-    {"k4xPointerRegister", 3, 12, OnTouchMotion},
+    {"k4xPointerRegister", 0, 16, OnPointerButton}, {"k4xPointerRegister", 1, 8, OnPointerMotion},
+    {"k4xPointerRegister", 2, 16, OnTouch},         {"k4xPointerRegister", 3, 12, OnTouchMotion},
     {"k4xKeyboardRegister", 0, 8, OnKey},
 };
 
@@ -169,7 +174,7 @@ void MirrorScreen()
         snprintf(text, sizeof text, "Rot%d", (int)rotation);
         Mirror("SurfaceRotation", text);
     } else {
-        QZ_TRACE("REMOTE", true, ("handset rotation %d ignored", (int)rotation));
+        QZ_TRACE(REMOTE, ("handset rotation %d ignored", (int)rotation));
     }
     const u32 property = 0;
     const bool pointer = Sync("k4xPointerGetInt", &property, 1) != 0;
@@ -217,7 +222,7 @@ bool Host(char* out)
         return false;
     const size_t n = strlen(host);
     if (n >= K4X_CONFIG_VALUE_SIZE) {
-        QZ_TRACE("REMOTE", true, ("remote host name of %d characters refused", (int)n));
+        QZ_TRACE(REMOTE, ("remote host name of %d characters refused", (int)n));
         return false;
     }
     memcpy(out, host, n + 1);
@@ -253,9 +258,8 @@ void PaceFrame()
     const u64 now = k4xTimerGetMs();
     l->frameTime = (float)(now - l->lastFrameEnd);
     l->targetFrameTime = l->ey + l->remoteProcessingTime;
-    QZ_TRACE("REMOTE", true, ("latency = %d frame = %d targetft=%d ftdiff=%d ey=%.03f", latency,
-                              (int)l->frameTime, (int)l->targetFrameTime, (int)l->frameTimeDiff,
-                              (double)l->ey));
+    QZ_TRACE(REMOTE, ("latency = %d frame = %d targetft=%d ftdiff=%d ey=%.03f", latency, (int)l->frameTime,
+                      (int)l->targetFrameTime, (int)l->frameTimeDiff, (double)l->ey));
     if ((l->frameTime + l->frameTimeDiff) * 1.5f < (float)latency && l->ey < 30)
         l->ey += 0.01f;
     else if (l->ey > 5)
@@ -273,8 +277,8 @@ void PaceFrame()
 bool FramePixels(k4xSurfaceBuffer* out)
 {
     k4xRemoteLink* l = L();
-    k4xSurfaceBuffer d = g_k4xSurfaceGlobals.g_DeviceSurface;
-    if (g_k4xSurfaceGlobals.g_PixelDouble) {
+    k4xSurfaceBuffer d = g_k4xSurfaceGlobals.deviceSurface;
+    if (g_k4xSurfaceGlobals.pixelDouble) {
         d.width *= 2;
         d.height *= 2;
         d.pitch *= 2;
@@ -311,8 +315,8 @@ void FrameStep()
     bool sent = false;
     k4xSurfaceBuffer frame;
     if (quality != 0 && FramePixels(&frame)) {
-        k4xRemoteSendFrame(l->surfaceAddress, (const u8*)frame.pixels, (int)frame.width,
-                           (int)frame.height, (int)frame.pitch, quality);
+        k4xRemoteSendFrame(l->surfaceAddress, (const u8*)frame.pixels, (int)frame.width, (int)frame.height,
+                           (int)frame.pitch, quality);
         sent = true;
     }
     k4xRemoteProcessIncoming(false);

@@ -15,9 +15,9 @@ extern "C" {
 
 // Link states of k4xRemoteGetStatus.
 #define K4X_REMOTE_STATUS_DISCONNECTED 0
-#define K4X_REMOTE_STATUS_CONNECTING 1
-#define K4X_REMOTE_STATUS_RETRYING 2
-#define K4X_REMOTE_STATUS_CONNECTED 3
+#define K4X_REMOTE_STATUS_CONNECTING   1
+#define K4X_REMOTE_STATUS_RETRYING     2
+#define K4X_REMOTE_STATUS_CONNECTED    3
 
 #define K4X_REMOTE_PORT 1099
 
@@ -27,14 +27,14 @@ typedef struct k4xRemoteLink {
     u8 freshAttempt;     // the next connection step starts a new connect
     u32 surfaceAddress;  // the handset's surface, from "k4xSurfacePtr"
     float quality;
-    float ey;            // extra frame time, 5..30 ms
+    float ey;  // extra frame time, 5..30 ms
     float targetFrameTime;
     float frameTime;
     float frameTimeDiff;
     u64 lastFrameEnd;
     float remoteProcessingTime;
     s32 accelX, accelY;
-    u8* frame;           // the converted frame (RGB888 of 4 bytes)
+    u8* frame;  // the converted frame (RGB888 of 4 bytes)
     u32 frameSize;
 } k4xRemoteLink;
 

@@ -19,7 +19,10 @@ bool Started()
     return started;
 }
 
-SOCKET S(intptr_t socket) { return (SOCKET)socket; }
+SOCKET S(intptr_t socket)
+{
+    return (SOCKET)socket;
+}
 
 bool SetNonBlocking(SOCKET s)
 {

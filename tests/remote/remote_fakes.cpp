@@ -26,7 +26,10 @@ k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
 namespace {
 
-void Sink(const char* line) { g_world.traces.push_back(line); }
+void Sink(const char* line)
+{
+    g_world.traces.push_back(line);
+}
 
 int AssertBox(int, const char* text)
 {
@@ -89,9 +92,18 @@ std::vector<remote::Request> FakeHandset::Named(const std::string& name) const
     return out;
 }
 
-bool FakeWorld::Traced(const std::string& text) const { return Contains(traces, text); }
-bool FakeWorld::Asserted(const std::string& text) const { return Contains(asserts, text); }
-bool FakeWorld::Boxed(const std::string& text) const { return Contains(boxes, text); }
+bool FakeWorld::Traced(const std::string& text) const
+{
+    return Contains(traces, text);
+}
+bool FakeWorld::Asserted(const std::string& text) const
+{
+    return Contains(asserts, text);
+}
+bool FakeWorld::Boxed(const std::string& text) const
+{
+    return Contains(boxes, text);
+}
 
 void FakeReset()
 {
@@ -99,8 +111,10 @@ void FakeReset()
     g_k4xRemoteClient.latency = 0;
     g_handset = FakeHandset();
     g_world = FakeWorld();
-    g_world.prefInts = {{"RemoteEnabled", 1},          {"RemoteScreenEnabled", 1},
-                        {"RemoteAutoImageQuality", 1}, {"RemoteTargetFramerate", 15},
+    g_world.prefInts = {{"RemoteEnabled", 1},
+                        {"RemoteScreenEnabled", 1},
+                        {"RemoteAutoImageQuality", 1},
+                        {"RemoteTargetFramerate", 15},
                         {"RemoteImageQuality", 75}};
     g_world.prefTexts["RemoteDeviceName"] = "handset";
     QzTraceStateInit();
@@ -133,7 +147,10 @@ int k4xRemoteConnect_platform(const char* host, int port, bool, int, intptr_t* s
     return h.connectResult;
 }
 
-int k4xRemotePollConnect_platform(intptr_t) { return g_handset.pollResult; }
+int k4xRemotePollConnect_platform(intptr_t)
+{
+    return g_handset.pollResult;
+}
 
 int k4xRemoteSend_platform(intptr_t, const void* data, int bytes)
 {
@@ -159,14 +176,26 @@ int k4xRemoteRecv_platform(intptr_t, void* data, int bytes)
     return (int)n;
 }
 
-bool k4xRemoteReadable_platform(intptr_t) { return !g_handset.incoming.empty() || g_handset.closed; }
+bool k4xRemoteReadable_platform(intptr_t)
+{
+    return !g_handset.incoming.empty() || g_handset.closed;
+}
 
-void k4xRemoteClose_platform(intptr_t) { ++g_handset.closes; }
+void k4xRemoteClose_platform(intptr_t)
+{
+    ++g_handset.closes;
+}
 
 // ---------------------------------------------------------------- clock, pump
 
-u64 k4xTimerGetMs(void) { return g_world.now; }
-u64 k4xTimerGetMsInternal(void) { return g_world.now; }
+u64 k4xTimerGetMs(void)
+{
+    return g_world.now;
+}
+u64 k4xTimerGetMsInternal(void)
+{
+    return g_world.now;
+}
 
 void k4xDevicePumpMessages(unsigned ms)
 {
@@ -196,7 +225,10 @@ int k4xEmulatorConfigSet(const char* name, const char* value, bool)
     return 0;
 }
 
-void k4xEmulatorConfigSave(bool) { ++g_world.configSaves; }
+void k4xEmulatorConfigSave(bool)
+{
+    ++g_world.configSaves;
+}
 
 k4xResult k4xConfigGetString(const char* group, const char* name, char* out)
 {
@@ -208,8 +240,10 @@ k4xResult k4xConfigGetString(const char* group, const char* name, char* out)
     return 0;
 }
 
-void k4xInternalCallBegin(void) {}
-void k4xInternalCallEnd(void) {}
+void k4xInternalCallBegin(void)
+{}
+void k4xInternalCallEnd(void)
+{}
 
 // ---------------------------------------------------------------- input
 
@@ -238,8 +272,7 @@ void k4xPointerInjectMotion(s32 x, s32 y, s32 id, u8)
 
 void k4xAccelerometerInjectReading(s32 x, s32 y, s32 z)
 {
-    g_world.input.push_back("accel " + std::to_string(x) + " " + std::to_string(y) + " " +
-                            std::to_string(z));
+    g_world.input.push_back("accel " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
 }
 
 }  // extern "C"

@@ -24,13 +24,13 @@ struct FakeHandset {
     std::string host;
     int port = 0;
     int opens = 0, closes = 0;
-    std::string unparsed;                  // sent, not yet a whole request
-    std::vector<remote::Request> requests; // every request the client sent
-    std::string incoming;                  // waiting for the client to read
-    bool closed = false;                   // recv gives 0 once incoming is read
-    bool answer = true;                    // reply to every request that expects one
-    std::map<std::string, uint64_t> values;              // result per procedure
-    std::map<std::string, std::deque<std::string>> instead; // raw packets sent in place of a reply
+    std::string unparsed;                                    // sent, not yet a whole request
+    std::vector<remote::Request> requests;                   // every request the client sent
+    std::string incoming;                                    // waiting for the client to read
+    bool closed = false;                                     // recv gives 0 once incoming is read
+    bool answer = true;                                      // reply to every request that expects one
+    std::map<std::string, uint64_t> values;                  // result per procedure
+    std::map<std::string, std::deque<std::string>> instead;  // raw packets sent in place of a reply
     std::function<void(const remote::Request&)> onRequest;
 
     // The names of the requests, in order.

@@ -34,7 +34,10 @@ uint32_t Picture::At(int x, int y) const
     return (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
 }
 
-Peer::~Peer() { Stop(); }
+Peer::~Peer()
+{
+    Stop();
+}
 
 bool Peer::Start(int port)
 {
@@ -256,8 +259,7 @@ std::string Peer::Answer(const Request& r, int, bool* close)
         out = reply.substr(0, 6);
         *close = true;
         break;
-    default:
-        return reply;
+    default: return reply;
     }
     faultDone_ = true;
     return out;
@@ -277,11 +279,10 @@ bool Peer::Decode(const std::string& jpeg, Picture* out)
                                    IID_IWICImagingFactory, (void**)&factory)) &&
         SUCCEEDED(factory->CreateStream(&stream)) &&
         SUCCEEDED(stream->InitializeFromMemory((BYTE*)jpeg.data(), (DWORD)jpeg.size())) &&
-        SUCCEEDED(factory->CreateDecoderFromStream(stream, NULL, WICDecodeMetadataCacheOnDemand,
-                                                   &decoder)) &&
+        SUCCEEDED(factory->CreateDecoderFromStream(stream, NULL, WICDecodeMetadataCacheOnDemand, &decoder)) &&
         SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
-                                        NULL, 0.0, WICBitmapPaletteTypeCustom)) &&
+        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, NULL,
+                                        0.0, WICBitmapPaletteTypeCustom)) &&
         SUCCEEDED(converter->GetSize(&w, &h))) {
         out->width = (int)w;
         out->height = (int)h;

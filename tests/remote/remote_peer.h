@@ -24,13 +24,13 @@ namespace remote {
 
 enum class Fault {
     None,
-    WrongSequence,   // the first k4xSurfaceSetup is answered with sequence + 1
-    ReplySize4,      // the first k4xSurfacePtr is answered with 4 bytes
-    Type7,           // a packet of type 7 before the first k4xSurfacePtr reply
-    CallbackId10,    // a callback for id 10 before the first k4xSurfacePtr reply
+    WrongSequence,  // the first k4xSurfaceSetup is answered with sequence + 1
+    ReplySize4,     // the first k4xSurfacePtr is answered with 4 bytes
+    Type7,          // a packet of type 7 before the first k4xSurfacePtr reply
+    CallbackId10,   // a callback for id 10 before the first k4xSurfacePtr reply
     CallbackIdMinus1,
-    Length0,         // a packet length 0, 7, 11 (callback), -1 or 2^31 instead of
-    Length7,         //   the first k4xSurfacePtr reply
+    Length0,  // a packet length 0, 7, 11 (callback), -1 or 2^31 instead of
+    Length7,  //   the first k4xSurfacePtr reply
     Length11,
     LengthMinus1,
     Length2G,

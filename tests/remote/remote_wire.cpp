@@ -13,15 +13,23 @@ struct Procedure {
 };
 
 const Procedure kProcedures[] = {
-    {"k4xAccelerometerStart", 0, true},   {"k4xKeyboardRegister", 3, true},
-    {"k4xPointerGetInt", 1, true},        {"k4xPointerRegister", 3, true},
-    {"k4xSurfaceGetInt", 1, true},        {"k4xSurfacePtr", 0, true},
-    {"k4xSurfaceSetup", 4, true},         {"k4xRemoteGetCallbackFn", 2, true},
-    {"k4xKeyboardUpdate", 0, true},       {"k4xPointerUpdate", 0, true},
-    {"k4xSurfaceShow", 0, true},          {"k4xAccelerometerGetX", 0, true},
-    {"k4xAccelerometerGetY", 0, true},    {"k4xAccelerometerGetZ", 0, true},
+    {"k4xAccelerometerStart", 0, true},
+    {"k4xKeyboardRegister", 3, true},
+    {"k4xPointerGetInt", 1, true},
+    {"k4xPointerRegister", 3, true},
+    {"k4xSurfaceGetInt", 1, true},
+    {"k4xSurfacePtr", 0, true},
+    {"k4xSurfaceSetup", 4, true},
+    {"k4xRemoteGetCallbackFn", 2, true},
+    {"k4xKeyboardUpdate", 0, true},
+    {"k4xPointerUpdate", 0, true},
+    {"k4xSurfaceShow", 0, true},
+    {"k4xAccelerometerGetX", 0, true},
+    {"k4xAccelerometerGetY", 0, true},
+    {"k4xAccelerometerGetZ", 0, true},
     {"k4xRemoteGetProcessingTime", 0, true},
-    {"write_jpeg", 2, false},             {"flush", 0, false},
+    {"write_jpeg", 2, false},
+    {"flush", 0, false},
 };
 
 const Procedure* Find(const std::string& name)

@@ -12,12 +12,12 @@
 namespace remote {
 
 struct Request {
-    uint32_t length = 0;    // the length field
+    uint32_t length = 0;  // the length field
     uint32_t sequence = 0;
     std::string name;
     std::vector<uint32_t> words;
-    std::string extra;      // write_jpeg: the JPEG
-    bool known = true;      // the name is in the table
+    std::string extra;  // write_jpeg: the JPEG
+    bool known = true;  // the name is in the table
 };
 
 // Argument words of a procedure; -1 for a name the table does not know.

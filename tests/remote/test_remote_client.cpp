@@ -59,8 +59,11 @@ TEST_F(RemoteClient, RequestLengthCountsNameArgumentsAndExtraBytes)
     struct Case {
         const char* name;
         size_t words;
-    } cases[] = {{"k4xKeyboardUpdate", 0}, {"k4xPointerGetInt", 1}, {"write_jpeg", 2},
-                 {"flush", 0}, {"k4xSurfaceSetup", 4}};
+    } cases[] = {{"k4xKeyboardUpdate", 0},
+                 {"k4xPointerGetInt", 1},
+                 {"write_jpeg", 2},
+                 {"flush", 0},
+                 {"k4xSurfaceSetup", 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Request> r = g_handset.Named(c.name);
@@ -92,10 +95,10 @@ TEST_F(RemoteClient, SequencesStartAtTenAndMoveOnlyForRequestsThatExpectAReply)
         for (const Request& r : g_handset.requests)
             seen.push_back({r.name, r.sequence});
         EXPECT_EQ((std::vector<std::pair<std::string, uint32_t>>{{"k4xSurfaceSetup", 10},
-                                                                  {"flush", 11},
-                                                                  {"write_jpeg", 11},
-                                                                  {"k4xSurfacePtr", 11},
-                                                                  {"flush", 12}}),
+                                                                 {"flush", 11},
+                                                                 {"write_jpeg", 11},
+                                                                 {"k4xSurfacePtr", 11},
+                                                                 {"flush", 12}}),
                   seen);
     }
 }
@@ -104,7 +107,8 @@ TEST_F(RemoteClient, AsyncCallsAndASyncCallGoInOneFlushAndLeaveNothingPending)
 {
     g_seen.clear();
     Connect();
-    g_handset.values = {{"k4xAccelerometerGetX", 100}, {"k4xAccelerometerGetY", (uint32_t)-200},
+    g_handset.values = {{"k4xAccelerometerGetX", 100},
+                        {"k4xAccelerometerGetY", (uint32_t)-200},
                         {"k4xSurfacePtr", 0x1122334455667788ull}};
     k4xRemoteCall("k4xKeyboardUpdate", nullptr, 0, nullptr, 0);
     k4xRemoteCall("k4xAccelerometerGetX", nullptr, 0, Record, 1);
@@ -112,8 +116,8 @@ TEST_F(RemoteClient, AsyncCallsAndASyncCallGoInOneFlushAndLeaveNothingPending)
     int failed = -1;
     EXPECT_EQ(0x1122334455667788ull, Sync("k4xSurfacePtr", {}, &failed));
     EXPECT_EQ(0, failed);
-    EXPECT_EQ((std::vector<std::string>{"k4xKeyboardUpdate", "k4xAccelerometerGetX",
-                                        "k4xAccelerometerGetY", "k4xSurfacePtr", "flush"}),
+    EXPECT_EQ((std::vector<std::string>{"k4xKeyboardUpdate", "k4xAccelerometerGetX", "k4xAccelerometerGetY",
+                                        "k4xSurfacePtr", "flush"}),
               g_handset.Names());
     EXPECT_EQ((std::vector<std::string>{"reply 1 8 100", "reply 2 8 4294967096"}), g_seen);
     EXPECT_EQ(0u, g_k4xRemoteClient.pending.num_p);
@@ -164,13 +168,13 @@ TEST_F(RemoteClient, BadInputFromTheHandsetIsRefusedWithoutACrash)
          "bad callback packet length 11", 0},
         {"callback id -1", remote::Callback(0xFFFFFFFFu, 0, {1, 2}), true, 0, false,
          "Invalid callback id -1 recieved", 0},
-        {"callback id 10", remote::Callback(10, 0, {1, 2}), true, 0, false,
-         "Invalid callback id 10 recieved", 0},
+        {"callback id 10", remote::Callback(10, 0, {1, 2}), true, 0, false, "Invalid callback id 10 recieved",
+         0},
         {"callback shorter than registered", remote::Callback(0, 0, {1}), true, 0, false,
          "callback id 0: 4 data bytes, 8 expected: dropped", 0},
         {"type 7", remote::RawReply(16, 7, 11, eight), true, 0, false, "Invalid reply packet type", 0},
-        {"wrong sequence", remote::Reply(12, 42), false, -1, true,
-         "got wrong seqence number in reply: 12", 2000},
+        {"wrong sequence", remote::Reply(12, 42), false, -1, true, "got wrong seqence number in reply: 12",
+         2000},
         {"reply of 4 bytes", remote::RawReply(12, 0, 11, std::string(4, 0)), false, 0, true,
          "got wrong reply size: 4", 0},
         {"silence", "", false, -1, true, "Timeout waiting for response from target", 2000},

@@ -23,10 +23,11 @@ const char* const kStackModes[] = {"0", "1"};
 
 std::string Args(const char* stackSwitch, const std::string& extra)
 {
-    return std::string(" --SurfaceUseDirectDraw=false --SurfacePixelType=RGB565 --SurfaceWidth=176"
-                       " --SurfaceHeight=208 --remote_host=127.0.0.1 --RemoteEnabled=true"
-                       " --RemoteScreenEnabled=true --RemoteAutoImageQuality=true"
-                       " --k4x:StackSwitch=") +
+    return std::string(
+               " --SurfaceUseDirectDraw=false --SurfacePixelType=RGB565 --SurfaceWidth=176"
+               " --SurfaceHeight=208 --remote_host=127.0.0.1 --RemoteEnabled=true"
+               " --RemoteScreenEnabled=true --RemoteAutoImageQuality=true"
+               " --k4x:StackSwitch=") +
            stackSwitch + extra;
 }
 
@@ -50,7 +51,10 @@ std::string Token(int i)
     return std::to_string(0x7E570000u + (unsigned)i);
 }
 
-bool HasFrames(Peer& p, size_t n) { return p.Jpegs().size() >= n; }
+bool HasFrames(Peer& p, size_t n)
+{
+    return p.Jpegs().size() >= n;
+}
 
 // The value development.vfg holds for a setting ("" when none).
 std::string SavedValue(const std::string& vfg, const std::string& name)
@@ -88,16 +92,40 @@ TEST(RemoteLinkEndToEnd, TheHandsetGetsTheScreenAndDrivesTheApplication)
         std::vector<Logged> log = peer.Log();
         std::vector<std::string> calls = Calls(log, 1);
         ASSERT_GE(calls.size(), 30u);
-        const std::vector<std::string> startUp = {
-            "k4xSurfaceSetup 1093 0 0 0", "flush", "k4xSurfacePtr", "flush",
-            "k4xSurfaceGetInt 0", "flush", "k4xSurfaceGetInt 1", "flush",
-            "k4xSurfaceGetInt 11", "flush", "k4xPointerGetInt 0", "flush",
-            "k4xAccelerometerStart", "flush",
-            "k4xRemoteGetCallbackFn 0 16", "flush", "k4xPointerRegister 0 " + Token(0) + " 0", "flush",
-            "k4xRemoteGetCallbackFn 1 8", "flush", "k4xPointerRegister 1 " + Token(1) + " 0", "flush",
-            "k4xRemoteGetCallbackFn 2 16", "flush", "k4xPointerRegister 2 " + Token(2) + " 0", "flush",
-            "k4xRemoteGetCallbackFn 3 12", "flush", "k4xPointerRegister 3 " + Token(3) + " 0", "flush",
-            "k4xRemoteGetCallbackFn 4 8", "flush", "k4xKeyboardRegister 0 " + Token(4) + " 0", "flush"};
+        const std::vector<std::string> startUp = {"k4xSurfaceSetup 1093 0 0 0",
+                                                  "flush",
+                                                  "k4xSurfacePtr",
+                                                  "flush",
+                                                  "k4xSurfaceGetInt 0",
+                                                  "flush",
+                                                  "k4xSurfaceGetInt 1",
+                                                  "flush",
+                                                  "k4xSurfaceGetInt 11",
+                                                  "flush",
+                                                  "k4xPointerGetInt 0",
+                                                  "flush",
+                                                  "k4xAccelerometerStart",
+                                                  "flush",
+                                                  "k4xRemoteGetCallbackFn 0 16",
+                                                  "flush",
+                                                  "k4xPointerRegister 0 " + Token(0) + " 0",
+                                                  "flush",
+                                                  "k4xRemoteGetCallbackFn 1 8",
+                                                  "flush",
+                                                  "k4xPointerRegister 1 " + Token(1) + " 0",
+                                                  "flush",
+                                                  "k4xRemoteGetCallbackFn 2 16",
+                                                  "flush",
+                                                  "k4xPointerRegister 2 " + Token(2) + " 0",
+                                                  "flush",
+                                                  "k4xRemoteGetCallbackFn 3 12",
+                                                  "flush",
+                                                  "k4xPointerRegister 3 " + Token(3) + " 0",
+                                                  "flush",
+                                                  "k4xRemoteGetCallbackFn 4 8",
+                                                  "flush",
+                                                  "k4xKeyboardRegister 0 " + Token(4) + " 0",
+                                                  "flush"};
         EXPECT_EQ(startUp, std::vector<std::string>(calls.begin(), calls.begin() + startUp.size()));
         EXPECT_EQ(10u, log[0].request.sequence);
         // The first frame's batch.
@@ -105,11 +133,11 @@ TEST(RemoteLinkEndToEnd, TheHandsetGetsTheScreenAndDrivesTheApplication)
         ASSERT_EQ(9u, batch.size());
         EXPECT_EQ(0u, batch[0].find("write_jpeg 20480 "));
         batch[0] = "write_jpeg";
-        EXPECT_EQ((std::vector<std::string>{"write_jpeg", "k4xSurfaceShow", "k4xKeyboardUpdate",
-                                            "k4xPointerUpdate", "k4xAccelerometerGetX",
-                                            "k4xAccelerometerGetY", "k4xAccelerometerGetZ",
-                                            "k4xRemoteGetProcessingTime", "flush"}),
-                  batch);
+        EXPECT_EQ(
+            (std::vector<std::string>{"write_jpeg", "k4xSurfaceShow", "k4xKeyboardUpdate", "k4xPointerUpdate",
+                                      "k4xAccelerometerGetX", "k4xAccelerometerGetY", "k4xAccelerometerGetZ",
+                                      "k4xRemoteGetProcessingTime", "flush"}),
+            batch);
 
         // Automatic quality starts at 40.
         std::vector<std::string> jpegs = peer.Jpegs();
@@ -120,7 +148,7 @@ TEST(RemoteLinkEndToEnd, TheHandsetGetsTheScreenAndDrivesTheApplication)
         std::string vfg;
         ASSERT_TRUE(k4xtest::ReadFile(run.Dir() / "data\\development.vfg", &vfg));
         const std::pair<const char*, const char*> saved[] = {
-            {"SurfaceWidth", "240"},       {"SurfaceHeight", "320"},    {"SurfacePitch", "960"},
+            {"SurfaceWidth", "240"},        {"SurfaceHeight", "320"},    {"SurfacePitch", "960"},
             {"SurfacePixelType", "RGB888"}, {"SurfaceRotation", "Rot1"}, {"PointerAvailable", "true"}};
         for (const auto& s : saved)
             EXPECT_EQ(s.second, SavedValue(vfg, s.first)) << s.first;
@@ -254,7 +282,8 @@ TEST(RemoteLinkEndToEnd, AHandsetThatMisbehavesNeverTakesTheSimulatorDown)
             peer.SetFault(c.fault);
             AppRun run;
             const bool verbose = c.fault == Fault::CloseMidPacket;
-            ASSERT_TRUE(run.Start("e2e_frames", Args(stackSwitch, verbose ? " --trace:REMOTE_VERBOSE=1" : "")));
+            ASSERT_TRUE(
+                run.Start("e2e_frames", Args(stackSwitch, verbose ? " --trace:REMOTE_VERBOSE=1" : "")));
             ASSERT_NE((HWND)NULL, run.Window(30000));
             // Frames flow again after the fault: on a new connection or the same one.
             auto recovered = [&c](Peer& p) {

@@ -25,7 +25,7 @@ protected:
         FakeReset();
         k4xRemoteDisallow();  // frees what an earlier case left
         memset(&g_k4xRemoteLink, 0, sizeof g_k4xRemoteLink);
-        g_k4xSurfaceGlobals.g_DeviceSurface = {4, 2, 8, K4X_PIXELTYPE_RGB565, g_pixels};
+        g_k4xSurfaceGlobals.deviceSurface = {4, 2, 8, K4X_PIXELTYPE_RGB565, g_pixels};
         g_handset.values = {{"k4xSurfacePtr", 0xABCD0000u}};
         k4xRemoteAllow();
     }
@@ -68,10 +68,12 @@ TEST_F(RemoteLink, ConnectionStepsFollowTheHandset)
     } cases[] = {
         {"connects at once", {{K4X_REMOTE_CONNECTED, 1, 3, 1}, {K4X_REMOTE_CONNECTED, 1, 3, 1}}},
         {"connecting, then connected",
-         {{K4X_REMOTE_CONNECT_PENDING, 0, 1, 1}, {K4X_REMOTE_CONNECT_PENDING, 0, 1, 1},
+         {{K4X_REMOTE_CONNECT_PENDING, 0, 1, 1},
+          {K4X_REMOTE_CONNECT_PENDING, 0, 1, 1},
           {K4X_REMOTE_CONNECT_PENDING, 1, 3, 1}}},
         {"refused: a fresh connect every step",
-         {{K4X_REMOTE_CONNECT_PENDING, -1, 2, 1}, {K4X_REMOTE_CONNECT_PENDING, 0, 2, 2},
+         {{K4X_REMOTE_CONNECT_PENDING, -1, 2, 1},
+          {K4X_REMOTE_CONNECT_PENDING, 0, 2, 2},
           {K4X_REMOTE_CONNECT_PENDING, 1, 3, 2}}},
         {"no such host", {{K4X_REMOTE_UNRESOLVED, 1, 2, 0}, {K4X_REMOTE_UNRESOLVED, 1, 2, 0}}},
     };
@@ -147,11 +149,11 @@ TEST_F(RemoteLink, StartUpMirrorsTheHandsetScreenAndRegistersItsInput)
     g_handset.values["k4xPointerGetInt"] = 1;
     Frame();
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"SurfaceWidth", "240"},
-                                                                 {"SurfaceHeight", "320"},
-                                                                 {"SurfacePitch", "960"},
-                                                                 {"SurfacePixelType", "RGB888"},
-                                                                 {"SurfaceRotation", "Rot1"},
-                                                                 {"PointerAvailable", "true"}}),
+                                                                {"SurfaceHeight", "320"},
+                                                                {"SurfacePitch", "960"},
+                                                                {"SurfacePixelType", "RGB888"},
+                                                                {"SurfaceRotation", "Rot1"},
+                                                                {"PointerAvailable", "true"}}),
               g_world.configWrites);
     EXPECT_EQ(1, g_world.configSaves);
     std::vector<std::string> calls;
@@ -166,9 +168,14 @@ TEST_F(RemoteLink, StartUpMirrorsTheHandsetScreenAndRegistersItsInput)
     calls.resize(20);
     const std::string t = std::to_string(0xC0DE0000u);
     EXPECT_EQ((std::vector<std::string>{
-                  "k4xSurfaceSetup 1093 0 0 0", "k4xSurfacePtr", "k4xSurfaceGetInt 0",
-                  "k4xSurfaceGetInt 1", "k4xSurfaceGetInt 11", "k4xPointerGetInt 0",
-                  "k4xAccelerometerStart", "k4xRemoteGetCallbackFn 0 16",
+                  "k4xSurfaceSetup 1093 0 0 0",
+                  "k4xSurfacePtr",
+                  "k4xSurfaceGetInt 0",
+                  "k4xSurfaceGetInt 1",
+                  "k4xSurfaceGetInt 11",
+                  "k4xPointerGetInt 0",
+                  "k4xAccelerometerStart",
+                  "k4xRemoteGetCallbackFn 0 16",
                   "k4xPointerRegister 0 " + std::to_string(0xC0DE0000u) + " 0",
                   "k4xRemoteGetCallbackFn 1 8",
                   "k4xPointerRegister 1 " + std::to_string(0xC0DE0001u) + " 0",
@@ -179,7 +186,8 @@ TEST_F(RemoteLink, StartUpMirrorsTheHandsetScreenAndRegistersItsInput)
                   "k4xRemoteGetCallbackFn 4 8",
                   "k4xKeyboardRegister 0 " + std::to_string(0xC0DE0004u) + " 0",
                   "write_jpeg 2882338816 " + std::to_string(g_handset.Named("write_jpeg")[0].extra.size()),
-                  "k4xSurfaceShow", "k4xKeyboardUpdate"}),
+                  "k4xSurfaceShow",
+                  "k4xKeyboardUpdate"}),
               calls);
 }
 
@@ -193,7 +201,9 @@ TEST_F(RemoteLink, StartUpWritesOnlyWhatArrivedBeforeAnError)
     } cases[] = {
         {"no height", 1, 0, {"SurfaceWidth"}},
         {"no rotation", 11, 0, {"SurfaceWidth", "SurfaceHeight", "SurfacePitch", "SurfacePixelType"}},
-        {"rotation out of range", 99, 4,
+        {"rotation out of range",
+         99,
+         4,
          {"SurfaceWidth", "SurfaceHeight", "SurfacePitch", "SurfacePixelType", "PointerAvailable"}},
     };
     for (const Case& c : cases) {
@@ -220,9 +230,13 @@ TEST_F(RemoteLink, EachFrameSendsItsBatchAndScreenSendingOffSendsNoPicture)
         SCOPED_TRACE(screen ? "screen on" : "screen off");
         g_world.prefInts["RemoteScreenEnabled"] = screen;
         Frame();
-        std::vector<std::string> batch = {"k4xKeyboardUpdate", "k4xPointerUpdate",
-                                          "k4xAccelerometerGetX", "k4xAccelerometerGetY",
-                                          "k4xAccelerometerGetZ", "k4xRemoteGetProcessingTime", "flush"};
+        std::vector<std::string> batch = {"k4xKeyboardUpdate",
+                                          "k4xPointerUpdate",
+                                          "k4xAccelerometerGetX",
+                                          "k4xAccelerometerGetY",
+                                          "k4xAccelerometerGetZ",
+                                          "k4xRemoteGetProcessingTime",
+                                          "flush"};
         if (screen)
             batch.insert(batch.begin(), {"write_jpeg", "k4xSurfaceShow"});
         EXPECT_EQ(batch, LastBatch());

@@ -27,7 +27,10 @@ bool Connect(int port, DWORD timeoutMs)
 }
 
 int g_replies;
-void Count(const void*, int bytes, int) { g_replies += bytes == 8; }
+void Count(const void*, int bytes, int)
+{
+    g_replies += bytes == 8;
+}
 
 TEST(RemoteSocket, ABatchAndASyncCallRoundTrip)
 {

@@ -25,7 +25,10 @@ k4xRemoteCallback g_CallbackFuncs[K4X_REMOTE_CALLBACKS];
 
 namespace {
 
-k4xRemoteClient* C() { return &g_k4xRemoteClient; }
+k4xRemoteClient* C()
+{
+    return &g_k4xRemoteClient;
+}
 
 u32 ReadWord(const u8* p)
 {
@@ -52,8 +55,8 @@ bool AppendWord(u32 w)
 
 // Appends one request; the request sequence moves on when a reply is
 // expected.
-void WriteRequest(const char* name, const void* args, u32 argBytes, const void* extra,
-                  u32 extraBytes, bool expectReply)
+void WriteRequest(const char* name, const void* args, u32 argBytes, const void* extra, u32 extraBytes,
+                  bool expectReply)
 {
     k4xRemoteClient* c = C();
     if (c->socket == K4X_REMOTE_NO_SOCKET)
@@ -68,7 +71,7 @@ void WriteRequest(const char* name, const void* args, u32 argBytes, const void* 
         c->error = -1;
         return;
     }
-    QZ_TRACE("REMOTE_VERBOSE", false,
+    QZ_TRACE(REMOTE_VERBOSE,
              ("sending message: '%s' [%d] seq=%d", name, (int)length, (int)c->requestSequence));
     if (expectReply)
         c->requestSequence++;
@@ -89,7 +92,8 @@ void QueuePending(const char* name, k4xRemoteHandler handler, int handlerArg, u6
         C()->error = -1;
 }
 
-void IgnoreReply(const void*, int, int) {}
+void IgnoreReply(const void*, int, int)
+{}
 
 // The synchronous call's handler: the payload is copied, since the
 // receive buffer is reused by the next packet.
@@ -118,7 +122,7 @@ bool ReadBytes(u8* out, u32 n)
             continue;
         }
         if (r == 0) {
-            QZ_TRACE("REMOTE_VERBOSE", false, ("recv: no data"));
+            QZ_TRACE(REMOTE_VERBOSE, ("recv: no data"));
             c->error = -1;
             return false;
         }
@@ -127,14 +131,13 @@ bool ReadBytes(u8* out, u32 n)
             return false;
         }
         if (k4xTimerGetMs() - start >= K4X_REMOTE_TIMEOUT_MS) {
-            QZ_TRACE("REMOTE", true, ("Timeout waiting for response from target"));
+            QZ_TRACE(REMOTE, ("Timeout waiting for response from target"));
             c->error = -1;
             return false;
         }
         k4xDevicePumpMessages(0);
     }
-    QZ_TRACE("REMOTE_VERBOSE", false,
-             ("recv done %d [time=%lld]", (int)n, (long long)(k4xTimerGetMs() - start)));
+    QZ_TRACE(REMOTE_VERBOSE, ("recv done %d [time=%lld]", (int)n, (long long)(k4xTimerGetMs() - start)));
     return true;
 }
 
@@ -143,14 +146,14 @@ void HandleReply(const u8* body, u32 length)
     k4xRemoteClient* c = C();
     const u32 sequence = ReadWord(body + 4);
     if (c->pending.num_p == 0) {
-        QZ_TRACE("REMOTE", true, ("reply seq = %u with no request waiting for it", (unsigned)sequence));
+        QZ_TRACE(REMOTE, ("reply seq = %u with no request waiting for it", (unsigned)sequence));
         c->error = -1;
         return;
     }
     k4xRemotePending first = c->pending.p[0];
     const u64 rtt = k4xTimerGetMs() - first.sendTime;
-    QZ_TRACE("REMOTE_VERBOSE", false, ("response to '%s' size=%d seq = %d [time=%d]", first.name,
-                                       (int)length, (int)sequence, (int)rtt));
+    QZ_TRACE(REMOTE_VERBOSE, ("response to '%s' size=%d seq = %d [time=%d]", first.name, (int)length,
+                              (int)sequence, (int)rtt));
     c->latency = (s32)(0.2 * c->latency + 0.8 * (double)rtt);
     if (sequence != c->expectedSequence) {
         QzErrorShow("got wrong seqence number in reply: %d", (int)sequence);
@@ -167,7 +170,7 @@ void HandleCallback(const u8* body, u32 length)
 {
     const u32 id = ReadWord(body + 4);
     const u32 word = ReadWord(body + 8);
-    QZ_TRACE("REMOTE_VERBOSE", false, ("Got callback for id %d", (int)id));
+    QZ_TRACE(REMOTE_VERBOSE, ("Got callback for id %d", (int)id));
     if (id >= K4X_REMOTE_CALLBACKS || g_CallbackFuncs[id] == NULL) {
         QZ_ASSERT_AS("REMOTE", 0, false, "id < 10 && g_CallbackFuncs[id]", NULL,
                      "Invalid callback id %d recieved", (int)id);
@@ -175,8 +178,8 @@ void HandleCallback(const u8* body, u32 length)
     }
     const u32 bytes = length - 12;
     if ((s32)bytes < C()->callbackSizes[id]) {
-        QZ_TRACE("REMOTE", true, ("callback id %d: %d data bytes, %d expected: dropped", (int)id,
-                                  (int)bytes, (int)C()->callbackSizes[id]));
+        QZ_TRACE(REMOTE, ("callback id %d: %d data bytes, %d expected: dropped", (int)id, (int)bytes,
+                          (int)C()->callbackSizes[id]));
         return;
     }
     g_CallbackFuncs[id](body + 12, word);
@@ -193,7 +196,7 @@ void ReadPacket(void)
     // The shortest packet is a reply {type, sequence}; nothing longer than
     // the limit is allocated.
     if (length < 8 || length > K4X_REMOTE_MAX_PACKET) {
-        QZ_TRACE("REMOTE", true, ("bad packet length %u from target", (unsigned)length));
+        QZ_TRACE(REMOTE, ("bad packet length %u from target", (unsigned)length));
         c->error = -1;
         return;
     }
@@ -214,7 +217,7 @@ void ReadPacket(void)
         HandleReply(body, length);
     } else if (type == K4X_REMOTE_PACKET_CALLBACK) {
         if (length < 12) {
-            QZ_TRACE("REMOTE", true, ("bad callback packet length %u from target", (unsigned)length));
+            QZ_TRACE(REMOTE, ("bad callback packet length %u from target", (unsigned)length));
             c->error = -1;
             return;
         }
@@ -231,7 +234,7 @@ extern "C" {
 int k4xRemoteConnect(const char* host, int port, bool nonBlocking)
 {
     k4xRemoteClient* c = C();
-    QZ_TRACE("REMOTE_VERBOSE", false, ("k4xRemoteConnect: %s:%d", host, port));
+    QZ_TRACE(REMOTE_VERBOSE, ("k4xRemoteConnect: %s:%d", host, port));
     if (c->socket != K4X_REMOTE_NO_SOCKET)
         k4xRemoteDisconnect();
     c->requestSequence = K4X_REMOTE_FIRST_SEQUENCE;
@@ -247,17 +250,16 @@ int k4xRemoteConnect(const char* host, int port, bool nonBlocking)
     switch (k4xRemoteConnect_platform(host, port, nonBlocking, K4X_REMOTE_SEND_BUFFER, &s, &error)) {
     case K4X_REMOTE_CONNECTED:
         c->socket = s;
-        QZ_TRACE("REMOTE", true, ("Connected to %s:%d", host, port));
+        QZ_TRACE(REMOTE, ("Connected to %s:%d", host, port));
         return 0;
     case K4X_REMOTE_CONNECT_PENDING:
         c->socket = s;
         c->connecting = 1;
         return 0;
-    case K4X_REMOTE_UNRESOLVED:
-        return 1;
+    case K4X_REMOTE_UNRESOLVED: return 1;
     default:
         c->error = error != 0 ? error : -1;
-        QZ_TRACE("REMOTE", true, ("Failed to connect to %s:%d", host, port));
+        QZ_TRACE(REMOTE, ("Failed to connect to %s:%d", host, port));
         return 1;
     }
 }
@@ -268,7 +270,7 @@ bool k4xRemotePollConnect(int* failed)
     int r = c->socket == K4X_REMOTE_NO_SOCKET ? -1 : k4xRemotePollConnect_platform(c->socket);
     if (r > 0) {
         c->connecting = 0;
-        QZ_TRACE("REMOTE", true, ("Connected"));
+        QZ_TRACE(REMOTE, ("Connected"));
         return true;
     }
     if (r < 0) {
@@ -303,8 +305,7 @@ void k4xRemoteDisconnect(void)
     memset(c->callbackSizes, 0, sizeof c->callbackSizes);
 }
 
-int k4xRemoteCall(const char* name, const void* args, int argBytes, k4xRemoteHandler handler,
-                  int handlerArg)
+int k4xRemoteCall(const char* name, const void* args, int argBytes, k4xRemoteHandler handler, int handlerArg)
 {
     k4xRemoteClient* c = C();
     if (c->socket == K4X_REMOTE_NO_SOCKET || argBytes < 0)
@@ -344,7 +345,7 @@ uint64_t k4xRemoteCallSync(const char* name, const uint32_t* args, int words, in
     uint64_t v = 0;
     for (int b = 7; b >= 0; --b)
         v = v << 8 | c->syncReply[b];
-    QZ_TRACE("REMOTE_VERBOSE", false, ("got response: %#llx (%d)", (unsigned long long)v, 8));
+    QZ_TRACE(REMOTE_VERBOSE, ("got response: %#llx (%d)", (unsigned long long)v, 8));
     *failed = 0;
     return v;
 }
@@ -370,8 +371,8 @@ uint32_t k4xRemoteRegisterCallback(k4xRemoteCallback callback, int dataSize)
     return (uint32_t)value;
 }
 
-void k4xRemoteSendFrame(uint32_t surfaceAddress, const uint8_t* pixels, int width, int height,
-                        int pitch, int quality)
+void k4xRemoteSendFrame(uint32_t surfaceAddress, const uint8_t* pixels, int width, int height, int pitch,
+                        int quality)
 {
     k4xRemoteClient* c = C();
     if (width <= 0 || height <= 0 || pixels == NULL)
@@ -388,14 +389,14 @@ void k4xRemoteSendFrame(uint32_t surfaceAddress, const uint8_t* pixels, int widt
     }
     const u32 size = k4xRemoteCompressJpeg(pixels, width, height, pitch, quality, &c->jpeg, &c->jpegSize);
     if (size == 0) {
-        QZ_TRACE("REMOTE", true, ("could not compress a %dx%d frame", width, height));
+        QZ_TRACE(REMOTE, ("could not compress a %dx%d frame", width, height));
         return;
     }
-    QZ_TRACE("REMOTE_VERBOSE", false, ("writing %d bytes of jpeg to remote surface address %p",
-                                       (int)size, (void*)(uintptr_t)surfaceAddress));
-    const u8 words[8] = {(u8)surfaceAddress, (u8)(surfaceAddress >> 8), (u8)(surfaceAddress >> 16),
-                         (u8)(surfaceAddress >> 24), (u8)size, (u8)(size >> 8), (u8)(size >> 16),
-                         (u8)(size >> 24)};
+    QZ_TRACE(REMOTE_VERBOSE, ("writing %d bytes of jpeg to remote surface address %p", (int)size,
+                              (void*)(uintptr_t)surfaceAddress));
+    const u8 words[8] = {
+        (u8)surfaceAddress, (u8)(surfaceAddress >> 8), (u8)(surfaceAddress >> 16), (u8)(surfaceAddress >> 24),
+        (u8)size,           (u8)(size >> 8),           (u8)(size >> 16),           (u8)(size >> 24)};
     WriteRequest("write_jpeg", words, sizeof words, c->jpeg, size, false);
 }
 
@@ -414,14 +415,14 @@ int k4xRemoteFlush(void)
         return 0;
     c->flushing = 1;
     const u32 total = c->sendBuffer.num_p;
-    QZ_TRACE("REMOTE_VERBOSE", false, ("sending %d bytes", (int)total));
+    QZ_TRACE(REMOTE_VERBOSE, ("sending %d bytes", (int)total));
     const u64 start = k4xTimerGetMs();
     u32 sent = 0;
     bool ok = true;
     while (sent < total) {
         // Indexed afresh each round: the pump may grow (and move) the buffer.
         int r = k4xRemoteSend_platform(c->socket, c->sendBuffer.p + sent, (int)(total - sent));
-        QZ_TRACE("REMOTE_VERBOSE", false, ("send result %d", r));
+        QZ_TRACE(REMOTE_VERBOSE, ("send result %d", r));
         if (r > 0) {
             sent += (u32)r;
             continue;

@@ -23,16 +23,16 @@ typedef void (*k4xRemoteHandler)(const void* payload, int payloadBytes, int hand
 // A callback gets the packet's data and the word that precedes it.
 typedef void (*k4xRemoteCallback)(const void* data, u32 word);
 
-#define K4X_REMOTE_NAME_SIZE 32           // pending-record name, terminator included
-#define K4X_REMOTE_CALLBACKS 10           // callback ids 0..9
+#define K4X_REMOTE_NAME_SIZE      32      // pending-record name, terminator included
+#define K4X_REMOTE_CALLBACKS      10      // callback ids 0..9
 #define K4X_REMOTE_FIRST_SEQUENCE 10      // both sequences after a connect
-#define K4X_REMOTE_TIMEOUT_MS 2000        // a send or a read gives up after this
-#define K4X_REMOTE_MAX_PACKET 65536       // longest packet body accepted from the handset
-#define K4X_REMOTE_SEND_BUFFER 200000     // the socket's send buffer
-#define K4X_REMOTE_NO_SOCKET ((intptr_t)-1)
+#define K4X_REMOTE_TIMEOUT_MS     2000    // a send or a read gives up after this
+#define K4X_REMOTE_MAX_PACKET     65536   // longest packet body accepted from the handset
+#define K4X_REMOTE_SEND_BUFFER    200000  // the socket's send buffer
+#define K4X_REMOTE_NO_SOCKET      ((intptr_t)-1)
 
 // Packet types of k4xRemoteReply.
-#define K4X_REMOTE_PACKET_REPLY 0
+#define K4X_REMOTE_PACKET_REPLY    0
 #define K4X_REMOTE_PACKET_CALLBACK 1
 
 // The fixed part of a request; name, words and extra bytes follow.
@@ -95,8 +95,7 @@ void k4xRemoteDisconnect(void);
 
 // Queues an asynchronous call (args: argBytes bytes); handler may be null.
 // 1 without a connection.
-int k4xRemoteCall(const char* name, const void* args, int argBytes, k4xRemoteHandler handler,
-                  int handlerArg);
+int k4xRemoteCall(const char* name, const void* args, int argBytes, k4xRemoteHandler handler, int handlerArg);
 // A synchronous call: flushes, waits for the 8-byte result. On failure 0
 // with *failed = 1 (failed may be null).
 uint64_t k4xRemoteCallSync(const char* name, const uint32_t* args, int words, int* failed);
@@ -105,8 +104,8 @@ uint32_t k4xRemoteRegisterCallback(k4xRemoteCallback callback, int dataSize);
 
 // Compresses the frame (bytes 0, 1, 2 of each 4-byte pixel taken as red,
 // green and blue) and queues it for the handset surface at surfaceAddress.
-void k4xRemoteSendFrame(uint32_t surfaceAddress, const uint8_t* pixels, int width, int height,
-                        int pitch, int quality);
+void k4xRemoteSendFrame(uint32_t surfaceAddress, const uint8_t* pixels, int width, int height, int pitch,
+                        int quality);
 
 // Appends "flush" and sends the batch: the byte count, or -1.
 int k4xRemoteFlush(void);
@@ -120,8 +119,8 @@ int k4xRemoteGetLatency(void);
 // The JPEG encoder behind k4xRemoteSendFrame: compresses into *buffer
 // (*capacity bytes, grown with realloc as needed); the JPEG size, or 0
 // when it failed.
-u32 k4xRemoteCompressJpeg(const uint8_t* pixels, int width, int height, int pitch, int quality,
-                          u8** buffer, u32* capacity);
+u32 k4xRemoteCompressJpeg(const uint8_t* pixels, int width, int height, int pitch, int quality, u8** buffer,
+                          u32* capacity);
 
 #ifdef __cplusplus
 }

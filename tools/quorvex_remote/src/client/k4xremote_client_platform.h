@@ -10,13 +10,13 @@ extern "C" {
 #endif
 
 // Results of k4xRemoteConnect_platform.
-#define K4X_REMOTE_CONNECTED 0
+#define K4X_REMOTE_CONNECTED       0
 #define K4X_REMOTE_CONNECT_PENDING 1  // non-blocking connect under way
-#define K4X_REMOTE_UNRESOLVED 2       // no IPv4 address for the host
-#define K4X_REMOTE_CONNECT_FAILED 3   // *error holds the socket error code
+#define K4X_REMOTE_UNRESOLVED      2  // no IPv4 address for the host
+#define K4X_REMOTE_CONNECT_FAILED  3  // *error holds the socket error code
 
 // Results of send and receive besides a byte count.
-#define K4X_REMOTE_IO_FAILED (-1)
+#define K4X_REMOTE_IO_FAILED      (-1)
 #define K4X_REMOTE_IO_WOULD_BLOCK (-2)
 
 // Opens a TCP socket (send buffer sendBufferBytes), resolves host (first

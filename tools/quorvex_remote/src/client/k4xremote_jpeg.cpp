@@ -23,10 +23,17 @@ struct Encoder {
     u32* capacity;
 };
 
-Encoder* Of(j_compress_ptr cinfo) { return (Encoder*)cinfo; }
+Encoder* Of(j_compress_ptr cinfo)
+{
+    return (Encoder*)cinfo;
+}
 
-void ErrorExit(j_common_ptr cinfo) { longjmp(((Encoder*)cinfo)->failed, 1); }
-void NoMessage(j_common_ptr) {}
+void ErrorExit(j_common_ptr cinfo)
+{
+    longjmp(((Encoder*)cinfo)->failed, 1);
+}
+void NoMessage(j_common_ptr)
+{}
 
 void InitDestination(j_compress_ptr cinfo)
 {
@@ -59,12 +66,13 @@ boolean EmptyOutput(j_compress_ptr cinfo)
     return TRUE;
 }
 
-void TermDestination(j_compress_ptr) {}
+void TermDestination(j_compress_ptr)
+{}
 
 }  // namespace
 
-extern "C" u32 k4xRemoteCompressJpeg(const uint8_t* pixels, int width, int height, int pitch,
-                                     int quality, u8** buffer, u32* capacity)
+extern "C" u32 k4xRemoteCompressJpeg(const uint8_t* pixels, int width, int height, int pitch, int quality,
+                                     u8** buffer, u32* capacity)
 {
     if (pixels == NULL || width <= 0 || height <= 0 || (long long)pitch < (long long)width * 4)
         return 0;
