@@ -8,6 +8,7 @@
 #include "k4xapi_unbuilt.h"
 
 #include "k4xerror.h"
+#include "qztrace.h"
 
 extern "C" {
 
@@ -43,6 +44,11 @@ s32 k4xAccelerometerStart(void)
 void k4xAccelerometerStop(void)
 {
     k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
+}
+
+void k4xAccelerometerInjectReading(s32 x, s32 y, s32 z)
+{
+    QZ_TRACE(ACCELEROMETER, ("no accelerometer service: reading %d %d %d dropped", (int)x, (int)y, (int)z));
 }
 
 

@@ -11,6 +11,7 @@
 
 #include "k4xcallback.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xremote_client.h"
 #include "k4xtimer.h"
 #include "qztrace.h"
 
@@ -152,7 +153,7 @@ void k4xDevicePumpMessages(unsigned ms)
         k4xDeviceSimulateSuspend();
     }
     k4xDeviceCheckRestart();
-    // The remote-control link (k4xRemoteProcessIncoming) is not built yet.
+    k4xRemoteProcessIncoming(false);
 }
 
 void k4xDeviceYieldUpdate(u64 now)

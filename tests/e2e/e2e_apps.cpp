@@ -1,7 +1,8 @@
 // Test applications for the end-to-end runs on the display. Each leaves
 // what it saw in files on the writable drive; the test reads them.
 //   E2E_APP_FRAMES: shows a fixed RGB565 pattern frame after frame until
-//     the window is closed.
+//     the window is closed; records the key, motion and touch
+//     notifications it gets (the remote-control link injects them).
 //   E2E_APP_INPUT: shows a plain surface and records key, character and
 //     pointer input until it has seen a key and a click, or is closed.
 //   E2E_APP_BENCH: shows a changing picture as fast as it can for
@@ -42,9 +43,24 @@ struct Surface {
     return s;
 }
 
+// RGB565 colours; a 4-byte surface (the remote-control link makes the
+// device RGB888) gets them converted.
 [[maybe_unused]] void Fill(const Surface& s, u16 (*colour)(int x, int y, int w, int h, int frame), int frame)
 {
-    if (s.pixels == NULL || s.type != K4X_PIXELTYPE_RGB565)
+    if (s.pixels == NULL)
+        return;
+    if (s.type == K4X_PIXELTYPE_RGB888) {
+        for (int y = 0; y < s.height; ++y) {
+            u32* row = (u32*)(s.pixels + y * s.pitch);
+            for (int x = 0; x < s.width; ++x) {
+                u16 c = colour(x, y, s.width, s.height, frame);
+                row[x] = k4xSurfaceConvertRGB((u8)((c >> 11) * 255 / 31), (u8)((c >> 5 & 63) * 255 / 63),
+                                              (u8)((c & 31) * 255 / 31));
+            }
+        }
+        return;
+    }
+    if (s.type != K4X_PIXELTYPE_RGB565)
         return;
     for (int y = 0; y < s.height; ++y) {
         u16* row = (u16*)(s.pixels + y * s.pitch);
@@ -82,6 +98,21 @@ u16 Pattern(int x, int y, int w, int h, int)
     if (y >= h - 16)
         return 0x001F;
     return x < w / 2 ? 0xF800 : 0x07E0;
+}
+
+s32 OnInput(void* systemData, void* userData)
+{
+    const s32* w = (const s32*)systemData;
+    char line[96];
+    const char* kind = (const char*)userData;
+    if (strcmp(kind, "key") == 0)
+        snprintf(line, sizeof line, "key %d %d\n", (int)w[0], (int)w[1]);
+    else if (strcmp(kind, "motion") == 0)
+        snprintf(line, sizeof line, "motion %d %d\n", (int)w[0], (int)w[1]);
+    else
+        snprintf(line, sizeof line, "touch %d %d %d %d\n", (int)w[0], (int)w[1], (int)w[2], (int)w[3]);
+    Append("ram://input.txt", line);
+    return 0;
 }
 #endif
 
@@ -195,6 +226,9 @@ u16 Moving(int x, int y, int, int, int frame)
 void k4xAppMain(void)
 {
 #if defined(E2E_APP_FRAMES)
+    k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnInput, (void*)"key");
+    k4xPointerRegister(K4X_POINTER_NOTIFY_MOTION, (void*)OnInput, (void*)"motion");
+    k4xPointerRegister(K4X_POINTER_NOTIFY_TOUCH, (void*)OnInput, (void*)"touch");
     ShowUntilQuit(Pattern);
 #elif defined(E2E_APP_MENU)
     Append("ram://runs.txt", "start\n");
