@@ -129,6 +129,8 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         "ram://../../../../../../../../../../../../../../../../../../../../windows/win.ini",
         "ram://.../parent.txt", "ram://.. /parent.txt", "ram://../ /parent.txt", "ram://a/.../../parent.txt",
         "ram://..../parent.txt", "ram://.. ./parent.txt", "ram://%2e%2e/parent.txt", "ram://\\\\?\\c:\\x",
+        // Blanks after a last ".." go after it has been folded away.
+        "ram:///.. ", "rom:///..\f", "ram:///a/../.. ", "ram://x/../../.. ",
         devices[0], devices[1], devices[2], devices[3], devices[4], devices[5], devices[6], devices[7],
         devices[8], devices[9], devices[10], devices[11], devices[12], devices[13], devices[14], devices[15],
         devices[16], devices[17], devices[18],
@@ -163,7 +165,7 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         }
     }
     // The climbing forms are refused as invalid paths, not merely missing.
-    for (const char* p : {"rom://..", "rom://../parent.txt", "ram://a/../../parent.txt", "..\\parent.txt"}) {
+    for (const char* p : {"rom://..", "rom://../parent.txt", "ram://a/../../parent.txt", "..\\parent.txt", "ram:///.. "}) {
         SCOPED_TRACE(p);
         FileError();
         EXPECT_EQ(nullptr, k4xFileOpen(p, "rb"));

@@ -39,7 +39,7 @@ bool ContainsNoCase(const std::string& text, const std::string& piece)
 void CheckStored(const std::string& text)
 {
     static const char prefix[] = "Quorvex System/Configuration/";
-    std::set<int> argv;
+    std::set<int> argv, anyArgv;
     for (k4xMetric* m = k4xMetricsGetList()->head; m; m = m->m_ListNext) {
         if (m->m_Name.compare(0, sizeof prefix - 1, prefix) != 0)
             continue;
@@ -55,9 +55,14 @@ void CheckStored(const std::string& text)
             bool groupOk = group == "COMMANDLINE" || ContainsNoCase(text, group);
             int n = 0;
             char tail = 0;
-            bool positional = group == "COMMANDLINE" && sscanf(key.c_str(), "argv[%d%c", &n, &tail) == 2 &&
-                              tail == ']' && key == "argv[" + std::to_string(n) + "]";
-            bool keyOk = positional || text.find(key) != std::string::npos;
+            // "argv[n]" not in the text: a positional argument's key.
+            bool keyInText = text.find(key) != std::string::npos;
+            bool argvKey = group == "COMMANDLINE" && sscanf(key.c_str(), "argv[%d%c", &n, &tail) == 2 &&
+                           tail == ']' && key == "argv[" + std::to_string(n) + "]";
+            bool positional = argvKey && !keyInText;
+            bool keyOk = positional || keyInText;
+            if (argvKey)
+                anyArgv.insert(n);
             if (groupOk && keyOk && group.size() <= 511 && key.size() <= 511) {
                 found = true;
                 if (positional)
@@ -69,9 +74,9 @@ void CheckStored(const std::string& text)
                    "%s: value of %zu characters \"%s\" is not cut from the text", rest.c_str(), value.size(),
                    value.c_str());
     }
-    int expected = 1;
+    // A key form may name "argv[n]" itself; a positional one follows one.
     for (int n : argv)
-        FUZZ_CHECK(n == expected++, "positional arguments numbered with a gap before argv[%d]", n);
+        FUZZ_CHECK(n == 1 || anyArgv.count(n - 1), "positional arguments numbered with a gap before argv[%d]", n);
 }
 
 }  // namespace
