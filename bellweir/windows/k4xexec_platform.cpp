@@ -15,6 +15,7 @@
 #include "k4xloader_platform.h"
 #include "k4xmain_platform.h"
 #include "k4xstackswitch.h"
+#include "k4xstackswitch_arch.h"
 #include "k4xsurface_window.h"
 #include "qztrace.h"
 
@@ -45,6 +46,7 @@ struct FaultHandling {
     void* fiber;
     void* returnFiber;
     EXCEPTION_POINTERS* info;
+    bool leave;  // the fault ends the application: leave from its fibre
 };
 FaultHandling g_fault;
 const SIZE_T kFaultStackSize = 1024 * 1024;
@@ -107,7 +109,20 @@ LONG CALLBACK ExceptionHandler(EXCEPTION_POINTERS* info)
         return k4xExecExceptionFilter(info);
     g_fault.info = info;
     g_fault.returnFiber = GetCurrentFiber();
+    // Coming back, the Windows fiber switch puts in the stack the device
+    // thread's fiber was made with; on the runtime's own fibre (stack
+    // switching) that is not the stack this runs on, and no exception
+    // could be dispatched on it.
+    void *limit, *base, *allocation;
+    k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
     SwitchToFiber(g_fault.fiber);
+    k4xFibreSetThreadStack_platform(limit, base, allocation);
+    if (g_fault.leave) {
+        // Back on the application's fibre, which the runtime's fibres
+        // know, to leave it as an exit does.
+        g_fault.leave = false;
+        k4xFibreExit(g_run.mainFibre);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -226,6 +241,14 @@ void k4xExecExit_platform(void)
         return;
     g_run.running = false;
     if (g_run.switched) {
+        // On the fault's Windows fiber the runtime's fibres would switch
+        // away from a stack they do not know, leaving the thread's current
+        // fiber the fault's, which deleting it then ends the thread with.
+        if (g_fault.fiber != NULL && GetCurrentFiber() == g_fault.fiber) {
+            g_fault.leave = true;
+            SwitchToFiber(g_fault.returnFiber);
+            return;
+        }
         k4xFibreExit(g_run.mainFibre);
         return;
     }

@@ -54,6 +54,7 @@ void k4xAppMain(void)
     k4xDeviceExit(9);
 #elif defined(SYS_APP_FAULT)
     Record("fault");
+    k4xDeviceExecPushNext("sys_second", NULL, NULL);
     // An address the compiler cannot see through: no page is mapped there.
     static volatile int* volatile bad = (volatile int*)(uintptr_t)16;
     *bad = 1;

@@ -83,20 +83,23 @@ TEST(System, FaultEndsTheApplicationWithACrashLog)
 {
     // A full-memory dump of a process under Wine takes about a minute and
     // half a gigabyte: the dump file is blocked, which the run reports and
-    // goes on.
-    AppRun r;
-    r.Start("sys_fault", "", "", true);
-    ASSERT_TRUE(r.result.finished);
-    EXPECT_EQ("fault prev=0\n", r.order);
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(JoinPath(r.dir / "data-ram", "crashlog-*.txt").c_str(), &fd);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h) << r.trace;
-    FindClose(h);
-    std::string log;
-    ReadFile(JoinPath(r.dir / "data-ram", fd.cFileName), &log);
-    EXPECT_NE(std::string::npos, log.find("Quorvex Crashlog")) << log;
-    EXPECT_NE(std::string::npos, log.find("Memory exception (11) attempting to access")) << log;
-    EXPECT_NE(std::string::npos, r.trace.find("Couldn't open dump file ..\\MiniDump.dmp")) << r.trace;
+    // goes on. The application queued after the faulting one still runs.
+    for (const char* stackSwitch : {"0", "1"}) {
+        SCOPED_TRACE(std::string("StackSwitch ") + stackSwitch);
+        AppRun r;
+        r.Start("sys_fault", std::string("--k4x:StackSwitch=") + stackSwitch, "", true);
+        ASSERT_TRUE(r.result.finished);
+        EXPECT_EQ("fault prev=0\nsecond prev=1\n", r.order) << r.trace;
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA(JoinPath(r.dir / "data-ram", "crashlog-*.txt").c_str(), &fd);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h) << r.trace;
+        FindClose(h);
+        std::string log;
+        ReadFile(JoinPath(r.dir / "data-ram", fd.cFileName), &log);
+        EXPECT_NE(std::string::npos, log.find("Quorvex Crashlog")) << log;
+        EXPECT_NE(std::string::npos, log.find("Memory exception (11) attempting to access")) << log;
+        EXPECT_NE(std::string::npos, r.trace.find("Couldn't open dump file ..\\MiniDump.dmp")) << r.trace;
+    }
 }
 
 // A runtime installed in a folder whose path is 250 characters long, so
