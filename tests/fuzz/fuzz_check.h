@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "qztrace.h"
 
 #define FUZZ_CHECK(cond, ...)                                                   \
     do {                                                                        \
@@ -18,14 +17,5 @@
             abort();                                                            \
         }                                                                       \
     } while (0)
-
-// Trace lines dropped and every box answered "continue": the handlers
-// judge what the code did, not what it reported.
-inline void FuzzQuiet()
-{
-    QzTraceSetLineSink([](const char*) {});
-    QzTraceSetBoxes([](int, const char*) { return QZ_ASSERT_CONTINUE; },
-                    [](int, const char*) { return QZ_ASSERT_CONTINUE; });
-}
 
 #endif

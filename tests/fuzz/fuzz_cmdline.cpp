@@ -14,6 +14,7 @@
 
 #include "config_fakes.h"
 #include "fuzz_check.h"
+#include "fuzz_quiet.h"
 #include "fuzz_files.h"
 #include "fuzz_kit.h"
 #include "k4xconfig.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_quiet.h"
 #include "k4xerror.h"
 #include "k4xfile.h"
 

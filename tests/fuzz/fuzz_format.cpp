@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_quiet.h"
 #include "qzstdlib.h"
 
 namespace {

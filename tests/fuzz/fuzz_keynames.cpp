@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_quiet.h"
 #include "k4xkeyboard.h"
 
 namespace {

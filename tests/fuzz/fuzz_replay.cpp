@@ -12,20 +12,9 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "fuzz_files.h"
 
-static bool ReadAll(const std::string& path, std::vector<uint8_t>* out)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        out->insert(out->end(), chunk, chunk + n);
-    fclose(f);
-    return true;
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv)
 {
@@ -43,11 +32,7 @@ int main(int argc, char** argv)
         }
         closedir(dir);
         for (const std::string& path : files) {
-            std::vector<uint8_t> data;
-            if (!ReadAll(path, &data)) {
-                fprintf(stderr, "cannot read %s\n", path.c_str());
-                return 1;
-            }
+            std::string data = FuzzReadFile(path);
             printf("%s\n", path.c_str());
             fflush(stdout);
             uint8_t* copy = (uint8_t*)malloc(data.size() ? data.size() : 1);

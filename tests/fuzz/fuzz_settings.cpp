@@ -4,8 +4,9 @@
 // store writes reads back into the same settings (names, types, values,
 // defaults, allowed lists, ranges as written) and writing that again gives
 // the same bytes; a file that reads applies to the written store as
-// nothing new. Stores holding a text that the file format cannot carry (a
-// file can put "#" in through a quoted line) are only written and read.
+// nothing new. Stores holding what the file format cannot carry (a file can
+// put "#" in through a quoted line; a long allowed list written quoted
+// outgrows the line the reader takes) are only written and read.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -14,6 +15,7 @@
 
 #include "config_fakes.h"
 #include "fuzz_check.h"
+#include "fuzz_quiet.h"
 #include "fuzz_files.h"
 #include "k4xemulator_settings.h"
 
@@ -101,6 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool allCarried = true;
     for (const auto& kv : store.settings)
         allCarried = allCarried && Carried(kv.second);
+    // Nor can a line whose command list is longer than the reader takes
+    // (1024 characters: a long allowed list, each item written quoted).
+    std::string file = FuzzReadFile(written);
+    for (size_t at = 0; at < file.size();) {
+        size_t end = file.find('\n', at);
+        std::string line = file.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        size_t list = line.find(" = \t\t");
+        if (list != std::string::npos && line.size() - (list + 3) > 1024)
+            allCarried = false;
+        at = end == std::string::npos ? file.size() : end + 1;
+    }
     k4xEmulatorSettings back;
     int loaded = k4xEmulatorSettingsLoad(&back, written.c_str());
     if (!allCarried)

@@ -15,6 +15,7 @@
 
 #include "config_fakes.h"
 #include "fuzz_check.h"
+#include "fuzz_quiet.h"
 #include "k4xconfig.h"
 #include "k4xconfig_internal.h"
 #include "k4xemulator_config.h"
