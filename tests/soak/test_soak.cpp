@@ -43,7 +43,7 @@ struct SoakRun {
     std::string trace, runs;
     std::vector<Sample> samples;
     std::map<int, RunLine> lines;
-    std::vector<unsigned long> loaderUsed;  // after each run but the last
+    std::vector<unsigned long> loaderUsed, loaderFree;  // after each run but the last
 
     // The soak application from a data folder of its own, sampled every
     // sampleMs until it ends.
@@ -96,8 +96,12 @@ struct SoakRun {
             }
         }
         const std::string mark = "loader heap after the last run: ";
-        for (size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1))
-            loaderUsed.push_back(strtoul(trace.c_str() + at + mark.size(), NULL, 10));
+        for (size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1)) {
+            unsigned long used = 0, spare = 0;
+            sscanf(trace.c_str() + at + mark.size(), "%lu bytes used, %lu free", &used, &spare);
+            loaderUsed.push_back(used);
+            loaderFree.push_back(spare);
+        }
     }
 };
 
@@ -134,9 +138,9 @@ void Report(const std::string& what, const SoakRun& r, double privateSlope, doub
         fprintf(f, "%.1f,%.0f,%.0f\n", s.seconds, s.privateBytes, s.handles);
     fprintf(f, "private bytes slope after the first minute: %.0f bytes/min\n", privateSlope);
     fprintf(f, "handle count slope after the first minute: %.3f handles/min\n", handleSlope);
-    fprintf(f, "loader heap used after each run:");
-    for (unsigned long u : r.loaderUsed)
-        fprintf(f, " %lu", u);
+    fprintf(f, "loader heap after each run (bytes used/free):");
+    for (size_t i = 0; i < r.loaderUsed.size(); ++i)
+        fprintf(f, " %lu/%lu", r.loaderUsed[i], r.loaderFree[i]);
     fprintf(f, "\napplication heap free at each start:");
     for (const auto& kv : r.lines)
         fprintf(f, " %ld", kv.second.free);
@@ -162,8 +166,10 @@ void CheckRuns(const SoakRun& r, int runs)
     // One line per run after the first; the heap the loader keeps for
     // itself is back to what it was after the first.
     ASSERT_EQ((size_t)runs - 1, r.loaderUsed.size());
-    for (size_t i = 1; i < r.loaderUsed.size(); ++i)
+    for (size_t i = 1; i < r.loaderUsed.size(); ++i) {
         EXPECT_EQ(r.loaderUsed[0], r.loaderUsed[i]) << "after run " << i;
+        EXPECT_EQ(r.loaderFree[0], r.loaderFree[i]) << "after run " << i;
+    }
 }
 
 // From run `from` on, every run starts with the handles that one started
