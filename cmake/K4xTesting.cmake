@@ -20,11 +20,13 @@ else()
   set(K4X_RUN_TESTS OFF)
 endif()
 
-# k4x_add_gtest(NAME SOURCES ... [LIBS ...] [DISPLAY] [TIMEOUT s])
+# k4x_add_gtest(NAME SOURCES ... [LIBS ...] [DISPLAY] [SOUND] [TIMEOUT s])
 # One executable per module area. DISPLAY marks tests that use the shared
-# X display (windows, captures, synthetic input): they run one at a time.
+# X display (windows, captures, synthetic input), SOUND tests that play
+# through the headless sound sink or record it: each kind runs one at a
+# time.
 function(k4x_add_gtest name)
-  cmake_parse_arguments(A "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY;SOUND" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
   if(WIN32)
@@ -40,7 +42,14 @@ function(k4x_add_gtest name)
   set_property(GLOBAL APPEND PROPERTY K4X_TESTS ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "K4X_SOURCE_DIR=${CMAKE_SOURCE_DIR};K4X_DIST_DIR=${K4X_DIST_DIR}")
+  set(locks "")
   if(A_DISPLAY)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+    list(APPEND locks display)
+  endif()
+  if(A_SOUND)
+    list(APPEND locks sound)
+  endif()
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
 endfunction()

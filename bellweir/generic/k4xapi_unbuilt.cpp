@@ -1,11 +1,12 @@
 // The API functions of services that are not part of this build (sound,
-// media, sockets, camera, vibra, sensors, compression, crypto, secure
-// storage). A service that is not there is never initialised, so each
+// media, camera, vibra, sensors). A service that is not there is
+// never initialised, so each
 // answers as its service does when it is not running: the error UNAVAIL
 // on its device and the failure value (1 for result codes, 0 for readings,
 // null for handles and texts, -1 for counts). Each disappears from here
 // when its service is built.
-#include "k4x/k4x_types.h"
+#include "k4xapi_unbuilt.h"
+
 #include "k4xerror.h"
 
 namespace {
@@ -104,10 +105,9 @@ s32 k4xAudioSetInt(void)
     return 1;
 }
 
-s32 k4xAudioStop(void)
+void k4xAudioStop(void)
 {
     Unavailable(K4X_DEVICE_AUDIO);
-    return 1;
 }
 
 
@@ -129,230 +129,6 @@ s32 k4xCameraStop(void)
     return 1;
 }
 
-
-s32 k4xCompressionDecomp(void)
-{
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
-}
-
-s32 k4xCompressionDecompFinal(void)
-{
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
-}
-
-void* k4xCompressionDecompInit(void)
-{
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return NULL;
-}
-
-s32 k4xCompressionDecompRead(void)
-{
-    Unavailable(K4X_DEVICE_COMPRESSION);
-    return 1;
-}
-
-
-s32 k4xCryptoRand(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 0;
-}
-
-s32 k4xCryptoSha1(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
-}
-
-s32 k4xCryptoSha1Final(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
-}
-
-void* k4xCryptoSha1Init(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return NULL;
-}
-
-s32 k4xCryptoSha1Update(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
-}
-
-s32 k4xCryptoVerifyRsa(void)
-{
-    Unavailable(K4X_DEVICE_CRYPTO);
-    return 1;
-}
-
-
-s32 k4xSecureStorageGet(void)
-{
-    Unavailable(K4X_DEVICE_SECURESTORAGE);
-    return 1;
-}
-
-s32 k4xSecureStoragePut(void)
-{
-    Unavailable(K4X_DEVICE_SECURESTORAGE);
-    return 1;
-}
-
-
-s32 k4xInetAton(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xInetHtonl(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-s32 k4xInetHtons(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-s32 k4xInetLookup(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-void k4xInetLookupCancel(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-}
-
-void* k4xInetNtoa(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-s32 k4xInetNtohl(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-s32 k4xInetNtohs(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-void* k4xInetToString(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-void* k4xSocketAccept(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-s32 k4xSocketBind(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xSocketClose(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xSocketConnect(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-void* k4xSocketCreate(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-s32 k4xSocketGetInt(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-s32 k4xSocketGetLocalName(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xSocketGetPeerName(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-void* k4xSocketGetString(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return NULL;
-}
-
-s32 k4xSocketListen(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 1;
-}
-
-s32 k4xSocketReadable(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
-
-s32 k4xSocketRecv(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return -1;
-}
-
-s32 k4xSocketRecvFrom(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return -1;
-}
-
-s32 k4xSocketSend(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return -1;
-}
-
-s32 k4xSocketSendTo(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return -1;
-}
-
-s32 k4xSocketWritable(void)
-{
-    Unavailable(K4X_DEVICE_SOCKET);
-    return 0;
-}
 
 
 s32 k4xSoundChannelGetInt(void)
@@ -415,16 +191,14 @@ s32 k4xSoundGetInt(void)
     return 0;
 }
 
-s32 k4xSoundPauseAllChannels(void)
+void k4xSoundPauseAllChannels(void)
 {
     Unavailable(K4X_DEVICE_SOUND);
-    return 1;
 }
 
-s32 k4xSoundResumeAllChannels(void)
+void k4xSoundResumeAllChannels(void)
 {
     Unavailable(K4X_DEVICE_SOUND);
-    return 1;
 }
 
 s32 k4xSoundSetInt(void)
@@ -433,10 +207,9 @@ s32 k4xSoundSetInt(void)
     return 1;
 }
 
-s32 k4xSoundStopAllChannels(void)
+void k4xSoundStopAllChannels(void)
 {
     Unavailable(K4X_DEVICE_SOUND);
-    return 1;
 }
 
 
@@ -452,10 +225,9 @@ s32 k4xVibraSetInt(void)
     return 1;
 }
 
-s32 k4xVibraStop(void)
+void k4xVibraStop(void)
 {
     Unavailable(K4X_DEVICE_VIBRA);
-    return 1;
 }
 
 s32 k4xVibraVibrate(void)
@@ -513,10 +285,9 @@ s32 k4xVideoSetInt(void)
     return 1;
 }
 
-s32 k4xVideoStop(void)
+void k4xVideoStop(void)
 {
     Unavailable(K4X_DEVICE_VIDEO);
-    return 1;
 }
 
 // GL: the service is never on here. Properties 0 and 1 (the GL and EGL
@@ -537,8 +308,4 @@ void* k4xGLGetNativeWindow(void)
 }
 
 // The per-yield socket update: no sockets in this build.
-void k4xSocketUpdate(void)
-{
-}
-
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include "k4xcallback.h"
 
 #include <inttypes.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "k4xdevice_lifecycle.h"
@@ -167,6 +168,72 @@ struct DispatchCopy {
 
 const int kStackCopies = 10;
 
+// A dispatch's work array from the loader heap, linked while in use.
+struct WorkBlock {
+    WorkBlock*   next;
+    DispatchCopy copies[1];
+};
+
+WorkBlock* allocWorkBlock(int n)
+{
+    size_t bytes = offsetof(WorkBlock, copies) + (size_t)n * sizeof(DispatchCopy);
+    WorkBlock* b = static_cast<WorkBlock*>(k4xMallocLoader((s32)bytes));
+    if (b) {
+        b->next = static_cast<WorkBlock*>(cg()->workBlocks);
+        cg()->workBlocks = b;
+    }
+    return b;
+}
+
+void freeWorkBlock(WorkBlock* b)
+{
+    for (void** link = &cg()->workBlocks; *link; link = reinterpret_cast<void**>(*link)) {
+        if (*link == b) {
+            *link = b->next;
+            break;
+        }
+    }
+    k4xFreeLoader(b);
+}
+
+void destroyQueued(k4xQueuedCallback* q)
+{
+    memset(q, 0xDD, sizeof *q + q->systemDataSize);
+    k4xFreeLoader(q);
+}
+
+void unlinkInFlight(k4xQueuedCallback* q)
+{
+    for (k4xQueuedCallback** link = &cg()->inFlight; *link; link = &(*link)->next) {
+        if (*link == q) {
+            *link = q->next;
+            return;
+        }
+    }
+}
+
+// What was queued, or taken and never finished: freed with the service.
+void freeQueued()
+{
+    k4xQueuedCallback* q;
+    {
+        Locked locked;
+        q = cg()->queue;
+        cg()->queue = NULL;
+    }
+    k4xQueuedCallback* lists[2] = {q, cg()->inFlight};
+    for (k4xQueuedCallback* list : lists) {
+        while (list) {
+            k4xQueuedCallback* next = list->next;
+            destroyQueued(list);
+            list = next;
+        }
+    }
+    cg()->inFlight = NULL;
+    while (cg()->workBlocks)
+        freeWorkBlock(static_cast<WorkBlock*>(cg()->workBlocks));
+}
+
 } // namespace
 
 extern "C" {
@@ -189,6 +256,7 @@ void k4xCallbacksTerminate(void)
 {
     for (int i = 0; i < K4X_CALLBACK_BUCKETS; ++i)
         removeFromBucket(&cg()->buckets[i], -1, -1, NULL, NULL);
+    freeQueued();
     if (cg()->lock) {
         k4xOSDeleteLock(cg()->lock);
         cg()->lock = NULL;
@@ -274,12 +342,14 @@ k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
     }
     DispatchCopy onStack[kStackCopies];
     DispatchCopy* copies = onStack;
+    WorkBlock* block = NULL;
     if (n > kStackCopies) {
-        copies = static_cast<DispatchCopy*>(k4xMallocLoader((s32)(n * sizeof(DispatchCopy))));
-        if (!copies) {
+        block = allocWorkBlock(n);
+        if (block) {
+            copies = block->copies;
+        } else {
             // No room for all: the first ones are still told.
             QZ_TRACE("CALLBACKS_VERBOSE", false, ("dispatch limited to %d of %d", kStackCopies, n));
-            copies = onStack;
             n = kStackCopies;
         }
     }
@@ -315,8 +385,8 @@ k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
             *result = r;
     }
     g_k4xDeviceGlobals.currentApiFunction = savedFunction;
-    if (copies != onStack)
-        k4xFreeLoader(copies);
+    if (block)
+        freeWorkBlock(block);
     k4xDeviceNotifyEvent();
     return 0;
 }
@@ -374,14 +444,16 @@ void k4xCallbacksProcessQueue(void)
                 return;
             cg()->queue = q->next;
         }
+        q->next = cg()->inFlight;
+        cg()->inFlight = q;
         s32 result = 0;
         k4xCallbacksDispatch(q->deviceID, q->notification, q->systemData, q->systemDataSize, &result,
                              q->instance, (q->flags & K4X_QUEUED_CALLBACK_ONESHOT) != 0);
         if (q->completeFn)
             q->completeFn((u32)q->deviceID, q->notification, q->systemData, q->instance, result,
                           q->completeData);
-        memset(q, 0xDD, sizeof *q + q->systemDataSize);
-        k4xFreeLoader(q);
+        unlinkInFlight(q);
+        destroyQueued(q);
     }
 }
 

@@ -5,7 +5,10 @@
 #ifndef K4XCALLBACK_H
 #define K4XCALLBACK_H
 
+#include "k4x/k4x_audio.h"
+#include "k4x/k4x_camera.h"
 #include "k4x/k4x_types.h"
+#include "k4x/k4x_video.h"
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -53,6 +56,11 @@ typedef struct k4xCallbacksGlobals {
     k4xCallbackEntry*  buckets[K4X_CALLBACK_BUCKETS];
     void*              reserved;
     void*              lock;  // guards the queue and the registry's links
+    // Taken from the queue (or allocated for a dispatch to more than ten
+    // functions) and not yet done with: a callback that ends the
+    // application never returns, and terminate frees what it left.
+    k4xQueuedCallback* inFlight;
+    void*              workBlocks;
 } k4xCallbacksGlobals;
 
 extern k4xCallbacksGlobals g_k4xCallbacksGlobals;

@@ -20,6 +20,21 @@ namespace {
 
 k4xDebugGlobals* const g = &g_k4xDebugGlobals;
 
+// Boxes asked for while the service is down (between two application runs,
+// at the end of the run) answer by the modes last read, never with a
+// dialog the settings ruled out.
+u16 ErrorBoxMode()
+{
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_DEBUG) ? g->errorBoxMode
+                                                         : k4xDebugKeptErrorBoxMode();
+}
+
+u16 AssertBoxMode()
+{
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_DEBUG) ? g->assertBoxMode
+                                                         : k4xDebugKeptAssertBoxMode();
+}
+
 // Leaves the loader through the exit the device service installed in the
 // assert core (the C library's exit until then).
 void ExitLoader(int code)
@@ -107,6 +122,10 @@ extern "C" {
 k4xResult k4xDebugInit(void)
 {
     k4xInitGlobals(K4X_GLOBALS_DEBUG, g, sizeof *g);
+    // The box modes last read answer until the settings are read again: a
+    // restart must not bring back the dialogs an unattended run ruled out.
+    g->errorBoxMode = k4xDebugKeptErrorBoxMode();
+    g->assertBoxMode = k4xDebugKeptAssertBoxMode();
     QzTraceStateInit();
     k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 1);
     g->assertions = 1;
@@ -143,14 +162,15 @@ void k4xDebugReadSettings(bool onlyStopModes)
                                : K4X_DEBUG_BOX_ASK;
         g->assertions = k4xConfigGetK4XBool("Assertions", true) != 0;
     }
-    if (k4xConfigGetK4XBool("ErrorDontStop", false) != 0)
-        g->errorBoxMode = K4X_DEBUG_BOX_DONTSTOP;
-    if (k4xDebugAutoStop() >= 0) {
+    g->errorBoxMode = k4xConfigGetK4XBool("ErrorDontStop", false) != 0 ? K4X_DEBUG_BOX_DONTSTOP
+                                                                     : K4X_DEBUG_BOX_ASK;
+    if (k4xDebugAutoStopActive()) {
         if (g->errorBoxMode == K4X_DEBUG_BOX_ASK)
             g->errorBoxMode = K4X_DEBUG_BOX_STOP;
         if (g->assertBoxMode == K4X_DEBUG_BOX_ASK)
             g->assertBoxMode = K4X_DEBUG_BOX_STOP;
     }
+    k4xDebugKeepBoxModes(g->errorBoxMode, g->assertBoxMode);
 }
 s32 k4xDebugErrorShow(s32 type, const char* text)
 {
@@ -159,17 +179,18 @@ s32 k4xDebugErrorShow(s32 type, const char* text)
     g->showing = 1;
     if (text == NULL)
         text = "";
-    QZ_TRACE("DEBUG", true, ("k4xDebugErrorShow %p type=%d '%s'", (void*)NULL, (int)type, text));
+    k4xDebugTraceMessage("DEBUG", "k4xDebugErrorShow %p type=%d '%s'", (void*)NULL, (int)type, text);
     s32 answer = 0;
     if (DispatchToCallbacks(K4X_DEBUG_NOTIFY_ERROR, text, &answer) && answer == 0) {
         g->showing = 0;
         return 0;
     }
-    if (g->errorBoxMode == K4X_DEBUG_BOX_DONTSTOP) {
+    u16 mode = ErrorBoxMode();
+    if (mode == K4X_DEBUG_BOX_DONTSTOP) {
         g->showing = 0;
         return 0;
     }
-    if (g->errorBoxMode == K4X_DEBUG_BOX_STOP) {
+    if (mode == K4X_DEBUG_BOX_STOP) {
         QZ_TRACE("DEBUG", true, ("exiting in k4xDebugErrorShow"));
         ExitLoader(1);
         g->showing = 0;
@@ -186,8 +207,8 @@ s32 k4xDebugAssertShow(s32 type, const char* text)
         return 0;
     g->showing = 1;
     char* report = QzAssertReportBuffer();
-    QZ_TRACE("DEBUG", true, ("k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type,
-                             text != NULL ? text : report));
+    k4xDebugTraceMessage("DEBUG", "k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type,
+                         text != NULL ? text : report);
     if (text == NULL) {
         text = report;
     } else if (text != report) {
@@ -204,11 +225,12 @@ s32 k4xDebugAssertShow(s32 type, const char* text)
         g->showing = 0;
         return answer;
     }
-    if (g->assertBoxMode == K4X_DEBUG_BOX_DONTSTOP) {
+    u16 mode = AssertBoxMode();
+    if (mode == K4X_DEBUG_BOX_DONTSTOP) {
         g->showing = 0;
         return 0;
     }
-    if (g->assertBoxMode == K4X_DEBUG_BOX_STOP) {
+    if (mode == K4X_DEBUG_BOX_STOP) {
         QZ_TRACE("DEBUG", true, ("exiting in k4xDebugAssertShow"));
         g->showing = 0;
         return 1;

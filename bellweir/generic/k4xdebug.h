@@ -7,7 +7,6 @@
 
 #include "k4x/k4x_types.h"
 #include "k4x/k4x_debug.h"
-#include "k4xconfig.h"
 
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -67,14 +66,20 @@ void k4xDebugTerminate(void);
 
 // onlyStopModes: only ErrorDontStop and AutoStop (command-line stage).
 void k4xDebugReadSettings(bool onlyStopModes);
-// The setting AutoStop of [k4x] (-1 when not set): 0 or more marks an
-// unattended run, whose boxes stop instead of asking and whose application
-// is asked to quit after that many milliseconds. Read in one place for all
-// its users, without tying them to the debug service's code.
-static inline s32 k4xDebugAutoStop(void)
-{
-    return k4xConfigGetK4XIntDefault("AutoStop", -1);
-}
+// The one reading of [k4x] AutoStop: the ms after which the application is
+// asked to quit, active at 0 or more; -1 (the default) is off. While it is
+// active every box answers "stop" without a dialog.
+int  k4xDebugAutoStopMs(void);
+bool k4xDebugAutoStopActive(void);
+// An unattended run (AutoStop active, or ErrorDontStop, or box modes read
+// so): nothing may wait for a user, so message boxes become error boxes,
+// which answer by their mode.
+bool k4xDebugUnattended(void);
+// The box modes last read, kept for the whole process (they outlive the
+// service's record, which a restart zeroes).
+void k4xDebugKeepBoxModes(u16 errorBoxMode, u16 assertBoxMode);
+u16  k4xDebugKeptErrorBoxMode(void);
+u16  k4xDebugKeptAssertBoxMode(void);
 void k4xDebugTraceToFile(bool on);
 
 // The two sinks behind k4xDebugTraceLine and k4xDebugOutputString: the
@@ -83,6 +88,10 @@ void k4xDebugTraceToFile(bool on);
 // added to a line without one).
 void k4xDebugTraceToFileAndScreen(const char* line);
 void k4xDebugTraceToDebugger(const char* line);
+// A message a run shows (a box's text), whole: the trace file's lines are
+// otherwise cut at 254 characters, and the runtime's own calls trace
+// nothing. Traced on channel with the time and the channel as any line.
+void k4xDebugTraceMessage(const char* channel, const char* fmt, ...);
 
 // Format with the C library into 256 bytes, then k4xDebugTraceLine or
 // k4xDebugOutputString.

@@ -14,8 +14,8 @@
 #include "k4x/k4x_file.h"
 #include "k4xbacklight.h"
 #include "k4xcallback.h"
-#include "k4xdebug.h"
 #include "k4xconfig.h"
+#include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
 #include "k4xerror.h"
@@ -101,7 +101,7 @@ s32 Architecture()
     if (g->overrideArch != -1)
         return g->overrideArch;
     int arch = Setting("DeviceArch");
-    return arch != 0 ? arch - 1 : K4X_ARCH_X86;
+    return arch != 0 ? arch - 1 : K4X_ARCH_HOST;
 }
 
 void VolumeKeyDone(const k4xDeviceVolumeChange* change)
@@ -138,6 +138,7 @@ void Append(char* out, unsigned size, const char* fmt, ...)
     vsnprintf(out + used, size - used, fmt, args);
     va_end(args);
 }
+
 
 } // namespace
 
@@ -555,7 +556,7 @@ void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress,
 
     k4xDeviceWriteCrashLog(message);
 
-    if (!debugger && k4xDebugAutoStop() < 0)
+    if (!debugger && !k4xDebugAutoStopActive())
         QzErrorShow("%s", message);
 
     if (g->appRunning)

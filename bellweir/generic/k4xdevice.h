@@ -28,6 +28,15 @@ void k4xDeviceExitLoader(int code);
 
 // ---------------------------------------------------------------- properties
 
+// The architecture of the applications this runtime runs, its own: X86 on
+// i386, AMD64 on x86-64. Also the device's architecture unless a setting
+// says otherwise.
+#if defined(__x86_64__) || defined(_M_X64)
+#define K4X_ARCH_HOST K4X_ARCH_AMD64
+#else
+#define K4X_ARCH_HOST K4X_ARCH_X86
+#endif
+
 // Architecture names by number 0..13; "" for any other number.
 const char* k4xDeviceGetArchName(s32 arch);
 // Number of the "DeviceClass" text, 0 for an unknown or empty one.

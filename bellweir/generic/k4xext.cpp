@@ -17,8 +17,11 @@ namespace {
 
 k4xExtGlobals* const g = &g_k4xExtGlobals;
 
-// Every extension of the system in registration order. A front end that is
-// not built yet stays NULL: the name is registered but never found.
+// Every extension of the system in registration order. The front ends of
+// bellweir/extensions (and their init and terminate) are filled in by the
+// loader (k4xExtSetFrontEnd), so that a module's tests link only what they
+// use; a front end that is not built stays NULL: the name is registered
+// but never found.
 struct k4xExtEntry {
     const char* name;
     k4xExtGetFunctionsFn getFunctions;
@@ -27,7 +30,7 @@ struct k4xExtEntry {
     u32 dataSize;
 };
 
-const k4xExtEntry kExtensions[] = {
+k4xExtEntry s_extensions[] = {
     {"Clipboard", NULL, NULL, NULL, 0},
     {"Compass", NULL, NULL, NULL, 24},
     {"Contacts", NULL, NULL, NULL, 12},
@@ -93,13 +96,27 @@ k4xResult k4xExtRegister(const char* name, k4xExtGetFunctionsFn getFunctions, k4
     return 0;
 }
 
+k4xResult k4xExtSetFrontEnd(const char* name, k4xExtGetFunctionsFn getFunctions, k4xExtInitFn init,
+                            k4xExtTerminateFn terminate)
+{
+    for (k4xExtEntry& e : s_extensions) {
+        if (name != NULL && strcmp(e.name, name) == 0) {
+            e.getFunctions = getFunctions;
+            e.init = init;
+            e.terminate = terminate;
+            return 0;
+        }
+    }
+    return 1;
+}
+
 k4xResult k4xExtRegisterAll(void)
 {
     k4xInitGlobals(K4X_GLOBALS_EXT, g, sizeof *g);
     k4xErrorSetExtLookup(ErrorRecordOf);
     if (g->count > 0)
         return 0;
-    for (const k4xExtEntry& e : kExtensions)
+    for (const k4xExtEntry& e : s_extensions)
         k4xExtRegister(e.name, e.getFunctions, e.init, e.terminate, e.dataSize);
     return 0;
 }

@@ -57,6 +57,10 @@ k4xResult k4xExtRegisterAll(void);
 void k4xExtTerminateAll(void);
 k4xResult k4xExtRegister(const char* name, k4xExtGetFunctionsFn getFunctions, k4xExtInitFn init,
                          k4xExtTerminateFn terminate, u32 dataSize);
+// Gives a listed extension its front end, init and terminate (from the
+// next EXT init on); 1 when no extension has that name.
+k4xResult k4xExtSetFrontEnd(const char* name, k4xExtGetFunctionsFn getFunctions, k4xExtInitFn init,
+                            k4xExtTerminateFn terminate);
 
 // The look-up behind k4xExtGet and k4xExtGetHash; name may be NULL.
 s32 k4xExtGetInternal(const char* name, unsigned hash, void* table, unsigned size);
@@ -79,6 +83,10 @@ int k4xExtGet_Win32DataDirChange(void** table, unsigned size);
 // (name NULL: "screenshot"). 0 written, 1 no surface or no file.
 int k4xExtCaptureSurface(const char* name);
 int k4xExtGet_DeviceSurfaceCapture(void** table, unsigned size);
+
+// Front ends of bellweir/extensions.
+int k4xExtGet_EmulatorConfig(void** table, unsigned size);
+int k4xExtGet_SocketOpt(void** table, unsigned size);
 
 // Longest folder k4xExtSetDataDir takes.
 #define K4X_EXT_DATA_DIR_SIZE 260

@@ -55,9 +55,10 @@ void freeEntry(k4xFibre* f)
 
 void freeStack(k4xFibre* f)
 {
-    if (f->m_OwnsStack && f->m_StackLow)
-        k4xFreeOSGuarded(f->m_StackLow);
+    if (f->m_OwnsStack && f->m_Allocation)
+        k4xFreeOSGuarded(f->m_Allocation);
     f->m_StackLow = NULL;
+    f->m_Allocation = NULL;
 }
 
 // Runs on the target's stack once the exiting fibre's stack is no longer used.
@@ -117,6 +118,7 @@ k4xFibre* k4xFibreGetCurrent(void)
     f->m_StackLow = static_cast<u8*>(limit);
     f->m_StackSize = (s32)(static_cast<u8*>(base) - static_cast<u8*>(limit));
     f->m_Allocation = allocation;
+    f->m_Guarantee = k4xFibreGetStackGuarantee_platform();
     f->m_IsMain = 1;
     t->g_CurrentFibre = f;
     t->g_MainFibre = f;
@@ -143,6 +145,8 @@ void k4xFibreApplyStackBounds(k4xFibre* fibre)
         return;
     k4xFibreSetThreadStack_platform(fibre->m_StackLow, fibre->m_StackLow + fibre->m_StackSize,
                                     fibre->m_Allocation);
+    if (fibre->m_Allocation)
+        k4xFibreSetStackGuarantee_platform(fibre->m_Guarantee);
 }
 
 void k4xFibreApplyCombinedStackBounds(void)
@@ -201,19 +205,28 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
     QZ_ASSERT_AS("K4X_INTERNAL", 0, !(stackSize & 3), "!(stackSize & 3)", NULL,
                  "stacksize = %x", (unsigned)stackSize);
     u8* stack = static_cast<u8*>(stackMemory);
+    u8* allocation = stack;
+    u32 room = 0;
     if (!stack) {
-        stack = stackSize > 0
-                    ? static_cast<u8*>(k4xMallocOSGuarded((u32)stackSize, "Stack", false, true))
-                    : NULL;
-        if (!stack) {
+        // [room for the dispatcher][guard page][stack]: an overflow trips
+        // the guard page and is dispatched on the room below it.
+        room = K4X_FIBRE_STACK_ROOM;
+        allocation = stackSize > 0 && (u32)stackSize <= 0x7fffffffu - room
+                         ? static_cast<u8*>(k4xMallocOSGuarded((u32)stackSize + room, "Stack", false, true))
+                         : NULL;
+        if (!allocation || k4xMemoryGuardPage(allocation + room - 4096) != 0) {
+            if (allocation)
+                k4xFreeOSGuarded(allocation);
             freeEntry(f);
             return NULL;
         }
+        stack = allocation + room;
         f->m_OwnsStack = 1;
     }
     f->m_StackLow = stack;
     f->m_StackSize = stackSize;
-    f->m_Allocation = stack;
+    f->m_Allocation = allocation;
+    f->m_Guarantee = room;
     memset(stack, 0, (size_t)stackSize);
     k4xFibreReset(f, entry, param);
     QZ_TRACE("FIBRE", true,

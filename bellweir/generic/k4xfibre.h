@@ -23,12 +23,18 @@ typedef struct k4xFibre {
     k4xFibreEntry m_Entry;
     void*         m_Param;
     void*         m_Allocation; // the stack's allocation base, as the thread records it
+    u32           m_Guarantee;  // bytes below m_StackLow kept for the dispatcher on overflow
     void*         m_ExceptionList; // the thread's exception list while it is not running
     u8            m_IsMain;     // the thread's own stack: never freed, never exited
     u8            m_OwnsStack;  // the stack was allocated here (freed with the fibre)
 } k4xFibre;
 
 #define K4X_FIBRE_POOL_SIZE 3
+
+// Room below a created fibre's stack for the exception dispatcher: the page
+// right under the stack is a guard page, whose overflow the host reports
+// with this much stack left to dispatch it.
+#define K4X_FIBRE_STACK_ROOM 0x10000
 
 typedef struct k4xFibreTLS {
     k4xFibre* g_CurrentFibre;
@@ -52,8 +58,9 @@ k4xResult k4xFibreInit(void);
 void      k4xFibreTerminate(void);
 
 // A fibre that runs entry(param) on a stack of stackSize bytes (a multiple
-// of 4): stackMemory when given, else a guarded block. Null when the pool
-// is exhausted or the stack cannot be allocated.
+// of 4): stackMemory when given, else a guarded block with the overflow
+// room below it. Null when the pool is exhausted or the stack cannot be
+// allocated.
 k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* stackMemory);
 // Runs target until something switches back.
 void k4xFibreSwitch(k4xFibre* target);

@@ -85,6 +85,9 @@ void  k4xMemoryRemoveGuarded(void* base);
 const k4xGuardedRegion* k4xMemoryFindGuarded(const void* address);
 // Modes: 1 read-only, 3 read-write, 5 read-execute, 7 all; others no access.
 k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode);
+// Makes one page a guard page (read-write, raising the guard exception
+// once when touched): the limit of a stack. 0 done, 1 failed.
+k4xResult k4xMemoryGuardPage(void* page);
 
 // Debug tracking of application-heap blocks, with optional poisoning.
 void k4xMemoryReadPoisonSettings(void);

@@ -126,6 +126,13 @@ const k4xGuardedRegion* k4xMemoryFindGuarded(const void* address)
     return NULL;
 }
 
+k4xResult k4xMemoryGuardPage(void* page)
+{
+    if (page == NULL || ((uintptr_t)page % PAGE) != 0)
+        return 1;
+    return k4xMemoryPlatformProtect(page, PAGE, K4X_PAGE_GUARD_READWRITE) ? 0 : 1;
+}
+
 k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode)
 {
     if (address == NULL || size == 0)

@@ -130,6 +130,16 @@ inline int modeFor(u32 self)
     return ss()->stackSwitch ? 0 : 1;
 }
 
+// The bounds while a call runs on the other stack (see
+// K4X_STACKSWITCH_BOUNDS_COVER_BOTH): the stack in use, or both.
+void applySwitchedBounds(k4xFibre* inUse)
+{
+    if (K4X_STACKSWITCH_BOUNDS_COVER_BOTH)
+        k4xFibreApplyCombinedStackBounds();
+    else
+        k4xFibreApplyStackBounds(inUse);
+}
+
 } // namespace
 
 extern "C" {
@@ -264,7 +274,7 @@ void k4xStackSwitchEnterLoader(void)
     k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
     QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->g_InLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
     g->g_InLoaderStack = 1;
-    k4xFibreApplyStackBounds(k4xFibreGetMain());
+    applySwitchedBounds(k4xFibreGetMain());
 }
 
 void k4xStackSwitchLeaveLoader(void)
@@ -285,7 +295,7 @@ void k4xStackSwitchEnterGame(void)
     }
     QZ_ASSERT_AS("K4X", 0, s->g_GameStack, "g->g_GameStack", NULL, NULL);
     g->g_InLoaderStack = 0;
-    k4xFibreApplyStackBounds(k4xFibreGetCurrent());
+    applySwitchedBounds(k4xFibreGetCurrent());
 }
 
 void k4xStackSwitchLeaveGame(void)
@@ -293,7 +303,7 @@ void k4xStackSwitchLeaveGame(void)
     k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
     QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->g_InLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
     g->g_InLoaderStack = 1;
-    k4xFibreApplyStackBounds(k4xFibreGetMain());
+    applySwitchedBounds(k4xFibreGetMain());
 }
 
 } // extern "C"

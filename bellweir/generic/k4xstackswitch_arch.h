@@ -42,6 +42,18 @@ u64 k4xStackSwitchCallOnStack_platform(void* sp, k4xStackFn6 fn, void* const* ar
 // The stack pointer of the caller (approximately: inside the caller's frame).
 void* k4xStackSwitchCurrentSp_platform(void);
 
+// The i386 dispatcher walks the thread's exception-registration list and
+// refuses records outside the recorded stack bounds; while a call runs on
+// the other stack, the list holds records on both (the application's, with
+// the frame around its entry, and the runtime's), so the bounds then cover
+// both stacks. The x86-64 stubs' own handlers widen the bounds only while
+// an exception is dispatched.
+#if defined(__i386__)
+#define K4X_STACKSWITCH_BOUNDS_COVER_BOTH 1
+#else
+#define K4X_STACKSWITCH_BOUNDS_COVER_BOTH 0
+#endif
+
 // ---------------------------------------------------------------- fibres
 
 // Pushes the callee-saved state, stores the stack pointer in *saveSp, loads
@@ -64,6 +76,10 @@ void k4xFibreRun(void);
 // base (one past the highest) and the allocation base of the stack.
 void k4xFibreGetThreadStack_platform(void** limit, void** base, void** allocation);
 void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation);
+// The bytes the host keeps below the stack limit for dispatching a stack
+// overflow (the thread's, or the running fibre's, stack guarantee).
+u32  k4xFibreGetStackGuarantee_platform(void);
+void k4xFibreSetStackGuarantee_platform(u32 bytes);
 
 // The thread's exception-registration list: each fibre has its own (a
 // fresh one starts with the end marker, K4X_FIBRE_NO_EXCEPTION_LIST).

@@ -3,6 +3,7 @@
 // messages), and the message pump with its suspend and restart steps.
 #include "k4xdevice.h"
 #include "k4xkeyboard.h"
+#include "k4xsocket.h"
 
 #include <limits.h>
 
@@ -156,8 +157,8 @@ void k4xDevicePumpMessages(unsigned ms)
 void k4xDeviceYieldUpdate(u64 now)
 {
     (void)now;
-    // Sockets, video, audio and sound come first in the order of the
-    // updates; those services are not built yet.
+    k4xSocketUpdate();
+    // Video, audio and sound follow; not built yet.
     k4xKeyboardPollInput();
     // Vibra next: not built yet.
     k4xSurfaceSaveWindowSettings();

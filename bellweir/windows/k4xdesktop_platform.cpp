@@ -143,14 +143,34 @@ char* k4xDesktopGetCwd(char* out, s32 size)
     return _getcwd(out, size);
 }
 
+namespace {
+// The last library load's error (0 after a load that succeeded), and the
+// file name it was about, which the host's texts name as their insert.
+DWORD g_libraryError;
+char g_libraryErrorName[256];
+char g_libraryErrorText[1024];
+
+void NoteLoad(HMODULE m, const char* path)
+{
+    g_libraryError = m != nullptr ? 0 : GetLastError();
+    const char* leaf = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/')
+            leaf = p + 1;
+    // A file name is at most 255 characters.
+    snprintf(g_libraryErrorName, sizeof g_libraryErrorName, "%s", leaf);
+}
+}  // namespace
+
 void* k4xLibraryLoad_platform(const char* path)
 {
     if (path == nullptr)
         return nullptr;
     HMODULE m = LoadLibraryA(path);
+    NoteLoad(m, path);
     if (m != nullptr)
         return (void*)m;
-    if (GetLastError() == ERROR_NOACCESS) {
+    if (g_libraryError == ERROR_NOACCESS) {
         QzErrorShow("LoadLibrary on %s failed with an access violation. \nThis means that the module crashed in "
                     "static initialisation code.(nSet the access violation exception to 'stop always' in Visual "
                     "Studio to debug",
@@ -161,7 +181,9 @@ void* k4xLibraryLoad_platform(const char* path)
     char host[K4X_FILE_HOST_PATH_SIZE];
     if (k4xFileResolveSystemPath(host, path, K4X_FILE_ACCESS_R, sizeof host, K4X_DEVICE_FILE) != 0)
         return nullptr;
-    return (void*)LoadLibraryA(host);
+    m = LoadLibraryA(host);
+    NoteLoad(m, host);
+    return (void*)m;
 }
 
 void* k4xLibraryGetSymbol_platform(void* module, const char* name)
@@ -174,7 +196,24 @@ int k4xLibraryUnload_platform(void* module)
     return module && FreeLibrary((HMODULE)module) ? 0 : 1;
 }
 
+// The host's text for the last load's error (not a PE, truncated, built
+// for another machine, a missing dependency, ...); "" when it succeeded.
 const char* k4xLibraryGetError_platform(void)
 {
-    return "";
+    g_libraryErrorText[0] = '\0';
+    if (g_libraryError == 0)
+        return g_libraryErrorText;
+    // The texts' inserts (%1: the module) all name the file.
+    DWORD_PTR inserts[8];
+    for (DWORD_PTR& insert : inserts)
+        insert = (DWORD_PTR)g_libraryErrorName;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr,
+                             g_libraryError, 0, g_libraryErrorText, sizeof g_libraryErrorText,
+                             (va_list*)inserts);
+    while (n > 0 && (g_libraryErrorText[n - 1] == '\n' || g_libraryErrorText[n - 1] == '\r' ||
+                     g_libraryErrorText[n - 1] == ' '))
+        g_libraryErrorText[--n] = '\0';
+    if (n == 0)
+        snprintf(g_libraryErrorText, sizeof g_libraryErrorText, "error %lu", (unsigned long)g_libraryError);
+    return g_libraryErrorText;
 }

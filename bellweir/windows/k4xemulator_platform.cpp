@@ -2,13 +2,22 @@
 // values file.
 #include <windows.h>
 
+#include "k4xdebug.h"
 #include "k4xemulator_internal.h"
+#include "qztrace.h"
 
 extern "C" bool k4xEmulatorPlatformAskRestart(void)
 {
-    int answer = MessageBoxA(nullptr,
-                             "Configuration changes have been made that require the application to be restarted\nRestart now?",
-                             "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
+    // Nobody to ask in an unattended run: the change waits for the next start.
+    if (k4xDebugUnattended()) {
+        QZ_TRACE("DEVICE", true, ("restart question not asked in an unattended run: no restart"));
+        return false;
+    }
+    static const char text[] =
+        "Configuration changes have been made that require the application to be restarted\nRestart now?";
+    k4xDebugTraceMessage("DEBUG", "Restart required: %s", text);
+    int answer = MessageBoxA(nullptr, text, "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
+    QZ_TRACE("DEBUG", true, ("Restart required: answered %s", answer == IDYES ? "yes" : "no"));
     return answer == IDYES;
 }
 

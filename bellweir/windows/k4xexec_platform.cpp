@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "k4xconfig.h"
+#include "k4xdebug.h"
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xexec.h"
@@ -14,6 +15,7 @@
 #include "k4xfibre.h"
 #include "k4xloader_platform.h"
 #include "k4xmain_platform.h"
+#include "k4xmemory.h"
 #include "k4xstackswitch.h"
 #include "k4xstackswitch_arch.h"
 #include "k4xsurface_window.h"
@@ -23,7 +25,20 @@
 // out-of-bounds read.
 #pragma GCC diagnostic ignored "-Warray-bounds"
 
+extern "C" {
+// Calls entry(NULL) inside a frame whose handler is
+// k4xExecFrameHandler_platform (assembly, at the end of this file).
+void k4xExecCallGuarded_platform(k4xEntryPoint entry);
+EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame,
+                                                   CONTEXT* context, void* dispatch);
+}
+
 namespace {
+
+// Below the application's stack lies a guard page and, under it, room in
+// which the host dispatches the overflow that trips it.
+const uintptr_t kPage = 4096;
+const uintptr_t kGuardRoom = K4X_FIBRE_STACK_ROOM;
 
 struct FibreRun {
     k4xEntryPoint entry;
@@ -35,25 +50,30 @@ struct FibreRun {
     bool running;
     bool switched;
     DWORD thread;
+    // The Windows fiber's stack guard: the thread's stack record as it was
+    // before it was armed, and the region registered for crash reports.
+    bool armed;
+    void* savedAllocation;
+    u32 savedGuarantee;
+    void* guardRegion;
 };
 
 FibreRun g_run;
 
 // Faults are handled on a fiber of their own with a large stack: the
-// application's stack may be all but used up (a fault on its guard page),
-// and writing the dump and the crash log needs room.
+// application's stack may be all but used up (an overflow), and writing
+// the dump and the crash log needs room. Leaving the application is done
+// back on the faulting fiber, so that the thread's current Windows fiber is
+// never the fault fiber once the device stack resumes.
 struct FaultHandling {
     void* fiber;
     void* returnFiber;
-    EXCEPTION_POINTERS* info;
-    bool leave;  // the fault ends the application: leave from its fibre
+    EXCEPTION_POINTERS pointers;
+    bool active;       // a fault is being handled
+    bool exitPending;  // the application is left once back on its fiber
 };
 FaultHandling g_fault;
 const SIZE_T kFaultStackSize = 1024 * 1024;
-
-LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info);
-
-LONG CALLBACK ExceptionHandler(EXCEPTION_POINTERS* info);
 
 // Faults of the application (or of the runtime below it) on the device
 // thread while the application's fibre runs. Only errors (severity
@@ -64,18 +84,43 @@ bool IsFault(const EXCEPTION_RECORD* r)
            (r->ExceptionCode & 0xF0000000u) == 0xC0000000u;
 }
 
+// The crash report's kind: a stack overflow is a memory fault like any
+// other access beyond the stack, and every arithmetic trap (integer ones
+// included) is the floating-point kind, so each ends with its signal.
 int Kind(DWORD code)
 {
     switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
-        return 1;
+    case EXCEPTION_STACK_OVERFLOW:
+    case EXCEPTION_IN_PAGE_ERROR:
+        return K4X_DEVICE_EXCEPTION_MEMORY;
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        return 2;
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case 0xC00002B4u:  // STATUS_FLOAT_MULTIPLE_FAULTS
+    case 0xC00002B5u:  // STATUS_FLOAT_MULTIPLE_TRAPS
+        return K4X_DEVICE_EXCEPTION_FLOAT;
     case EXCEPTION_ILLEGAL_INSTRUCTION:
-        return 3;
+    case EXCEPTION_PRIV_INSTRUCTION:
+        return K4X_DEVICE_EXCEPTION_INSTRUCTION;
     default:
-        return 0;
+        return K4X_DEVICE_EXCEPTION_OTHER;
     }
+}
+
+void* StackPointer(const CONTEXT* c)
+{
+#if defined(__x86_64__)
+    return (void*)(uintptr_t)c->Rsp;
+#else
+    return (void*)(uintptr_t)c->Esp;
+#endif
 }
 
 LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info)
@@ -83,7 +128,10 @@ LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info)
     const EXCEPTION_RECORD* r = info->ExceptionRecord;
     int kind = Kind(r->ExceptionCode);
     void* data = NULL;
-    if (kind == 1 && r->NumberParameters >= 2)
+    if (r->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
+        data = r->NumberParameters >= 2 ? (void*)r->ExceptionInformation[1]
+                                        : StackPointer(info->ContextRecord);
+    else if (kind == K4X_DEVICE_EXCEPTION_MEMORY && r->NumberParameters >= 2)
         data = (void*)r->ExceptionInformation[1];
     if (!IsDebuggerPresent() && g_k4xDeviceGlobals.handleCPUExceptions)
         k4xExecWriteMiniDump(info);
@@ -95,42 +143,49 @@ void CALLBACK FaultFiberStart(void* param)
 {
     (void)param;
     for (;;) {
-        // Normally this ends the application and never comes back here.
-        k4xExecExceptionFilter(g_fault.info);
+        // Normally this ends the application (k4xExecExit_platform goes
+        // back to the faulting fiber) and never comes back here.
+        k4xExecExceptionFilter(&g_fault.pointers);
         SwitchToFiber(g_fault.returnFiber);
     }
 }
 
-LONG CALLBACK ExceptionHandler(EXCEPTION_POINTERS* info)
+// The Windows fiber's guard: the page below the application's stack is a
+// guard page, and the thread's record says the stack ends kGuardRoom below
+// it with that much guaranteed, so that touching the guard page raises a
+// stack overflow at once with the room left for its dispatch.
+void ArmWindowsFiberGuard(uintptr_t guard)
 {
-    if (!IsFault(info->ExceptionRecord))
-        return EXCEPTION_CONTINUE_SEARCH;
-    if (g_fault.fiber == NULL)
-        return k4xExecExceptionFilter(info);
-    g_fault.info = info;
-    g_fault.returnFiber = GetCurrentFiber();
-    // Coming back, the Windows fiber switch puts in the stack the device
-    // thread's fiber was made with; on the runtime's own fibre (stack
-    // switching) that is not the stack this runs on, and no exception
-    // could be dispatched on it.
     void *limit, *base, *allocation;
     k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
-    SwitchToFiber(g_fault.fiber);
-    k4xFibreSetThreadStack_platform(limit, base, allocation);
-    if (g_fault.leave) {
-        // Back on the application's fibre, which the runtime's fibres
-        // know, to leave it as an exit does.
-        g_fault.leave = false;
-        k4xFibreExit(g_run.mainFibre);
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
+    uintptr_t low = guard + kPage - kGuardRoom;
+    // The host's own guard pages at the foot of the fiber stay below.
+    if (low < (uintptr_t)allocation + 2 * kPage)
+        return;
+    DWORD old;
+    if (!VirtualProtect((void*)guard, kPage, PAGE_READWRITE | PAGE_GUARD, &old))
+        return;
+    g_run.savedAllocation = allocation;
+    g_run.savedGuarantee = k4xFibreGetStackGuarantee_platform();
+    k4xFibreSetThreadStack_platform((void*)(guard + kPage), base, (void*)low);
+    k4xFibreSetStackGuarantee_platform((u32)kGuardRoom);
+    g_run.guardRegion = (void*)low;
+    k4xMemoryAddGuarded(g_run.guardRegion, (u32)((uintptr_t)base - low), "Stack");
+    g_run.armed = true;
 }
 
-// The handler is registered around the whole run (see k4xExecRunOnFibre),
-// since an exit leaves this frame without returning.
-void GuardedEntry(void)
+// Puts the thread's stack record back as the fiber had it.
+void DisarmWindowsFiberGuard(void)
 {
-    g_run.entry(NULL);
+    if (!g_run.armed)
+        return;
+    g_run.armed = false;
+    void *limit, *base, *allocation;
+    k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
+    k4xFibreSetThreadStack_platform(limit, base, g_run.savedAllocation);
+    k4xFibreSetStackGuarantee_platform(g_run.savedGuarantee);
+    k4xMemoryRemoveGuarded(g_run.guardRegion);
+    g_run.guardRegion = NULL;
 }
 
 void CALLBACK WindowsFiberStart(void* param)
@@ -139,20 +194,20 @@ void CALLBACK WindowsFiberStart(void* param)
     int size = g_run.stackSize;
     volatile char frame = 0;
     char* top = (char*)&frame;
-    // A deeper stack faults on this page instead of running into memory
-    // below the stack.
-    uintptr_t guard = ((uintptr_t)top - (uintptr_t)size) & ~(uintptr_t)4095;
-    DWORD old;
-    VirtualProtect((void*)guard, 4096, PAGE_NOACCESS, &old);
+    // A deeper stack trips this page instead of running into memory below
+    // the stack.
+    uintptr_t guard = ((uintptr_t)top - (uintptr_t)size) & ~(kPage - 1);
+    ArmWindowsFiberGuard(guard);
     if (size > 256) {
         // Zeroed downwards from the frame, so the committed pages are
         // touched in order.
         volatile char* p = top - 256;
-        for (int i = 0; i < size - 256 && (uintptr_t)p > guard + 4096; ++i)
+        for (int i = 0; i < size - 256 && (uintptr_t)p >= guard + kPage; ++i)
             *p-- = 0;
     }
-    GuardedEntry();
+    k4xExecCallGuarded_platform(g_run.entry);
     g_run.running = false;
+    DisarmWindowsFiberGuard();
     SwitchToFiber(g_run.mainFiber);
 }
 
@@ -160,48 +215,22 @@ void* FibreStart(void* param)
 {
     (void)param;
     k4xStackSwitchSetLoaderStack(k4xFibreGetStackPtr(g_run.mainFibre));
-    GuardedEntry();
+    k4xExecCallGuarded_platform(g_run.entry);
     g_run.running = false;
     k4xFibreExit(g_run.mainFibre);
     return NULL;
 }
 
-}  // namespace
-
-static void RunFibre(void);
-
 // The device thread's Windows fiber, converting the thread when it is not
 // one yet.
-static void* CurrentOrNewFiber(void)
+void* CurrentOrNewFiber(void)
 {
     if (IsThreadAFiber())
         return GetCurrentFiber();
     return ConvertThreadToFiber(NULL);
 }
 
-extern "C" {
-
-void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize)
-{
-    g_run = FibreRun();
-    g_run.entry = entry;
-    g_run.stackSize = stackSize;
-    g_run.thread = GetCurrentThreadId();
-    g_run.mainFiber = CurrentOrNewFiber();
-    g_fault = FaultHandling();
-    g_fault.fiber = CreateFiber(kFaultStackSize, FaultFiberStart, NULL);
-    void* handler = AddVectoredExceptionHandler(1, ExceptionHandler);
-    RunFibre();
-    if (handler != NULL)
-        RemoveVectoredExceptionHandler(handler);
-    if (g_fault.fiber != NULL)
-        DeleteFiber(g_fault.fiber);
-    g_fault = FaultHandling();
-}
-
-}  // extern "C"
-
-static void RunFibre(void)
+void RunFibre(void)
 {
     const int stackSize = g_run.stackSize;
     if (k4xStackSwitchIsEnabled()) {
@@ -216,9 +245,9 @@ static void RunFibre(void)
         return;
     }
     // Commit the whole stack up front: the start routine zeroes it and puts
-    // its guard page at its low end.
-    g_run.appFiber = CreateFiberEx((SIZE_T)stackSize + 0x10000, (SIZE_T)stackSize + 0x10000, 0,
-                                   WindowsFiberStart, NULL);
+    // its guard page and the overflow room at its low end.
+    SIZE_T reserve = (SIZE_T)stackSize + kGuardRoom + 0x10000;
+    g_run.appFiber = CreateFiberEx(reserve, reserve, 0, WindowsFiberStart, NULL);
     if (g_run.appFiber == NULL)
         return;
     g_run.running = true;
@@ -228,7 +257,56 @@ static void RunFibre(void)
     g_run.appFiber = NULL;
 }
 
+}  // namespace
+
 extern "C" {
+
+// The handler of the frame around the application's entry: the dispatcher
+// calls it for what the application's own frames left unhandled.
+EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame,
+                                                   CONTEXT* context, void* dispatch)
+{
+    (void)frame;
+    (void)dispatch;
+    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
+        !IsFault(record) || g_fault.active)
+        return ExceptionContinueSearch;
+    g_fault.pointers.ExceptionRecord = record;
+    g_fault.pointers.ContextRecord = context;
+    g_fault.active = true;
+    g_fault.exitPending = false;
+    if (g_fault.fiber != NULL) {
+        g_fault.returnFiber = GetCurrentFiber();
+        SwitchToFiber(g_fault.fiber);
+        // The switch back gave the thread this Windows fiber's own stack
+        // record; the stack in use may be a fibre's.
+        if (g_run.switched)
+            k4xFibreApplyCombinedStackBounds();
+    } else {
+        k4xExecExceptionFilter(&g_fault.pointers);
+    }
+    bool leave = g_fault.exitPending;
+    g_fault.active = false;
+    g_fault.exitPending = false;
+    if (leave)
+        k4xExecExit_platform();
+    return ExceptionContinueSearch;
+}
+
+void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize)
+{
+    g_run = FibreRun();
+    g_run.entry = entry;
+    g_run.stackSize = stackSize;
+    g_run.thread = GetCurrentThreadId();
+    g_run.mainFiber = CurrentOrNewFiber();
+    g_fault = FaultHandling();
+    g_fault.fiber = CreateFiber(kFaultStackSize, FaultFiberStart, NULL);
+    RunFibre();
+    if (g_fault.fiber != NULL)
+        DeleteFiber(g_fault.fiber);
+    g_fault = FaultHandling();
+}
 
 bool k4xExecFibreRunning(void)
 {
@@ -237,26 +315,74 @@ bool k4xExecFibreRunning(void)
 
 void k4xExecExit_platform(void)
 {
+    if (g_fault.fiber != NULL && g_fault.active && GetCurrentFiber() == g_fault.fiber) {
+        g_fault.exitPending = true;
+        SwitchToFiber(g_fault.returnFiber);
+        return;  // not reached: the faulting fiber leaves the application
+    }
     if (!g_run.running)
         return;
     g_run.running = false;
     if (g_run.switched) {
-        // On the fault's Windows fiber the runtime's fibres would switch
-        // away from a stack they do not know, leaving the thread's current
-        // fiber the fault's, which deleting it then ends the thread with.
-        if (g_fault.fiber != NULL && GetCurrentFiber() == g_fault.fiber) {
-            g_fault.leave = true;
-            SwitchToFiber(g_fault.returnFiber);
-            return;
-        }
         k4xFibreExit(g_run.mainFibre);
         return;
     }
     QZ_TRACE("DEVICE", true, ("k4xExecExit called"));
+    DisarmWindowsFiberGuard();
     SwitchToFiber(g_run.mainFiber);
 }
 
 }  // extern "C"
+
+// The frame around the application's entry whose handler is
+// k4xExecFrameHandler_platform: k4xExecCallGuarded_platform(entry) calls
+// entry(NULL).
+#if defined(__x86_64__)
+asm(R"(
+    .text
+    .globl k4xExecCallGuarded_platform
+    .def k4xExecCallGuarded_platform; .scl 2; .type 32; .endef
+    .p2align 4
+    .seh_proc k4xExecCallGuarded_platform
+k4xExecCallGuarded_platform:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_handler k4xExecFrameHandler_platform, @except
+    .seh_endprologue
+    movq %rcx, %rax
+    xorl %ecx, %ecx
+    call *%rax
+    nop
+    addq $40, %rsp
+    ret
+    .seh_endproc
+)");
+#elif defined(__i386__)
+// An exception registration record {next, handler} on the stack, linked at
+// the head of the thread's list for the call.
+asm(R"(
+    .text
+    .globl _k4xExecCallGuarded_platform
+    .def _k4xExecCallGuarded_platform; .scl 2; .type 32; .endef
+    .p2align 4
+_k4xExecCallGuarded_platform:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl $_k4xExecFrameHandler_platform
+    pushl %fs:0
+    movl %esp, %fs:0
+    andl $-16, %esp
+    subl $16, %esp
+    movl $0, (%esp)
+    call *8(%ebp)
+    movl -8(%ebp), %ecx
+    movl %ecx, %fs:0
+    leave
+    ret
+)");
+#else
+#error "unsupported architecture"
+#endif
 
 namespace {
 
@@ -341,13 +467,18 @@ const char* k4xExecGetFullCommandLine(void)
     return k4xGetFullCommandLine();
 }
 
+bool k4xExecFullCommandLineCut(void)
+{
+    return k4xFullCommandLineCut() != 0;
+}
+
 int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsigned style)
 {
-    int autostop = 0;
-    if (k4xConfigGetK4XInt("autostop", &autostop) == 0 && autostop != 0) {
+    if (k4xDebugUnattended()) {
         QzErrorShow("%s", text);
         return 0;
     }
+    k4xDebugTraceMessage("LOADER", "%s: %s", caption != NULL ? caption : "", text != NULL ? text : "");
     return MessageBoxA((HWND)owner, text, caption, style);
 }
 

@@ -5,38 +5,32 @@
 
 #include <string.h>
 
+#include "k4xexec_cmdline.h"
 #include "k4xloader_main.h"
 #include "k4xmain_platform.h"
+#include "qztrace.h"
 
 namespace {
 
 char  g_fullCommandLine[1024];
 HINSTANCE g_runtimeInstance;
 volatile DWORD g_uiThreadId;
+volatile LONG g_runEnded;  // the device thread came to the end of its run
+
+bool g_fullCommandLineCut;
 
 // "<quoted program path> <arguments>", never more than 1023 characters.
 void BuildFullCommandLine(const char* arguments)
 {
-    char module[1022];
+    // The path whole (up to the longest a module path can be), so that a
+    // longer one is cut where the command line's rule cuts it.
+    static char module[32768];
     DWORD n = GetModuleFileNameA(NULL, module, sizeof module);
     if (n >= sizeof module)
         n = sizeof module - 1;
     module[n] = '\0';
-    size_t len = 0;
-    g_fullCommandLine[len++] = '"';
-    memcpy(g_fullCommandLine + len, module, n);
-    len += n;
-    g_fullCommandLine[len++] = '"';
-    g_fullCommandLine[len++] = ' ';
-    g_fullCommandLine[len] = '\0';
-    if (arguments != NULL) {
-        size_t room = sizeof g_fullCommandLine - 1 - len;
-        size_t a = strlen(arguments);
-        if (a > room)
-            a = room;
-        memcpy(g_fullCommandLine + len, arguments, a);
-        g_fullCommandLine[len + a] = '\0';
-    }
+    g_fullCommandLineCut = k4xExecBuildFullCommandLine(g_fullCommandLine, sizeof g_fullCommandLine,
+                                                       module, arguments);
 }
 
 DWORD WINAPI DeviceThreadStart(LPVOID arguments)
@@ -53,6 +47,11 @@ char* k4xGetFullCommandLine(void)
     return g_fullCommandLine;
 }
 
+int k4xFullCommandLineCut(void)
+{
+    return g_fullCommandLineCut ? 1 : 0;
+}
+
 void* k4xGetRuntimeInstance(void)
 {
     return g_runtimeInstance;
@@ -62,6 +61,7 @@ unsigned k4xDeviceThread(void* arguments)
 {
     (void)arguments;
     int result = k4xLoaderMain();
+    InterlockedExchange(&g_runEnded, 1);
     // The UI thread id is recorded before the device thread starts, so it
     // is known however quickly the run ends.
     PostThreadMessageA(g_uiThreadId, WM_QUIT, 0, 0);
@@ -83,12 +83,26 @@ int Main(HINSTANCE module, int reserved, char* arguments, int show)
     PeekMessageA(&msg, NULL, WM_USER, WM_USER, PM_NOREMOVE);
     HANDLE thread = CreateThread(NULL, 0, DeviceThreadStart, arguments, 0, NULL);
     if (thread != NULL) {
-        for (;;) {
-            BOOL r = GetMessageA(&msg, NULL, 0, 0);
-            if (r == 0 || r == -1)
+        // Until WM_QUIT, or the device thread's end: a thread that ends
+        // without posting it (ended by the application) ends the run too.
+        bool quit = false;
+        while (!quit) {
+            DWORD w = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+            if (w == WAIT_OBJECT_0) {
+                if (!g_runEnded)
+                    QZ_TRACE("LOADER", true, ("device thread ended before the end of the run"));
                 break;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            }
+            if (w == WAIT_FAILED)
+                break;
+            while (!quit && PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    quit = true;
+                    break;
+                }
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
         }
         CloseHandle(thread);
     }

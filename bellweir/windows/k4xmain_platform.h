@@ -8,6 +8,8 @@ extern "C" {
 
 // "<quoted launcher path> <arguments>", at most 1023 characters.
 char* k4xGetFullCommandLine(void);
+// Whether building it cut the path or the arguments.
+int k4xFullCommandLineCut(void);
 // The runtime library's instance handle (dialogs and menus load from it).
 void* k4xGetRuntimeInstance(void);
 // The device thread's procedure; runs the whole loader.

@@ -9,11 +9,14 @@
 
 namespace {
 
-// Offset of DeallocationStack in the thread environment block.
+// Offsets of DeallocationStack and GuaranteedStackBytes in the thread
+// environment block.
 #if defined(__x86_64__)
 const size_t kDeallocationStackOffset = 0x1478;
+const size_t kGuaranteedStackBytesOffset = 0x1748;
 #else
 const size_t kDeallocationStackOffset = 0xE0C;
+const size_t kGuaranteedStackBytesOffset = 0xF78;
 #endif
 
 // The thread's TEB (read directly: the header's intrinsic trips the
@@ -48,6 +51,16 @@ void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation)
     tib->StackBase = base;
     if (allocation)
         *reinterpret_cast<void**>(reinterpret_cast<char*>(tib) + kDeallocationStackOffset) = allocation;
+}
+
+u32 k4xFibreGetStackGuarantee_platform(void)
+{
+    return *reinterpret_cast<u32*>(reinterpret_cast<char*>(currentTib()) + kGuaranteedStackBytesOffset);
+}
+
+void k4xFibreSetStackGuarantee_platform(u32 bytes)
+{
+    *reinterpret_cast<u32*>(reinterpret_cast<char*>(currentTib()) + kGuaranteedStackBytesOffset) = bytes;
 }
 
 void* k4xFibreGetExceptionList_platform(void)

@@ -4,9 +4,12 @@
  * 0x10 handed to the thunk maker, 0x20 EGL/GL function, 0x40 takes no
  * global API lock. Both the runtime's table builder and the application
  * kit expand this one list, so slot indices cannot drift apart.
- * Include with K4X_SLOT defined; the file undefines nothing. */
+ * Include with K4X_SLOT defined; the file undefines nothing. The two halves
+ * are lists of their own: 0-260 the EGL and OpenGL ES functions, 261-510
+ * the k4x functions. */
 #define K4X_API_SLOT_COUNT 511
-#define K4X_API_SLOTS(K4X_SLOT) \
+#define K4X_API_SLOTS(K4X_SLOT) K4X_API_SLOTS_GLES(K4X_SLOT) K4X_API_SLOTS_K4X(K4X_SLOT)
+#define K4X_API_SLOTS_GLES(K4X_SLOT) \
     K4X_SLOT(  0, eglBindAPI,                        0x34) \
     K4X_SLOT(  1, eglBindTexImage,                   0x34) \
     K4X_SLOT(  2, eglChooseConfig,                   0x24) \
@@ -267,7 +270,8 @@
     K4X_SLOT(257, glVertexAttribPointer,             0x20) \
     K4X_SLOT(258, glVertexPointer,                   0x30) \
     K4X_SLOT(259, glViewport,                        0x30) \
-    K4X_SLOT(260, glWeightPointerOES,                0x30) \
+    K4X_SLOT(260, glWeightPointerOES,                0x30)
+#define K4X_API_SLOTS_K4X(K4X_SLOT) \
     K4X_SLOT(261, k4xAccelerometerGetError,          0x04) \
     K4X_SLOT(262, k4xAccelerometerGetErrorString,    0x04) \
     K4X_SLOT(263, k4xAccelerometerGetInt,            0x04) \
@@ -275,7 +279,7 @@
     K4X_SLOT(265, k4xAccelerometerGetY,              0x04) \
     K4X_SLOT(266, k4xAccelerometerGetZ,              0x04) \
     K4X_SLOT(267, k4xAccelerometerStart,             0x04) \
-    K4X_SLOT(268, k4xAccelerometerStop,              0x04) \
+    K4X_SLOT(268, k4xAccelerometerStop,              0x00) \
     K4X_SLOT(269, k4xAudioGetError,                  0x04) \
     K4X_SLOT(270, k4xAudioGetErrorString,            0x04) \
     K4X_SLOT(271, k4xAudioGetInt,                    0x04) \
@@ -287,7 +291,7 @@
     K4X_SLOT(277, k4xAudioRegister,                  0x04) \
     K4X_SLOT(278, k4xAudioResume,                    0x04) \
     K4X_SLOT(279, k4xAudioSetInt,                    0x04) \
-    K4X_SLOT(280, k4xAudioStop,                      0x04) \
+    K4X_SLOT(280, k4xAudioStop,                      0x00) \
     K4X_SLOT(281, k4xAudioUnRegister,                0x04) \
     K4X_SLOT(282, k4xCameraGetError,                 0x04) \
     K4X_SLOT(283, k4xCameraGetErrorString,           0x04) \
@@ -321,32 +325,32 @@
     K4X_SLOT(311, k4xDebugGetError,                  0x04) \
     K4X_SLOT(312, k4xDebugGetErrorString,            0x04) \
     K4X_SLOT(313, k4xDebugGetInt,                    0x14) \
-    K4X_SLOT(314, k4xDebugIsDebuggerPresent,         0x14) \
-    K4X_SLOT(315, k4xDebugOutputString,              0x14) \
-    K4X_SLOT(316, k4xDebugPrint,                     0x14) \
+    K4X_SLOT(314, k4xDebugIsDebuggerPresent,         0x11) \
+    K4X_SLOT(315, k4xDebugOutputString,              0x10) \
+    K4X_SLOT(316, k4xDebugPrint,                     0x10) \
     K4X_SLOT(317, k4xDebugRegister,                  0x04) \
     K4X_SLOT(318, k4xDebugSetInt,                    0x14) \
-    K4X_SLOT(319, k4xDebugTraceChannelSwitch,        0x14) \
-    K4X_SLOT(320, k4xDebugTraceClearFile,            0x04) \
-    K4X_SLOT(321, k4xDebugTraceFlush,                0x04) \
-    K4X_SLOT(322, k4xDebugTraceLine,                 0x14) \
+    K4X_SLOT(319, k4xDebugTraceChannelSwitch,        0x11) \
+    K4X_SLOT(320, k4xDebugTraceClearFile,            0x00) \
+    K4X_SLOT(321, k4xDebugTraceFlush,                0x00) \
+    K4X_SLOT(322, k4xDebugTraceLine,                 0x10) \
     K4X_SLOT(323, k4xDebugUnRegister,                0x04) \
-    K4X_SLOT(324, k4xDeviceBacklightOn,              0x14) \
-    K4X_SLOT(325, k4xDeviceCheckPauseRequest,        0x14) \
-    K4X_SLOT(326, k4xDeviceCheckQuitRequest,         0x14) \
+    K4X_SLOT(324, k4xDeviceBacklightOn,              0x10) \
+    K4X_SLOT(325, k4xDeviceCheckPauseRequest,        0x11) \
+    K4X_SLOT(326, k4xDeviceCheckQuitRequest,         0x11) \
     K4X_SLOT(327, k4xDeviceExecPushNext,             0x04) \
-    K4X_SLOT(328, k4xDeviceExit,                     0x04) \
+    K4X_SLOT(328, k4xDeviceExit,                     0x00) \
     K4X_SLOT(329, k4xDeviceGetError,                 0x04) \
     K4X_SLOT(330, k4xDeviceGetErrorString,           0x04) \
     K4X_SLOT(331, k4xDeviceGetInt,                   0x14) \
     K4X_SLOT(332, k4xDeviceGetString,                0x14) \
     K4X_SLOT(333, k4xDeviceRegister,                 0x04) \
-    K4X_SLOT(334, k4xDeviceRequestQuit,              0x04) \
+    K4X_SLOT(334, k4xDeviceRequestQuit,              0x00) \
     K4X_SLOT(335, k4xDeviceSetInt,                   0x14) \
     K4X_SLOT(336, k4xDeviceUnRegister,               0x04) \
-    K4X_SLOT(337, k4xDeviceUnYield,                  0x04) \
+    K4X_SLOT(337, k4xDeviceUnYield,                  0x00) \
     K4X_SLOT(338, k4xDeviceYield,                    0x08) \
-    K4X_SLOT(339, k4xDeviceYieldUntilEvent,          0x04) \
+    K4X_SLOT(339, k4xDeviceYieldUntilEvent,          0x00) \
     K4X_SLOT(340, k4xExtGet,                         0x04) \
     K4X_SLOT(341, k4xExtGetError,                    0x04) \
     K4X_SLOT(342, k4xExtGetErrorString,              0x04) \
@@ -383,8 +387,8 @@
     K4X_SLOT(373, k4xFileTell,                       0x04) \
     K4X_SLOT(374, k4xFileTruncate,                   0x04) \
     K4X_SLOT(375, k4xFileWrite,                      0x04) \
-    K4X_SLOT(376, k4xFree,                           0x04) \
-    K4X_SLOT(377, k4xFreeBase,                       0x14) \
+    K4X_SLOT(376, k4xFree,                           0x00) \
+    K4X_SLOT(377, k4xFreeBase,                       0x10) \
     K4X_SLOT(378, k4xGLGetError,                     0x04) \
     K4X_SLOT(379, k4xGLGetErrorString,               0x04) \
     K4X_SLOT(380, k4xGLGetInt,                       0x04) \
@@ -394,14 +398,14 @@
     K4X_SLOT(384, k4xInetHtonl,                      0x14) \
     K4X_SLOT(385, k4xInetHtons,                      0x12) \
     K4X_SLOT(386, k4xInetLookup,                     0x04) \
-    K4X_SLOT(387, k4xInetLookupCancel,               0x04) \
+    K4X_SLOT(387, k4xInetLookupCancel,               0x00) \
     K4X_SLOT(388, k4xInetNtoa,                       0x14) \
     K4X_SLOT(389, k4xInetNtohl,                      0x14) \
     K4X_SLOT(390, k4xInetNtohs,                      0x12) \
     K4X_SLOT(391, k4xInetToString,                   0x14) \
     K4X_SLOT(392, k4xKeyboardAnyKey,                 0x04) \
-    K4X_SLOT(393, k4xKeyboardClearState,             0x14) \
-    K4X_SLOT(394, k4xKeyboardGetChar,                0x04) \
+    K4X_SLOT(393, k4xKeyboardClearState,             0x10) \
+    K4X_SLOT(394, k4xKeyboardGetChar,                0x02) \
     K4X_SLOT(395, k4xKeyboardGetDisplayName,         0x14) \
     K4X_SLOT(396, k4xKeyboardGetError,               0x04) \
     K4X_SLOT(397, k4xKeyboardGetErrorString,         0x04) \
@@ -475,15 +479,15 @@
     K4X_SLOT(465, k4xSoundGetErrorString,            0x04) \
     K4X_SLOT(466, k4xSoundGetFreeChannel,            0x14) \
     K4X_SLOT(467, k4xSoundGetInt,                    0x04) \
-    K4X_SLOT(468, k4xSoundPauseAllChannels,          0x04) \
-    K4X_SLOT(469, k4xSoundResumeAllChannels,         0x04) \
+    K4X_SLOT(468, k4xSoundPauseAllChannels,          0x00) \
+    K4X_SLOT(469, k4xSoundResumeAllChannels,         0x00) \
     K4X_SLOT(470, k4xSoundSetInt,                    0x14) \
-    K4X_SLOT(471, k4xSoundStopAllChannels,           0x04) \
+    K4X_SLOT(471, k4xSoundStopAllChannels,           0x00) \
     K4X_SLOT(472, k4xSurfaceConvertRGB,              0x14) \
     K4X_SLOT(473, k4xSurfaceGetError,                0x04) \
     K4X_SLOT(474, k4xSurfaceGetErrorString,          0x04) \
     K4X_SLOT(475, k4xSurfaceGetInt,                  0x14) \
-    K4X_SLOT(476, k4xSurfaceInvalidate,              0x14) \
+    K4X_SLOT(476, k4xSurfaceInvalidate,              0x10) \
     K4X_SLOT(477, k4xSurfacePtr,                     0x14) \
     K4X_SLOT(478, k4xSurfaceRegister,                0x04) \
     K4X_SLOT(479, k4xSurfaceSetDisplayID,            0x04) \
@@ -503,7 +507,7 @@
     K4X_SLOT(493, k4xVibraGetErrorString,            0x04) \
     K4X_SLOT(494, k4xVibraGetInt,                    0x14) \
     K4X_SLOT(495, k4xVibraSetInt,                    0x14) \
-    K4X_SLOT(496, k4xVibraStop,                      0x04) \
+    K4X_SLOT(496, k4xVibraStop,                      0x00) \
     K4X_SLOT(497, k4xVibraVibrate,                   0x14) \
     K4X_SLOT(498, k4xVideoGetError,                  0x04) \
     K4X_SLOT(499, k4xVideoGetErrorString,            0x04) \
@@ -516,5 +520,5 @@
     K4X_SLOT(506, k4xVideoRegister,                  0x04) \
     K4X_SLOT(507, k4xVideoResume,                    0x04) \
     K4X_SLOT(508, k4xVideoSetInt,                    0x04) \
-    K4X_SLOT(509, k4xVideoStop,                      0x04) \
+    K4X_SLOT(509, k4xVideoStop,                      0x00) \
     K4X_SLOT(510, k4xVideoUnRegister,                0x04)

@@ -5,6 +5,7 @@
 
 #include "k4x/k4x_file.h"
 #include "k4xconfig.h"
+#include "k4xconfig_scan.h"
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xdebug.h"
@@ -30,6 +31,26 @@ namespace {
 const char* OrNull(const char* s)
 {
     return s != NULL ? s : "NULL";
+}
+
+// [k4x]StackSize as a whole number; a value that is not one (a typo such as
+// 0x1OOOO) is reported with the setting's name and the default is used.
+int StackSizeSetting()
+{
+    const int fallback = 0x8000;
+    char text[K4X_CONFIG_VALUE_SIZE];
+    k4xInternalCallBegin();
+    bool found = k4xConfigGetString("k4x", "StackSize", text) == 0;
+    k4xInternalCallEnd();
+    if (!found)
+        return fallback;
+    const char* p = text;
+    s32 value = 0;
+    if (k4xConfigScanInt(&p, &value) == 0 && k4xConfigScanAtEnd(p))
+        return value;
+    QzErrorShow("Setting [k4x]StackSize (%s) is not a number and is ignored: the stack is %d bytes", text,
+                fallback);
+    return fallback;
 }
 
 // Architecture compatibility: rows the application's, columns the device's.
@@ -108,11 +129,12 @@ int FindExecutable(char* name, size_t size)
     }
     char entry[256];
     bool found = false;
+    bool multiple = false;
     while (k4xFileListNext(list, entry, sizeof entry) == 0) {
         size_t n = strlen(entry);
         if (n > 4 && strcmp(entry + n - 4, ".k86") == 0) {
             if (found) {
-                QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
+                multiple = true;
                 break;
             }
             snprintf(name, size, "%s", entry);
@@ -121,6 +143,9 @@ int FindExecutable(char* name, size_t size)
     }
     k4xFileListClose(list);
     k4xInternalCallEnd();
+    // Shown outside the internal call, whose traces are silent.
+    if (multiple)
+        QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
     if (!found) {
         QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
         return 1;
@@ -323,7 +348,7 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
         return NULL;
     }
     k4xDeviceGlobals& d = g_k4xDeviceGlobals;
-    d.appArch = K4X_ARCH_X86;
+    d.appArch = K4X_ARCH_HOST;
     const u8* major = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMajor");
     const u8* minor = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMinor");
     if (major != NULL && minor != NULL)
@@ -378,11 +403,14 @@ int k4xExecExecute(k4xExecHandle* handle)
     if (text != NULL)
         k4xDebugErrorShow(0, text);
 
-    int stackSize = k4xConfigGetK4XIntDefault("StackSize", 0x8000);
-    if (stackSize < 0x2000)
-        stackSize = 0x2000;  // the guard page must lie below the start routine's frame
+    int stackSize = StackSizeSetting();
+    if (stackSize < K4X_EXEC_MIN_STACK_SIZE) {
+        QZ_TRACE("LOADER", true, ("StackSize %d raised to %d: the runtime's own calls need that much of the application's stack",
+                                  stackSize, K4X_EXEC_MIN_STACK_SIZE));
+        stackSize = K4X_EXEC_MIN_STACK_SIZE;
+    }
     stackSize = (stackSize + 4095) & ~4095;
-    int autoStop = k4xDebugAutoStop();
+    int autoStop = k4xDebugAutoStopMs();
     if (autoStop >= 0) {
         QZ_TRACE("LOADER", true, ("setting timer to kill app in %dms", autoStop));
         k4xInternalCallBegin();

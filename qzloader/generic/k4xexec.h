@@ -8,6 +8,12 @@
 extern "C" {
 #endif
 
+// The least application stack ("StackSize" below it is raised): without
+// stack switching the runtime's own calls (file, trace and window code) run
+// on it, and a simple file-writing application overflows 8 KB there but
+// runs in 12 KB (measured under Wine); the rest is margin.
+#define K4X_EXEC_MIN_STACK_SIZE 0x4000
+
 int k4xExecPushNext(const char* name, const char* root, const char* appendText,
                     const char* prependText);
 // API slot: the texts pass only for applications built with 4.8 or later.

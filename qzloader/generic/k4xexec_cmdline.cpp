@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "k4xconfig.h"
+#include "k4xdebug.h"
 #include "k4xemulator_config.h"
 #include "k4xemulator_prefs.h"
 #include "k4xfile.h"
@@ -72,9 +73,19 @@ const char* const kSingleDashForms[] = {
     " \" -%" ITEM "[^:]: %" ITEM "[^\"] \"%n",
 };
 
-void Store(const Item& item, int overwrite)
+// The two passes over the text: every argument into the configuration
+// store, then the device-configuration and preference stores. In between
+// the box settings the text gives (ErrorDontStop, AutoStop) take effect, so
+// that nothing those stores report can wait on a box the run ruled out.
+enum Pass { kConfigStore, kSettingsStores };
+
+void Store(const Item& item, int overwrite, Pass pass)
 {
-    QZ_TRACE("LOADER", true, ("setting [%s]  %s=%s\n", item.group, item.key, item.value));
+    if (pass == kConfigStore) {
+        QZ_TRACE("LOADER", true, ("setting [%s]  %s=%s\n", item.group, item.key, item.value));
+        k4xConfigSetString(item.group, item.key, item.value, overwrite);
+        return;
+    }
     if (strcmp(item.group, "commandline") == 0) {
         // The two settings stores take every occurrence in text order.
         if (k4xEmulatorConfigExists(item.key))
@@ -82,38 +93,10 @@ void Store(const Item& item, int overwrite)
         if (k4xEmulatorPrefExists(item.key))
             k4xEmulatorPrefSet(item.key, item.value, false);
     }
-    k4xConfigSetString(item.group, item.key, item.value, overwrite);
 }
 
-}  // namespace
-
-extern "C" {
-
-int k4xExecCopyCommandLine(char* buf, int size)
+void ParsePass(const char* text, int overwrite, Pass pass)
 {
-    const char* s = k4xExecGetFullCommandLine();
-    if (*s == '"') {
-        const char* close = strchr(s + 1, '"');
-        s = close != NULL ? close + 1 : s + strlen(s);
-    } else {
-        while (*s != '\0' && *s != ' ')
-            ++s;
-    }
-    while (*s == ' ')
-        ++s;
-    size_t n = strlen(s);
-    if (size <= 0)
-        return 0;
-    if (n > (size_t)size - 1)
-        n = (size_t)size - 1;
-    memcpy(buf, s, n);
-    buf[n] = '\0';
-    return 0;
-}
-
-void ParseCommandLineData(char* text, int overwrite)
-{
-    QZ_TRACE("LOADER", true, ("ParseCommandLineData [%s]\n", text));
     int counter = 1;
     const char* pos = text;
     static Item item;  // three 4096-byte texts: kept off the stack
@@ -146,24 +129,90 @@ void ParseCommandLineData(char* text, int overwrite)
         }
         if (used == -2) {
             if (strlen(token) > kItemMax) {
-                TraceSkipped();
+                if (pass == kConfigStore)
+                    TraceSkipped();
             } else {
                 strcpy(item.group, "commandline");
                 snprintf(item.key, sizeof item.key, "argv[%d]", counter++);
                 snprintf(item.value, sizeof item.value, "%s", token);
-                Store(item, overwrite);
+                Store(item, overwrite, pass);
             }
             pos += n;
         } else if (used < 0) {
             pos += n;  // a key form that matches none of its forms: skipped
         } else {
-            if (TooLong(item))
+            if (!TooLong(item))
+                Store(item, overwrite, pass);
+            else if (pass == kConfigStore)
                 TraceSkipped();
-            else
-                Store(item, overwrite);
             pos += used > 0 ? used : n;
         }
     }
+}
+
+}  // namespace
+
+extern "C" {
+
+bool k4xExecBuildFullCommandLine(char* out, size_t size, const char* program,
+                                 const char* arguments)
+{
+    if (size == 0)
+        return true;
+    size_t len = 0;
+    bool cut = false;
+    // Appends at most max characters of text within the bound.
+    auto append = [&](const char* text, size_t max) {
+        size_t n = strlen(text);
+        if (n > max) {
+            n = max;
+            cut = true;
+        }
+        if (n > size - 1 - len) {
+            n = size - 1 - len;
+            cut = true;
+        }
+        memcpy(out + len, text, n);
+        len += n;
+    };
+    const size_t kProgramMax = 1021;
+    append("\"", 1);
+    append(program != NULL ? program : "", kProgramMax);
+    append("\" ", 2);
+    if (arguments != NULL)
+        append(arguments, (size_t)-1);
+    out[len] = '\0';
+    return cut;
+}
+
+int k4xExecCopyCommandLine(char* buf, int size)
+{
+    const char* s = k4xExecGetFullCommandLine();
+    if (*s == '"') {
+        const char* close = strchr(s + 1, '"');
+        s = close != NULL ? close + 1 : s + strlen(s);
+    } else {
+        while (*s != '\0' && *s != ' ')
+            ++s;
+    }
+    while (*s == ' ')
+        ++s;
+    size_t n = strlen(s);
+    if (size <= 0)
+        return 0;
+    if (n > (size_t)size - 1)
+        n = (size_t)size - 1;
+    memcpy(buf, s, n);
+    buf[n] = '\0';
+    return 0;
+}
+
+void ParseCommandLineData(char* text, int overwrite)
+{
+    QZ_TRACE("LOADER", true, ("ParseCommandLineData [%s]\n", text));
+    ParsePass(text, overwrite, kConfigStore);
+    k4xDebugReadSettings(true);
+    ParsePass(text, overwrite, kSettingsStores);
     QzTraceReset();
 }
 
@@ -171,6 +220,8 @@ void ParseCommandLineData(char* text, int overwrite)
 
 extern "C" void k4xExecReadCommandLine(void)
 {
+    if (k4xExecFullCommandLineCut())
+        QZ_TRACE("LOADER", true, ("command line cut to %d characters", (int)strlen(k4xExecGetFullCommandLine())));
     static char text[4096];
     memset(text, 0, sizeof text);
     k4xExecCopyCommandLine(text, 4095);

@@ -49,8 +49,13 @@ void k4xExecCloseRemoteControl(void)
 int UiOnlyMode(void)
 {
     QZ_TRACE("DEVICE", true, ("F5 Held, going into UI only mode. App will not be executed."));
-    if (k4xExecStartUp() != 0 && !k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE))
-        return 1;  // without a window the user could never leave this mode
+    // Only the main window lets the user leave this mode: a start-up that
+    // ended before creating it ends the run.
+    k4xExecStartUp();
+    if (g_k4xSurfaceGlobals.g_MainWindow == NULL) {
+        QZ_TRACE("DEVICE", true, ("UI only mode without a main window: ending the run"));
+        return 1;
+    }
     g_k4xDeviceGlobals.uiOnly = 1;
     k4xEmulatorPrefSet("SurfaceFullScreen", "false", false);
     while (!k4xDeviceCheckQuitRequest() && !g_k4xDeviceGlobals.restartRequest) {

@@ -3,6 +3,10 @@
 #ifndef K4XLOADER_PLATFORM_H
 #define K4XLOADER_PLATFORM_H
 
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -12,8 +16,11 @@ extern "C" {
 
 // "<quoted launcher path> <arguments>" as Main built it.
 const char* k4xExecGetFullCommandLine(void);
-// With [k4x]autostop set and non-zero: the text goes to QzErrorShow and the
-// result is 0; otherwise a message box (owner may be NULL).
+// Whether Main had to cut it (a longer path or argument text).
+bool k4xExecFullCommandLineCut(void);
+// In an unattended run (k4xDebugUnattended) the text goes to QzErrorShow,
+// which answers by the error-box mode, and the result is 0; otherwise a
+// message box (owner may be NULL).
 int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsigned style);
 void k4xExecOutputDebugString(const char* text);
 // Puts in the host's halves of the services (the main window behind the

@@ -5,7 +5,9 @@
 
 #include "k4xcallback.h"
 #include "k4xapi_table.h"
+#include "k4xcompression.h"
 #include "k4xconfig.h"
+#include "k4xcrypto.h"
 #include "k4xerror.h"
 #include "k4xloader_platform.h"
 #include "k4xdebug.h"
@@ -16,6 +18,7 @@
 #include "k4xfile.h"
 #include "k4xkeyboard.h"
 #include "k4xpointer.h"
+#include "k4xsocket.h"
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
@@ -27,15 +30,20 @@ k4xResult ExtInit(void)
     return k4xExtRegisterAll() == 0 ? 0 : 1;
 }
 
+// For services with nothing to start (secure storage).
+k4xResult NothingToStart(void)
+{
+    return 0;
+}
+
 struct ServiceFunctions {
     k4xDeviceInitFlags bit;
     k4xDeviceServiceInitFn init;
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (sockets, secure storage, vibra, sensors, sound,
-// audio, video, camera, GL, crypto, compression) are not part of this
-// build: the lifecycle skips them.
+// Services not listed (vibra, sensors, sound, audio, video, camera, GL)
+// are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
     {K4X_DEVICE_INIT_FILE, k4xFileInit, k4xFileTerminate},
@@ -48,6 +56,23 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_FIBRE, k4xFibreInit, k4xFibreTerminate},
     {K4X_DEVICE_INIT_KEYBOARD, k4xKeyboardInit, k4xKeyboardTerminate},
     {K4X_DEVICE_INIT_POINTER, k4xPointerInit, k4xPointerTerminate},
+    {K4X_DEVICE_INIT_COMPRESSION, k4xCompressionInit, k4xCompressionTerminate},
+    {K4X_DEVICE_INIT_CRYPTO, k4xCryptoInit, k4xCryptoTerminate},
+    {K4X_DEVICE_INIT_STORAGE, NothingToStart, nullptr},
+    {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
+};
+
+struct FrontEnd {
+    const char* name;
+    k4xExtGetFunctionsFn getFunctions;
+    k4xExtInitFn init;
+    k4xExtTerminateFn terminate;
+};
+
+// The extensions' front ends of this build (bellweir/extensions).
+const FrontEnd kFrontEnds[] = {
+    {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
+    {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
 };
 
 }  // namespace
@@ -61,6 +86,8 @@ extern "C" void k4xLoaderRegisterServices(void)
             service->terminate = s.terminate;
         }
     }
+    for (const FrontEnd& f : kFrontEnds)
+        k4xExtSetFrontEnd(f.name, f.getFunctions, f.init, f.terminate);
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
     k4xErrorSetFunctionNamer(k4xApiTableGetName);
     k4xLoaderInstallPlatform();

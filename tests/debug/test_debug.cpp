@@ -46,6 +46,7 @@ protected:
     void SetUp() override
     {
         fakes::Reset();
+        k4xDebugKeepBoxModes(K4X_DEBUG_BOX_ASK, K4X_DEBUG_BOX_ASK);
         g_exitCode = -1;
         QzAssertSetExitLoader(FakeExitLoader);
         dir_ = fs::temp_directory_path() /
@@ -304,6 +305,50 @@ TEST_F(Debug, BoxModesAreDecidedWithoutADialog)
         EXPECT_EQ(g_k4xDebugGlobals.showing, 0);
         k4xDebugTerminate();
     }
+}
+
+TEST_F(Debug, BoxTextsReachTheTraceFileWholeAlsoWhenNoBoxIsShown)
+{
+    // Longer than a trace line, several lines, shown inside one of the
+    // runtime's own calls (whose trace lines are otherwise left out) and
+    // answered by the settings without a dialog.
+    std::string path(300, 'p');
+    std::string text = "Error loading app: C:\\" + path + "\\app.k86: missing\nsecond line";
+    fakes::config["ErrorDontStop"] = 1;
+    fakes::config["AssertDontStop"] = 1;
+    Start();
+    k4xDebugReadSettings(false);
+    k4xInternalCallBegin();
+    EXPECT_EQ(k4xDebugErrorShow(0, text.c_str()), 0);
+    k4xInternalCallEnd();
+    EXPECT_EQ(k4xDebugAssertShow(2, ("assert " + text).c_str()), 0);
+    EXPECT_EQ(fakes::dialogsShown, 0);
+    std::string file = TraceFile();
+    EXPECT_NE(file.find("DEBUG: k4xDebugErrorShow 0x00000000 type=0 '" + text + "'\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("DEBUG: k4xDebugAssertShow 0x00000000 type=2 'assert " + text + "'\n"), std::string::npos)
+        << file;
+}
+
+TEST_F(Debug, BoxModesLastReadAnswerAfterARestartUntilReadAgain)
+{
+    fakes::config["ErrorDontStop"] = 1;
+    fakes::config["AssertDontStop"] = 1;
+    Start();
+    k4xDebugReadSettings(false);
+    k4xDebugTerminate();
+    // Between two runs, and after the next start until its settings are read.
+    g_k4xDeviceGlobals.initialised &= ~K4X_DEVICE_INIT_DEBUG;
+    EXPECT_EQ(k4xDebugErrorShow(0, "between runs"), 0);
+    Start();
+    EXPECT_EQ(k4xDebugErrorShow(0, "next start"), 0);
+    EXPECT_EQ(k4xDebugAssertShow(2, "next start"), 0);
+    EXPECT_EQ(fakes::dialogsShown, 0);
+    // Settings that no longer say so: the dialogs are back.
+    fakes::config.clear();
+    k4xDebugReadSettings(false);
+    fakes::dialogAnswer = 0;
+    EXPECT_EQ(k4xDebugErrorShow(0, "asked"), 0);
+    EXPECT_EQ(fakes::dialogsShown, 1);
 }
 
 TEST_F(Debug, ErrorDontStopLeavesLaterBoxesWorking)

@@ -15,6 +15,18 @@
 #include "k4xsurface.h"
 #include "qztrace.h"
 
+namespace {
+// The device's architecture unless a setting says otherwise: the runtime's
+// own, AMD64 on x86-64 and X86 on i386.
+#if defined(__x86_64__)
+const int kHostArch = 11;
+const char* const kHostArchName = "AMD64";
+#else
+const int kHostArch = 9;
+const char* const kHostArchName = "X86";
+#endif
+}  // namespace
+
 using namespace devicetest;
 
 namespace {
@@ -77,7 +89,7 @@ TEST_F(Device, IntegerPropertiesWithDefaultsAndSettings)
         {K4X_DEVICE_STATE, nullptr, nullptr, K4X_DEVICE_STATE_RUNNING},
         {K4X_DEVICE_FREE_RAM, nullptr, nullptr, 4194304},
         {K4X_DEVICE_TOTAL_RAM, "DeviceTotalRAM", "1000", 1000},
-        {K4X_DEVICE_ARCHITECTURE, nullptr, nullptr, 9},
+        {K4X_DEVICE_ARCHITECTURE, nullptr, nullptr, kHostArch},
         {K4X_DEVICE_ARCHITECTURE, "DeviceArch", "13", 12},
         {K4X_DEVICE_API_VERSION, nullptr, nullptr, 0x41901},
         {K4X_DEVICE_BATTERY_LEVEL, nullptr, nullptr, 100},
@@ -114,7 +126,7 @@ TEST_F(Device, IntegerPropertiesWithDefaultsAndSettings)
 
 TEST_F(Device, StringProperties)
 {
-    EXPECT_STREQ("X86", k4xDeviceGetString(K4X_DEVICE_ARCHITECTURE));
+    EXPECT_STREQ(kHostArchName, k4xDeviceGetString(K4X_DEVICE_ARCHITECTURE));
     EXPECT_STREQ("4.25.1", k4xDeviceGetString(K4X_DEVICE_API_VERSION));
     EXPECT_STREQ("4.3.7 [257366]", k4xDeviceGetString(K4X_DEVICE_KIT_VERSION));
     EXPECT_STREQ("WINDOWS", k4xDeviceGetString(K4X_DEVICE_OS));

@@ -9,7 +9,7 @@ using namespace k4xtest;
 
 namespace e2e {
 
-bool AppRun::Start(const std::string& app, const std::string& extra)
+bool AppRun::Start(const std::string& app, const std::string& extra, const std::string& apps)
 {
     static LONG counter;
     char title[64];
@@ -22,7 +22,7 @@ bool AppRun::Start(const std::string& app, const std::string& extra)
     if (!InstallLauncher(dir_))
         return false;
     std::string k86 = JoinPath(data, app + ".k86");
-    if (!CopyFileTo(JoinPath(JoinPath(BinDir(), "e2eapps"), app + ".k86"), k86))
+    if (!CopyFileTo(JoinPath(JoinPath(BinDir(), apps), app + ".k86"), k86))
         return false;
     if (!WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n"))
         return false;

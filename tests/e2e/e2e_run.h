@@ -15,12 +15,16 @@ namespace e2e {
 
 class AppRun {
 public:
-    // Starts <app>.k86 (one of the applications built beside the test) in
-    // <temp>\work with the data folder <temp>\data, a caption of its own
-    // and the extra arguments (settings such as --SurfaceZoomX=2).
-    bool Start(const std::string& app, const std::string& extra);
-    // The main window, waited for.
+    // Starts <app>.k86 (one of the applications built beside the test, in
+    // the folder apps below it) in <temp>\work with the data folder
+    // <temp>\data, a caption of its own and the extra arguments (settings
+    // such as --SurfaceZoomX=2).
+    bool Start(const std::string& app, const std::string& extra,
+               const std::string& apps = "e2eapps");
+    // The main window, waited for. A restart makes a new one: Forget the
+    // old one first.
     HWND Window(DWORD timeoutMs);
+    void ForgetWindow() { window_ = NULL; }
     // Waits until the application has written ram://<name>; its text.
     bool WaitForRamFile(const std::string& name, DWORD timeoutMs, std::string* text);
     std::string RamFile(const std::string& name);

@@ -5,8 +5,10 @@
 
 #include <stdio.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_run.h"
@@ -166,6 +168,60 @@ TEST(EndToEnd, TheApplicationsDebugCallbacksReadTheBoxText)
         // The error callback took the error; the assert continued.
         EXPECT_NE(std::string::npos, seen.find("answers:0 0\n")) << seen;
     }
+}
+
+// A window of the test's own with the focus, so that keys held through the
+// X server reach the key state every process of the display reads.
+class FocusWindow {
+public:
+    explicit FocusWindow(const std::string& title) : title_(title)
+    {
+        thread_ = std::thread([this] {
+            HWND w = CreateWindowA("STATIC", title_.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                   100, NULL, NULL, NULL, NULL);
+            MSG msg;
+            while (!stop_) {
+                while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&msg);
+                Sleep(10);
+            }
+            DestroyWindow(w);
+        });
+    }
+    ~FocusWindow()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::string title_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(EndToEnd, UiOnlyModeWithoutAMainWindowEndsTheRun)
+{
+    // F5 held at start asks for the UI-only mode; a start-up that ends
+    // before the main window exists (here: no data folder) leaves nothing
+    // to quit from, so the run must end instead of waiting for ever.
+    TempDir keys;
+    std::string title = "f5-" + std::to_string(GetCurrentProcessId());
+    FocusWindow focus(title);
+    std::string output;
+    ASSERT_EQ(0, e2e::RunShell("id=$(xdotool search --sync --name '^" + title +
+                                   "$' | head -n 1) && xdotool windowfocus --sync $id && xdotool keydown F5",
+                               keys, 30000, &output))
+        << output;
+    AppRun run;
+    bool started = run.Start("e2e_frames", "--data=" + (run.Dir() / "nothere"));
+    RunResult r = run.Finish(30000, 5000);
+    e2e::RunShell("xdotool keyup F5", keys, 30000, &output);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(r.finished) << "the UI-only mode waited without a window";
+    std::string trace = run.Trace();
+    EXPECT_NE(std::string::npos, trace.find("UI only mode without a main window: ending the run")) << trace;
+    EXPECT_EQ(std::string::npos, trace.find("Executing K4X")) << trace;
 }
 
 }  // namespace

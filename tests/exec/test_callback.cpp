@@ -5,6 +5,8 @@
 
 #include "k4xcallback.h"
 #include "k4xerror.h"
+#include "k4xmemory.h"
+#include "qzmemmanager.h"
 
 using namespace exectest;
 
@@ -236,6 +238,60 @@ TEST_F(CallbackTest, EventsQueuedFromAnotherThreadRunAtTheNextYieldOnTheApplicat
     EXPECT_EQ(done.calls, 3);
     EXPECT_EQ(done.result, 11);
     EXPECT_EQ(g_k4xCallbacksGlobals.queue, nullptr);
+}
+
+template <int N>
+s32 Counted(void*, void*)
+{
+    g_calls.push_back({N, nullptr, nullptr});
+    return N;
+}
+
+// What k4xDeviceExit does to a callback: the application's fibre is left
+// and the call never returns.
+s32 EndsTheApplication(void*, void*)
+{
+    g_calls.push_back({99, nullptr, nullptr});
+    k4xFibreExit(k4xFibreGetMain());
+    return 0;
+}
+
+u32 LoaderHeapUsed()
+{
+    QzMemManagerDLStats stats{};
+    QzMemManagerDLInfo(g_k4xMemoryGlobals.g_LoaderHeap, &stats);
+    return stats.usedBytes;
+}
+
+TEST_F(CallbackTest, WhatADispatchThatEndsTheApplicationLeavesIsFreedAtTerminate)
+{
+    u32 before = LoaderHeapUsed();
+    // Eleven functions for one notification: the dispatch's copies go to
+    // the loader heap; the last one ends the application.
+    void* const funcs[] = {(void*)&Counted<1>, (void*)&Counted<2>, (void*)&Counted<3>,
+                           (void*)&Counted<4>, (void*)&Counted<5>, (void*)&Counted<6>,
+                           (void*)&Counted<7>, (void*)&Counted<8>, (void*)&Counted<9>,
+                           (void*)&Counted<10>, (void*)&EndsTheApplication};
+    for (void* f : funcs)
+        ASSERT_EQ(k4xKeyboardRegister(1, f, nullptr), 0);
+    char payload[64] = {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(k4xCallbacksEnqueue(13, 1, payload, sizeof payload, nullptr, false, nullptr, nullptr), 0);
+    RunOnAppFibre([] {
+        k4xCallbacksProcessQueue();
+        ADD_FAILURE() << "the application was not left";
+    });
+    ASSERT_EQ(g_calls.size(), 11u);
+    EXPECT_EQ(g_calls.back().id, 99);
+    // The record being dispatched, its copies and two queued records.
+    EXPECT_NE(g_k4xCallbacksGlobals.inFlight, nullptr);
+    EXPECT_NE(g_k4xCallbacksGlobals.workBlocks, nullptr);
+    EXPECT_NE(g_k4xCallbacksGlobals.queue, nullptr);
+    EXPECT_GT(LoaderHeapUsed(), before);
+
+    k4xCallbacksTerminate();
+    EXPECT_EQ(LoaderHeapUsed(), before);
+    ASSERT_EQ(k4xCallbacksInit(), 0);
 }
 
 } // namespace

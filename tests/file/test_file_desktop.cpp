@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <string>
+
 using namespace filetest;
 
 namespace {
@@ -56,6 +58,32 @@ TEST_F(FileDesktop, K4xFolderIsFoundAboveTheLibraryOrFromTheEnvironment)
     EXPECT_EQ(expect, out);
 }
 
+// A runtime built inside the source tree never takes the tree's own kit
+// sources for its kit (they are no kit until delivered): it finds the
+// deliverables' copy beside itself, and nothing from a build folder.
+TEST_F(FileDesktop, TheSourceTreeIsNoKitTheDeliverablesFolderIs)
+{
+    char out[256];
+    SetEnvironmentVariableA("K4X_DIR", nullptr);
+    auto normalised = [](std::string path) {
+        for (char& c : path)
+            c = c == '\\' ? '/' : (char)tolower((unsigned char)c);
+        return path;
+    };
+    const std::string dist = k4xtest::DistDir();
+    const std::string sourceKit = normalised(k4xtest::JoinPath(k4xtest::SourceDir(), "k4x"));
+    ASSERT_FALSE(dist.empty());
+    for (const std::string& lib : {k4xtest::JoinPath(k4xtest::SourceDir(), "QuorvexSystem.dll"),
+                                   k4xtest::JoinPath(k4xtest::BinDir(), "QuorvexSystem.dll")}) {
+        SCOPED_TRACE(lib);
+        out[0] = 0;
+        int found = k4xDesktopFindK4XDir(lib.c_str(), out, sizeof out);
+        EXPECT_TRUE(found == 1 || out != sourceKit) << out;
+    }
+    EXPECT_EQ(0, k4xDesktopFindK4XDir(k4xtest::JoinPath(dist, "QuorvexSystem.dll").c_str(), out, sizeof out));
+    EXPECT_EQ(normalised(k4xtest::JoinPath(dist, "k4x")), out);
+}
+
 TEST_F(FileDesktop, CommandLineArgumentsSkipTheProgram)
 {
     char out[128];
@@ -100,12 +128,22 @@ TEST_F(FileDesktop, LibrariesLoadByHostOrDevicePath)
     EXPECT_EQ(0, k4xLibraryUnload(m));
     m = k4xLibraryLoad("rom://romprobe.dll");
     EXPECT_NE(nullptr, m);
+    EXPECT_STREQ("", k4xLibraryGetError());  // a load that worked leaves no reason
     EXPECT_EQ(0, k4xLibraryUnload(m));
     EXPECT_EQ(nullptr, k4xLibraryLoad("nowhere_at_all.dll"));
     EXPECT_EQ(K4X_FILE_ERR_NOT_FOUND, FileError());
+    // A failed load says why, in the host's words.
+    std::string why = k4xLibraryGetError();
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(std::string::npos, why.find('\n')) << why;
+    // A file that is no library: the host's text names it.
+    ASSERT_TRUE(k4xtest::WriteFile(Rom("notalibrary.dll"), "just text\n"));
+    EXPECT_EQ(nullptr, k4xLibraryLoad("rom://notalibrary.dll"));
+    why = k4xLibraryGetError();
+    EXPECT_NE(std::string::npos, why.find("notalibrary.dll")) << why;
+    EXPECT_EQ(std::string::npos, why.find("%1")) << "an insert left unfilled: " << why;
     EXPECT_EQ(nullptr, k4xLibraryLoad("rom://../parent.txt"));
     EXPECT_EQ(1, k4xLibraryUnload(nullptr));
-    EXPECT_STREQ("", k4xLibraryGetError());
 }
 
 }  // namespace

@@ -38,17 +38,6 @@ int TraceSettings(const char* group, const char* name, int* out)
     return 0;
 }
 
-int AsInt(const char* v)
-{
-    if (v == NULL)
-        return 0;
-    if (strcmp(v, "true") == 0)
-        return 1;
-    if (strcmp(v, "false") == 0)
-        return 0;
-    return atoi(v);
-}
-
 void Record(s32 device, s32 notification, const void* data, u32 size, bool queued)
 {
     const u8* p = (const u8*)data;
@@ -147,12 +136,12 @@ void SetPref(const char* name, const char* value) { FakeSettingSet(g_world.prefs
 
 extern "C" {
 
-int k4xEmulatorConfigGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.config, name)); }
 void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
 {
     g_world.configHandlers[name] = handler;
 }
-int k4xEmulatorPrefGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.prefs, name)); }
+int k4xEmulatorPrefGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.prefs, name)); }
 const char* k4xEmulatorPrefGetString(const char* name)
 {
     const char* v = FakeSettingFind(g_world.prefs, name);
@@ -176,13 +165,13 @@ k4xResult k4xConfigGetK4XInt(const char* name, int* out)
     const char* v = FakeSettingFind(g_world.k4x, name);
     if (v == NULL)
         return 1;
-    *out = AsInt(v);
+    *out = FakeSettingInt(v);
     return 0;
 }
 int k4xConfigGetK4XIntDefault(const char* name, int defaultValue)
 {
     const char* v = FakeSettingFind(g_world.k4x, name);
-    return v ? AsInt(v) : defaultValue;
+    return v ? FakeSettingInt(v) : defaultValue;
 }
 
 k4xResult k4xCallbacksRegister(s32 device, s32, s32 notification, void*, void*, bool)

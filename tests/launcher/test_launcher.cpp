@@ -102,6 +102,12 @@ TEST(Launcher, RunsTheRealRuntimeToTheEndOfItsRun)
     RunResult r = RunLauncher(dir, "--k4x:ErrorDontStop=1 --k4x:AssertDontStop=1", 30000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(0u, r.exitCode);
+    // What the run left: its trace, with the report and the set-up's end.
+    std::string trace = ReadTrace(dir);
+    EXPECT_NE(std::string::npos,
+              trace.find("k4xDebugErrorShow 0x00000000 type=0 'Can't get application executable from command line"))
+        << trace;
+    EXPECT_NE(std::string::npos, trace.find("Message: Setting data paths failed")) << trace;
 }
 
 }  // namespace

@@ -15,6 +15,15 @@
 
 namespace loadertest {
 
+// The result size of each slot's function (reserved slots left out), for
+// the API table's flags.
+struct SlotResult {
+    int index;
+    const char* name;
+    int size;
+};
+std::vector<SlotResult> ExpectedResultSizes();
+
 class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -124,12 +124,22 @@ TEST_F(ApiTableTest, FlagsMarkGLSlotsTheLockFreeTimersAndResultSizes)
     EXPECT_EQ((std::set<std::string>{"k4xTimerGetInt", "k4xTimerGetMs", "k4xTimerGetUST"}), noLock);
     EXPECT_EQ(57, k4x10);
     EXPECT_EQ(24, glWithout10);
-    struct {
-        int index;
-        int size;
-    } const kSizes[] = {{385, 2}, {390, 2}, {338, 8}, {488, 8}, {489, 8}, {490, 8}, {328, 4}, {4, 4}};
-    for (const auto& s : kSizes)
-        EXPECT_EQ(s.size, g_k4xApiFlags[s.index] & K4X_API_FLAG_RESULT_SIZE) << g_k4xApiNames[s.index];
+}
+
+TEST_F(ApiTableTest, ResultSizeBitsFollowEachFunctionsResultType)
+{
+    std::vector<SlotResult> expected = ExpectedResultSizes();
+    ASSERT_EQ((size_t)K4X_API_SLOT_COUNT - 4, expected.size());
+    for (const SlotResult& r : expected) {
+        ASSERT_STREQ(r.name, g_k4xApiNames[r.index]);
+        EXPECT_EQ(r.size, g_k4xApiFlags[r.index] & K4X_API_FLAG_RESULT_SIZE) << r.index << " " << r.name;
+    }
+    // The sizes the rule names: two-byte results, 64-bit results, none.
+    for (int i : {385, 390})
+        EXPECT_EQ(2, g_k4xApiFlags[i] & K4X_API_FLAG_RESULT_SIZE) << g_k4xApiNames[i];
+    for (int i : {338, 354, 356, 358, 487, 488, 489, 490})
+        EXPECT_EQ(8, g_k4xApiFlags[i] & K4X_API_FLAG_RESULT_SIZE) << g_k4xApiNames[i];
+    EXPECT_EQ(0, g_k4xApiFlags[328] & K4X_API_FLAG_RESULT_SIZE);  // k4xDeviceExit
 }
 
 TEST_F(ApiTableTest, GLPresentKeepsTheGivenImplementations)

@@ -9,6 +9,7 @@
 #include "k4xemulator_config.h"
 #include "k4xemulator_prefs.h"
 #include "k4xexec_cmdline.h"
+#include "k4xloader.h"
 #include "k4xmain_platform.h"
 #include "loader_fixture.h"
 
@@ -201,6 +202,36 @@ TEST_F(CommandLineTest, CopyCommandLineDropsTheProgramToken)
     EXPECT_EQ('X', small[5]);
 }
 
+TEST_F(CommandLineTest, FullCommandLineStaysWithinItsBufferAndSaysWhenItWasCut)
+{
+    char out[1024];
+    EXPECT_FALSE(k4xExecBuildFullCommandLine(out, sizeof out, "C:\\l.exe", "-a:b"));
+    EXPECT_STREQ("\"C:\\l.exe\" -a:b", out);
+    EXPECT_FALSE(k4xExecBuildFullCommandLine(out, sizeof out, "C:\\l.exe", NULL));
+    EXPECT_STREQ("\"C:\\l.exe\" ", out);
+
+    // Module paths around and beyond the 1021 characters the path may take,
+    // and an argument text longer than what is left: never past 1023
+    // characters and the terminator, cut only where something did not fit.
+    struct {
+        size_t path;
+        size_t args;
+    } const kCases[] = {{1018, 1}, {1019, 1}, {1020, 0}, {1021, 0}, {1021, 5}, {1022, 0}, {4000, 5}, {10, 2000}};
+    for (const auto& c : kCases) {
+        std::string path(c.path, 'p');
+        std::string args(c.args, 'a');
+        char buf[1024 + 16];
+        memset(buf, 'X', sizeof buf);
+        bool cut = k4xExecBuildFullCommandLine(buf, 1024, path.c_str(), args.c_str());
+        for (size_t i = 1024; i < sizeof buf; ++i)
+            ASSERT_EQ('X', buf[i]) << c.path << " " << c.args;
+        std::string whole = "\"" + path.substr(0, 1021) + "\" " + args;
+        bool fits = c.path <= 1021 && whole.size() <= 1023;
+        EXPECT_EQ(!fits, cut) << c.path << " " << c.args;
+        EXPECT_EQ(whole.substr(0, 1023), std::string(buf)) << c.path << " " << c.args;
+    }
+}
+
 TEST_F(CommandLineTest, ViaFileArgumentsComeAfterTheCommandLineAndLoseToIt)
 {
     k4xtest::TempDir dir;
@@ -224,6 +255,37 @@ TEST_F(CommandLineTest, UnreadableViaFileIsReportedAndIgnored)
     k4xExecReadCommandLine();
     EXPECT_TRUE(ErrorShown("Can't open via file file: '" + via + "'"));
     EXPECT_EQ("1", SettingOr("commandline", "xy"));
+}
+
+// --data names the ROM folder; the RAM folder beside it is named after its
+// full path, so that a relative one does not give ".-ram" in the working
+// folder. A missing folder is named in the message, with what to do.
+TEST_F(CommandLineTest, TheDataSettingMountsTheFoldersOrNamesTheMissingOne)
+{
+    k4xtest::TempDir dir;
+    ASSERT_TRUE(k4xtest::MakeFolders(dir / "game"));
+    char old[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+    struct {
+        std::string data, rom, ram;
+    } const cases[] = {
+        {".", ".", dir.Path() + "-ram"},
+        {"game", "game", dir / "game-ram"},
+        {dir / "game\\", dir / "game", dir / "game-ram"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        SetFullCommandLine("\"C:\\launcher.exe\" --data=" + c.data);
+        EXPECT_EQ(0, k4xExecSetupPaths());
+        EXPECT_EQ(c.rom, k4xExecGetRomFolder());
+        EXPECT_EQ(c.ram, k4xExecGetRamFolder());
+    }
+    const std::string missing = dir / "nothere";
+    SetFullCommandLine("\"C:\\launcher.exe\" --data=" + missing);
+    EXPECT_EQ(1, k4xExecSetupPaths());
+    EXPECT_TRUE(ErrorShown("Data directory " + missing + " does not exist (setting --data).\nCreate this directory"));
+    SetCurrentDirectoryA(old);
 }
 
 }  // namespace

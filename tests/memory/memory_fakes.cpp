@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <mutex>
 
 #include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
@@ -203,23 +202,6 @@ k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGrou
     if (v == NULL)
         return 1;
     snprintf(out, K4X_CONFIG_VALUE_SIZE, "%s", v->c_str());
-    return 0;
-}
-
-void* k4xOSCreateLock(void) { return new std::mutex; }
-int k4xOSDeleteLock(void* lock)
-{
-    delete static_cast<std::mutex*>(lock);
-    return 0;
-}
-int k4xOSLock(void* lock)
-{
-    static_cast<std::mutex*>(lock)->lock();
-    return 0;
-}
-int k4xOSUnlock(void* lock)
-{
-    static_cast<std::mutex*>(lock)->unlock();
     return 0;
 }
 

@@ -3,6 +3,9 @@
 #ifndef FAKE_SETTINGS_H
 #define FAKE_SETTINGS_H
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +17,19 @@ inline const char* FakeSettingFind(const FakeSettings& m, const char* name)
 {
     auto it = m.find(name);
     return it == m.end() ? nullptr : it->second.c_str();
+}
+
+// A stored value as the stores read an integer: "true" 1, "false" 0,
+// else the number; 0 when absent.
+inline int FakeSettingInt(const char* v)
+{
+    if (v == nullptr)
+        return 0;
+    if (strcmp(v, "true") == 0)
+        return 1;
+    if (strcmp(v, "false") == 0)
+        return 0;
+    return atoi(v);
 }
 
 // Stores value; the name's handler runs only when the value changes.

@@ -20,12 +20,16 @@ std::string BinDir();
 std::string DistDir();
 // The source tree as a Windows path (Z:\...), from K4X_SOURCE_DIR.
 std::string SourceDir();
+// A folder named by an environment variable, as a Windows path (a Unix
+// path is on drive Z:); "" when the variable is not set.
+std::string FolderFromEnv(const char* name);
 // Where tests make their data folders: K4X_TEST_DATA_DIR when set (the
 // test script points it at a deliberately deep folder), else the
 // temporary folder.
 std::string TestDataDir();
 std::string JoinPath(const std::string& a, const std::string& b);
-// The kit folder of the source tree (settings schemas, profiles, skins).
+// The kit folder of the deliverables' folder (settings schemas, profiles,
+// headers); never the source tree's.
 std::string KitDir();
 
 bool FileExists(const std::string& path);
@@ -56,10 +60,15 @@ private:
     std::string path_;
 };
 
-// A folder holding a copy of the launcher and the runtime library (or a
-// stand-in for it), ready to run.
+// A folder holding a copy of the deliverables' folder (launcher, runtime
+// library, k4x.vfg and the kit), or of the launcher and a stand-in for the
+// runtime library, ready to run. A run saves its preferences into that
+// copy's kit.
+// Without kit, only the launcher, the runtime library and k4x.vfg are
+// copied (the runtime then finds a kit through K4X_DIR).
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll = "QuorvexSystem.dll");
-bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll");
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll",
+                     bool kit = true);
 
 struct RunResult {
     bool  started = false;

@@ -1,6 +1,34 @@
 // Test applications for the end-to-end runs. Each leaves what it saw in
 // files on the writable drive; the test reads them after the run.
+//   SYS_APP_WRITE: records itself and exits with 42.
+//   SYS_APP_CHAIN, _SECOND, _THIRD: queue each other; exit codes 300, 7, 9.
+//   SYS_APP_CRASH: faults as [k4x] Crash says, after queueing sys_after.
+//   SYS_APP_AFTER: records what the previous application left.
+//   SYS_APP_TEXT: its entry's first call answers a text.
+//   SYS_APP_NEEDSDEP: needs a library that is not installed.
+//   SYS_APP_FIRSTSHOW: shows one frame and says so (the start-up benchmark).
 #include "k4x.h"
+#include "../support/k4x_testapp.h"
+
+#if defined(SYS_APP_CRASH)
+#include <windows.h>
+#endif
+
+#if defined(SYS_APP_NEEDSDEP)
+extern "C" __declspec(dllimport) int SysDepAnswer(void);
+#endif
+
+#if defined(SYS_APP_TEXT)
+extern "C" const char* k4xAppEntry(const k4xApiTable* table);
+
+// The kit's entry, but the first call answers a text: the runtime shows it
+// and still makes the second call.
+extern "C" const char* SysTextEntry(const k4xApiTable* table)
+{
+    const char* r = k4xAppEntry(table);
+    return table != NULL && r == NULL ? "sys_text: a text from the first call" : r;
+}
+#endif
 
 #include <stdint.h>
 #include <stdio.h>
@@ -8,21 +36,81 @@
 
 namespace {
 
-void Append(const char* name, const char* text)
-{
-    k4xFile* f = k4xFileOpen(name, "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
-}
+using k4xtestapp::Append;
 
+// Who ran, with the exit code and signal the previous application left.
 void Record(const char* who)
 {
     char line[96];
-    snprintf(line, sizeof line, "%s prev=%d\n", who, (int)k4xDeviceGetInt(15));
+    snprintf(line, sizeof line, "%s prev=%d sig=%d\n", who, (int)k4xDeviceGetInt(15),
+             (int)k4xDeviceGetInt(23));
     Append("ram://order.txt", line);
 }
+
+#if defined(SYS_APP_CRASH)
+// The faults, each out of the compiler's sight.
+volatile int* volatile g_bad = (volatile int*)(uintptr_t)16;
+volatile int g_zero = 0;
+volatile int g_depth = 0;
+volatile int g_limit = 0x7fffffff;  // never reached: the recursion is unbounded
+
+void NullWrite()
+{
+    *g_bad = 1;
+}
+
+__attribute__((noinline)) int SmallFrames(int n)
+{
+    volatile int local = n;
+    g_depth = n;
+    return n < g_limit ? SmallFrames(n + 1) + local : local;
+}
+
+__attribute__((noinline)) int LargeFrames(int n)
+{
+    volatile char local[16384];
+    local[0] = (char)n;
+    local[sizeof local - 1] = (char)n;
+    g_depth = n;
+    return n < g_limit ? LargeFrames(n + 1) + local[0] : local[0];
+}
+
+s32 FaultingTimer(void*, void*)
+{
+    NullWrite();
+    return 0;
+}
+
+void Crash(const char* how)
+{
+    if (strcmp(how, "null") == 0) {
+        NullWrite();
+    } else if (strcmp(how, "ud2") == 0) {
+        __builtin_trap();
+    } else if (strcmp(how, "divide") == 0) {
+        g_depth = g_limit / g_zero;
+    } else if (strcmp(how, "overflow-small") == 0) {
+        SmallFrames(0);
+    } else if (strcmp(how, "overflow-large") == 0) {
+        LargeFrames(0);
+    } else if (strcmp(how, "timer") == 0) {
+        k4xTimerSetTimer(5, FaultingTimer, NULL);
+        for (int i = 0; i < 100; ++i)
+            k4xDeviceYield(10);
+    } else if (strcmp(how, "exit-thread") == 0) {
+        // Ends the device thread under the runtime.
+        ExitThread(3);
+    } else if (strcmp(how, "handled") == 0) {
+        // The system's own handler takes these faults: nothing reaches the
+        // runtime and the application goes on.
+        char line[64];
+        snprintf(line, sizeof line, "handled read=%d write=%d\n", (int)IsBadReadPtr((void*)16, 4),
+                 (int)IsBadWritePtr((void*)16, 4));
+        Append("ram://order.txt", line);
+        k4xDeviceExit(5);
+    }
+}
+#endif
 
 }  // namespace
 
@@ -52,12 +140,26 @@ void k4xAppMain(void)
 #elif defined(SYS_APP_THIRD)
     Record("third");
     k4xDeviceExit(9);
-#elif defined(SYS_APP_FAULT)
-    Record("fault");
-    k4xDeviceExecPushNext("sys_second", NULL, NULL);
-    // An address the compiler cannot see through: no page is mapped there.
-    static volatile int* volatile bad = (volatile int*)(uintptr_t)16;
-    *bad = 1;
+#elif defined(SYS_APP_CRASH)
+    // [k4x] Crash names the fault; the application queued behind it reads
+    // what this one left.
+    char how[256] = "";
+    k4xConfigGetString("k4x", "Crash", how);
+    char who[300];
+    snprintf(who, sizeof who, "crash %s", how);
+    Record(who);
+    k4xDeviceExecPushNext("sys_after", NULL, NULL);
+    Crash(how);
     Append("ram://order.txt", "not reached\n");
+#elif defined(SYS_APP_AFTER)
+    Record("after");
+#elif defined(SYS_APP_TEXT)
+    Record("text");
+#elif defined(SYS_APP_NEEDSDEP)
+    Record(SysDepAnswer() == 7 ? "needsdep" : "needsdep?");
+#elif defined(SYS_APP_FIRSTSHOW)
+    k4xSurfaceShow();
+    Append("ram://shown.txt", "shown\n");
+    Record("firstshow");
 #endif
 }

@@ -1,0 +1,66 @@
+// The API functions of services that are not part of this build, as
+// k4xapi_unbuilt.cpp defines them: each answers as its service does when it
+// is not running. Their results are typed as the services' own would be.
+#ifndef K4XAPI_UNBUILT_H
+#define K4XAPI_UNBUILT_H
+
+#include "k4x/k4x_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+s32 k4xAccelerometerGetInt(void);
+s32 k4xAccelerometerGetX(void);
+s32 k4xAccelerometerGetY(void);
+s32 k4xAccelerometerGetZ(void);
+s32 k4xAccelerometerStart(void);
+void k4xAccelerometerStop(void);
+s32 k4xAudioGetInt(void);
+s32 k4xAudioIsCodecSupported(void);
+s32 k4xAudioIsPlaying(void);
+s32 k4xAudioPause(void);
+s32 k4xAudioPlay(void);
+s32 k4xAudioPlayFromBuffer(void);
+s32 k4xAudioResume(void);
+s32 k4xAudioSetInt(void);
+void k4xAudioStop(void);
+s32 k4xCameraGetInt(void);
+s32 k4xCameraStart(void);
+s32 k4xCameraStop(void);
+s32 k4xSoundChannelGetInt(void);
+s32 k4xSoundChannelPause(void);
+s32 k4xSoundChannelPlay(void);
+s32 k4xSoundChannelRegister(void);
+s32 k4xSoundChannelResume(void);
+s32 k4xSoundChannelSetInt(void);
+s32 k4xSoundChannelStop(void);
+s32 k4xSoundChannelUnRegister(void);
+s32 k4xSoundGetFreeChannel(void);
+s32 k4xSoundGetInt(void);
+void k4xSoundPauseAllChannels(void);
+void k4xSoundResumeAllChannels(void);
+s32 k4xSoundSetInt(void);
+void k4xSoundStopAllChannels(void);
+s32 k4xVibraGetInt(void);
+s32 k4xVibraSetInt(void);
+void k4xVibraStop(void);
+s32 k4xVibraVibrate(void);
+s32 k4xVideoGetInt(void);
+s32 k4xVideoIsCodecSupported(void);
+s32 k4xVideoIsPlaying(void);
+s32 k4xVideoPause(void);
+s32 k4xVideoPlay(void);
+s32 k4xVideoPlayFromBuffer(void);
+s32 k4xVideoResume(void);
+s32 k4xVideoSetInt(void);
+void k4xVideoStop(void);
+s32 k4xGLGetInt(s32 property);
+void* k4xGLGetNativeWindow(void);
+// The per-yield socket update.
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

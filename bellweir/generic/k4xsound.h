@@ -1,0 +1,48 @@
+// The SOUND service's record (globals id 12) and its per-yield step: the
+// service owns the one mixer (k4xsound_mixer.h), which drives the output
+// layer (k4xsound_output.h).
+#ifndef K4XSOUND_H
+#define K4XSOUND_H
+
+#include "k4x/k4x_sound.h"
+#include "k4x/k4x_types.h"
+
+#ifdef __cplusplus
+class CAudioMixer;
+extern "C" {
+#else
+typedef struct CAudioMixer CAudioMixer;
+#endif
+
+// Fills frames frames at block (pairs in stereo): the mixer's fill entry.
+typedef void (*k4xSoundFillFn)(void* userData, s16* block, s32 frames);
+typedef struct k4xSoundOutputCallback {
+    k4xSoundFillFn fill;
+    void* userData;
+} k4xSoundOutputCallback;
+
+typedef struct k4xSoundGlobals {
+    k4xSoundOutputCallback outputCallback; // handed to the output at mixer start
+    s32 volumeSteps;                       // "NumVolumeSteps"
+    u64 lastPausedStepMs;                  // time of the last paused step
+    u8  notResponding;                     // a command push gave up
+    CAudioMixer* mixer;                    // NULL while the service is down
+} k4xSoundGlobals;
+
+extern k4xSoundGlobals g_k4xSoundGlobals;
+
+// The per-yield step (device thread; also called by a command push that
+// waits for room in the ring): the paused step of the output layer.
+void k4xSoundUpdate(u64 now);
+// While the output is stopped, advances the mixer by the wall-clock time
+// since the last step (at least 20 ms apart, at most 100 ms at once) in
+// blocks of 128 frames that are thrown away, so that samples end and their
+// callbacks come in time. With no channel in use it only executes the
+// posted commands.
+void k4xSoundPausedStep(u64 now);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

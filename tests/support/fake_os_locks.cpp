@@ -1,0 +1,27 @@
+// The operating-system locks of the timer's platform half, as standard
+// mutexes, for tests that run without that half (natively, or with a fake
+// clock).
+#include <mutex>
+
+#include "k4xtimer.h"
+
+extern "C" {
+
+void* k4xOSCreateLock(void) { return new std::mutex; }
+int k4xOSDeleteLock(void* lock)
+{
+    delete static_cast<std::mutex*>(lock);
+    return 0;
+}
+int k4xOSLock(void* lock)
+{
+    static_cast<std::mutex*>(lock)->lock();
+    return 0;
+}
+int k4xOSUnlock(void* lock)
+{
+    static_cast<std::mutex*>(lock)->unlock();
+    return 0;
+}
+
+}  // extern "C"
