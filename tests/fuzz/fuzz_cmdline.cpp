@@ -18,6 +18,7 @@
 #include "fuzz_files.h"
 #include "fuzz_kit.h"
 #include "k4xconfig.h"
+#include "k4xdebug.h"
 #include "k4xexec_cmdline.h"
 #include "k4xloader_platform.h"
 #include "k4xmetrics.h"
@@ -82,8 +83,13 @@ void CheckStored(const std::string& text)
 
 }  // namespace
 
+// The stop modes the command line may set are read by the debug service,
+// which the reader alone does not need.
+void k4xDebugReadSettings(bool) {}
+
 extern "C" {
 const char* k4xExecGetFullCommandLine(void) { return g_commandLine.c_str(); }
+bool k4xExecFullCommandLineCut(void) { return false; }
 int k4xExecMessageBox(void*, const char*, const char*, unsigned) { return 0; }
 }
 
