@@ -6,8 +6,9 @@
 //   soakRuns      runs, each queued by the one before (default 1)
 //   soakSeconds   the loop's length in each run (default 0: one pass)
 //   soakFaultEvery  every n-th run ends with a fault (default 0: none)
-// A run leaves memory, a file, callbacks and timers behind on purpose, as
-// applications do: the runtime takes them back when the run ends.
+// A run leaves memory, a file, a socket, a decompression stream, callbacks
+// and timers behind on purpose, as applications do: the runtime takes them
+// back when the run ends.
 #include <windows.h>
 
 #include "k4x.h"
@@ -66,6 +67,52 @@ int OpenableFiles()
         ++n;
     for (int i = 0; i < n; ++i)
         k4xFileClose(files[i]);
+    return n;
+}
+
+// How many sockets and decompression streams a run can have open at once:
+// all of them unless an earlier run's are still open.
+int OpenableSockets()
+{
+    k4xSocket* sockets[K4X_SOCKET_MAX + 8];
+    int n = 0;
+    while (n < K4X_SOCKET_MAX + 8 && (sockets[n] = k4xSocketCreate(K4X_SOCKET_UDP, 0)) != NULL)
+        ++n;
+    for (int i = 0; i < n; ++i)
+        k4xSocketClose(sockets[i]);
+    return n;
+}
+
+// "soak " 40 times, zlib-packed.
+const u8 kPacked[] = {0x78, 0xda, 0x2b, 0xce, 0x4f, 0xcc, 0x56, 0x28,
+                      0x1e, 0xfa, 0x04, 0x00, 0x73, 0xd4, 0x48, 0x31};
+const u32 kUnpackedSize = 200;
+
+struct Packed {
+    u32 at = 0;
+};
+
+s32 ReadPacked(k4xCompressionReadInfo* info, void* user)
+{
+    Packed* p = (Packed*)user;
+    u32 n = sizeof kPacked - p->at;
+    if ((u32)info->size < n)
+        n = (u32)info->size;
+    memcpy(info->buffer, kPacked + p->at, n);
+    p->at += n;
+    return (s32)n;
+}
+
+int OpenableStreams()
+{
+    k4xDecompressionHandle streams[K4X_COMPRESSION_MAX_STREAMS + 4];
+    Packed sources[K4X_COMPRESSION_MAX_STREAMS + 4];
+    int n = 0;
+    while (n < K4X_COMPRESSION_MAX_STREAMS + 4 &&
+           (streams[n] = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_AUTO, ReadPacked, &sources[n])) != NULL)
+        ++n;
+    for (int i = 0; i < n; ++i)
+        k4xCompressionDecompFinal(streams[i]);
     return n;
 }
 
@@ -180,6 +227,80 @@ void Callbacks(u32 iteration)
     k4xSurfaceUnRegister(K4X_SURFACE_NOTIFY_CHANGE, (void*)OnNotification);
 }
 
+bool Unpacked(const u8* data, u32 from, u32 n)
+{
+    for (u32 i = 0; i < n; ++i)
+        if (data[i] != (u8)"soak "[(from + i) % 5])
+            return false;
+    return true;
+}
+
+// The packed block in one call, then as a stream read in random sizes.
+void Decompression()
+{
+    void* out = NULL;
+    u32 len = 0;
+    if (k4xCompressionDecomp(kPacked, sizeof kPacked, &out, &len, K4X_COMPRESSION_ALG_AUTO) != 0 ||
+        len != kUnpackedSize || !Unpacked((const u8*)out, 0, len))
+        Fail("decompress");
+    k4xFree(out);
+    Packed source;
+    k4xDecompressionHandle h = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_AUTO, ReadPacked, &source);
+    if (h == NULL) {
+        Fail("decompression stream");
+        return;
+    }
+    u8 chunk[64];
+    u32 total = 0;
+    for (;;) {
+        u32 n = 1 + Random(sizeof chunk);
+        if (k4xCompressionDecompRead(h, chunk, &n) != 0 || !Unpacked(chunk, total, n)) {
+            Fail("decompression stream read");
+            break;
+        }
+        total += n;
+        if (n == 0)
+            break;
+    }
+    if (total != kUnpackedSize)
+        Fail("decompression stream length");
+    k4xCompressionDecompFinal(h);
+}
+
+s32 OnReadable(k4xSocket*, void*, void* user)
+{
+    ++*(u32*)user;
+    return 0;
+}
+
+// A datagram to itself over the loopback, heard at a yield.
+void Sockets(u32 iteration)
+{
+    k4xSocket* u = k4xSocketCreate(K4X_SOCKET_UDP, 0);
+    if (u == NULL) {
+        Fail("socket");
+        return;
+    }
+    k4xInetAddress self;
+    memset(&self, 0, sizeof self);
+    k4xInetAton(&self.address, "127.0.0.1");
+    u32 seen = 0;
+    char out[32], back[32];
+    int n = snprintf(out, sizeof out, "soak %u", iteration);
+    if (k4xSocketBind(u, &self, 0) != 0 || k4xSocketGetLocalName(u, &self) != 0 ||
+        k4xSocketReadable(u, OnReadable, &seen) != 0 || k4xSocketSendTo(u, out, n, 0, &self) != n) {
+        Fail("socket send");
+    } else {
+        u64 until = k4xTimerGetMs() + 5000;
+        while (seen == 0 && k4xTimerGetMs() < until)
+            k4xDeviceYield(1);
+        k4xInetAddress from;
+        if (seen == 0 || k4xSocketRecvFrom(u, back, sizeof back, 0, &from) != n || memcmp(out, back, (size_t)n) != 0)
+            Fail("socket receive");
+    }
+    k4xSocketClose(u);
+}
+
 void Surface(u32 iteration)
 {
     u8* pixels = (u8*)k4xSurfacePtr();
@@ -204,6 +325,8 @@ void Pass()
     Settings();
     Callbacks(i);
     Surface(i);
+    Decompression();
+    Sockets(i);
     k4xDeviceYield((s32)Random(3));
 }
 
@@ -217,8 +340,9 @@ void k4xAppMain(void)
     int seconds = Setting("soakSeconds", 0);
     int faultEvery = Setting("soakFaultEvery", 0);
     char line[256];
-    snprintf(line, sizeof line, "start %d free=%d handles=%ld files=%d\n", run, (int)k4xMemoryGetInt(K4X_MEMORY_FREE),
-             SoakHandleCount(GetCurrentProcessId()), OpenableFiles());
+    snprintf(line, sizeof line, "start %d free=%d handles=%ld files=%d sockets=%d streams=%d\n", run,
+             (int)k4xMemoryGetInt(K4X_MEMORY_FREE), SoakHandleCount(GetCurrentProcessId()), OpenableFiles(),
+             OpenableSockets(), OpenableStreams());
     Append("ram://soak/runs.txt", line);
 
     u64 end = k4xTimerGetMs() + (u64)seconds * 1000;
@@ -230,6 +354,12 @@ void k4xAppMain(void)
     // What a run leaves behind for the runtime to take back.
     (void)k4xMalloc(1000);
     (void)k4xFileOpen("ram://soak/run.txt", "rb");
+    static Packed leftSource;
+    leftSource.at = 0;
+    (void)k4xCompressionDecompInit(K4X_COMPRESSION_ALG_AUTO, ReadPacked, &leftSource);
+    k4xSocket* left = k4xSocketCreate(K4X_SOCKET_UDP, 0);
+    if (left != NULL)
+        k4xSocketReadable(left, OnReadable, &g_counts.callbacks);
     k4xTimerSetTimer(60000, OnTimer, &g_counts.timers);
     k4xDeviceRegister(K4X_DEVICE_NOTIFY_QUIT, (void*)OnNotification, &g_counts.callbacks);
 

@@ -2,8 +2,9 @@
 // as scripts/soak runs it), and 1000 queued applications in one process.
 // What must stay flat after the first run: the process's private bytes
 // and handles, the loader heap after each run, the application heap each
-// run starts with, and the files a run can open. K4X_SOAK_REPORT names a
-// file that gets the samples and the figures.
+// run starts with, and the files, sockets and decompression streams a run
+// can open. K4X_SOAK_REPORT names a file that gets the samples and the
+// figures.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -32,7 +33,7 @@ struct Sample {
 };
 
 struct RunLine {
-    long free = -1, handles = -1, files = -1;
+    long free = -1, handles = -1, files = -1, sockets = -1, streams = -1;
     long iterations = -1, timers = -1, errors = -1;
     std::string firstError;
 };
@@ -85,10 +86,12 @@ struct SoakRun {
         std::string line;
         while (std::getline(in, line)) {
             int run = -1;
-            long a, b, c;
+            long a, b, c, d, e;
             char first[160] = "";
-            if (sscanf(line.c_str(), "start %d free=%ld handles=%ld files=%ld", &run, &a, &b, &c) == 4) {
+            if (sscanf(line.c_str(), "start %d free=%ld handles=%ld files=%ld sockets=%ld streams=%ld", &run, &a, &b,
+                       &c, &d, &e) == 6) {
                 lines[run].free = a, lines[run].handles = b, lines[run].files = c;
+                lines[run].sockets = d, lines[run].streams = e;
             } else if (sscanf(line.c_str(), "end %d iterations=%ld timers=%ld errors=%ld %159[^\n]", &run, &a, &b, &c,
                               first) >= 4) {
                 lines[run].iterations = a, lines[run].timers = b, lines[run].errors = c;
@@ -149,7 +152,8 @@ void Report(const std::string& what, const SoakRun& r, double privateSlope, doub
 }
 
 // Every run ran to its end without an error, and each started as the
-// first did: the same application heap, the same files to open.
+// first did: the same application heap, the same files, sockets and
+// streams to open.
 void CheckRuns(const SoakRun& r, int runs)
 {
     ASSERT_EQ((size_t)runs, r.lines.size()) << r.runs << r.trace.substr(r.trace.size() > 4000 ? r.trace.size() - 4000 : 0);
@@ -161,8 +165,12 @@ void CheckRuns(const SoakRun& r, int runs)
         EXPECT_EQ(0, l.errors) << l.firstError;
         EXPECT_EQ(first.free, l.free);
         EXPECT_EQ(first.files, l.files);
+        EXPECT_EQ(first.sockets, l.sockets);
+        EXPECT_EQ(first.streams, l.streams);
     }
     EXPECT_EQ(32, first.files);
+    EXPECT_EQ(32, first.sockets);
+    EXPECT_EQ(4, first.streams);
     // One line per run after the first; the heap the loader keeps for
     // itself is back to what it was after the first.
     ASSERT_EQ((size_t)runs - 1, r.loaderUsed.size());
