@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -109,17 +110,24 @@ struct SoakRun {
 };
 
 // Least-squares slope per minute of the samples after `from` seconds.
+// The median of the slopes between every two samples from `from` on: a
+// sample caught while one run is unloaded and the next loaded (megabytes
+// lower for a moment) moves it no more than any other, where it would tilt
+// a least-squares line; growth moves every slope.
 double SlopePerMinute(const std::vector<Sample>& s, double from, double Sample::*field)
 {
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const Sample& x : s) {
-        if (x.seconds < from)
-            continue;
-        n += 1, sx += x.seconds, sy += x.*field, sxx += x.seconds * x.seconds, sxy += x.seconds * (x.*field);
+    std::vector<double> slopes;
+    for (size_t i = 0; i < s.size(); ++i) {
+        for (size_t j = i + 1; j < s.size() && s[i].seconds >= from; ++j) {
+            double dt = s[j].seconds - s[i].seconds;
+            if (dt > 0)
+                slopes.push_back((s[j].*field - s[i].*field) / dt);
+        }
     }
-    if (n < 2 || n * sxx == sx * sx)
+    if (slopes.empty())
         return 0;
-    return (n * sxy - sx * sy) / (n * sxx - sx * sx) * 60.0;
+    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+    return slopes[slopes.size() / 2] * 60.0;
 }
 
 int Setting(const char* name, int fallback)
