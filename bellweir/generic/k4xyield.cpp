@@ -46,7 +46,7 @@ int MsToNextTimer(u64 now)
     return TimerUp() ? k4xTimerGetMsToNext(now) : -1;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -133,8 +133,7 @@ void k4xDeviceYieldUntilEvent(s32 ms)
         ms = INT_MAX;
     if (ms < 0)
         QZ_ASSERT_AS("K4X", 0, ms >= 0, "ms >= 0", NULL,
-                     "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)",
-                     ms);
+                     "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)", ms);
     k4xDeviceYield(ms);
     g->yieldUntilEventDepth--;
 }
@@ -161,7 +160,7 @@ void k4xDeviceYieldUpdate(u64 now)
     // Video, audio and sound follow; not built yet.
     k4xKeyboardPollInput();
     // Vibra next: not built yet.
-    k4xSurfaceSaveWindowSettings();
+    k4xSurfaceSaveWindowSettings_platform();
     // The metrics graph and sound recording follow; not built yet.
 }
 
@@ -176,4 +175,4 @@ void k4xDeviceCheckRestart(void)
     k4xDeviceExit(0);
 }
 
-} // extern "C"
+}  // extern "C"

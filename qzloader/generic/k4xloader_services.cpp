@@ -16,6 +16,7 @@
 #include "k4xext.h"
 #include "k4xfibre.h"
 #include "k4xfile.h"
+#include "k4xgl_device.h"
 #include "k4xkeyboard.h"
 #include "k4xpointer.h"
 #include "k4xsocket.h"
@@ -42,7 +43,7 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (vibra, sensors, sound, audio, video, camera, GL)
+// Services not listed (vibra, sensors, sound, audio, video, camera)
 // are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
@@ -60,6 +61,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CRYPTO, k4xCryptoInit, k4xCryptoTerminate},
     {K4X_DEVICE_INIT_STORAGE, NothingToStart, nullptr},
     {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
+    {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
 };
 
 struct FrontEnd {
@@ -90,5 +92,5 @@ extern "C" void k4xLoaderRegisterServices(void)
         k4xExtSetFrontEnd(f.name, f.getFunctions, f.init, f.terminate);
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
     k4xErrorSetFunctionNamer(k4xApiTableGetName);
-    k4xLoaderInstallPlatform();
+    k4xLoaderInstall_platform();
 }

@@ -19,8 +19,7 @@ public:
     // the folder apps below it) in <temp>\work with the data folder
     // <temp>\data, a caption of its own and the extra arguments (settings
     // such as --SurfaceZoomX=2).
-    bool Start(const std::string& app, const std::string& extra,
-               const std::string& apps = "e2eapps");
+    bool Start(const std::string& app, const std::string& extra, const std::string& apps = "e2eapps");
     // The main window, waited for. A restart makes a new one: Forget the
     // old one first.
     HWND Window(DWORD timeoutMs);
@@ -47,8 +46,7 @@ std::string UnixPath(const std::string& windowsPath);
 // Runs a /bin/sh script, its output into *output. A Unix program started
 // by Wine leaves no process handle to wait on: the script writes its exit
 // status into a file in dir, which is polled. -1 on failure or time-out.
-int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs,
-             std::string* output);
+int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs, std::string* output);
 
 // The screen position of a client-area point of the window.
 POINT ClientToScreenPoint(HWND window, int x, int y);
