@@ -204,8 +204,8 @@ static const char* k4xEmulatorUnwritable(const char* text)
     if (strchr(text, '#') || strstr(text, "//"))
         return "hold \"#\" or \"//\"";
     size_t n = strlen(text);
-    if (strchr(text, '"') && (k4xConfigScanIsBlank((unsigned char)text[0]) ||
-                              k4xConfigScanIsBlank((unsigned char)text[n - 1])))
+    if (strchr(text, '"') &&
+        (k4xConfigScanIsBlank((unsigned char)text[0]) || k4xConfigScanIsBlank((unsigned char)text[n - 1])))
         return "hold a double quote and start or end with a blank";
     return nullptr;
 }

@@ -146,15 +146,15 @@ void k4xMemoryLoaderStats(u32* used, u32* spare)
 {
     *used = 0;
     *spare = 0;
-    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    QzMemManagerDL* heap = G()->loaderHeap;
     if (heap == NULL)
         return;
     QzMemManagerDLStats st;
     if (G()->loaderLock != NULL)
-        k4xOSLock(G()->loaderLock);
+        k4xOSLock_platform(G()->loaderLock);
     QzMemManagerDLInfo(heap, &st);
     if (G()->loaderLock != NULL)
-        k4xOSUnlock(G()->loaderLock);
+        k4xOSUnlock_platform(G()->loaderLock);
     *used = st.usedBytes;
     *spare = st.freeBytes;
 }

@@ -484,7 +484,7 @@ int k4xExecDoExecuteLoop(void)
             return 0;
         // Traced once the trace is up again: what the last run left.
         if (!first)
-            QZ_TRACE("LOADER", true, ("loader heap after the last run: %u bytes used, %u free", heapUsed, heapFree));
+            QZ_TRACE(LOADER, ("loader heap after the last run: %u bytes used, %u free", heapUsed, heapFree));
         first = false;
         k4xExecHandle* handle = k4xExecLoadApp(path);
         if (handle == NULL) {

@@ -344,8 +344,8 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue)
     // leading quote would end at the next one, "#" and "//" cut the line,
     // and a comma ends the argument and fails the whole next load; a value
     // with a quote inside goes unquoted, where blanks around it are lost.
-    for (const char* unwritable : {"\"quoted\"", "Sim, test", "#", "C#", "http://proxy:8080", " say \"hi\"",
-                                   "say \"hi\" "}) {
+    for (const char* unwritable :
+         {"\"quoted\"", "Sim, test", "#", "C#", "http://proxy:8080", " say \"hi\"", "say \"hi\" "}) {
         SCOPED_TRACE(unwritable);
         fake().asserts.clear();
         EXPECT_EQ(1, k4xEmulatorSettingsSet(&store, "Title", unwritable, false));

@@ -199,7 +199,8 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         }
     }
     // The climbing forms are refused as invalid paths, not merely missing.
-    for (const char* p : {"rom://..", "rom://../parent.txt", "ram://a/../../parent.txt", "..\\parent.txt", "ram:///.. "}) {
+    for (const char* p :
+         {"rom://..", "rom://../parent.txt", "ram://a/../../parent.txt", "..\\parent.txt", "ram:///.. "}) {
         SCOPED_TRACE(p);
         FileError();
         EXPECT_EQ(nullptr, k4xFileOpen(p, "rb"));

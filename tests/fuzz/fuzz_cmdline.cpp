@@ -42,17 +42,18 @@ void CheckStored(const std::string& text)
 {
     static const char prefix[] = "Quorvex System/Configuration/";
     std::set<int> argv, anyArgv;
-    for (k4xMetric* m = k4xMetricsGetList()->head; m; m = m->m_ListNext) {
-        if (m->m_Name.compare(0, sizeof prefix - 1, prefix) != 0)
+    for (k4xMetric* m = k4xMetricsGetList()->head; m; m = m->listNext) {
+        if (m->name.compare(0, sizeof prefix - 1, prefix) != 0)
             continue;
-        std::string rest = m->m_Name.substr(sizeof prefix - 1);
-        std::string value = m->m_Type == METRIC_INT ? std::to_string((long long)m->m_Current) : m->m_Text;
+        std::string rest = m->name.substr(sizeof prefix - 1);
+        std::string value = m->type == METRIC_INT ? std::to_string((long long)m->current) : m->text;
         if (rest.compare(0, 4, "K4X/") == 0 && rest.compare(4, std::string::npos, "SCREENSIZE") == 0)
             continue;
         // Group and key are joined by a '/' that either may hold too: any
         // split will do for pieces of the text.
         bool found = false;
-        for (size_t slash = rest.find('/'); slash != std::string::npos && !found; slash = rest.find('/', slash + 1)) {
+        for (size_t slash = rest.find('/'); slash != std::string::npos && !found;
+             slash = rest.find('/', slash + 1)) {
             std::string group = rest.substr(0, slash), key = rest.substr(slash + 1);
             bool groupOk = group == "COMMANDLINE" || ContainsNoCase(text, group);
             int n = 0;
@@ -78,19 +79,30 @@ void CheckStored(const std::string& text)
     }
     // A key form may name "argv[n]" itself; a positional one follows one.
     for (int n : argv)
-        FUZZ_CHECK(n == 1 || anyArgv.count(n - 1), "positional arguments numbered with a gap before argv[%d]", n);
+        FUZZ_CHECK(n == 1 || anyArgv.count(n - 1), "positional arguments numbered with a gap before argv[%d]",
+                   n);
 }
 
 }  // namespace
 
 // The stop modes the command line may set are read by the debug service,
 // which the reader alone does not need.
-void k4xDebugReadSettings(bool) {}
+void k4xDebugReadSettings(bool)
+{}
 
 extern "C" {
-const char* k4xExecGetFullCommandLine(void) { return g_commandLine.c_str(); }
-bool k4xExecFullCommandLineCut(void) { return false; }
-int k4xExecMessageBox(void*, const char*, const char*, unsigned) { return 0; }
+const char* k4xExecGetFullCommandLine_platform(void)
+{
+    return g_commandLine.c_str();
+}
+bool k4xExecFullCommandLineCut_platform(void)
+{
+    return false;
+}
+int k4xExecMessageBox_platform(void*, const char*, const char*, unsigned)
+{
+    return 0;
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

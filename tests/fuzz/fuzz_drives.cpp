@@ -19,8 +19,8 @@
 
 namespace {
 
-const char* const kFolders[] = {"c:\\data\\rom", "c:\\data\\ram", "c:\\data\\rst", "", "d:\\sd card",
-                                "e:\\extra"};
+const char* const kFolders[] = {"c:\\data\\rom", "c:\\data\\ram", "c:\\data\\rst", "",
+                                "d:\\sd card",   "e:\\extra"};
 
 void SetUp()
 {
@@ -54,20 +54,22 @@ void CheckInside(const std::string& device, const std::string& host, const std::
     size_t at = 0;
     while (at < rest.size()) {
         size_t next = rest.find('\\', at + 1);
-        std::string element = rest.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        std::string element =
+            rest.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
         at = next == std::string::npos ? rest.size() : next;
         if (element.empty() || element == ".")
             continue;
         depth += element == ".." ? -1 : 1;
         FUZZ_CHECK(depth >= 0, "%s resolved to %s, above %s", device.c_str(), host.c_str(), folder.c_str());
-        FUZZ_CHECK(element.find(':') == std::string::npos, "%s resolved to %s: a drive or stream", device.c_str(),
-                   host.c_str());
+        FUZZ_CHECK(element.find(':') == std::string::npos, "%s resolved to %s: a drive or stream",
+                   device.c_str(), host.c_str());
         std::string base = Lower(element.substr(0, element.find('.')));
         while (!base.empty() && base.back() == ' ')
             base.pop_back();
-        bool reserved = base == "con" || base == "prn" || base == "aux" || base == "nul" ||
-                        (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
-                         base[3] >= '1' && base[3] <= '9');
+        bool reserved =
+            base == "con" || base == "prn" || base == "aux" || base == "nul" ||
+            (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+             base[3] >= '1' && base[3] <= '9');
         FUZZ_CHECK(!reserved, "%s resolved to %s: a device", device.c_str(), host.c_str());
     }
 }
@@ -101,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     folder += "\\" + std::string(g_k4xFileGlobals.root);
                 CheckInside(path, host, folder);
                 // What the check refuses is refused on the drive it names.
-                FUZZ_CHECK(!(refused && index == drive), "%s refused, yet resolved to %s", path.c_str(), host);
+                FUZZ_CHECK(!(refused && index == drive), "%s refused, yet resolved to %s", path.c_str(),
+                           host);
             }
             free(host);
         }

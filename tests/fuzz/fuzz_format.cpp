@@ -33,7 +33,7 @@ void ResetSlots()
     }
 }
 
-#define S(i) (void*)g_slots[i].text
+#define S(i)   (void*)g_slots[i].text
 #define S10(i) S(i), S(i + 1), S(i + 2), S(i + 3), S(i + 4), S(i + 5), S(i + 6), S(i + 7), S(i + 8), S(i + 9)
 
 int Format(char* buf, int size, const char* fmt)
@@ -41,8 +41,8 @@ int Format(char* buf, int size, const char* fmt)
     ResetSlots();
     // Eight doubles fill the floating-point registers; every further
     // argument read comes from the stack, which holds only the buffers.
-    return QzSnprintf(buf, size, fmt, 0.5, -1.25, 3.0e9, -0.0, 1e300, 12345.678, -2147483648.0,
-                      0.0001, S10(0), S10(10), S10(20), S10(30), S10(40), S10(50));
+    return QzSnprintf(buf, size, fmt, 0.5, -1.25, 3.0e9, -0.0, 1e300, 12345.678, -2147483648.0, 0.0001,
+                      S10(0), S10(10), S10(20), S10(30), S10(40), S10(50));
 }
 
 // A conversion reads at most three arguments (width, precision, value).
@@ -68,7 +68,8 @@ void CheckFormatter(const std::string& fmt, unsigned sizeByte)
     int n = Format(out, size, fmt.c_str());
     int expected = total < size - 1 ? total : size - 1;
     FUZZ_CHECK(n == expected && out[n] == 0, "size %d gave %d, expected %d", size, n, expected);
-    FUZZ_CHECK(memcmp(out, whole, (size_t)n) == 0, "size %d does not hold the start of the whole output", size);
+    FUZZ_CHECK(memcmp(out, whole, (size_t)n) == 0, "size %d does not hold the start of the whole output",
+               size);
     free(out);
     free(whole);
 }
@@ -94,7 +95,8 @@ void CheckTime(const std::string& fmt, const uint8_t* data, size_t size, unsigne
     int n = QzStrftime(out, small, fmt.c_str(), &tm, 999);
     FUZZ_CHECK(n >= 0 && (unsigned)n < small, "size %u gave %d", small, n);
     if (n > 0)
-        FUZZ_CHECK(n == total && memcmp(out, whole, (size_t)n + 1) == 0, "size %u gave %d of %d", small, n, total);
+        FUZZ_CHECK(n == total && memcmp(out, whole, (size_t)n + 1) == 0, "size %u gave %d of %d", small, n,
+                   total);
     free(out);
     free(whole);
 }

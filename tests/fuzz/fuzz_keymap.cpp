@@ -21,14 +21,14 @@ const struct {
     const char* preference;
     k4xKey key;
 } kBindings[] = {
-    {"Keyboardk4xKeyRSK", 72},      {"Keyboardk4xKeyLSK", 73},      {"Keyboardk4xKeyLS", 74},
-    {"Keyboardk4xKeyRS", 75},       {"Keyboardk4xKeyStar", 77},     {"Keyboardk4xKeyOk", 78},
-    {"Keyboardk4xKeyCLR", 79},      {"Keyboardk4xKeyVolUp", 80},    {"Keyboardk4xKeyVolDown", 81},
-    {"Keyboardk4xKeyCamera", 82},   {"Keyboardk4xKeyMic", 83},      {"Keyboardk4xKeyFn", 84},
-    {"Keyboardk4xKeySym", 85},      {"Keyboardk4xKeyAccept", 86},   {"Keyboardk4xKeyEnd", 87},
-    {"Keyboardk4xKeyHomePage", 88}, {"Keyboardk4xKeyButton1", 89},  {"Keyboardk4xKeyButton2", 90},
-    {"Keyboardk4xKeyButton3", 91},  {"Keyboardk4xKeyButton4", 92},  {"Keyboardk4xKeyButton5", 93},
-    {"Keyboardk4xKeyButton6", 94},  {"Keyboardk4xKeyButton7", 95},  {"Keyboardk4xKeyButton8", 96},
+    {"Keyboardk4xKeyRSK", 72},      {"Keyboardk4xKeyLSK", 73},     {"Keyboardk4xKeyLS", 74},
+    {"Keyboardk4xKeyRS", 75},       {"Keyboardk4xKeyStar", 77},    {"Keyboardk4xKeyOk", 78},
+    {"Keyboardk4xKeyCLR", 79},      {"Keyboardk4xKeyVolUp", 80},   {"Keyboardk4xKeyVolDown", 81},
+    {"Keyboardk4xKeyCamera", 82},   {"Keyboardk4xKeyMic", 83},     {"Keyboardk4xKeyFn", 84},
+    {"Keyboardk4xKeySym", 85},      {"Keyboardk4xKeyAccept", 86},  {"Keyboardk4xKeyEnd", 87},
+    {"Keyboardk4xKeyHomePage", 88}, {"Keyboardk4xKeyButton1", 89}, {"Keyboardk4xKeyButton2", 90},
+    {"Keyboardk4xKeyButton3", 91},  {"Keyboardk4xKeyButton4", 92}, {"Keyboardk4xKeyButton5", 93},
+    {"Keyboardk4xKeyButton6", 94},  {"Keyboardk4xKeyButton7", 95}, {"Keyboardk4xKeyButton8", 96},
 };
 const u32 kFixedEntries = 99;
 
@@ -49,7 +49,8 @@ void CheckMap()
         k4xKeyboardMapScanCode(code, &n);
         total += n;
     }
-    FUZZ_CHECK(total == kFixedEntries + sizeof kBindings / sizeof kBindings[0], "%u entries in the map", total);
+    FUZZ_CHECK(total == kFixedEntries + sizeof kBindings / sizeof kBindings[0], "%u entries in the map",
+               total);
     for (const auto& b : kBindings) {
         s32 code = k4xKeyboardPCKeyScanCode(k4xEmulatorPrefGetString(b.preference));
         u32 at = code >= 0 ? (u32)code : 0;

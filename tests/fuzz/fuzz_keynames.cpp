@@ -17,14 +17,15 @@ namespace {
 std::map<std::string, k4xKey> Names()
 {
     std::map<std::string, k4xKey> m = {
-        {"Esc", 1}, {"Tab", 2}, {"Backspace", 3}, {"Enter", 4}, {"Shift", 5}, {"Control", 6},
-        {"Space", 8}, {"Left", 9}, {"Up", 10}, {"Right", 11}, {"Down", 12}, {"NumPadPlus", 69},
-        {"NumPadMinus", 70}, {"NumPadEnter", 71}, {"RSK", 72}, {"LSK", 73}, {"LS", 74}, {"RS", 75},
-        {"Hash", 76}, {"Star", 77}, {"At", 125}, {"Ok", 78}, {"CLR", 79}, {"VolUp", 80},
-        {"VolDown", 81}, {"Camera", 82}, {"Mic", 83}, {"Fn", 84}, {"Sym", 85}, {"Accept", 86},
-        {"End", 87}, {"HomePage", 88}, {"Home", 119}, {"Back", 126}, {"Menu", 127}, {"Search", 128},
-        {"F10", 58}, {"F11", 97}, {"F12", 98}, {"Alt", 99}, {"Period", 105}, {"Comma", 104},
-        {"Minus", 113}};
+        {"Esc", 1},      {"Tab", 2},         {"Backspace", 3},    {"Enter", 4},        {"Shift", 5},
+        {"Control", 6},  {"Space", 8},       {"Left", 9},         {"Up", 10},          {"Right", 11},
+        {"Down", 12},    {"NumPadPlus", 69}, {"NumPadMinus", 70}, {"NumPadEnter", 71}, {"RSK", 72},
+        {"LSK", 73},     {"LS", 74},         {"RS", 75},          {"Hash", 76},        {"Star", 77},
+        {"At", 125},     {"Ok", 78},         {"CLR", 79},         {"VolUp", 80},       {"VolDown", 81},
+        {"Camera", 82},  {"Mic", 83},        {"Fn", 84},          {"Sym", 85},         {"Accept", 86},
+        {"End", 87},     {"HomePage", 88},   {"Home", 119},       {"Back", 126},       {"Menu", 127},
+        {"Search", 128}, {"F10", 58},        {"F11", 97},         {"F12", 98},         {"Alt", 99},
+        {"Period", 105}, {"Comma", 104},     {"Minus", 113}};
     char name[16];
     for (int i = 1; i <= 9; ++i) {
         snprintf(name, sizeof name, "F%d", i);

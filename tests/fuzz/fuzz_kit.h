@@ -16,7 +16,10 @@
 #include "k4xemulator_settings.h"
 
 // The kit's profiles folder in the source tree.
-inline std::string FuzzProfilesFolder() { return std::string(K4X_FUZZ_SOURCE_DIR) + "/k4x/emulator/profiles"; }
+inline std::string FuzzProfilesFolder()
+{
+    return std::string(K4X_FUZZ_SOURCE_DIR) + "/k4x/emulator/profiles";
+}
 
 // Both stores as the kit's schemas define them (profiles included).
 // Loading a file changes values unmarked: after one, restore them all.

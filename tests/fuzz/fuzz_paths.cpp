@@ -32,13 +32,15 @@ void CheckNormalise(const std::string& path)
     FUZZ_CHECK(out.size() <= path.size() || (path.empty() && out.empty()) || out == "." || out == "/",
                "\"%s\" grew to \"%s\"", path.c_str(), out.c_str());
     for (char c : out)
-        FUZZ_CHECK(c != '\\' && !(c >= 'A' && c <= 'Z'), "\"%s\" normalised to \"%s\"", path.c_str(), out.c_str());
+        FUZZ_CHECK(c != '\\' && !(c >= 'A' && c <= 'Z'), "\"%s\" normalised to \"%s\"", path.c_str(),
+                   out.c_str());
     size_t scheme = out.find("://");
     std::string part = scheme == std::string::npos ? out : out.substr(scheme + 3);
     FUZZ_CHECK(part.find("//") == std::string::npos, "a run of '/' in \"%s\"", out.c_str());
     FUZZ_CHECK(part.find("/./") == std::string::npos && part.compare(0, 2, "./") != 0,
                "a '.' element in \"%s\"", out.c_str());
-    FUZZ_CHECK(QzPathHasScheme(out.c_str()) == (scheme != std::string::npos), "scheme of \"%s\"", out.c_str());
+    FUZZ_CHECK(QzPathHasScheme(out.c_str()) == (scheme != std::string::npos), "scheme of \"%s\"",
+               out.c_str());
 }
 
 void CheckParts(const std::string& path, const std::string& part, unsigned sizeByte)
@@ -74,7 +76,8 @@ void CheckParts(const std::string& path, const std::string& part, unsigned sizeB
     char* ext = (char*)malloc(path.size() + 1);
     QzPathGetExtension(path.c_str(), ext);
     size_t dot = path.rfind('.');
-    FUZZ_CHECK(strcmp(ext, dot == std::string::npos ? "" : path.c_str() + dot + 1) == 0, "extension \"%s\"", ext);
+    FUZZ_CHECK(strcmp(ext, dot == std::string::npos ? "" : path.c_str() + dot + 1) == 0, "extension \"%s\"",
+               ext);
     free(ext);
 
     char* stripped = Copy(path);

@@ -61,15 +61,16 @@ void CheckSame(k4xEmulatorSettings& a, k4xEmulatorSettings& b)
         const k4xEmulatorSetting& x = kv.second;
         const k4xEmulatorSetting& y = it->second;
         FUZZ_CHECK(x.type == y.type, "%s: type %d read back as %d", kv.first.c_str(), x.type, y.type);
-        FUZZ_CHECK(x.value == y.value, "%s: value \"%s\" read back as \"%s\"", kv.first.c_str(), x.value.c_str(),
-                   y.value.c_str());
+        FUZZ_CHECK(x.value == y.value, "%s: value \"%s\" read back as \"%s\"", kv.first.c_str(),
+                   x.value.c_str(), y.value.c_str());
         FUZZ_CHECK(x.def == y.def, "%s: default \"%s\" read back as \"%s\"", kv.first.c_str(), x.def.c_str(),
                    y.def.c_str());
         FUZZ_CHECK(x.allowed == y.allowed, "%s: allowed list of %zu read back as %zu items", kv.first.c_str(),
                    x.allowed.size(), y.allowed.size());
         bool ranged = x.min != x.max && (x.type == K4X_SETTING_INT || x.type == K4X_SETTING_FLOAT);
         if (ranged)
-            FUZZ_CHECK(Range(x.min) == Range(y.min) && Range(x.max) == Range(y.max), "%s: range", kv.first.c_str());
+            FUZZ_CHECK(Range(x.min) == Range(y.min) && Range(x.max) == Range(y.max), "%s: range",
+                       kv.first.c_str());
     }
 }
 
@@ -125,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(k4xEmulatorSettingsWrite(&back, again.c_str()) == 0, "second write failed");
     FUZZ_CHECK(FuzzReadFile(written) == FuzzReadFile(again), "writing what was read back gives other bytes");
 
-    FUZZ_CHECK(k4xEmulatorSettingsLoad(&store, written.c_str()) == 0 && !k4xEmulatorSettingsAnyChanged(&store),
-               "the written file changes the store it came from");
+    FUZZ_CHECK(
+        k4xEmulatorSettingsLoad(&store, written.c_str()) == 0 && !k4xEmulatorSettingsAnyChanged(&store),
+        "the written file changes the store it came from");
     return 0;
 }

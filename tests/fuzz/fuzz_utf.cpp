@@ -15,7 +15,10 @@
 
 namespace {
 
-unsigned Utf8Length(unsigned u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; }
+unsigned Utf8Length(unsigned u)
+{
+    return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+}
 
 // Well-formed UTF-8 of code points below 0x10000 (surrogate code points
 // included: the encoder writes each unit on its own).
@@ -110,7 +113,8 @@ void FromUtf8(const uint8_t* data, size_t size, unsigned sizeByte)
     u16* cut = (u16*)malloc(small * sizeof(u16));
     FUZZ_CHECK(QzUTF8ToUTF16(text, count, cut, small) == -1 || need == 0,
                "an output of %u units for %d took the whole text", small, need);
-    FUZZ_CHECK(small == 0 || memcmp(cut, whole.data(), small * sizeof(u16)) == 0, "the cut output is not the start");
+    FUZZ_CHECK(small == 0 || memcmp(cut, whole.data(), small * sizeof(u16)) == 0,
+               "the cut output is not the start");
     free(cut);
 
     if (ValidBmpUtf8(data, size)) {

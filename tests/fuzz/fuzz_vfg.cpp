@@ -40,32 +40,37 @@ s32 GetChar(void* context)
     return t->data[t->at++];
 }
 
-bool AtEnd(void* context) { return ((Text*)context)->end; }
+bool AtEnd(void* context)
+{
+    return ((Text*)context)->end;
+}
 
 void Read(const uint8_t* data, size_t size)
 {
     Text t = {data, size, 0, false};
     k4xConfigSource source = {GetChar, AtEnd, &t};
-    FUZZ_CHECK(k4xConfigReadSource(&source, "windows", "windows_generic", 42, "fuzz.vfg") == 0, "read failed");
+    FUZZ_CHECK(k4xConfigReadSource(&source, "windows", "windows_generic", 42, "fuzz.vfg") == 0,
+               "read failed");
 }
 
 void CheckStore()
 {
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     std::set<u32> hashes;
     for (u32 i = 0; i < s->entries.num_p; ++i) {
         const k4xConfigEntry& e = s->entries.p[i];
         FUZZ_CHECK(hashes.insert(e.hash).second, "two entries for hash %#x", (unsigned)e.hash);
-        FUZZ_CHECK(e.offset >= 0 && (u32)e.offset < s->m_Values.num_p, "offset %d of %u", (int)e.offset,
-                   (unsigned)s->m_Values.num_p);
-        const char* v = s->m_Values.p + e.offset;
-        const void* end = memchr(v, 0, s->m_Values.num_p - (u32)e.offset);
+        FUZZ_CHECK(e.offset >= 0 && (u32)e.offset < s->values.num_p, "offset %d of %u", (int)e.offset,
+                   (unsigned)s->values.num_p);
+        const char* v = s->values.p + e.offset;
+        const void* end = memchr(v, 0, s->values.num_p - (u32)e.offset);
         FUZZ_CHECK(end != nullptr, "value at %d not terminated in the pool", (int)e.offset);
         size_t n = strlen(v);
         FUZZ_CHECK(n <= 127, "a value of %zu characters", n);
         // Trimmed before the escapes: only an escaped tab or line feed ends it.
-        FUZZ_CHECK(n == 0 || !k4xConfigIsBlank((unsigned char)v[n - 1]) || v[n - 1] == '\t' || v[n - 1] == '\n',
-                   "value \"%s\" ends in a blank", v);
+        FUZZ_CHECK(
+            n == 0 || !k4xConfigIsBlank((unsigned char)v[n - 1]) || v[n - 1] == '\t' || v[n - 1] == '\n',
+            "value \"%s\" ends in a blank", v);
     }
 }
 
@@ -79,16 +84,16 @@ std::vector<Setting> StoredSettings()
 {
     static const char prefix[] = "Quorvex System/Configuration/";
     std::vector<Setting> out;
-    for (k4xMetric* m = k4xMetricsGetList()->head; m; m = m->m_ListNext) {
-        if (m->m_Name.compare(0, sizeof prefix - 1, prefix) != 0)
+    for (k4xMetric* m = k4xMetricsGetList()->head; m; m = m->listNext) {
+        if (m->name.compare(0, sizeof prefix - 1, prefix) != 0)
             continue;
-        std::string rest = m->m_Name.substr(sizeof prefix - 1);
+        std::string rest = m->name.substr(sizeof prefix - 1);
         size_t slash = rest.find('/');
         if (slash == std::string::npos || rest.find('/', slash + 1) != std::string::npos)
             continue;  // a '/' in the group or the name: no one place to split
-        Setting st{rest.substr(0, slash), rest.substr(slash + 1), m->m_Text};
-        if (m->m_Type == METRIC_INT)
-            st.value = std::to_string((long long)m->m_Current);
+        Setting st{rest.substr(0, slash), rest.substr(slash + 1), m->text};
+        if (m->type == METRIC_INT)
+            st.value = std::to_string((long long)m->current);
         out.push_back(st);
     }
     return out;

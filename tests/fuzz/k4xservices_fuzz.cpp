@@ -311,7 +311,7 @@ u128 MulMod(u128 x, u128 y, u128 m)
     return x * y % m;
 }
 
-} // namespace
+}  // namespace
 
 void k4xFuzzBigintArith(const uint8_t* data, size_t size)
 {
@@ -369,9 +369,10 @@ void k4xFuzzBigintArith(const uint8_t* data, size_t size)
         bint* A = FromBytes(rest, h, (data[0] & 2) != 0);
         bint* B = FromBytes(rest + h, n - h, (data[17] & 2) != 0);
         bint* product = bint_multiply(bint_copy(A), bint_copy(B));
-        FUZZ_CHECK(bint_compare(bint_copy(product), bint_multiply_schoolbook(bint_copy(A), bint_copy(B))) == 0);
-        FUZZ_CHECK(bint_compare(bint_subtract(bint_add(bint_copy(A), bint_copy(B)), bint_copy(B)), bint_copy(A)) ==
+        FUZZ_CHECK(bint_compare(bint_copy(product), bint_multiply_schoolbook(bint_copy(A), bint_copy(B))) ==
                    0);
+        FUZZ_CHECK(bint_compare(bint_subtract(bint_add(bint_copy(A), bint_copy(B)), bint_copy(B)),
+                                bint_copy(A)) == 0);
         if (!bint_is_zero(bint_copy(B))) {
             FUZZ_CHECK(bint_compare(bint_divide(bint_copy(product), bint_copy(B)), bint_copy(A)) == 0);
             FUZZ_CHECK(bint_is_zero(bint_rem(bint_copy(product), bint_copy(B))));

@@ -187,7 +187,8 @@ void Files(u32 iteration)
     }
     k4xFileClose(f);
     f = k4xFileOpen(name, "rb");
-    if (f == NULL || k4xFileRead(back, 1, n, f) != n || memcmp(data, back, n) != 0 || k4xFileSeek(f, 0, 0) != 0)
+    if (f == NULL || k4xFileRead(back, 1, n, f) != n || memcmp(data, back, n) != 0 ||
+        k4xFileSeek(f, 0, 0) != 0)
         Fail("read back");
     if (f != NULL)
         k4xFileClose(f);
@@ -208,7 +209,8 @@ void Settings()
 {
     char value[256];
     int n;
-    if (k4xConfigGetString("commandline", "soakRuns", value) != 0 || k4xConfigGetInt("commandline", "soakRuns", &n) != 0)
+    if (k4xConfigGetString("commandline", "soakRuns", value) != 0 ||
+        k4xConfigGetInt("commandline", "soakRuns", &n) != 0)
         Fail("settings");
     (void)k4xDeviceGetInt(K4X_DEVICE_FREE_RAM);
     (void)k4xDeviceGetString(K4X_DEVICE_ID);
@@ -230,7 +232,7 @@ void Callbacks(u32 iteration)
 bool Unpacked(const u8* data, u32 from, u32 n)
 {
     for (u32 i = 0; i < n; ++i)
-        if (data[i] != (u8)"soak "[(from + i) % 5])
+        if (data[i] != (u8) "soak "[(from + i) % 5])
             return false;
     return true;
 }
@@ -295,7 +297,8 @@ void Sockets(u32 iteration)
         while (seen == 0 && k4xTimerGetMs() < until)
             k4xDeviceYield(1);
         k4xInetAddress from;
-        if (seen == 0 || k4xSocketRecvFrom(u, back, sizeof back, 0, &from) != n || memcmp(out, back, (size_t)n) != 0)
+        if (seen == 0 || k4xSocketRecvFrom(u, back, sizeof back, 0, &from) != n ||
+            memcmp(out, back, (size_t)n) != 0)
             Fail("socket receive");
     }
     k4xSocketClose(u);

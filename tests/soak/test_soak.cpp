@@ -56,20 +56,23 @@ struct SoakRun {
         CreateDirectoryA((dir / "MiniDump.dmp").c_str(), NULL);  // a fault's dump takes a minute under Wine
         ASSERT_TRUE(InstallLauncher(dir));
         CreateDirectoryA(data.c_str(), NULL);
-        ASSERT_TRUE(CopyFileTo(JoinPath(JoinPath(BinDir(), "soakapps"), "soak_app.k86"), JoinPath(data, "soak_app.k86")));
+        ASSERT_TRUE(CopyFileTo(JoinPath(JoinPath(BinDir(), "soakapps"), "soak_app.k86"),
+                               JoinPath(data, "soak_app.k86")));
         ASSERT_TRUE(WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n"));
         std::string args = "--dll=" + JoinPath(data, "soak_app.k86") + " --data=" + data +
                            " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1 " + settings;
         Process p;
         ASSERT_TRUE(p.Start(JoinPath(dir.Path(), "QuorvexSystem.exe"), args, dir / "work"));
         DWORD start = GetTickCount();
-        while (WaitForSingleObject(p.Handle(), sampleMs) == WAIT_TIMEOUT && GetTickCount() - start < timeoutMs) {
+        while (WaitForSingleObject(p.Handle(), sampleMs) == WAIT_TIMEOUT &&
+               GetTickCount() - start < timeoutMs) {
             // Private bytes are the commit charge (PagefileUsage, which is
             // what Wine fills in; PrivateUsage is the same on Windows).
             PROCESS_MEMORY_COUNTERS m{};
             long handles = SoakHandleCount(p.Id());
             if (GetProcessMemoryInfo(p.Handle(), &m, sizeof m) && handles >= 0)
-                samples.push_back({(GetTickCount() - start) / 1000.0, (double)m.PagefileUsage, (double)handles});
+                samples.push_back(
+                    {(GetTickCount() - start) / 1000.0, (double)m.PagefileUsage, (double)handles});
         }
         // The last samples may fall into the shutdown, which frees much.
         double ended = (GetTickCount() - start) / 1000.0;
@@ -89,12 +92,12 @@ struct SoakRun {
             int run = -1;
             long a, b, c, d, e;
             char first[160] = "";
-            if (sscanf(line.c_str(), "start %d free=%ld handles=%ld files=%ld sockets=%ld streams=%ld", &run, &a, &b,
-                       &c, &d, &e) == 6) {
+            if (sscanf(line.c_str(), "start %d free=%ld handles=%ld files=%ld sockets=%ld streams=%ld", &run,
+                       &a, &b, &c, &d, &e) == 6) {
                 lines[run].free = a, lines[run].handles = b, lines[run].files = c;
                 lines[run].sockets = d, lines[run].streams = e;
-            } else if (sscanf(line.c_str(), "end %d iterations=%ld timers=%ld errors=%ld %159[^\n]", &run, &a, &b, &c,
-                              first) >= 4) {
+            } else if (sscanf(line.c_str(), "end %d iterations=%ld timers=%ld errors=%ld %159[^\n]", &run, &a,
+                              &b, &c, first) >= 4) {
                 lines[run].iterations = a, lines[run].timers = b, lines[run].errors = c;
                 lines[run].firstError = first;
             }
@@ -164,7 +167,8 @@ void Report(const std::string& what, const SoakRun& r, double privateSlope, doub
 // streams to open.
 void CheckRuns(const SoakRun& r, int runs)
 {
-    ASSERT_EQ((size_t)runs, r.lines.size()) << r.runs << r.trace.substr(r.trace.size() > 4000 ? r.trace.size() - 4000 : 0);
+    ASSERT_EQ((size_t)runs, r.lines.size())
+        << r.runs << r.trace.substr(r.trace.size() > 4000 ? r.trace.size() - 4000 : 0);
     const RunLine& first = r.lines.begin()->second;
     for (const auto& kv : r.lines) {
         SCOPED_TRACE("run " + std::to_string(kv.first));
@@ -240,14 +244,16 @@ TEST(Soak, AThousandQueuedApplicationsRunInOneProcess)
         SoakRun r;
         // Every tenth faults; each leaves memory, a file, a timer and a
         // callback behind.
-        r.Run(std::string("--soakRuns=1000 --soakSeconds=0 --soakFaultEvery=10 --k4x:StackSwitch=") + stackSwitch,
+        r.Run(std::string("--soakRuns=1000 --soakSeconds=0 --soakFaultEvery=10 --k4x:StackSwitch=") +
+                  stackSwitch,
               900000);
         ASSERT_TRUE(r.result.finished);
         CheckRuns(r, 1000);
         // The private bytes swing by megabytes with each load and unload:
         // reported, not judged; the heaps and the handles are.
         Report(std::string("1000 queued applications, StackSwitch ") + stackSwitch, r,
-               SlopePerMinute(r.samples, 60.0, &Sample::privateBytes), SlopePerMinute(r.samples, 60.0, &Sample::handles));
+               SlopePerMinute(r.samples, 60.0, &Sample::privateBytes),
+               SlopePerMinute(r.samples, 60.0, &Sample::handles));
         // No handle left open: after the first fault (which loads what a
         // crash log needs once) every run starts with as many as the next.
         ExpectSameHandles(r, 10);
