@@ -483,6 +483,7 @@ int k4xExecDoExecuteLoop(void)
     // Kept here: the device globals are zeroed by the next set-up.
     u8 lastExit = 0;
     u8 lastSignal = 0;
+    u32 heapUsed = 0, heapFree = 0;
     bool first = true;
     while (k4xExecStackCount() > 0) {
         k4xExecStackDump();
@@ -492,6 +493,9 @@ int k4xExecDoExecuteLoop(void)
         snprintf(root, sizeof root, "%s", k4xExecStackTopRoot());
         if (!first && k4xExecDoInit(root) != 0)
             return 0;
+        // Traced once the trace is up again: what the last run left.
+        if (!first)
+            QZ_TRACE(LOADER, ("loader heap after the last run: %u bytes used, %u free", heapUsed, heapFree));
         first = false;
         k4xExecHandle* handle = k4xExecLoadApp(path);
         if (handle == NULL) {
@@ -527,6 +531,7 @@ int k4xExecDoExecuteLoop(void)
         g_k4xLoaderGlobals.current = NULL;
         k4xExecTerminate();
         QZ_TRACE(LOADER, ("finished running K4X %p [rtn=%d signal=%d]", handle, lastExit, lastSignal));
+        k4xMemoryLoaderStats(&heapUsed, &heapFree);
     }
     QZ_TRACE(LOADER, ("execute loop done: %d", (s8)lastExit));
     return (s8)lastExit;
