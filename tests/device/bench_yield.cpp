@@ -45,6 +45,17 @@ int main()
         sink = sink + k4xTimerGetMsInternal();
     QueryPerformanceCounter(&t1);
     printf("clock read alone: %.1f ns\n", (double)(t1.QuadPart - t0.QuadPart) * 1e9 / (double)f.QuadPart / n);
+
+    // The host counter alone, what any ms clock of the same accuracy costs.
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < n; ++i) {
+        QueryPerformanceCounter(&c);
+        sink = sink + (u64)c.QuadPart;
+    }
+    QueryPerformanceCounter(&t1);
+    printf("counter read alone: %.1f ns\n",
+           (double)(t1.QuadPart - t0.QuadPart) * 1e9 / (double)f.QuadPart / n);
     b.Down();
     return 0;
 }

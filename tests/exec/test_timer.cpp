@@ -1,10 +1,13 @@
 // The timer service: the clock, the 32 timers, firing order and the gate.
+#include <windows.h>
+
 #include "exec_fixture.h"
 
 #include <thread>
 
 #include "k4xerror.h"
 #include "k4xtimer.h"
+#include "k4xtimer_counter.h"
 
 using namespace exectest;
 
@@ -154,6 +157,38 @@ TEST_F(TimerTest, ClockPropertiesAndTheGate)
     ASSERT_EQ(k4xDeviceInit(K4X_DEVICE_INIT_TIMER), 0);
     EXPECT_GE(k4xTimerGetMs(), before);
     EXPECT_EQ(g_k4xDeviceGlobals.lastFullYieldMs <= k4xTimerGetMs(), true);
+}
+
+TEST_F(TimerTest, CountsBecomeMillisecondsExactlyOverTheWholeRange)
+{
+    // The quotient the clock has always given, by long division.
+    auto reference = [](u64 c, u64 f) { return (c / f) * 1000 + (c % f) * 1000 / f; };
+    const u64 frequencies[] = {10000000, 1000, 3000000000ull, 2399987000ull, 3579545, 14318180, 999};
+    for (u64 f : frequencies) {
+        k4xCounterScale s = k4xCounterScaleMake(f);
+        const u64 perMs = f / 1000 ? f / 1000 : 1;
+        std::vector<u64> counts = {0, 1, perMs - 1, perMs, perMs + 1, ~(u64)0, ~(u64)0 - 1, 1ull << 63};
+        // Each side of a millisecond's edge, over the range a counter reaches.
+        for (u64 c = 7; c < (1ull << 62); c = c * 3 + 1) {
+            u64 edge = c - c % perMs;
+            counts.insert(counts.end(), {edge, edge - 1, edge + perMs - 1, c});
+        }
+        for (u64 c : counts)
+            ASSERT_EQ(k4xCounterToMs(&s, c), reference(c, f)) << "counter " << c << " at " << f << " Hz";
+    }
+
+    // The raw clock is the counter read between two others, in ms, also
+    // once it answers from what it read last (after a tenth of a second).
+    LARGE_INTEGER f, before, after;
+    QueryPerformanceFrequency(&f);
+    const u64 end = k4xTimerGetRawMs_platform() + 300;
+    for (u64 raw = 0; raw < end;) {
+        QueryPerformanceCounter(&before);
+        raw = k4xTimerGetRawMs_platform();
+        QueryPerformanceCounter(&after);
+        ASSERT_GE(raw, reference((u64)before.QuadPart, (u64)f.QuadPart));
+        ASSERT_LE(raw, reference((u64)after.QuadPart, (u64)f.QuadPart));
+    }
 }
 
 TEST_F(TimerTest, OtherThreadsReadingTheClockRaiseNoBackwardsAssertion)
