@@ -63,21 +63,27 @@ struct Compute16 {
 // are built in 16-bit lanes (blue and green, red and the 0xFF top) and
 // interleaved, half the operations of the 32-bit form (SSE2 where the
 // target has it).
+#ifdef __SSE2__
+// Eight RGB565 pixels to eight RGB888 ones, stored at out.
+inline void Expand565(__m128i v, u8* out)
+{
+    const __m128i blue = _mm_set1_epi16(0xF8), green = _mm_set1_epi16((short)0xFC00);
+    const __m128i top = _mm_set1_epi16((short)0xFF00);
+    __m128i lo =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 3), blue), _mm_and_si128(_mm_slli_epi16(v, 5), green));
+    __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 8), blue), top);
+    _mm_storeu_si128((__m128i*)out, _mm_unpacklo_epi16(lo, hi));
+    _mm_storeu_si128((__m128i*)(out + 16), _mm_unpackhi_epi16(lo, hi));
+}
+#endif
+
 template <>
 struct Compute16<K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888> {
     static inline void Run(const u16* in, u32* out)
     {
 #ifdef __SSE2__
-        const __m128i blue = _mm_set1_epi16(0xF8), green = _mm_set1_epi16((short)0xFC00);
-        const __m128i top = _mm_set1_epi16((short)0xFF00);
-        for (u32 i = 0; i < 16; i += 8) {
-            __m128i v = _mm_loadu_si128((const __m128i*)(in + i));
-            __m128i lo = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 3), blue),
-                                      _mm_and_si128(_mm_slli_epi16(v, 5), green));
-            __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 8), blue), top);
-            _mm_storeu_si128((__m128i*)(out + i), _mm_unpacklo_epi16(lo, hi));
-            _mm_storeu_si128((__m128i*)(out + i + 4), _mm_unpackhi_epi16(lo, hi));
-        }
+        for (u32 i = 0; i < 16; i += 8)
+            Expand565(_mm_loadu_si128((const __m128i*)(in + i)), (u8*)(out + i));
 #else
         u16 lo[16], hi[16];
 #pragma GCC unroll 16
@@ -240,24 +246,120 @@ int Normal(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
 
 // Turns: tiles keep the column walks of the source within a few cache
 // lines. Destination (x, y) reads the source pixel at start + y * across +
-// x * along.
+// x * along; this fills the destination's columns x0..x1, rows y0..y1.
+const u32 kTile = 64;
+
+template <k4xPixelType S, k4xPixelType D>
+void Turn(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, intptr_t start, intptr_t along,
+          intptr_t across, u32 x0, u32 x1, u32 y0, u32 y1)
+{
+    const u8* s = (const u8*)src->pixels + start;
+    u8* d = (u8*)dst->pixels;
+    for (u32 ty = y0; ty < y1; ty += kTile) {
+        u32 ty1 = ty + kTile < y1 ? ty + kTile : y1;
+        for (u32 tx = x0; tx < x1; tx += kTile) {
+            u32 n = tx + kTile < x1 ? kTile : x1 - tx;
+            for (u32 y = ty; y < ty1; ++y)
+                ConvertRow<S, D>(s + (intptr_t)y * across + (intptr_t)tx * along, along,
+                                 d + (intptr_t)y * Pitch(dst) + tx * Pair<S, D>::kDstBytes, n);
+        }
+    }
+}
+
 template <k4xPixelType S, k4xPixelType D>
 void Turn(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, intptr_t start, intptr_t along,
           intptr_t across)
 {
-    const u32 kTile = 32;
-    const u8* s = (const u8*)src->pixels + start;
-    u8* d = (u8*)dst->pixels;
-    for (u32 y0 = 0; y0 < dst->height; y0 += kTile) {
-        u32 y1 = y0 + kTile < dst->height ? y0 + kTile : dst->height;
-        for (u32 x0 = 0; x0 < dst->width; x0 += kTile) {
-            u32 n = x0 + kTile < dst->width ? kTile : dst->width - x0;
-            for (u32 y = y0; y < y1; ++y)
-                ConvertRow<S, D>(s + (intptr_t)y * across + (intptr_t)x0 * along, along,
-                                 d + (intptr_t)y * Pitch(dst) + x0 * Pair<S, D>::kDstBytes, n);
+    Turn<S, D>(src, dst, start, along, across, 0, dst->width, 0, dst->height);
+}
+
+#ifdef __SSE2__
+// RGB565 to RGB888 quarter turns in 8 x 8 blocks: eight source rows of
+// eight pixels each loaded whole, transposed in registers, and each
+// transposed row expanded and stored as a destination row; the columns
+// and rows short of a whole block take the row walk. Clockwise,
+// destination (x, y) is source (y, h - 1 - x); counter-clockwise it is
+// source (w - 1 - y, x).
+void TurnBlocks565(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, bool clockwise)
+{
+    const intptr_t sp = Pitch(src), dp = Pitch(dst);
+    const u8* base = (const u8*)src->pixels;
+    u8* out = (u8*)dst->pixels;
+    const u32 bw = dst->width & ~7u, bh = dst->height & ~7u;
+    for (u32 ty = 0; ty < bh; ty += kTile) {
+        u32 ty1 = ty + kTile < bh ? ty + kTile : bh;
+        for (u32 tx = 0; tx < bw; tx += kTile) {
+            u32 tx1 = tx + kTile < bw ? tx + kTile : bw;
+            for (u32 y0 = ty; y0 < ty1; y0 += 8)
+                for (u32 x0 = tx; x0 < tx1; x0 += 8) {
+                    // Row i of the block: the source pixels of destination
+                    // column x0 + i, in destination-row order (reversed
+                    // counter-clockwise, handled at the stores).
+                    const u8* s0;
+                    intptr_t step;
+                    if (clockwise) {
+                        s0 = base + (intptr_t)(src->height - 1 - x0) * sp + (intptr_t)y0 * 2;
+                        step = -sp;
+                    } else {
+                        s0 = base + (intptr_t)x0 * sp + (intptr_t)(src->width - 8 - y0) * 2;
+                        step = sp;
+                    }
+                    const __m128i r0 = _mm_loadu_si128((const __m128i*)s0);
+                    const __m128i r1 = _mm_loadu_si128((const __m128i*)(s0 + step));
+                    const __m128i r2 = _mm_loadu_si128((const __m128i*)(s0 + 2 * step));
+                    const __m128i r3 = _mm_loadu_si128((const __m128i*)(s0 + 3 * step));
+                    const __m128i r4 = _mm_loadu_si128((const __m128i*)(s0 + 4 * step));
+                    const __m128i r5 = _mm_loadu_si128((const __m128i*)(s0 + 5 * step));
+                    const __m128i r6 = _mm_loadu_si128((const __m128i*)(s0 + 6 * step));
+                    const __m128i r7 = _mm_loadu_si128((const __m128i*)(s0 + 7 * step));
+                    // Pairs of rows interleaved (columns 0-3 and 4-7), then
+                    // quads (column pairs), then the eight rows of a column.
+                    const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
+                    const __m128i a2 = _mm_unpacklo_epi16(r2, r3), a3 = _mm_unpackhi_epi16(r2, r3);
+                    const __m128i a4 = _mm_unpacklo_epi16(r4, r5), a5 = _mm_unpackhi_epi16(r4, r5);
+                    const __m128i a6 = _mm_unpacklo_epi16(r6, r7), a7 = _mm_unpackhi_epi16(r6, r7);
+                    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+                    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+                    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+                    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+                    // Column j goes to destination row y0 + j (clockwise) or
+                    // y0 + 7 - j.
+                    u8* o = out + (intptr_t)x0 * 4;
+                    intptr_t rowStep = dp;
+                    if (clockwise) {
+                        o += (intptr_t)y0 * dp;
+                    } else {
+                        o += (intptr_t)(y0 + 7) * dp;
+                        rowStep = -dp;
+                    }
+                    Expand565(_mm_unpacklo_epi64(b0, b4), o);
+                    Expand565(_mm_unpackhi_epi64(b0, b4), o + rowStep);
+                    Expand565(_mm_unpacklo_epi64(b1, b5), o + 2 * rowStep);
+                    Expand565(_mm_unpackhi_epi64(b1, b5), o + 3 * rowStep);
+                    Expand565(_mm_unpacklo_epi64(b2, b6), o + 4 * rowStep);
+                    Expand565(_mm_unpackhi_epi64(b2, b6), o + 5 * rowStep);
+                    Expand565(_mm_unpacklo_epi64(b3, b7), o + 6 * rowStep);
+                    Expand565(_mm_unpackhi_epi64(b3, b7), o + 7 * rowStep);
+                }
         }
     }
+    // What is short of a whole block: the columns right of bw over every
+    // row, the rows below bh under the blocks.
+    intptr_t start, along, across;
+    if (clockwise) {
+        start = (intptr_t)(src->height - 1) * sp;
+        along = -sp;
+        across = 2;
+    } else {
+        start = (intptr_t)(src->width - 1) * 2;
+        along = sp;
+        across = -2;
+    }
+    Turn<K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888>(src, dst, start, along, across, bw, dst->width, 0,
+                                                     dst->height);
+    Turn<K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888>(src, dst, start, along, across, 0, bw, bh, dst->height);
 }
+#endif
 
 template <k4xPixelType S, k4xPixelType D>
 int Rot90(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
@@ -268,6 +370,12 @@ int Rot90(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
         return 1;
     if (src->width == 0 || src->height == 0)
         return 0;
+#ifdef __SSE2__
+    if constexpr (S == K4X_PIXELTYPE_RGB565 && D == K4X_PIXELTYPE_RGB888) {
+        TurnBlocks565(src, dst, true);
+        return 0;
+    }
+#endif
     const intptr_t P = Pitch(src), B = Pair<S, D>::kSrcBytes;
     Turn<S, D>(src, dst, (intptr_t)(src->height - 1) * P, -P, B);
     return 0;
@@ -302,6 +410,12 @@ int Rot270(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
         return 1;
     if (src->width == 0 || src->height == 0)
         return 0;
+#ifdef __SSE2__
+    if constexpr (S == K4X_PIXELTYPE_RGB565 && D == K4X_PIXELTYPE_RGB888) {
+        TurnBlocks565(src, dst, false);
+        return 0;
+    }
+#endif
     const intptr_t P = Pitch(src), B = Pair<S, D>::kSrcBytes;
     Turn<S, D>(src, dst, (intptr_t)(src->width - 1) * B, P, -B);
     return 0;

@@ -1,5 +1,5 @@
 // Copy-up figures: RGB565 to the window's 32-bit format through k4xCopyup,
-// NORMAL and ROT90, against a plain memcpy of the destination bytes.
+// NORMAL, ROT90 and ROT270, against a plain memcpy of the destination bytes.
 // Run a release build: bench_copyup [seconds per case]
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,12 +40,12 @@ int main(int argc, char** argv)
     printf("%-10s %-7s %12s %12s %8s\n", "size", "dir", "copyup Gpx/s", "memcpy Gpx/s", "ratio");
     for (const auto& s : sizes) {
         u32 w = s[0], h = s[1];
-        for (u32 dir = 0; dir < 2; ++dir) {
+        for (u32 dir : {0u, 1u, 3u}) {
             std::vector<u16> srcPixels((size_t)w * h);
             for (size_t i = 0; i < srcPixels.size(); ++i)
                 srcPixels[i] = (u16)(i * 2654435761u >> 7);
             k4xSurfaceBuffer src = {w, h, w * 2, K4X_PIXELTYPE_RGB565, srcPixels.data()};
-            u32 dw = dir ? h : w, dh = dir ? w : h;
+            u32 dw = dir ? h : w, dh = dir ? w : h;  // every case but NORMAL turns a quarter
             std::vector<u32> dstPixels((size_t)dw * dh);
             std::vector<u32> copy((size_t)dw * dh);
             k4xSurfaceBuffer dst = {dw, dh, dw * 4, K4X_PIXELTYPE_RGB888, dstPixels.data()};
@@ -54,7 +54,11 @@ int main(int argc, char** argv)
             double m = Rate([&] { memcpy(copy.data(), dstPixels.data(), copy.size() * 4); }, pixels, seconds);
             char size[32];
             snprintf(size, sizeof size, "%ux%u", w, h);
-            printf("%-10s %-7s %12.3f %12.3f %8.2f\n", size, dir ? "ROT90" : "NORMAL", c, m, m / c);
+            printf("%-10s %-7s %12.3f %12.3f %8.2f\n", size,
+                   dir == 0   ? "NORMAL"
+                   : dir == 1 ? "ROT90"
+                              : "ROT270",
+                   c, m, m / c);
         }
     }
     return 0;

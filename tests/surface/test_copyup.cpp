@@ -164,14 +164,16 @@ struct SizeCase {
 };
 
 const SizeCase kSizes[] = {
-    {17, 9, 17, 9, 0, 0},   // same size, odd, tight rows
-    {33, 5, 33, 5, 3, 1},   // same size, more than 16 per row, padding
-    {1, 1, 1, 1, 1, 0},     // a single pixel
-    {7, 3, 14, 6, 0, 2},    // exactly double
-    {100, 4, 30, 3, 0, 0},  // shrink
-    {5, 6, 13, 11, 2, 1},   // non-integer enlargement
-    {3, 2, 1000, 3, 0, 0},  // rounding up the step would sample past the row
-    {1, 1, 4, 3, 0, 0},     // one pixel to many
+    {17, 9, 17, 9, 0, 0},    // same size, odd, tight rows
+    {33, 5, 33, 5, 3, 1},    // same size, more than 16 per row, padding
+    {21, 35, 21, 35, 2, 3},  // several 8 x 8 blocks, both remainders, padding
+    {70, 67, 70, 67, 1, 2},  // more than one tile each way
+    {1, 1, 1, 1, 1, 0},      // a single pixel
+    {7, 3, 14, 6, 0, 2},     // exactly double
+    {100, 4, 30, 3, 0, 0},   // shrink
+    {5, 6, 13, 11, 2, 1},    // non-integer enlargement
+    {3, 2, 1000, 3, 0, 0},   // rounding up the step would sample past the row
+    {1, 1, 4, 3, 0, 0},      // one pixel to many
 };
 
 class CopyupTest : public ::testing::Test {
