@@ -396,6 +396,25 @@ int k4xStackSwitchThunkEnter(bool lock, void* function)
     return modeFor(self);
 }
 
+void* k4xStackSwitchThunkEnterForStack(bool lock, void* function)
+{
+    return k4xStackSwitchThunkEnter(lock, function) == 0 ? k4xStackSwitchLoaderStackIfSet() : NULL;
+}
+
+void* k4xStackSwitchLoaderEnter(void* gameStack)
+{
+    k4xStackSwitchEnterLoader();
+    void* previous = ss()->gameStack;
+    ss()->gameStack = gameStack;
+    return previous;
+}
+
+void k4xStackSwitchLoaderLeave(void* previousGameStack)
+{
+    ss()->gameStack = previousGameStack;
+    k4xStackSwitchLeaveLoader();
+}
+
 void k4xEntryApiLeave(bool lock, void* function)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;

@@ -79,6 +79,15 @@ void k4xEntryApiLeave(bool lock, void* function);
 void k4xEntryCallbackEnter(void);
 // What the entry stub calls: k4xEntryApiEnter, then the mode.
 int k4xStackSwitchThunkEnter(bool lock, void* function);
+// The same, answering with the runtime stack to switch to, or null to
+// call directly (the x86-64 stub's one call).
+void* k4xStackSwitchThunkEnterForStack(bool lock, void* function);
+// A switched call's steps onto and off the runtime stack:
+// k4xStackSwitchEnterLoader, then the game stack becomes gameStack and the
+// previous one is returned; and back, the previous game stack again, then
+// k4xStackSwitchLeaveLoader.
+void* k4xStackSwitchLoaderEnter(void* gameStack);
+void k4xStackSwitchLoaderLeave(void* previousGameStack);
 void k4xEntryCallbackLeave(void);
 
 // The global API lock (taken only while the API-thread count is above 0).

@@ -111,10 +111,7 @@ k4xStackSwitchThunkEntry:
     movdqu %xmm3, 176(%rsp)
     movl %esi, %ecx
     movq %rbx, %rdx
-    call k4xStackSwitchThunkEnter
-    testl %eax, %eax
-    jnz 1f
-    call k4xStackSwitchLoaderStackIfSet
+    call k4xStackSwitchThunkEnterForStack
     testq %rax, %rax
     jz 1f
     movq %rax, %rcx                 # the runtime's stack
@@ -208,11 +205,9 @@ k4xStackSwitchRunOnLoader_platform:
     movq %r8, %rbx
     movq %r9, %rdi
     movq %rsi, 104(%rsp)
-    call k4xStackSwitchEnterLoader
-    call k4xStackSwitchGetGameStack
-    movq %rax, 96(%rsp)
     movq %r12, %rcx
-    call k4xStackSwitchSetGameStack
+    call k4xStackSwitchLoaderEnter
+    movq %rax, 96(%rsp)
     movq 40(%rsi), %rax
     movq %rax, 32(%rsp)
     movq 48(%rsi), %rax
@@ -241,8 +236,7 @@ k4xStackSwitchRunOnLoader_platform:
     movq %rax, 112(%rsp)
     movdqu %xmm0, 128(%rsp)
     movq 96(%rsp), %rcx
-    call k4xStackSwitchSetGameStack
-    call k4xStackSwitchLeaveLoader
+    call k4xStackSwitchLoaderLeave
     movq 112(%rsp), %rax
     movdqu 128(%rsp), %xmm0
     addq $160, %rsp
