@@ -1,5 +1,5 @@
 // The API functions of services that are not part of this build (sound,
-// media, camera, vibra, sensors). A service that is not there is
+// media, sensors). A service that is not there is
 // never initialised, so each
 // answers as its service does when it is not running: the error UNAVAIL
 // on its device and the failure value (1 for result codes, 0 for readings,
@@ -56,7 +56,6 @@ void k4xAccelerometerStop(void)
     Unavailable(K4X_DEVICE_ACCELEROMETER);
 }
 
-
 s32 k4xAudioGetInt(void)
 {
     Unavailable(K4X_DEVICE_AUDIO);
@@ -109,27 +108,6 @@ void k4xAudioStop(void)
 {
     Unavailable(K4X_DEVICE_AUDIO);
 }
-
-
-s32 k4xCameraGetInt(void)
-{
-    Unavailable(K4X_DEVICE_CAMERA);
-    return 0;
-}
-
-s32 k4xCameraStart(void)
-{
-    Unavailable(K4X_DEVICE_CAMERA);
-    return 1;
-}
-
-s32 k4xCameraStop(void)
-{
-    Unavailable(K4X_DEVICE_CAMERA);
-    return 1;
-}
-
-
 
 s32 k4xSoundChannelGetInt(void)
 {
@@ -211,31 +189,6 @@ void k4xSoundStopAllChannels(void)
 {
     Unavailable(K4X_DEVICE_SOUND);
 }
-
-
-s32 k4xVibraGetInt(void)
-{
-    Unavailable(K4X_DEVICE_VIBRA);
-    return 0;
-}
-
-s32 k4xVibraSetInt(void)
-{
-    Unavailable(K4X_DEVICE_VIBRA);
-    return 1;
-}
-
-void k4xVibraStop(void)
-{
-    Unavailable(K4X_DEVICE_VIBRA);
-}
-
-s32 k4xVibraVibrate(void)
-{
-    Unavailable(K4X_DEVICE_VIBRA);
-    return 1;
-}
-
 
 s32 k4xVideoGetInt(void)
 {

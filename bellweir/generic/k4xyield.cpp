@@ -10,6 +10,7 @@
 #include "k4xcallback.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xtimer.h"
+#include "k4xvibra.h"
 #include "qztrace.h"
 
 namespace {
@@ -160,7 +161,7 @@ void k4xDeviceYieldUpdate(u64 now)
     k4xSocketUpdate();
     // Video, audio and sound follow; not built yet.
     k4xKeyboardPollInput();
-    // Vibra next: not built yet.
+    k4xVibraUpdate();
     k4xSurfaceSaveWindowSettings();
     // The metrics graph and sound recording follow; not built yet.
 }

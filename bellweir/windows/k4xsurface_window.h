@@ -96,7 +96,6 @@ void k4xSurfaceSetDisplayMode(bool on, s32 width, s32 height);
 // Output.
 int  k4xSurfaceRenderOutput(s32 display, bool useDirtyRect);
 void k4xSurfacePresent(void);
-s32  k4xNDSSimulatorSelectDisplay(s32 display);
 
 // Skins.
 void k4xSkinLoad(const char* file);
