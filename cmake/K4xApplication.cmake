@@ -3,8 +3,15 @@
 # Builds NAME.k86: a library exporting _QzMain and QzMain (the kit's entry),
 # g_GameVersionMajor and g_GameVersionMinor, under exactly those names.
 # The application provides k4xAppMain().
+# The same file serves the simulator's own tree and the installed kit
+# (find_package(K4x), K4xConfig.cmake): everything it needs lies beside it,
+# and it links K4X_APP_LIBRARY, the kit's application library.
 set(K4X_APP_DEF ${CMAKE_CURRENT_LIST_DIR}/k4xapp.def)
 set(K4X_APP_VERSION_SRC ${CMAKE_CURRENT_LIST_DIR}/k4xapp_version.c)
+set(K4X_CHECK_PE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_pe.cmake)
+if(NOT DEFINED K4X_APP_LIBRARY)
+  set(K4X_APP_LIBRARY k4xapp)
+endif()
 
 function(k4x_add_application name)
   cmake_parse_arguments(A "" "VERSION_MAJOR;VERSION_MINOR;OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
@@ -17,7 +24,7 @@ function(k4x_add_application name)
   add_library(${name} SHARED ${A_SOURCES} ${K4X_APP_VERSION_SRC} ${K4X_APP_DEF})
   target_compile_definitions(${name} PRIVATE
     K4X_APP_VERSION_MAJOR=${A_VERSION_MAJOR} K4X_APP_VERSION_MINOR=${A_VERSION_MINOR})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} k4xapp)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} ${K4X_APP_LIBRARY})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".k86")
   if(A_OUTPUT_DIRECTORY)
     set_target_properties(${name} PROPERTIES
@@ -37,6 +44,6 @@ function(k4x_check_pe target)
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
-            -DMACHINE=${machine} "-DEXPORTS=${ARGN}" -P ${CMAKE_SOURCE_DIR}/cmake/check_pe.cmake
+            -DMACHINE=${machine} "-DEXPORTS=${ARGN}" -P ${K4X_CHECK_PE_SCRIPT}
     VERBATIM)
 endfunction()

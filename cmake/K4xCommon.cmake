@@ -63,3 +63,17 @@ function(k4x_deliver_file source relative)
   configure_file(${source} ${K4X_DIST_DIR}/${relative} COPYONLY)
   set_property(GLOBAL APPEND PROPERTY K4X_DIST_FILES "${relative}")
 endfunction()
+
+# k4x_install_deliverables(): `cmake --install` copies the deliverables'
+# folder, file by file from the one list, to the install prefix: the
+# simulator and the kit an application outside the tree builds with.
+function(k4x_install_deliverables)
+  get_property(files GLOBAL PROPERTY K4X_DIST_FILES)
+  foreach(f ${files})
+    get_filename_component(dir "${f}" DIRECTORY)
+    if(dir STREQUAL "")
+      set(dir .)
+    endif()
+    install(FILES "${K4X_DIST_DIR}/${f}" DESTINATION "${dir}")
+  endforeach()
+endfunction()

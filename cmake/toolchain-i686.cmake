@@ -1,4 +1,5 @@
-# Cross-compile for i686 Windows with the posix-thread mingw-w64 GCC.
+# Cross-compile for i686 Windows with the posix-thread mingw-w64 GCC: the
+# simulator, or an application with the installed kit.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(K4X_TRIPLET i686-w64-mingw32)

@@ -5,7 +5,10 @@
 #ifndef K4XCALLBACK_H
 #define K4XCALLBACK_H
 
+#include "k4x/k4x_audio.h"
+#include "k4x/k4x_camera.h"
 #include "k4x/k4x_types.h"
+#include "k4x/k4x_video.h"
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif

@@ -179,7 +179,7 @@ s32 k4xDebugErrorShow(s32 type, const char* text)
     g->showing = 1;
     if (text == NULL)
         text = "";
-    QZ_TRACE("DEBUG", true, ("k4xDebugErrorShow %p type=%d '%s'", (void*)NULL, (int)type, text));
+    k4xDebugTraceMessage("DEBUG", "k4xDebugErrorShow %p type=%d '%s'", (void*)NULL, (int)type, text);
     s32 answer = 0;
     if (DispatchToCallbacks(K4X_DEBUG_NOTIFY_ERROR, text, &answer) && answer == 0) {
         g->showing = 0;
@@ -207,8 +207,8 @@ s32 k4xDebugAssertShow(s32 type, const char* text)
         return 0;
     g->showing = 1;
     char* report = QzAssertReportBuffer();
-    QZ_TRACE("DEBUG", true, ("k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type,
-                             text != NULL ? text : report));
+    k4xDebugTraceMessage("DEBUG", "k4xDebugAssertShow %p type=%d '%s'", (void*)NULL, (int)type,
+                         text != NULL ? text : report);
     if (text == NULL) {
         text = report;
     } else if (text != report) {

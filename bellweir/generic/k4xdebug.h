@@ -88,6 +88,10 @@ void k4xDebugTraceToFile(bool on);
 // added to a line without one).
 void k4xDebugTraceToFileAndScreen(const char* line);
 void k4xDebugTraceToDebugger(const char* line);
+// A message a run shows (a box's text), whole: the trace file's lines are
+// otherwise cut at 254 characters, and the runtime's own calls trace
+// nothing. Traced on channel with the time and the channel as any line.
+void k4xDebugTraceMessage(const char* channel, const char* fmt, ...);
 
 // Format with the C library into 256 bytes, then k4xDebugTraceLine or
 // k4xDebugOutputString.

@@ -10,6 +10,7 @@
 
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
+#include "qzstdlib.h"
 #include "qztrace.h"
 
 k4xDebugGlobals g_k4xDebugGlobals;
@@ -104,6 +105,41 @@ void k4xDebugTraceToFileAndScreen(const char* line)
         g->ringCount = count;
     }
     g->sinkBusy = 0;
+}
+
+void k4xDebugTraceMessage(const char* channel, const char* fmt, ...)
+{
+    if (!QzTraceChannelOn(channel, true))
+        return;
+    char head[64];
+    int n = QzFormatTime(head, (int)sizeof head, "%d/%m/%y %H:%M:%S.%f ", 0);
+    if (n < 0 || n >= (int)sizeof head)
+        n = (int)strlen(head);
+    QzSnprintf(head + n, (int)sizeof head - n, "%s: ", channel);
+    // Room for the longest box text (the assert report, an error message
+    // of 2047 characters) and the words around it.
+    static char body[QZ_ASSERT_REPORT_SIZE + 256];
+    va_list ap;
+    va_start(ap, fmt);
+    int size = QzVsnprintf(body, (int)sizeof body, fmt, ap);
+    va_end(ap);
+    if (g->tracing && !g->sinkBusy && g->traceFileName[0] != '\0') {
+        g->sinkBusy = 1;
+        FILE* f = fopen(g->traceFileName, "ab");
+        if (f != NULL) {
+            fputs(head, f);
+            fputs(body, f);
+            if (size <= 0 || body[size - 1] != '\n')
+                fputc('\n', f);
+            fclose(f);
+        }
+        g->sinkBusy = 0;
+    }
+    if (g->console || !DebugUp()) {
+        k4xDebugOutputToDebugger_platform(head);
+        k4xDebugOutputToDebugger_platform(body);
+        k4xDebugOutputToDebugger_platform("\n");
+    }
 }
 
 void k4xDebugTraceToDebugger(const char* line)

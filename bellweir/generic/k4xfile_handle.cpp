@@ -660,20 +660,20 @@ s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
     FILE_VTRACE("k4xFileSeek: %p %d %d", (void*)f, (int)offset, (int)origin);
     if (ServiceOff() || !HandleOk(f))
         return 1;
-    if (origin < 0 || origin > 2) {
+    if (origin < K4X_FILE_SEEK_SET || origin > K4X_FILE_SEEK_END) {
         FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
         return 1;
     }
     if (offset < 0) {
         s32 added = 0;
         k4xInternalCallBegin();
-        if (origin == 1)
+        if (origin == K4X_FILE_SEEK_CUR)
             added = TellRaw(f);
-        else if (origin == 2)
+        else if (origin == K4X_FILE_SEEK_END)
             added = SizeRaw(f);
         k4xInternalCallEnd();
         s64 target = (s64)offset + added;
-        if (target < 0 || (origin != 0 && added < 0)) {
+        if (target < 0 || (origin != K4X_FILE_SEEK_SET && added < 0)) {
             FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "Attempt to seek before beginning of file (%d %d %d)", (int)offset,
                        (int)origin, (int)added);
             return 1;

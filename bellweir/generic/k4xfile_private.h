@@ -65,6 +65,9 @@ int k4xFileOpen_platform(k4xSysFile* item, const char* hostPath, s32 accessCode)
 s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream);
 int k4xFileFlush_platform(void* stream);
 bool k4xFileCheckExists_platform(const char* hostPath);
+// The full host path of a relative or absolute host path; false when it
+// cannot be made or does not fit in size bytes.
+bool k4xFileHostFullPath_platform(const char* hostPath, char* out, size_t size);
 
 }  // extern "C"
 

@@ -3,6 +3,8 @@
 #ifndef K4XGL_DEVICE_H
 #define K4XGL_DEVICE_H
 
+#include "k4x/k4x_gl.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

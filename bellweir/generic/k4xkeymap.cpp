@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "k4xdevice_lifecycle.h"
@@ -87,6 +88,12 @@ bool g_Initialised;
 KeyMap* g_KeyMap;
 bool g_InputEnabled = true;
 
+// The poll's filter: scan codes whose press was passed on and not yet
+// released, and whether the reader's pending events are to be dropped.
+std::set<u32> g_Passed;
+bool g_Drain;
+const u32 kLeftAlt = 56, kRightAlt = 184;
+
 void Restart(const char* name)
 {
     if (QzStricmp(name, "DeviceLSKIsBack") != 0 && QzStricmp(name, "KeyboardDirectInputExclusive") != 0)
@@ -152,6 +159,7 @@ k4xResult k4xKeyboardPlatformInit(void)
         return 1;
     }
     g_Initialised = true;
+    k4xKeyboardPollRestart(false);
     k4xKeyboardBuildKeyMap(NULL);
     k4xKeyboardDirectInputCreate(NULL);  // a failure is traced; the device stays absent
     k4xEmulatorConfigSetHandler("DeviceLSKIsBack", Restart);
@@ -190,11 +198,42 @@ k4xResult k4xKeyboardPlatformGetDisplayName(char* dst, k4xKey key, u8 terminate)
 
 void k4xKeyboardSetInputEnabled(bool on)
 {
+    if (on == g_InputEnabled)
+        return;
     g_InputEnabled = on;
-    if (!on)
+    // Keys held when the menu takes the keyboard are released; their
+    // releases, and the keys typed in the menu, never reach the handset.
+    if (!on) {
         k4xKeyboardDirectInputUnacquire();
+        k4xKeyboardClear(true);
+    }
+    k4xKeyboardPollRestart(true);
 }
 
 bool k4xKeyboardInputEnabled(void) { return g_InputEnabled; }
+
+void k4xKeyboardPollRestart(bool drain)
+{
+    g_Passed.clear();
+    g_Drain = drain;
+}
+
+bool k4xKeyboardPollTakeDrain(void)
+{
+    bool drain = g_Drain;
+    g_Drain = false;
+    return drain;
+}
+
+bool k4xKeyboardPollPass(u32 scanCode, u8 pressed)
+{
+    if (!pressed)
+        return g_Passed.erase(scanCode) != 0;
+    if (scanCode != kLeftAlt && scanCode != kRightAlt &&
+        (g_Passed.count(kLeftAlt) != 0 || g_Passed.count(kRightAlt) != 0))
+        return false;
+    g_Passed.insert(scanCode);
+    return true;
+}
 
 }  // extern "C"

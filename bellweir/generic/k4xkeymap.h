@@ -33,6 +33,17 @@ u32 k4xKeyboardRemapUK(u32 scanCode);
 typedef k4xResult (*k4xKeyboardScanCodeReader)(u32* scanCode, u8* pressed);
 k4xKeyboardScanCodeReader k4xKeyboardSetScanCodeReader(k4xKeyboardScanCodeReader reader);
 
+// The poll forgets which keys it passed on; with drain it also drops what
+// the reader holds at its next round (the keyboard went to the menu or
+// came back).
+void k4xKeyboardPollRestart(bool drain);
+// Once after a restart with drain: true (the poll then drops what the
+// reader holds).
+bool k4xKeyboardPollTakeDrain(void);
+// Whether an event reaches the handset keys: not a press while Alt is held
+// (the window's and menu's keys), nor a release whose press was not.
+bool k4xKeyboardPollPass(u32 scanCode, u8 pressed);
+
 // Windows half (k4xkeyboard_platform.cpp).
 k4xResult k4xKeyboardReadScanCode(u32* scanCode, u8* pressed);
 // Creates DirectInput and the keyboard device bound to the window (NULL:

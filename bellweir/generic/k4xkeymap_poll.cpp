@@ -1,5 +1,9 @@
 // The per-yield keyboard poll: at most six scan codes from the reader,
-// each driving the handset keys the key map gives it.
+// each driving the handset keys the key map gives it. Keys that the
+// window or its menu take are not passed on: a key pressed while Alt is
+// held (Alt+F opens the File menu, Alt+Enter toggles full screen), the
+// release of a key whose press was not passed, and whatever the reader
+// still holds when the menu gives the keyboard back.
 #include <vector>
 
 #include "k4xbacklight.h"
@@ -10,6 +14,11 @@
 namespace {
 
 k4xKeyboardScanCodeReader g_Reader;
+
+k4xResult Read(u32* scanCode, u8* pressed)
+{
+    return (g_Reader ? g_Reader : k4xKeyboardReadScanCode)(scanCode, pressed);
+}
 
 }  // namespace
 
@@ -24,11 +33,19 @@ k4xKeyboardScanCodeReader k4xKeyboardSetScanCodeReader(k4xKeyboardScanCodeReader
 
 void k4xKeyboardPollInput(void)
 {
+    if (k4xKeyboardPollTakeDrain()) {
+        u32 scanCode = 0;
+        u8 pressed = 0;
+        for (int left = 512; left > 0 && Read(&scanCode, &pressed) == 0; --left) {
+        }
+    }
     for (int budget = 6; budget > 0; --budget) {
         u32 scanCode = 0;
         u8 pressed = 0;
-        if ((g_Reader ? g_Reader : k4xKeyboardReadScanCode)(&scanCode, &pressed) != 0)
+        if (Read(&scanCode, &pressed) != 0)
             return;
+        if (!k4xKeyboardPollPass(scanCode, pressed))
+            continue;
         if (pressed)
             k4xBacklightRestartTimeout();
         u32 count;

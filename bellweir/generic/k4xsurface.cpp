@@ -425,20 +425,20 @@ s32 k4xSurfaceGetInt(s32 property)
     const k4xSurfaceBuffer& u = g->g_UserSurface;
     const k4xSurfaceBuffer& d = g->g_DeviceSurface;
     switch (property) {
-    case 0: return (s32)u.width;
-    case 1: return (s32)u.height;
-    case 2: return (s32)u.pitch;
-    case 3: return (s32)u.pixelType;
-    case 4: return (s32)d.width;
-    case 5: return (s32)d.height;
-    case 6: return (s32)d.pixelType;
-    case 7: return (s32)d.pitch;
-    case 8: return g->g_AppBlitDir;
-    case 9: return g->g_TwoDisplays ? g->g_CurrentDisplay : 0;
-    case 10: return g->g_TwoDisplays ? 2 : 1;
-    case 11: return g->g_DeviceBlitDir;
-    case 12: return (s32)k4xSurfaceQuantiseSize(d.width);
-    case 13: return (s32)k4xSurfaceQuantiseSize(d.height);
+    case K4X_SURFACE_WIDTH: return (s32)u.width;
+    case K4X_SURFACE_HEIGHT: return (s32)u.height;
+    case K4X_SURFACE_PITCH: return (s32)u.pitch;
+    case K4X_SURFACE_PIXELTYPE: return (s32)u.pixelType;
+    case K4X_SURFACE_DEVICE_WIDTH: return (s32)d.width;
+    case K4X_SURFACE_DEVICE_HEIGHT: return (s32)d.height;
+    case K4X_SURFACE_DEVICE_PIXELTYPE: return (s32)d.pixelType;
+    case K4X_SURFACE_DEVICE_PITCH: return (s32)d.pitch;
+    case K4X_SURFACE_BLITDIR: return g->g_AppBlitDir;
+    case K4X_SURFACE_DISPLAY: return g->g_TwoDisplays ? g->g_CurrentDisplay : 0;
+    case K4X_SURFACE_NUM_DISPLAYS: return g->g_TwoDisplays ? 2 : 1;
+    case K4X_SURFACE_DEVICE_ROTATION: return g->g_DeviceBlitDir;
+    case K4X_SURFACE_QUANTISED_WIDTH: return (s32)k4xSurfaceQuantiseSize(d.width);
+    case K4X_SURFACE_QUANTISED_HEIGHT: return (s32)k4xSurfaceQuantiseSize(d.height);
     default:
         SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return -1;

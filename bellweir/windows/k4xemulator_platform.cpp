@@ -13,9 +13,11 @@ extern "C" bool k4xEmulatorPlatformAskRestart(void)
         QZ_TRACE("DEVICE", true, ("restart question not asked in an unattended run: no restart"));
         return false;
     }
-    int answer = MessageBoxA(nullptr,
-                             "Configuration changes have been made that require the application to be restarted\nRestart now?",
-                             "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
+    static const char text[] =
+        "Configuration changes have been made that require the application to be restarted\nRestart now?";
+    k4xDebugTraceMessage("DEBUG", "Restart required: %s", text);
+    int answer = MessageBoxA(nullptr, text, "Restart required", MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO);
+    QZ_TRACE("DEBUG", true, ("Restart required: answered %s", answer == IDYES ? "yes" : "no"));
     return answer == IDYES;
 }
 

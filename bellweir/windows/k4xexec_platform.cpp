@@ -478,6 +478,7 @@ int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsign
         QzErrorShow("%s", text);
         return 0;
     }
+    k4xDebugTraceMessage("LOADER", "%s: %s", caption != NULL ? caption : "", text != NULL ? text : "");
     return MessageBoxA((HWND)owner, text, caption, style);
 }
 

@@ -157,6 +157,14 @@ bool k4xFileCheckExists_platform(const char* hostPath)
     return true;
 }
 
+bool k4xFileHostFullPath_platform(const char* hostPath, char* out, size_t size)
+{
+    if (hostPath == nullptr || hostPath[0] == 0 || size == 0)
+        return false;
+    DWORD n = GetFullPathNameA(hostPath, (DWORD)size, out, nullptr);
+    return n > 0 && n < size;
+}
+
 bool k4xFileHostIsDirectory_platform(const char* hostPath)
 {
     char p[MAX_PATH + 1];

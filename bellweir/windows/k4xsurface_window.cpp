@@ -78,11 +78,24 @@ void SetConfigInt(const char* name, s32 value)
 
 bool UseSkinGeometry() { return W()->g_SkinShown && W()->g_SkinBitmap != NULL; }
 
+// While the window's style and menu change (a re-apply), its interim
+// sizes are no user's resize: the fit that follows sets the size.
+bool g_Restyling;
+// Where the framed window was before full screen, to come back to.
+bool g_HavePlace;
+RECT g_Place;
+
 }  // namespace
 
 extern "C" {
 
 HWND k4xSurfaceMainWindow(void) { return (HWND)G()->g_MainWindow; }
+
+void k4xSurfaceKeepWindowPlace(void)
+{
+    HWND hwnd = (HWND)G()->g_MainWindow;
+    g_HavePlace = hwnd != NULL && !W()->g_Embedded && GetWindowRect(hwnd, &g_Place);
+}
 
 s32 k4xSurfaceWindowRotation(void) { return W()->g_RotateWindow ? (G()->g_DeviceBlitDir & 3) : 0; }
 
@@ -164,12 +177,19 @@ int k4xSurfaceCreateWindow(void)
     HWND hwnd = (HWND)g->g_MainWindow;
     if (hwnd != NULL) {
         if (!w->g_WindowIsExternal) {
+            g_Restyling = true;
             SetWindowLongA(hwnd, GWL_STYLE, (LONG)style);
             HMENU old = GetMenu(hwnd);
             HMENU menu = g->g_FullScreen || w->g_Embedded ? NULL : LoadMenuA(module, MAKEINTRESOURCEA(kMenuResource));
             SetMenu(hwnd, menu);
             if (old != NULL)
                 DestroyMenu(old);
+            if (!g->g_FullScreen && g_HavePlace) {
+                SetWindowPos(hwnd, NULL, g_Place.left, g_Place.top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+                g_HavePlace = false;
+            }
+            g_Restyling = false;
         }
         w->g_SuppressPrefHandler = 0;
         k4xSurfaceFitWindow();
@@ -332,6 +352,8 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
         w->g_FitExtraHeight = w->g_FitWantedHeight - ch;
         return 0;
     }
+    if (g_Restyling)
+        return 0;
     if (g->g_NoScaling) {
         w->g_ZoomX = w->g_ZoomY = 1.0f;
         if (g->g_FullScreen) {
@@ -354,7 +376,9 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
             k4xEmulatorPrefSet("SurfaceZoomY", "1", true);
         w->g_SuppressPrefHandler = 0;
         w->g_WindowSettingsChanged = 1;
-    } else {
+    } else if (!g->g_FullScreen) {
+        // (In full screen the screen's size is no zoom the user chose: the
+        // framed window's zoom stays for the way back.)
         w->g_SuppressPrefHandler = 1;
         const bool skin = w->g_SkinShown;
         float zx = (float)cw / (float)(skin ? k4xSkinImageWidth() : (s32)k4xSurfaceWindowWidth());
@@ -375,6 +399,8 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
             w->g_WindowSettingsChanged = 1;
         }
         w->g_SuppressPrefHandler = 0;
+    }
+    if (!g->g_NoScaling) {
         const s32 ww = (s32)k4xSurfaceWindowWidth(), wh = (s32)k4xSurfaceWindowHeight();
         if (cw < ww || w->g_Filter)
             cw = ww;
@@ -584,6 +610,10 @@ void k4xSurfacePresent(void)
             bmi.masks[2] = blue;
             RECT r;
             k4xSurfaceGetScreenRect(&r, 0);
+            // A window's DC stretches in BLACKONWHITE mode, which ANDs the
+            // rows and columns a shrink drops into their neighbours: dark
+            // seams. Each output pixel is one source pixel instead.
+            SetStretchBltMode(dc, COLORONCOLOR);
             StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, (int)b.width, (int)b.height,
                           b.pixels, (const BITMAPINFO*)&bmi, DIB_RGB_COLORS, SRCCOPY);
         }

@@ -61,6 +61,9 @@ extern "C" {
 // surface service starts).
 void k4xSurfaceWindowInstall(void);
 HWND k4xSurfaceMainWindow(void);
+// Remembers where the framed window is, to put it back there when it
+// leaves full screen.
+void k4xSurfaceKeepWindowPlace(void);
 
 // Sizes.
 u32   k4xSurfaceWindowWidth(void);

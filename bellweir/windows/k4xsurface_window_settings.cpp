@@ -257,6 +257,8 @@ void k4xSurfaceSetFullScreen(bool on)
     k4xSurfaceGlobals* g = G();
     if ((g->g_FullScreen != 0) == on)
         return;
+    if (on)
+        k4xSurfaceKeepWindowPlace();
     PrefSet("SurfaceFullScreen", on ? "true" : "false");
     char text[16];
     if (on) {
@@ -270,9 +272,9 @@ void k4xSurfaceSetFullScreen(bool on)
         snprintf(text, sizeof text, "%d", k4xEmulatorPrefGetInt("SurfacePreFullscreenHeight"));
         ConfigSet("SurfaceHeight", text);
     } else {
+        // The zoom the window had before stays: the resize step leaves it
+        // alone in full screen, so the framed window comes back as it was.
         g->g_FullScreen = 0;
-        PrefSet("SurfaceZoomX", "1");
-        PrefSet("SurfaceZoomY", "1");
     }
     k4xEmulatorPrefSave();
     k4xEmulatorConfigSave(false);

@@ -24,6 +24,11 @@ typedef struct k4xFileList k4xFileList;
 #define K4X_FILE_DRIVE_PREFIX   7
 #define K4X_FILE_SPACE_TOTAL    8
 
+/* Origins of k4xFileSeek (and of a user file system's seek). */
+#define K4X_FILE_SEEK_SET 0 /* from the start */
+#define K4X_FILE_SEEK_CUR 1 /* from the current position */
+#define K4X_FILE_SEEK_END 2 /* from the end */
+
 /* Properties of the file device: k4xFileGetInt. */
 #define K4X_FILE_ROM_EXISTS 1
 #define K4X_FILE_RAM_TOTAL  2

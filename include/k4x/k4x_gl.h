@@ -8,6 +8,10 @@
 extern "C" {
 #endif
 
+/* Every EGL and GL slot of a runtime without GL: reports the missing
+   function and answers 0. */
+int k4xGLUnavailable(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -69,6 +69,24 @@ typedef struct k4xSurfaceChangeInfo {
     u32 pitch;
 } k4xSurfaceChangeInfo;
 
+/* Properties of k4xSurfaceGetInt: the application's (user) surface, the
+   simulated device's screen, the application's blit direction, the
+   displays and the device rotation (quarter turns). */
+#define K4X_SURFACE_WIDTH             0
+#define K4X_SURFACE_HEIGHT            1
+#define K4X_SURFACE_PITCH             2
+#define K4X_SURFACE_PIXELTYPE         3
+#define K4X_SURFACE_DEVICE_WIDTH      4
+#define K4X_SURFACE_DEVICE_HEIGHT     5
+#define K4X_SURFACE_DEVICE_PIXELTYPE  6
+#define K4X_SURFACE_DEVICE_PITCH      7
+#define K4X_SURFACE_BLITDIR           8
+#define K4X_SURFACE_DISPLAY           9
+#define K4X_SURFACE_NUM_DISPLAYS      10
+#define K4X_SURFACE_DEVICE_ROTATION   11
+#define K4X_SURFACE_QUANTISED_WIDTH   12 /* device width, quantised */
+#define K4X_SURFACE_QUANTISED_HEIGHT  13
+
 u32   k4xSurfaceConvertRGB(u8 r, u8 g, u8 b);
 s32   k4xSurfaceGetInt(s32 property);
 void  k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h);

@@ -5,6 +5,7 @@
 
 #include "k4x/k4x_file.h"
 #include "k4xconfig.h"
+#include "k4xconfig_scan.h"
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xdebug.h"
@@ -30,6 +31,26 @@ namespace {
 const char* OrNull(const char* s)
 {
     return s != NULL ? s : "NULL";
+}
+
+// [k4x]StackSize as a whole number; a value that is not one (a typo such as
+// 0x1OOOO) is reported with the setting's name and the default is used.
+int StackSizeSetting()
+{
+    const int fallback = 0x8000;
+    char text[K4X_CONFIG_VALUE_SIZE];
+    k4xInternalCallBegin();
+    bool found = k4xConfigGetString("k4x", "StackSize", text) == 0;
+    k4xInternalCallEnd();
+    if (!found)
+        return fallback;
+    const char* p = text;
+    s32 value = 0;
+    if (k4xConfigScanInt(&p, &value) == 0 && k4xConfigScanAtEnd(p))
+        return value;
+    QzErrorShow("Setting [k4x]StackSize (%s) is not a number and is ignored: the stack is %d bytes", text,
+                fallback);
+    return fallback;
 }
 
 // Architecture compatibility: rows the application's, columns the device's.
@@ -382,7 +403,7 @@ int k4xExecExecute(k4xExecHandle* handle)
     if (text != NULL)
         k4xDebugErrorShow(0, text);
 
-    int stackSize = k4xConfigGetK4XIntDefault("StackSize", 0x8000);
+    int stackSize = StackSizeSetting();
     if (stackSize < K4X_EXEC_MIN_STACK_SIZE) {
         QZ_TRACE("LOADER", true, ("StackSize %d raised to %d: the runtime's own calls need that much of the application's stack",
                                   stackSize, K4X_EXEC_MIN_STACK_SIZE));

@@ -129,11 +129,15 @@ void k4xExecSetDataFolders(const char* romFolder, const char* ramFolder)
 {
     if (romFolder != NULL)
         CopyFolder(g_romFolder, romFolder);
+    // The default RAM folder is named after the data folder's full path, so
+    // that a relative one ("." or "..") gives a folder beside it.
+    char full[sizeof g_romFolder];
+    const char* base = k4xFileHostFullPath_platform(g_romFolder, full, sizeof full) ? full : g_romFolder;
     if (ramFolder != NULL) {
         CopyFolder(g_ramFolder, ramFolder);
-    } else if (strlen(g_romFolder) + 4 < sizeof g_ramFolder) {
-        size_t n = strlen(g_romFolder);
-        memcpy(g_ramFolder, g_romFolder, n);
+    } else if (strlen(base) + 4 < sizeof g_ramFolder) {
+        size_t n = strlen(base);
+        memcpy(g_ramFolder, base, n);
         memcpy(g_ramFolder + n, "-ram", 5);
     } else {
         g_ramFolder[0] = '\0';  // "-ram" would not fit: no RAM folder
@@ -219,6 +223,15 @@ int k4xExecSetupPaths(void)
         k4xExecOutputDebugString("does not exist\nAll file operations will fail without a data directory\nTo enable file operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define an alternative data directory\n******************************************************************************\n");
         if (k4xDebugIsDebuggerPresent())
             k4xDeviceYield(1000);
+        // The banner reaches only a debugger: the user is told in a message.
+        if (!haveData)
+            QzErrorShow("Data directory %s... is longer than %d characters (setting --data).\nGive a folder "
+                        "with a shorter path with --data=<folder>.",
+                        data, K4X_FILE_HOST_PATH_SIZE - 1);
+        else
+            QzErrorShow("Data directory %s does not exist (setting --data).\nCreate this directory, or give "
+                        "the folder that holds the application's data with --data=<folder>.",
+                        data);
         k4xFileSetDrive("rom://", NULL);
         k4xFileSetDrive("ram://", NULL);
         return 1;

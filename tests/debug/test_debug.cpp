@@ -307,6 +307,28 @@ TEST_F(Debug, BoxModesAreDecidedWithoutADialog)
     }
 }
 
+TEST_F(Debug, BoxTextsReachTheTraceFileWholeAlsoWhenNoBoxIsShown)
+{
+    // Longer than a trace line, several lines, shown inside one of the
+    // runtime's own calls (whose trace lines are otherwise left out) and
+    // answered by the settings without a dialog.
+    std::string path(300, 'p');
+    std::string text = "Error loading app: C:\\" + path + "\\app.k86: missing\nsecond line";
+    fakes::config["ErrorDontStop"] = 1;
+    fakes::config["AssertDontStop"] = 1;
+    Start();
+    k4xDebugReadSettings(false);
+    k4xInternalCallBegin();
+    EXPECT_EQ(k4xDebugErrorShow(0, text.c_str()), 0);
+    k4xInternalCallEnd();
+    EXPECT_EQ(k4xDebugAssertShow(2, ("assert " + text).c_str()), 0);
+    EXPECT_EQ(fakes::dialogsShown, 0);
+    std::string file = TraceFile();
+    EXPECT_NE(file.find("DEBUG: k4xDebugErrorShow 0x00000000 type=0 '" + text + "'\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("DEBUG: k4xDebugAssertShow 0x00000000 type=2 'assert " + text + "'\n"), std::string::npos)
+        << file;
+}
+
 TEST_F(Debug, BoxModesLastReadAnswerAfterARestartUntilReadAgain)
 {
     fakes::config["ErrorDontStop"] = 1;

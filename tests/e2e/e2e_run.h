@@ -21,8 +21,10 @@ public:
     // such as --SurfaceZoomX=2).
     bool Start(const std::string& app, const std::string& extra,
                const std::string& apps = "e2eapps");
-    // The main window, waited for.
+    // The main window, waited for. A restart makes a new one: Forget the
+    // old one first.
     HWND Window(DWORD timeoutMs);
+    void ForgetWindow() { window_ = NULL; }
     // Waits until the application has written ram://<name>; its text.
     bool WaitForRamFile(const std::string& name, DWORD timeoutMs, std::string* text);
     std::string RamFile(const std::string& name);

@@ -58,6 +58,32 @@ TEST_F(FileDesktop, K4xFolderIsFoundAboveTheLibraryOrFromTheEnvironment)
     EXPECT_EQ(expect, out);
 }
 
+// A runtime built inside the source tree never takes the tree's own kit
+// sources for its kit (they are no kit until delivered): it finds the
+// deliverables' copy beside itself, and nothing from a build folder.
+TEST_F(FileDesktop, TheSourceTreeIsNoKitTheDeliverablesFolderIs)
+{
+    char out[256];
+    SetEnvironmentVariableA("K4X_DIR", nullptr);
+    auto normalised = [](std::string path) {
+        for (char& c : path)
+            c = c == '\\' ? '/' : (char)tolower((unsigned char)c);
+        return path;
+    };
+    const std::string dist = k4xtest::DistDir();
+    const std::string sourceKit = normalised(k4xtest::JoinPath(k4xtest::SourceDir(), "k4x"));
+    ASSERT_FALSE(dist.empty());
+    for (const std::string& lib : {k4xtest::JoinPath(k4xtest::SourceDir(), "QuorvexSystem.dll"),
+                                   k4xtest::JoinPath(k4xtest::BinDir(), "QuorvexSystem.dll")}) {
+        SCOPED_TRACE(lib);
+        out[0] = 0;
+        int found = k4xDesktopFindK4XDir(lib.c_str(), out, sizeof out);
+        EXPECT_TRUE(found == 1 || out != sourceKit) << out;
+    }
+    EXPECT_EQ(0, k4xDesktopFindK4XDir(k4xtest::JoinPath(dist, "QuorvexSystem.dll").c_str(), out, sizeof out));
+    EXPECT_EQ(normalised(k4xtest::JoinPath(dist, "k4x")), out);
+}
+
 TEST_F(FileDesktop, CommandLineArgumentsSkipTheProgram)
 {
     char out[128];

@@ -155,6 +155,40 @@ TEST_F(KeyMapTest, AtMostSixEventsPerPoll)
     EXPECT_EQ(3u, k4xKeyboardGetState(k4xKeyB));
 }
 
+// Keys the window or its menu take (Alt+F, Alt+Enter, what is typed in a
+// menu) never reach the handset; neither does a release whose press did
+// not, nor a second release of a key the menu already released.
+TEST_F(KeyMapTest, KeysTheWindowOrItsMenuTakeAreNotPassedOn)
+{
+    Start();
+    auto sent = [] {
+        Keys keys;
+        for (const auto& k : TakeKeys())
+            if (k.first < 200)
+                keys.push_back(k);
+        return keys;
+    };
+    auto poll = [&](std::deque<std::pair<u32, u8>> codes) {
+        g_scanCodes = codes;
+        while (!g_scanCodes.empty())
+            k4xKeyboardPollInput();
+        return sent();
+    };
+    EXPECT_EQ((Keys{{99, 1}, {99, 0}}), poll({{56, 1}, {33, 1}, {33, 0}, {56, 0}}));      // Alt+F
+    EXPECT_EQ((Keys{{101, 1}, {101, 0}}), poll({{184, 1}, {28, 1}, {28, 0}, {184, 0}}));  // Alt+Enter
+    EXPECT_EQ((Keys{}), poll({{30, 0}}));                                                  // no press seen
+    EXPECT_EQ((Keys{{23, 1}}), poll({{30, 1}}));                                           // A held ...
+    k4xKeyboardSetInputEnabled(false);                                                    // ... as a menu opens
+    EXPECT_EQ((Keys{{23, 0}}), sent());
+    g_scanCodes = {{208, 1}, {28, 1}};  // typed in the menu, still held by the reader
+    k4xKeyboardSetInputEnabled(true);
+    k4xKeyboardPollInput();
+    EXPECT_EQ((Keys{}), sent());
+    EXPECT_TRUE(g_scanCodes.empty());
+    EXPECT_EQ((Keys{}), poll({{28, 0}, {30, 0}}));  // their releases after the menu
+    EXPECT_EQ((Keys{{23, 1}, {23, 0}}), Tap(30));
+}
+
 TEST_F(KeyMapTest, VolumeKeysAndBacklight)
 {
     Start();

@@ -124,6 +124,25 @@ TEST(Kit, FirstCallKeepsTheTableSecondRunsMainThroughTheSlots)
               g_log);
 }
 
+TEST(Kit, HeadersDeclareEveryBuiltSlotFunctionAlikeInCAndCpp)
+{
+    // The build of kit_headers.k86 is the main check: it takes each address
+    // through k4x.h. Here both languages' tables name the same functions.
+    Probe p("kit_headers.k86");
+    ASSERT_NE((HMODULE)NULL, p.module);
+    const int* countC = (const int*)GetProcAddress(p.module, "g_k4xHeaderSlotsCCount");
+    const int* countCpp = (const int*)GetProcAddress(p.module, "g_k4xHeaderSlotsCppCount");
+    void* const* c = (void* const*)GetProcAddress(p.module, "g_k4xHeaderSlotsC");
+    void* const* cpp = (void* const*)GetProcAddress(p.module, "g_k4xHeaderSlotsCpp");
+    ASSERT_TRUE(countC && countCpp && c && cpp);
+    ASSERT_EQ(*countC, *countCpp);
+    EXPECT_GT(*countC, 100);
+    for (int i = 0; i < *countC; ++i) {
+        EXPECT_NE(nullptr, c[i]) << i;
+        EXPECT_EQ(c[i], cpp[i]) << i;
+    }
+}
+
 TEST(Kit, SlotListIsInByteOrderWithTheReservedSlotsInPlace)
 {
     static const char* const names[] = {

@@ -9,6 +9,7 @@
 #include "k4xemulator_config.h"
 #include "k4xemulator_prefs.h"
 #include "k4xexec_cmdline.h"
+#include "k4xloader.h"
 #include "k4xmain_platform.h"
 #include "loader_fixture.h"
 
@@ -254,6 +255,37 @@ TEST_F(CommandLineTest, UnreadableViaFileIsReportedAndIgnored)
     k4xExecReadCommandLine();
     EXPECT_TRUE(ErrorShown("Can't open via file file: '" + via + "'"));
     EXPECT_EQ("1", SettingOr("commandline", "xy"));
+}
+
+// --data names the ROM folder; the RAM folder beside it is named after its
+// full path, so that a relative one does not give ".-ram" in the working
+// folder. A missing folder is named in the message, with what to do.
+TEST_F(CommandLineTest, TheDataSettingMountsTheFoldersOrNamesTheMissingOne)
+{
+    k4xtest::TempDir dir;
+    ASSERT_TRUE(k4xtest::MakeFolders(dir / "game"));
+    char old[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+    struct {
+        std::string data, rom, ram;
+    } const cases[] = {
+        {".", ".", dir.Path() + "-ram"},
+        {"game", "game", dir / "game-ram"},
+        {dir / "game\\", dir / "game", dir / "game-ram"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        SetFullCommandLine("\"C:\\launcher.exe\" --data=" + c.data);
+        EXPECT_EQ(0, k4xExecSetupPaths());
+        EXPECT_EQ(c.rom, k4xExecGetRomFolder());
+        EXPECT_EQ(c.ram, k4xExecGetRamFolder());
+    }
+    const std::string missing = dir / "nothere";
+    SetFullCommandLine("\"C:\\launcher.exe\" --data=" + missing);
+    EXPECT_EQ(1, k4xExecSetupPaths());
+    EXPECT_TRUE(ErrorShown("Data directory " + missing + " does not exist (setting --data).\nCreate this directory"));
+    SetCurrentDirectoryA(old);
 }
 
 }  // namespace

@@ -201,16 +201,18 @@ bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll)
     return InstallLauncher(dir.Path(), runtimeDll);
 }
 
-bool InstallLauncher(const std::string& folder, const std::string& runtimeDll)
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll, bool kit)
 {
     std::string dist = DistDir();
+    if (runtimeDll == "QuorvexSystem.dll" && kit)
+        return CopyTree(dist, folder);  // the whole deliverables' folder, kit and all
     if (!CopyFileTo(JoinPath(dist, "QuorvexSystem.exe"), JoinPath(folder, "QuorvexSystem.exe")))
         return false;
     if (runtimeDll.empty())
         return true;
     if (runtimeDll == "QuorvexSystem.dll")
         return CopyFileTo(JoinPath(dist, "k4x.vfg"), JoinPath(folder, "k4x.vfg")) &&
-               CopyFileTo(JoinPath(dist, runtimeDll), JoinPath(folder, "QuorvexSystem.dll"));
+               CopyFileTo(JoinPath(dist, runtimeDll), JoinPath(folder, runtimeDll));
     // A stand-in runtime: one of the test's own libraries.
     return CopyFileTo(JoinPath(BinDir(), runtimeDll), JoinPath(folder, "QuorvexSystem.dll"));
 }
@@ -228,7 +230,7 @@ Process::~Process()
 
 std::string KitDir()
 {
-    return JoinPath(SourceDir(), "k4x");
+    return JoinPath(DistDir(), "k4x");
 }
 
 bool Process::Start(const std::string& exe, const std::string& arguments,

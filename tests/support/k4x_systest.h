@@ -28,7 +28,8 @@ std::string FolderFromEnv(const char* name);
 // temporary folder.
 std::string TestDataDir();
 std::string JoinPath(const std::string& a, const std::string& b);
-// The kit folder of the source tree (settings schemas, profiles, skins).
+// The kit folder of the deliverables' folder (settings schemas, profiles,
+// headers); never the source tree's.
 std::string KitDir();
 
 bool FileExists(const std::string& path);
@@ -59,10 +60,15 @@ private:
     std::string path_;
 };
 
-// A folder holding a copy of the launcher and the runtime library (or a
-// stand-in for it), ready to run.
+// A folder holding a copy of the deliverables' folder (launcher, runtime
+// library, k4x.vfg and the kit), or of the launcher and a stand-in for the
+// runtime library, ready to run. A run saves its preferences into that
+// copy's kit.
+// Without kit, only the launcher, the runtime library and k4x.vfg are
+// copied (the runtime then finds a kit through K4X_DIR).
 bool InstallLauncher(const TempDir& dir, const std::string& runtimeDll = "QuorvexSystem.dll");
-bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll");
+bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = "QuorvexSystem.dll",
+                     bool kit = true);
 
 struct RunResult {
     bool  started = false;

@@ -52,6 +52,7 @@ struct AppRun {
     bool blockDump = true;           // a folder where the dump file would go
     bool unattended = true;          // ErrorDontStop and AssertDontStop
     std::string install;             // where the launcher goes (empty: <temp>)
+    bool kit = true;                 // the kit with it (else found through K4X_DIR)
 
     TempDir dir;
     Process process;
@@ -69,7 +70,7 @@ struct AppRun {
         if (blockDump)
             CreateDirectoryA((dir / "MiniDump.dmp").c_str(), NULL);
         std::string installDir = install.empty() ? dir.Path() : install;
-        if (!InstallLauncher(installDir))
+        if (!InstallLauncher(installDir, "QuorvexSystem.dll", kit))
             return false;
         CreateDirectoryA(Data().c_str(), NULL);
         std::vector<std::string> names = apps;
@@ -202,6 +203,9 @@ TEST(System, RunsFromAFolder250CharactersLong)
         ASSERT_EQ(250u, deep.size());
         ASSERT_TRUE(MakeFolders(deep));
         r.install = deep;
+        // The kit's own paths would pass their limits below such a folder:
+        // the runtime takes the deliverables' kit (K4X_DIR).
+        r.kit = false;
     }
     RunInBothModes(runs, "sys_write");
     for (AppRun& r : runs) {
@@ -295,7 +299,7 @@ TEST(System, TheDeliverablesFolderRunsWhereverItIsCopied)
         EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
         EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + r.install + "/k4x.vfg")) << r.trace;
         for (const char* failure : {"Couldn't load skin bitmap", "Couldn't read", "Couldn't load configuration"})
-            EXPECT_EQ(std::string::npos, r.trace.find(failure)) << r.trace;
+            EXPECT_FALSE(Contains(r.trace, failure)) << r.trace;
     }
 }
 
@@ -333,16 +337,38 @@ TEST(System, AnUnusableDataFolderEndsTheRunBeforeTheApplication)
     }
 }
 
-TEST(System, MissingDataFolderEndsTheRun)
+TEST(System, MissingDataFolderEndsTheRunNamingTheFolder)
 {
-    AppRun r;
-    r.app = "sys_write";
-    r.extra = "--data=" + (r.dir / "nothere");
-    RunOne(r);
-    ASSERT_TRUE(r.result.finished);
-    EXPECT_TRUE(Contains(r.trace, "Message: Setting data paths failed")) << r.trace;
-    EXPECT_FALSE(Contains(r.trace, "Executing K4X")) << r.trace;
-    EXPECT_EQ("", r.order);
+    AppRun runs[2];
+    for (AppRun& r : runs)
+        r.apps = {"-"};
+    RunInBothModes(runs, "sys_write", "--data=" + (runs[0].dir / "nothere"));
+    for (AppRun& r : runs) {
+        ASSERT_TRUE(r.result.finished);
+        // The message the user would have seen, whole, then the assertion.
+        EXPECT_TRUE(r.ErrorShown("Data directory " + (runs[0].dir / "nothere") +
+                                 " does not exist (setting --data).\nCreate this directory, or give the folder "
+                                 "that holds the application's data with --data=<folder>.'"))
+            << r.trace;
+        EXPECT_TRUE(Contains(r.trace, "Message: Setting data paths failed")) << r.trace;
+        EXPECT_FALSE(Contains(r.trace, "Executing K4X")) << r.trace;
+        EXPECT_EQ("", r.order);
+    }
+}
+
+// A StackSize that is not a number (a typo) is reported with the setting's
+// name and the application runs on the default stack.
+TEST(System, UnparsableStackSizeIsReportedAndIgnored)
+{
+    AppRun runs[2];
+    RunInBothModes(runs, "sys_write", "--k4x:StackSize=0x1OOOO");
+    for (AppRun& r : runs) {
+        ASSERT_TRUE(r.result.finished) << r.extra;
+        EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
+        EXPECT_TRUE(r.ErrorShown("Setting [k4x]StackSize (0x1OOOO) is not a number and is ignored: the stack is "
+                                 "32768 bytes"))
+            << r.trace;
+    }
 }
 
 // ---------------------------------------------------------------- unattended

@@ -12,8 +12,8 @@ void WindowTest::SetUp()
 {
     WorldReset();
     k4xSurfaceWindowInstall();
-    std::string kit = k4xtest::JoinPath(k4xtest::SourceDir(), "k4x");
-    SetEnvironmentVariableA("K4X_DIR", kit.c_str());
+    // The skins, from the deliverables' folder (its emulator/skins).
+    SetEnvironmentVariableA("K4X_DIR", k4xtest::DistDir().c_str());
 }
 
 void WindowTest::TearDown()
@@ -338,18 +338,26 @@ TEST_F(WindowTest, LeavingFullScreenRestoresZoomOrTheDeviceSize)
 {
     ASSERT_TRUE(Start());
     world().prefs["SurfaceZoomX"] = "3";
+    world().prefs["SurfaceZoomY"] = "1.5";
     k4xSurfaceSetFullScreen(true);
     EXPECT_EQ("true", world().prefs["SurfaceFullScreen"]);
     EXPECT_EQ("176", world().prefs["SurfacePreFullscreenWidth"]);
     EXPECT_EQ("208", world().prefs["SurfacePreFullscreenHeight"]);
     k4xSurfaceShow();  // re-applies in full screen
     EXPECT_EQ(1, g_k4xSurfaceGlobals.g_FullScreen);
+    // The screen-sized window is no zoom of the user's: the zoom stays.
+    EXPECT_EQ("3", world().prefs["SurfaceZoomX"]);
+    EXPECT_EQ("1.5", world().prefs["SurfaceZoomY"]);
     k4xSurfaceSetFullScreen(false);
     EXPECT_EQ("false", world().prefs["SurfaceFullScreen"]);
-    EXPECT_EQ("1", world().prefs["SurfaceZoomX"]);
-    EXPECT_EQ("1", world().prefs["SurfaceZoomY"]);
     k4xSurfaceShow();
     EXPECT_EQ(0, g_k4xSurfaceGlobals.g_FullScreen);
+    EXPECT_EQ("3", world().prefs["SurfaceZoomX"]);
+    EXPECT_EQ("1.5", world().prefs["SurfaceZoomY"]);
+    RECT client;
+    GetClientRect(Window(), &client);
+    EXPECT_EQ(176 * 3, client.right);
+    EXPECT_EQ(208 * 3 / 2, client.bottom);
 
     world().prefs["SurfaceNoScaling"] = "true";
     world().prefs["SurfaceFullScreen"] = "true";

@@ -1,0 +1,32 @@
+# Writes one "(void*)&name," line for every API slot whose function the
+# application headers must declare: each slot of the slot list that is no
+# EGL/GL slot (flag 0x20), no reserved slot and no function of a service
+# that is not built (those defined in k4xapi_unbuilt.cpp).
+# -DSLOTS=<k4x_slots.h> -DUNBUILT=<k4xapi_unbuilt.cpp> -DOUT=<file>
+# (Read whole: the list's lines end in a backslash, which file(STRINGS)
+# would join.)
+file(READ ${SLOTS} slots_text)
+string(REGEX MATCHALL "K4X_SLOT\\( *[0-9]+, *[A-Za-z0-9_]+, *0x[0-9A-Fa-f]+\\)" slot_lines "${slots_text}")
+file(STRINGS ${UNBUILT} unbuilt_lines REGEX "^[A-Za-z].*[ *]k4x[A-Za-z0-9_]+\\(")
+set(unbuilt "")
+foreach(line ${unbuilt_lines})
+  string(REGEX MATCH "k4x[A-Za-z0-9_]+\\(" name "${line}")
+  string(REPLACE "(" "" name "${name}")
+  list(APPEND unbuilt ${name})
+endforeach()
+set(text "")
+foreach(line ${slot_lines})
+  string(REGEX MATCH "K4X_SLOT\\( *([0-9]+), *([A-Za-z0-9_]+), *(0x[0-9A-Fa-f]+)\\)" _ "${line}")
+  set(name ${CMAKE_MATCH_2})
+  math(EXPR gl "${CMAKE_MATCH_3} & 0x20")
+  list(FIND unbuilt ${name} at)
+  if(gl EQUAL 0 AND at EQUAL -1 AND NOT name MATCHES "^k4xReserved")
+    string(APPEND text "    (void*)&${name},\n")
+  endif()
+endforeach()
+if(text STREQUAL "")
+  message(FATAL_ERROR "no slots found in ${SLOTS}")
+endif()
+file(WRITE ${OUT}.new "${text}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.new ${OUT})
+file(REMOVE ${OUT}.new)
