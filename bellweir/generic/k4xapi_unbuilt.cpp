@@ -243,22 +243,5 @@ void k4xVideoStop(void)
     Unavailable(K4X_DEVICE_VIDEO);
 }
 
-// GL: the service is never on here. Properties 0 and 1 (the GL and EGL
-// versions) read 0; any other property is not known.
-s32 k4xGLGetInt(s32 property)
-{
-    if (property == 0 || property == 1)
-        return 0;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_GL, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-    return -1;
-}
-
-void* k4xGLGetNativeWindow(void)
-{
-    Unavailable(K4X_DEVICE_GL);
-    return NULL;
-}
-
 // The per-yield socket update: no sockets in this build.
 }  // extern "C"

@@ -48,8 +48,6 @@ s32 k4xVideoPlayFromBuffer(void);
 s32 k4xVideoResume(void);
 s32 k4xVideoSetInt(void);
 void k4xVideoStop(void);
-s32 k4xGLGetInt(s32 property);
-void* k4xGLGetNativeWindow(void);
 // The per-yield socket update.
 
 #ifdef __cplusplus

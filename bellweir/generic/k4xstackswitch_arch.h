@@ -107,6 +107,18 @@ static inline u32 k4xOSCurrentThreadIdInline(void)
 
 #ifdef __cplusplus
 }
+
+// Keeps the thread's stack bounds in force across a switch to a Windows
+// fiber and back (a box's, the fault fiber): switching back gives the
+// thread that fiber's own stack record again, while the stack in use may
+// be another (a fibre's, or the GL call's private one).
+struct k4xKeepThreadStack {
+    void* limit;
+    void* base;
+    void* allocation;
+    k4xKeepThreadStack() { k4xFibreGetThreadStack_platform(&limit, &base, &allocation); }
+    ~k4xKeepThreadStack() { k4xFibreSetThreadStack_platform(limit, base, allocation); }
+};
 #endif
 
 #endif

@@ -277,11 +277,8 @@ EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, voi
     g_fault.exitPending = false;
     if (g_fault.fiber != NULL) {
         g_fault.returnFiber = GetCurrentFiber();
+        k4xKeepThreadStack kept;
         SwitchToFiber(g_fault.fiber);
-        // The switch back gave the thread this Windows fiber's own stack
-        // record; the stack in use may be a fibre's.
-        if (g_run.switched)
-            k4xFibreApplyCombinedStackBounds();
     } else {
         k4xExecExceptionFilter(&g_fault.pointers);
     }

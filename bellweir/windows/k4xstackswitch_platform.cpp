@@ -1,6 +1,6 @@
 // Windows half of stack switching and fibres: the thread information
-// block's stack bounds, the thread id, and (x86-64) the exception handlers
-// of the switching frames.
+// block's stack bounds, the thread id, and the exception handlers of the
+// switching frames.
 #include <windows.h>
 
 #include "k4xfibre.h"
@@ -100,6 +100,13 @@ EXCEPTION_DISPOSITION k4xStackSwitchEntryHandler_platform(EXCEPTION_RECORD* reco
     return ExceptionContinueSearch;
 }
 
+// Where the switched call keeps the previous game stack, from its frame
+// (x86-64: the frame's stack pointer; i386: its registration record).
+const ptrdiff_t kLoaderPreviousGameStack = 96;
+#else
+const ptrdiff_t kLoaderPreviousGameStack = -32;
+#endif
+
 // The switched call on the runtime's stack. While a handler is searched
 // for, the search goes on up the application's stack, so the bounds must
 // cover both stacks; when the frame is unwound, the switch is undone.
@@ -108,7 +115,7 @@ EXCEPTION_DISPOSITION k4xStackSwitchLoaderHandler_platform(EXCEPTION_RECORD* rec
 {
     if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
         char* f = static_cast<char*>(frame);
-        k4xStackSwitchSetGameStack(*reinterpret_cast<void**>(f + 96));
+        k4xStackSwitchSetGameStack(*reinterpret_cast<void**>(f + kLoaderPreviousGameStack));
         k4xStackSwitchLeaveLoader();
     } else {
         k4xFibreApplyCombinedStackBounds();
@@ -125,7 +132,5 @@ EXCEPTION_DISPOSITION k4xStackSwitchGameHandler_platform(EXCEPTION_RECORD* recor
         k4xFibreApplyCombinedStackBounds();
     return ExceptionContinueSearch;
 }
-
-#endif
 
 } // extern "C"

@@ -51,6 +51,11 @@ bool k4xStackSwitchThunkLock_platform(const void* slot)
 // The shared entry stub. In: ecx lock flag, eax implementation, the
 // caller's return address and arguments untouched. The frame pointer keeps
 // the application's frame, so the unwinder follows it across the switch.
+// The dispatcher takes no registration record outside the thread's bounds:
+// the switched call puts one of its own first in the list, whose handler
+// widens them to both stacks while a handler is searched for (the
+// application's records lie on its stack) and undoes the switch when the
+// call is unwound; a call back onto the application's stack does the same.
 // A value left on the x87 stack (a float result) is kept across the hooks.
 asm(R"(
     .text
@@ -83,13 +88,19 @@ _k4xStackSwitchThunkEntry:
     testl %eax, %eax
     jz 1f
     # The runtime's stack. Frame: 0 arguments (12 words), 48 previous game
-    # stack, 52 eax, 56 edx, 60 x87 flag, 64 x87 value.
+    # stack, 52 eax, 56 edx, 60 x87 flag, 64 x87 value, 80 the registration
+    # record of k4xStackSwitchLoaderHandler_platform.
     movl %eax, %esp
     andl $-16, %esp
-    subl $80, %esp
+    subl $96, %esp
     call _k4xStackSwitchEnterLoader
     call _k4xStackSwitchGetGameStack
     movl %eax, 48(%esp)
+    movl %fs:0, %eax
+    movl %eax, 80(%esp)
+    movl $_k4xStackSwitchLoaderHandler_platform, 84(%esp)
+    leal 80(%esp), %eax
+    movl %eax, %fs:0
     leal -12(%ebp), %eax
     movl %eax, 0(%esp)
     call _k4xStackSwitchSetGameStack
@@ -109,6 +120,8 @@ _k4xStackSwitchThunkEntry:
     jz 4f
     fstpt 64(%esp)
 4:
+    movl 80(%esp), %eax
+    movl %eax, %fs:0
     movl 48(%esp), %eax
     movl %eax, 0(%esp)
     call _k4xStackSwitchSetGameStack
@@ -165,7 +178,9 @@ _k4xStackSwitchThunkEntry:
     .cfi_endproc
 )");
 
-// k4xStackSwitchCallOnStack_platform(sp, fn, args, spSlot).
+// k4xStackSwitchCallOnStack_platform(sp, fn, args, spSlot). Frame on the
+// new stack: 0 arguments (6 words), 32 the registration record of
+// k4xStackSwitchGameHandler_platform.
 asm(R"(
     .text
     .globl _k4xStackSwitchCallOnStack_platform
@@ -189,7 +204,12 @@ _k4xStackSwitchCallOnStack_platform:
     movl 16(%ebp), %ecx
     movl 8(%ebp), %esp
     andl $-16, %esp
-    subl $32, %esp
+    subl $48, %esp
+    movl %fs:0, %eax
+    movl %eax, 32(%esp)
+    movl $_k4xStackSwitchGameHandler_platform, 36(%esp)
+    leal 32(%esp), %eax
+    movl %eax, %fs:0
     movl 0(%ecx), %eax
     movl %eax, 0(%esp)
     movl 4(%ecx), %eax
@@ -203,6 +223,8 @@ _k4xStackSwitchCallOnStack_platform:
     movl 20(%ecx), %eax
     movl %eax, 20(%esp)
     call *%ebx
+    movl 32(%esp), %ecx
+    movl %ecx, %fs:0
     leal -4(%ebp), %esp
     popl %ebx
     popl %ebp

@@ -17,6 +17,7 @@
 #include "k4xext.h"
 #include "k4xfibre.h"
 #include "k4xfile.h"
+#include "k4xgl_device.h"
 #include "k4xkeyboard.h"
 #include "k4xlocation.h"
 #include "k4xpointer.h"
@@ -46,7 +47,7 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (sensors, sound, audio, video, GL)
+// Services not listed (sensors, sound, audio, video)
 // are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
@@ -66,6 +67,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
     {K4X_DEVICE_INIT_VIBRA, k4xVibraInit, k4xVibraTerminate},
     {K4X_DEVICE_INIT_CAMERA, k4xCameraInit, k4xCameraTerminate},
+    {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
 };
 
 struct FrontEnd {

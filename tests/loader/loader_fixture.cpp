@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "k4x_reports.h"
 #include "k4xconfig.h"
 #include "k4xconfig_internal.h"
 #include "k4xdevice_lifecycle.h"
@@ -21,37 +22,8 @@
 namespace loadertest {
 namespace {
 
-std::vector<std::string> s_lines;
-std::vector<std::string> s_asserts;
-std::vector<std::string> s_errors;
+k4xtest::Reports* s_reports;
 std::unique_ptr<k4xtest::TempDir> s_profiles;
-
-void Sink(const char* line)
-{
-    s_lines.push_back(line);
-    if (getenv("K4X_LOADER_TEST_TRACE"))
-        fprintf(stderr, "%s", line);
-}
-
-int AssertBox(int, const char* text)
-{
-    s_asserts.push_back(text ? text : "");
-    return QZ_ASSERT_CONTINUE;
-}
-
-int ErrorBox(int, const char* text)
-{
-    s_errors.push_back(text ? text : "");
-    return QZ_ASSERT_CONTINUE;
-}
-
-bool AnyContains(const std::vector<std::string>& texts, const std::string& text)
-{
-    for (const std::string& t : texts)
-        if (t.find(text) != std::string::npos)
-            return true;
-    return false;
-}
 
 }  // namespace
 
@@ -69,12 +41,9 @@ void LoaderTest::SetUp()
         k4xtest::WriteFile(*s_profiles / "preferencesdb.vfg",
                            "WindowTitle = Type=string, Default=\"Sim\"\n");
     }
-    s_lines.clear();
-    s_asserts.clear();
-    s_errors.clear();
     QzTraceStateInit();
-    QzTraceSetLineSink(Sink);
-    QzTraceSetBoxes(AssertBox, ErrorBox);
+    s_reports = &k4xtest::CaptureReports("K4X_LOADER_TEST_TRACE");
+    s_reports->Clear();
     memset(&g_k4xLoaderGlobals, 0, sizeof g_k4xLoaderGlobals);
     ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_CONFIG | K4X_DEVICE_INIT_FILE));
     ASSERT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG));
@@ -96,8 +65,7 @@ void LoaderTest::TearDown()
     k4xEmulatorConfigTerminate();
     k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
     rom_.reset();
-    QzTraceSetBoxes(nullptr, nullptr);
-    QzTraceSetLineSink(nullptr);
+    k4xtest::ReleaseReports();
     QzTraceStateTerminate();
 }
 
@@ -118,22 +86,22 @@ std::string LoaderTest::SettingOr(const char* group, const char* name, const cha
 
 void LoaderTest::ClearTrace()
 {
-    s_lines.clear();
+    s_reports->lines.clear();
 }
 
 bool LoaderTest::Traced(const std::string& text)
 {
-    return AnyContains(s_lines, text);
+    return k4xtest::CountContaining(s_reports->lines, text) > 0;
 }
 
 bool LoaderTest::Asserted(const std::string& text)
 {
-    return AnyContains(s_asserts, text);
+    return k4xtest::CountContaining(s_reports->asserts, text) > 0;
 }
 
 bool LoaderTest::ErrorShown(const std::string& text)
 {
-    return AnyContains(s_errors, text);
+    return k4xtest::CountContaining(s_reports->errors, text) > 0;
 }
 
 void LoaderTest::WriteRom(const std::string& relative, const std::string& data)

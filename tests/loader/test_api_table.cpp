@@ -198,8 +198,10 @@ TEST_F(ApiTableTest, ThunksWrapEntriesAndKeepTheImplementationsForLookup)
     ASSERT_TRUE(k4xStackSwitchThunksEnabled());
     ASSERT_EQ(0, k4xApiTableBuild(&table_));
     ASSERT_NE(table_.entries, table_.unwrapped);
+    // GL is not running here: its slots hold the missing-function report.
     for (int i = 0; i < K4X_API_SLOT_COUNT; ++i) {
-        ASSERT_EQ(g_k4xApiImplementations[i], table_.unwrapped[i]) << i;
+        ASSERT_EQ(i <= 260 ? (void*)&k4xGLUnavailable : g_k4xApiImplementations[i], table_.unwrapped[i])
+            << i;
         ASSERT_NE(nullptr, table_.entries[i]) << i;
         ASSERT_NE(table_.unwrapped[i], table_.entries[i]) << i;
     }

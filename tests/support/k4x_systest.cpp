@@ -306,6 +306,16 @@ std::string ReadTrace(const TempDir& dir)
     return s;
 }
 
+bool ReadCrashLog(const std::string& folder, std::string* out)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(JoinPath(folder, "crashlog-*.txt").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(h);
+    return ReadFile(JoinPath(folder, fd.cFileName), out);
+}
+
 namespace {
 struct FindWindowQuery {
     DWORD pid;

@@ -101,6 +101,9 @@ RunResult RunLauncher(const TempDir& dir, const std::string& arguments, DWORD ti
 
 // The trace file a run left in its folder ("" when there is none).
 std::string ReadTrace(const TempDir& dir);
+// The first crash log ("crashlog-*.txt") a run left in a folder (its
+// writable drive); false when there is none.
+bool ReadCrashLog(const std::string& folder, std::string* out);
 
 // A top-level window of process pid with the class name (any class when
 // className is NULL), waited for up to timeoutMs. NULL when none appears.
