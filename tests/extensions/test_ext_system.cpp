@@ -11,27 +11,19 @@
 
 #include <algorithm>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_run.h"
 
 using namespace k4xtest;
+using e2e::InBothModes;
+using e2e::SplitLines;
 
 namespace {
 
 typedef std::vector<std::string> Lines;
 
-Lines SplitLines(const std::string& text)
-{
-    Lines out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(line);
-    return out;
-}
 
 bool Has(const Lines& lines, const std::string& line)
 {
@@ -44,14 +36,6 @@ std::string Joined(const Lines& lines)
     for (const std::string& l : lines)
         s += l + "\n";
     return s;
-}
-
-void InBothModes(const std::function<void(const char* stackSwitch)>& body)
-{
-    for (const char* mode : {"0", "1"}) {
-        SCOPED_TRACE(std::string("StackSwitch ") + mode);
-        body(mode);
-    }
 }
 
 bool StartCase(e2e::AppRun& app, const std::string& which, const char* stackSwitch,
