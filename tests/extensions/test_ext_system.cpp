@@ -293,7 +293,13 @@ TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
         for (const Target& t : targets) {
             SCOPED_TRACE(t.target);
             e2e::AppRun app;
-            const std::string output = app.Dir() / "opened.txt";
+            // Short: the shell reads a class's command into a buffer of
+            // MAX_PATH characters and takes a longer one as no handler.
+            char temp[MAX_PATH];
+            GetTempPathA(sizeof temp, temp);
+            const std::string output =
+                JoinPath(temp, "k4x-opened-" + std::to_string(GetCurrentProcessId()) + ".txt");
+            DeleteFileA(output.c_str());
             ShellHandlers handlers(JoinPath(BinDir(), "ext_shell_helper.exe"), output);
             ASSERT_TRUE(handlers.ok());
             MakeFolders(app.Dir() / "data-ram");
@@ -314,6 +320,7 @@ TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
                 EXPECT_EQ(t.expected, got.substr(got.size() - t.expected.size())) << got;
             }
             EXPECT_EQ(std::string::npos, got.find("pwned\n"));
+            DeleteFileA(output.c_str());
         }
     });
 }
@@ -351,7 +358,7 @@ TEST(ExtSystemTest, ReadStringAsksThroughTheTextEntryDialog)
         ASSERT_TRUE(WriteFile(app.Dir() / "type.txt", "Stra\xc3\x9f" "e \xe2\x82\xac\xce\xa9 x"));
         EXPECT_EQ(0, Shell(app, "id=$(xdotool search --sync --onlyvisible --name '^Frage .* one$' | "
                                 "head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && "
-                                "xdotool type --delay 60 --file '" +
+                                "xdotool type --delay 200 --file '" +
                                     e2e::UnixPath(app.Dir() / "type.txt") +
                                     "' && sleep 0.3 && xdotool key Return"));
         HWND two = WaitForDialog(L"Frage \x03b1\x03b2 two", 20000);
