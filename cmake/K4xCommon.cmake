@@ -9,29 +9,44 @@ if(WIN32)
 endif()
 include_directories(${CMAKE_SOURCE_DIR}/include)
 
-# Every module sees the headers of every other module.
-add_library(k4x_modules_headers INTERFACE)
-target_include_directories(k4x_modules_headers INTERFACE
+# The generic modules see the generic halves' headers (and the seam headers
+# beside them), the extensions' generic front ends and the shared internal
+# ones, never a platform half's: a generic file that includes a Windows-half
+# header does not compile.
+add_library(k4x_generic_headers INTERFACE)
+target_include_directories(k4x_generic_headers INTERFACE
   ${CMAKE_SOURCE_DIR}/bellweir/h_internal
   ${CMAKE_SOURCE_DIR}/bellweir/generic
-  ${CMAKE_SOURCE_DIR}/bellweir/windows
-  ${CMAKE_SOURCE_DIR}/bellweir/extensions
   ${CMAKE_SOURCE_DIR}/modules/qzcore
   ${CMAKE_SOURCE_DIR}/bellweir_libs/qzstdlib
   ${CMAKE_SOURCE_DIR}/qzloader/generic
+  ${CMAKE_SOURCE_DIR}/bellweir/extensions)
+
+# The platform halves, the runtime and the tests see every module's headers.
+add_library(k4x_modules_headers INTERFACE)
+target_link_libraries(k4x_modules_headers INTERFACE k4x_generic_headers)
+target_include_directories(k4x_modules_headers INTERFACE
+  ${CMAKE_SOURCE_DIR}/bellweir/windows
   ${CMAKE_SOURCE_DIR}/qzloader/win32
   ${CMAKE_SOURCE_DIR}/tools/quorvex_remote/src/client)
 
-# k4x_module(NAME DIR): one static library of every C/C++ source in DIR.
-# Modules call each other in both directions (a generic half and its
-# platform half), so they are linked as one rescanned group: k4x_modules.
+# k4x_module(NAME DIR [PLATFORM]): one static library of every C/C++ source
+# in DIR. A PLATFORM module (a platform half) sees every module's headers; the
+# others only the generic ones. Modules call each other in both directions (a
+# generic half and its platform half), so they are linked as one rescanned
+# group: k4x_modules.
 set_property(GLOBAL PROPERTY K4X_MODULES "")
 function(k4x_module name dir)
+  cmake_parse_arguments(A "PLATFORM" "" "" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_link_libraries(${name} PUBLIC k4x_modules_headers k4x_dependencies)
+    if(A_PLATFORM)
+      target_link_libraries(${name} PUBLIC k4x_modules_headers k4x_dependencies)
+    else()
+      target_link_libraries(${name} PUBLIC k4x_generic_headers k4x_dependencies)
+    endif()
     set_property(GLOBAL APPEND PROPERTY K4X_MODULES ${name})
   endif()
 endfunction()
@@ -39,7 +54,12 @@ endfunction()
 function(k4x_link_modules)
   get_property(mods GLOBAL PROPERTY K4X_MODULES)
   add_library(k4x_modules INTERFACE)
-  target_link_libraries(k4x_modules INTERFACE k4x_modules_headers)
+  if(K4X_NATIVE)
+    # Natively only the generic halves (and the null half) exist.
+    target_link_libraries(k4x_modules INTERFACE k4x_generic_headers)
+  else()
+    target_link_libraries(k4x_modules INTERFACE k4x_modules_headers)
+  endif()
   if(mods)
     target_link_libraries(k4x_modules INTERFACE "$<LINK_GROUP:RESCAN,${mods}>")
   endif()

@@ -43,7 +43,7 @@ endforeach()
 set(K4X_APP_LIBRARY_FILE ${CMAKE_STATIC_LIBRARY_PREFIX}k4xapp${CMAKE_STATIC_LIBRARY_SUFFIX})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/K4xConfig.cmake.in ${K4X_DIST_DIR}/k4x/cmake/K4xConfig.cmake @ONLY)
 file(STRINGS ${CMAKE_SOURCE_DIR}/include/QuorvexVersion.h k4x_kit_version
-     REGEX "define QUORVEX_VERSION_STRING \"[0-9.]+")
+     REGEX "define QUORVEX_VERSION_STRING +\"[0-9.]+")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" k4x_kit_version "${k4x_kit_version}")
 include(CMakePackageConfigHelpers)
 write_basic_package_version_file(${K4X_DIST_DIR}/k4x/cmake/K4xConfigVersion.cmake

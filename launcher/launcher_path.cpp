@@ -5,8 +5,14 @@
 
 namespace {
 
-size_t Length(const char* s) { return strlen(s); }
-size_t Length(const wchar_t* s) { return wcslen(s); }
+size_t Length(const char* s)
+{
+    return strlen(s);
+}
+size_t Length(const wchar_t* s)
+{
+    return wcslen(s);
+}
 
 template <typename C>
 bool RuntimePath(C* path, size_t size)

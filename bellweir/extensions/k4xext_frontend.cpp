@@ -44,8 +44,7 @@ s32 k4xExtSlotErrorCode(u32 id)
     return code;
 }
 
-k4xResult k4xExtSlotRegister(u32 id, s32 notifications, s32 notification, void* function,
-                             void* userData)
+k4xResult k4xExtSlotRegister(u32 id, s32 notifications, s32 notification, void* function, void* userData)
 {
     return k4xCallbacksRegister((s32)id, notifications, notification, function, userData, false);
 }

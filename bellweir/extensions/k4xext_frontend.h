@@ -36,10 +36,9 @@ extern "C" {
 int k4xExtFillTableN(void** table, unsigned size, void* const* slots, unsigned count);
 
 // The common slots' bodies, for the extension with name hash id.
-const char* k4xExtSlotErrorText(u32 id);   // the extension's error text
-s32 k4xExtSlotErrorCode(u32 id);           // its error code, then cleared
-k4xResult k4xExtSlotRegister(u32 id, s32 notifications, s32 notification, void* function,
-                             void* userData);
+const char* k4xExtSlotErrorText(u32 id);  // the extension's error text
+s32 k4xExtSlotErrorCode(u32 id);          // its error code, then cleared
+k4xResult k4xExtSlotRegister(u32 id, s32 notifications, s32 notification, void* function, void* userData);
 k4xResult k4xExtSlotUnRegister(u32 id, s32 notifications, s32 notification, void* function);
 
 }  // extern "C"
@@ -55,18 +54,26 @@ int k4xExtFillTable(void** table, unsigned size, void* const (&slots)[N])
 // function) for the extension registered as name, whose callbacks have
 // notifications ids (0..notifications-1). Use it inside an unnamed
 // namespace; a front end lists only the ones it has.
-#define K4X_EXT_COMMON_SLOTS(Prefix, name, notifications)                                      \
-    [[maybe_unused]] u32 Prefix##Id() { return k4xExtHashName(name); }                         \
-    [[maybe_unused]] const char* Prefix##ErrorText() { return k4xExtSlotErrorText(Prefix##Id()); } \
-    [[maybe_unused]] s32 Prefix##ErrorCode() { return k4xExtSlotErrorCode(Prefix##Id()); }     \
-    [[maybe_unused]] k4xResult Prefix##Register(s32 notification, void* function, void* userData) \
-    {                                                                                          \
-        return k4xExtSlotRegister(Prefix##Id(), (notifications), notification, function,      \
-                                  userData);                                                   \
-    }                                                                                          \
-    [[maybe_unused]] k4xResult Prefix##UnRegister(s32 notification, void* function)            \
-    {                                                                                          \
-        return k4xExtSlotUnRegister(Prefix##Id(), (notifications), notification, function);    \
+#define K4X_EXT_COMMON_SLOTS(Prefix, name, notifications)                                           \
+    [[maybe_unused]] u32 Prefix##Id()                                                               \
+    {                                                                                               \
+        return k4xExtHashName(name);                                                                \
+    }                                                                                               \
+    [[maybe_unused]] const char* Prefix##ErrorText()                                                \
+    {                                                                                               \
+        return k4xExtSlotErrorText(Prefix##Id());                                                   \
+    }                                                                                               \
+    [[maybe_unused]] s32 Prefix##ErrorCode()                                                        \
+    {                                                                                               \
+        return k4xExtSlotErrorCode(Prefix##Id());                                                   \
+    }                                                                                               \
+    [[maybe_unused]] k4xResult Prefix##Register(s32 notification, void* function, void* userData)   \
+    {                                                                                               \
+        return k4xExtSlotRegister(Prefix##Id(), (notifications), notification, function, userData); \
+    }                                                                                               \
+    [[maybe_unused]] k4xResult Prefix##UnRegister(s32 notification, void* function)                 \
+    {                                                                                               \
+        return k4xExtSlotUnRegister(Prefix##Id(), (notifications), notification, function);         \
     }
 
 #endif

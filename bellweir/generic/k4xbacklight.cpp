@@ -4,7 +4,7 @@
 
 #include "k4xbacklight.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ void DimLoop(const k4xSurfaceBuffer* b, u8 f)
         for (u32 i = 0; i < rem; ++i, p += sizeof(Word)) {
             memcpy(&w[0], p, sizeof(Word));
             u32 v = w[0];
-            w[0] = (Word)((((v & M1) * f) >> 8 & M1) | (((v & M2) * f) >> 8 & M2) |
-                          (((v & M3) * f) >> 8 & M3));
+            w[0] =
+                (Word)((((v & M1) * f) >> 8 & M1) | (((v & M2) * f) >> 8 & M2) | (((v & M3) * f) >> 8 & M3));
             memcpy(p, &w[0], sizeof(Word));
         }
         for (u32 round = n / 16; round != 0; --round, p += 16 * sizeof(Word)) {
@@ -119,7 +119,7 @@ int k4xSurfaceDim(const k4xSurfaceBuffer* b, u8 f)
 void k4xBacklightRestartTimeout(void)
 {
     s64 timeout = (s64)k4xEmulatorConfigGetInt("BacklightTimeout");
-    g_k4xSurfaceGlobals.g_BacklightDeadline = k4xTimerGetMsInternal() + (u64)timeout;
+    g_k4xSurfaceGlobals.backlightDeadline = k4xTimerGetMsInternal() + (u64)timeout;
 }
 
 u8 k4xBacklightFactor(u64 now, u64 deadline)
@@ -135,7 +135,7 @@ u8 k4xBacklightFactor(u64 now, u64 deadline)
 void k4xBacklightDim(const k4xSurfaceBuffer* output)
 {
     u64 now = k4xTimerGetMsInternal();
-    u64 deadline = g_k4xSurfaceGlobals.g_BacklightDeadline;
+    u64 deadline = g_k4xSurfaceGlobals.backlightDeadline;
     if (now <= deadline || k4xEmulatorPrefGetInt("BacklightShow") == 0 ||
         k4xEmulatorConfigGetInt("BacklightTimeout") == 0)
         return;

@@ -65,8 +65,8 @@ void TripleCheck()
         ++n;
     }
     if (n != s.activeCount)
-        BINT_REPORT("triple_check: active_count is %d but active_list has %d items",
-                    (int)s.activeCount, (int)n);
+        BINT_REPORT("triple_check: active_count is %d but active_list has %d items", (int)s.activeCount,
+                    (int)n);
 }
 
 void Check(const bint* a)
@@ -351,7 +351,7 @@ bint* Magnitude(bint* a)
     return a;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -542,8 +542,7 @@ bint* bint_multiply_schoolbook(bint* a, bint* b)
 
 bint* bint_multiply(bint* a, bint* b)
 {
-    if (a == NULL || b == NULL || a->num_comps < BINT_KARATSUBA_COMPS ||
-        b->num_comps < BINT_KARATSUBA_COMPS)
+    if (a == NULL || b == NULL || a->num_comps < BINT_KARATSUBA_COMPS || b->num_comps < BINT_KARATSUBA_COMPS)
         return bint_multiply_schoolbook(a, b);
     Check(a);
     Check(b);
@@ -781,4 +780,4 @@ bint* bint_negate(bint* a)
     return Result(Normalise(r));
 }
 
-} // extern "C"
+}  // extern "C"

@@ -18,8 +18,8 @@
 extern "C" {
 #endif
 
-#define BINT_PERMANENT 123456789  // refs of a number that is never released
-#define BINT_KARATSUBA_COMPS 12   // products of operands this long split
+#define BINT_PERMANENT       123456789  // refs of a number that is never released
+#define BINT_KARATSUBA_COMPS 12         // products of operands this long split
 
 typedef struct bint {
     s32 refs;

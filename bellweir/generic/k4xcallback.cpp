@@ -14,6 +14,11 @@
 
 k4xCallbacksGlobals g_k4xCallbacksGlobals;
 
+void k4xCallbacksResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_CALLBACKS, &g_k4xCallbacksGlobals, sizeof g_k4xCallbacksGlobals);
+}
+
 namespace {
 
 k4xCallbacksGlobals* cg()
@@ -33,12 +38,12 @@ struct Locked {
     Locked() : lock(cg()->lock)
     {
         if (lock)
-            k4xOSLock(lock);
+            k4xOSLock_platform(lock);
     }
     ~Locked()
     {
         if (lock)
-            k4xOSUnlock(lock);
+            k4xOSUnlock_platform(lock);
     }
 };
 
@@ -60,8 +65,7 @@ void destroyEntry(k4xCallbackEntry* e)
 }
 
 // Removes, from one bucket, every entry that matches; -1, NULL mean any.
-int removeFromBucket(k4xCallbackEntry** head, s32 deviceID, s32 notification, void* instance,
-                     void* func)
+int removeFromBucket(k4xCallbackEntry** head, s32 deviceID, s32 notification, void* instance, void* func)
 {
     int removed = 0;
     Locked locked;
@@ -83,13 +87,10 @@ int removeFromBucket(k4xCallbackEntry** head, s32 deviceID, s32 notification, vo
 
 int removeCallback(s32 deviceID, s32 notification, void* instance, void* func)
 {
-    QZ_TRACE("CALLBACKS_VERBOSE", false,
-             ("removeCallback: deviceID:%u notification:%d func:%p instance:%p", (unsigned)deviceID,
-              (int)notification, func, instance));
-    return removeFromBucket(bucketOf(deviceID, notification), deviceID, notification, instance,
-                            func) > 0
-               ? 0
-               : 1;
+    QZ_TRACE(CALLBACKS_VERBOSE, ("removeCallback: deviceID:%u notification:%d func:%p instance:%p",
+                                 (unsigned)deviceID, (int)notification, func, instance));
+    return removeFromBucket(bucketOf(deviceID, notification), deviceID, notification, instance, func) > 0 ? 0
+                                                                                                          : 1;
 }
 
 // Unlinks exactly this entry (a one-shot dispatch removes what fired).
@@ -106,41 +107,36 @@ void removeEntry(k4xCallbackEntry* target)
     }
 }
 
-k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
-                     void* userData, bool requireUnique, void* instance)
+k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func, void* userData,
+                     bool requireUnique, void* instance)
 {
-    QZ_TRACE("CALLBACKS_VERBOSE", false,
+    QZ_TRACE(CALLBACKS_VERBOSE,
              ("doRegister: deviceID:%u notification:%d func:%p userdata:%p requireUnique:%d "
               "instance:%p",
               (unsigned)deviceID, (int)notification, func, userData, (int)requireUnique, instance));
     u32 id = (u32)deviceID;
     if (!func) {
-        k4xErrorSetDetail("Null callback");
-        k4xErrorSet(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null callback");
     }
     if (notification >= numNotifications) {
-        k4xErrorSetDetail("Invalid callback ID: %ld", (long)notification);
-        k4xErrorSet(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise(id, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid callback ID: %ld",
+                             (long)notification);
     }
     k4xCallbackEntry** head = bucketOf(deviceID, notification);
     for (k4xCallbackEntry* e = *head; e; e = e->next) {
         if (matches(e, deviceID, notification, instance) && e->func == func) {
-            k4xErrorSetDetail("callback %p is already registered on device %d callback %d", func,
-                              (int)deviceID, (int)notification);
-            k4xErrorSet(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_MINOR);
-            return 1;
+            return k4xErrorRaise(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_MINOR,
+                                 "callback %p is already registered on device %d callback %d", func,
+                                 (int)deviceID, (int)notification);
         }
     }
     if (requireUnique) {
         for (k4xCallbackEntry* e = *head; e; e = e->next) {
             if (e->deviceID == deviceID && e->notification == notification && !e->instance) {
-                k4xErrorSetDetail("A callback is already registered for device %d callback %d. "
-                                  "Only one function can be registered for this callback.",
-                                  (int)deviceID, (int)notification);
-                k4xErrorSet(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_NORMAL);
-                return 1;
+                return k4xErrorRaise(id, K4X_ERR_ALREADY_REG, K4X_ERROR_PRIORITY_NORMAL,
+                                     "A callback is already registered for device %d callback %d. "
+                                     "Only one function can be registered for this callback.",
+                                     (int)deviceID, (int)notification);
             }
         }
     }
@@ -162,7 +158,7 @@ k4xResult doRegister(s32 deviceID, s32 numNotifications, s32 notification, void*
 }
 
 struct DispatchCopy {
-    k4xCallbackEntry  entry;
+    k4xCallbackEntry entry;
     k4xCallbackEntry* original;
 };
 
@@ -170,7 +166,7 @@ const int kStackCopies = 10;
 
 // A dispatch's work array from the loader heap, linked while in use.
 struct WorkBlock {
-    WorkBlock*   next;
+    WorkBlock* next;
     DispatchCopy copies[1];
 };
 
@@ -234,7 +230,7 @@ void freeQueued()
         freeWorkBlock(static_cast<WorkBlock*>(cg()->workBlocks));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -248,7 +244,7 @@ u32 k4xCallbacksHash(s32 deviceID, s32 notification)
 k4xResult k4xCallbacksInit(void)
 {
     k4xInitGlobals(K4X_GLOBALS_CALLBACKS, &g_k4xCallbacksGlobals, sizeof g_k4xCallbacksGlobals);
-    cg()->lock = k4xOSCreateLock();
+    cg()->lock = k4xOSCreateLock_platform();
     return cg()->lock ? 0 : 1;
 }
 
@@ -258,7 +254,7 @@ void k4xCallbacksTerminate(void)
         removeFromBucket(&cg()->buckets[i], -1, -1, NULL, NULL);
     freeQueued();
     if (cg()->lock) {
-        k4xOSDeleteLock(cg()->lock);
+        k4xOSDeleteLock_platform(cg()->lock);
         cg()->lock = NULL;
     }
     k4xTerminateGlobals(K4X_GLOBALS_CALLBACKS);
@@ -267,16 +263,13 @@ void k4xCallbacksTerminate(void)
 k4xResult k4xCallbacksRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
                                void* userData, bool requireUnique)
 {
-    return doRegister(deviceID, numNotifications, notification, func, userData, requireUnique,
-                      NULL);
+    return doRegister(deviceID, numNotifications, notification, func, userData, requireUnique, NULL);
 }
 
-k4xResult k4xCallbacksRegisterInstance(s32 deviceID, s32 numNotifications, s32 notification,
-                                       void* func, void* userData, bool requireUnique,
-                                       void* instance)
+k4xResult k4xCallbacksRegisterInstance(s32 deviceID, s32 numNotifications, s32 notification, void* func,
+                                       void* userData, bool requireUnique, void* instance)
 {
-    return doRegister(deviceID, numNotifications, notification, func, userData, requireUnique,
-                      instance);
+    return doRegister(deviceID, numNotifications, notification, func, userData, requireUnique, instance);
 }
 
 k4xResult k4xCallbacksUnRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
@@ -285,20 +278,18 @@ k4xResult k4xCallbacksUnRegister(s32 deviceID, s32 numNotifications, s32 notific
     if (!serviceUp())
         return 1;
     if (notification >= numNotifications) {
-        k4xErrorSetDetail("Invalid callback ID: %ld", (long)notification);
-        k4xErrorSet((u32)deviceID, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise((u32)deviceID, K4X_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Invalid callback ID: %ld", (long)notification);
     }
     if (notification == -1) {
         k4xCallbacksUnRegisterAll(deviceID, instance);
         return 0;
     }
     if (removeCallback(deviceID, notification, instance, func) != 0) {
-        k4xErrorSetDetail("Callback 0x%08" PRIxPTR
-                          " not found for unregistering for notification %d on device %d ",
-                          (uintptr_t)func, (int)notification, (int)deviceID);
-        k4xErrorSet((u32)deviceID, K4X_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR);
-        return 1;
+        return k4xErrorRaise((u32)deviceID, K4X_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR,
+                             "Callback 0x%08" PRIxPTR
+                             " not found for unregistering for notification %d on device %d ",
+                             (uintptr_t)func, (int)notification, (int)deviceID);
     }
     return 0;
 }
@@ -325,8 +316,8 @@ bool k4xCallbacksIsRegistered(s32 deviceID, s32 notification, void* instance)
     return false;
 }
 
-k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
-                               u32 systemDataSize, s32* result, void* instance, bool oneShot)
+k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32 systemDataSize,
+                               s32* result, void* instance, bool oneShot)
 {
     (void)systemDataSize;
     if (!serviceUp())
@@ -349,7 +340,7 @@ k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
             copies = block->copies;
         } else {
             // No room for all: the first ones are still told.
-            QZ_TRACE("CALLBACKS_VERBOSE", false, ("dispatch limited to %d of %d", kStackCopies, n));
+            QZ_TRACE(CALLBACKS_VERBOSE, ("dispatch limited to %d of %d", kStackCopies, n));
             n = kStackCopies;
         }
     }
@@ -369,17 +360,14 @@ k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData,
         const k4xCallbackEntry& e = copies[i].entry;
         s32 r;
         if (e.instance) {
-            QZ_TRACE("CALLBACKS_VERBOSE", false,
-                     ("Calling function %p with instance %p, sysdata %p, userData %p", e.func,
-                      e.instance, systemData, e.userData));
-            r = (s32)k4xStackSwitchCallOnGameStack(e.func, e.instance, systemData, e.userData, NULL,
-                                                   NULL, NULL);
-        } else {
-            QZ_TRACE("CALLBACKS_VERBOSE", false,
-                     ("Calling function %p with sysdata %p, userdata %p", e.func, systemData,
-                      e.userData));
-            r = (s32)k4xStackSwitchCallOnGameStack(e.func, systemData, e.userData, NULL, NULL, NULL,
+            QZ_TRACE(CALLBACKS_VERBOSE, ("Calling function %p with instance %p, sysdata %p, userData %p",
+                                         e.func, e.instance, systemData, e.userData));
+            r = (s32)k4xStackSwitchCallOnGameStack(e.func, e.instance, systemData, e.userData, NULL, NULL,
                                                    NULL);
+        } else {
+            QZ_TRACE(CALLBACKS_VERBOSE,
+                     ("Calling function %p with sysdata %p, userdata %p", e.func, systemData, e.userData));
+            r = (s32)k4xStackSwitchCallOnGameStack(e.func, systemData, e.userData, NULL, NULL, NULL, NULL);
         }
         if (result)
             *result = r;
@@ -400,7 +388,7 @@ k4xResult k4xCallbacksEnqueue(s32 deviceID, s32 notification, const void* system
     k4xDeviceNotifyEvent();
     if (!k4xCallbacksIsRegistered(deviceID, notification, instance))
         return 0;
-    QZ_TRACE("CALLBACKS_VERBOSE", false,
+    QZ_TRACE(CALLBACKS_VERBOSE,
              ("Enqueuing callback deviceID:%u notification:%d systemData:%p systemDataSize:%d "
               "instance:%p oneShot:%d completeFn:%p completeData:%p",
               (unsigned)deviceID, (int)notification, systemData, (int)size, instance, (int)oneShot,
@@ -459,14 +447,14 @@ void k4xCallbacksProcessQueue(void)
 
 // ---------------------------------------------------------------- API slots
 
-#define K4X_CALLBACK_SLOTS(Device, id, count)                                         \
-    k4xResult k4x##Device##Register(s32 notification, void* func, void* userData)     \
-    {                                                                                 \
-        return k4xCallbacksRegister(id, count, notification, func, userData, false);  \
-    }                                                                                 \
-    k4xResult k4x##Device##UnRegister(s32 notification, void* func)                   \
-    {                                                                                 \
-        return k4xCallbacksUnRegister(id, count, notification, func, NULL);           \
+#define K4X_CALLBACK_SLOTS(Device, id, count)                                        \
+    k4xResult k4x##Device##Register(s32 notification, void* func, void* userData)    \
+    {                                                                                \
+        return k4xCallbacksRegister(id, count, notification, func, userData, false); \
+    }                                                                                \
+    k4xResult k4x##Device##UnRegister(s32 notification, void* func)                  \
+    {                                                                                \
+        return k4xCallbacksUnRegister(id, count, notification, func, NULL);          \
     }
 
 K4X_CALLBACK_SLOTS(Audio, K4X_DEVICE_AUDIO, 3)
@@ -481,9 +469,8 @@ K4X_CALLBACK_SLOTS(Surface, K4X_DEVICE_SURFACE, 2)
 k4xResult k4xSocketSetCallback(void* socket, s32 notification, void* func, void* userData)
 {
     if (func)
-        return k4xCallbacksRegisterInstance(K4X_DEVICE_SOCKET, 5, notification, func, userData,
-                                            true, socket);
+        return k4xCallbacksRegisterInstance(K4X_DEVICE_SOCKET, 5, notification, func, userData, true, socket);
     return k4xCallbacksUnRegister(K4X_DEVICE_SOCKET, 5, notification, NULL, socket);
 }
 
-} // extern "C"
+}  // extern "C"

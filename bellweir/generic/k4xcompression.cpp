@@ -81,7 +81,7 @@ void EndStream(k4xDecompressionStruct* h)
         k4xCompressionZlibEnd(h);
 }
 
-} // namespace
+}  // namespace
 
 s32 k4xCompressionReadInput(k4xDecompressionStruct* h, u8* dst, s32 count, bool fromPeek)
 {
@@ -106,10 +106,10 @@ s32 k4xCompressionReadInput(k4xDecompressionStruct* h, u8* dst, s32 count, bool 
     if (h->directCallback) {
         got = h->callback(&info, h->userData);
     } else {
-        got = (s32)(u32)k4xStackSwitchCallOnGameStack((void*)h->callback, &info, h->userData,
-                                                       NULL, NULL, NULL, NULL);
+        got = (s32)(u32)k4xStackSwitchCallOnGameStack((void*)h->callback, &info, h->userData, NULL, NULL,
+                                                      NULL, NULL);
     }
-    QZ_TRACE("COMPR_VERBOSE", false, ("Called user data callback and retrieved %d bytes", got));
+    QZ_TRACE(COMPR_VERBOSE, ("Called user data callback and retrieved %d bytes", got));
     // A callback that claims more than it was asked for gave what it was
     // asked for: nothing beyond that is read.
     if (got < 0)
@@ -154,27 +154,25 @@ s32 k4xCompressionDetect(k4xDecompressionStruct* h)
     if (n < 2)
         return K4X_COMPRESSION_ALG_NONE;
     if (p[0] == 0x1F && p[1] == 0x8B) {
-        QZ_TRACE("COMPR_VERBOSE", false, ("Stream is gzip"));
+        QZ_TRACE(COMPR_VERBOSE, ("Stream is gzip"));
         return K4X_COMPRESSION_ALG_GZIP;
     }
     const u32 cmf = p[0], flg = p[1];
     if ((cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0 && !(flg & 0x20)) {
-        QZ_TRACE("COMPR_VERBOSE", false, ("Stream is zlib"));
+        QZ_TRACE(COMPR_VERBOSE, ("Stream is zlib"));
         return K4X_COMPRESSION_ALG_ZLIB;
     }
     n += k4xCompressionReadInput(h, p + 2, K4X_COMPRESSION_PEEK - 2, false);
     h->peekLeft = n;
-    if (n == K4X_COMPRESSION_PEEK && p[0] <= 225 && p[9] == 0 && p[10] == 0 && p[11] == 0 &&
-        p[12] == 0) {
+    if (n == K4X_COMPRESSION_PEEK && p[0] <= 225 && p[9] == 0 && p[10] == 0 && p[11] == 0 && p[12] == 0) {
         u32 dictionary = (u32)p[1] | (u32)p[2] << 8 | (u32)p[3] << 16 | (u32)p[4] << 24;
         if (dictionary <= K4X_COMPRESSION_LZMA_MAX_DICTIONARY) {
-            QZ_TRACE("COMPR_VERBOSE", false, ("Stream is lzma"));
+            QZ_TRACE(COMPR_VERBOSE, ("Stream is lzma"));
             return K4X_COMPRESSION_ALG_LZMA;
         }
-        QZ_TRACE("COMPR_VERBOSE", false,
-                 ("Rejecting stream as lzma because its dictionary size is too big"));
+        QZ_TRACE(COMPR_VERBOSE, ("Rejecting stream as lzma because its dictionary size is too big"));
     }
-    QZ_TRACE("COMPR_VERBOSE", false, ("Stream compression type not recognised"));
+    QZ_TRACE(COMPR_VERBOSE, ("Stream compression type not recognised"));
     return K4X_COMPRESSION_ALG_NONE;
 }
 
@@ -202,13 +200,12 @@ void k4xCompressionTerminate(void)
     k4xTerminateGlobals(K4X_GLOBALS_COMPRESSION);
 }
 
-k4xDecompressionHandle k4xCompressionDecompInit(k4xCompressionAlg alg,
-                                                k4xCompressionReadCallback callback,
+k4xDecompressionHandle k4xCompressionDecompInit(k4xCompressionAlg alg, k4xCompressionReadCallback callback,
                                                 void* userData)
 {
     if (!Up())
         return NULL;
-    QZ_TRACE("COMPR_VERBOSE", false, ("Init: %d", alg));
+    QZ_TRACE(COMPR_VERBOSE, ("Init: %d", alg));
     if (alg < K4X_COMPRESSION_ALG_AUTO || alg > K4X_COMPRESSION_ALG_LZMA || callback == NULL) {
         Raise(K4X_COMPRESSION_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return NULL;
@@ -231,7 +228,7 @@ k4xDecompressionHandle k4xCompressionDecompInit(k4xCompressionAlg alg,
         FreeSlot(h);
         return NULL;
     }
-    QZ_TRACE("COMPR_VERBOSE", false, ("Detected alg %d", detected));
+    QZ_TRACE(COMPR_VERBOSE, ("Detected alg %d", detected));
 
     h->algorithm = detected;
     k4xResult failed = 0;
@@ -276,7 +273,7 @@ k4xResult k4xCompressionDecompRead(k4xDecompressionHandle handle, void* bufferOu
         r = k4xCompressionLzmaRead(h, (u8*)bufferOut, lenOut);
     else
         r = k4xCompressionZlibRead(h, (u8*)bufferOut, lenOut);
-    QZ_TRACE("COMPR_VERBOSE", false, ("Read done: %d", r));
+    QZ_TRACE(COMPR_VERBOSE, ("Read done: %d", r));
     return r;
 }
 
@@ -296,18 +293,15 @@ k4xResult k4xCompressionDecomp(const void* bufferIn, u32 lenIn, void** bufferOut
 {
     if (!Up())
         return 1;
-    QZ_TRACE("COMPR_VERBOSE", false, ("Decomp: %d", alg));
+    QZ_TRACE(COMPR_VERBOSE, ("Decomp: %d", alg));
     if (bufferIn == NULL || bufferOut == NULL)
-        return Raise(K4X_COMPRESSION_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
-                     "Null ptr bufferIn or bufferOut");
+        return Raise(K4X_COMPRESSION_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Null ptr bufferIn or bufferOut");
     if ((u32)alg >= 5)
-        return Raise(K4X_COMPRESSION_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
-                     "Invalid compresion algorithm");
+        return Raise(K4X_COMPRESSION_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Invalid compresion algorithm");
     if (*bufferOut != NULL && (lenOut == NULL || *lenOut == 0))
         return Raise(K4X_COMPRESSION_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "valid lenOut required");
     if (lenIn == 0)
-        return Raise(K4X_COMPRESSION_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
-                     "zero input length supplied");
+        return Raise(K4X_COMPRESSION_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "zero input length supplied");
     // The one-shot source counts in s32: larger blocks are taken in part.
     G()->oneShotPos = (const u8*)bufferIn;
     G()->oneShotLeft = lenIn > 0x7fffffffu ? 0x7fffffff : (s32)lenIn;
@@ -378,8 +372,8 @@ k4xResult k4xCompressionDecomp(const void* bufferIn, u32 lenIn, void** bufferOut
     }
     if (lenOut)
         *lenOut = produced;
-    QZ_TRACE("COMPR_VERBOSE", false, ("Decomp done"));
+    QZ_TRACE(COMPR_VERBOSE, ("Decomp done"));
     return 0;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -12,11 +12,11 @@
 #include "k4x/k4x_types.h"
 #include "k4xhandle_allocator.h"
 
-#define K4X_COMPRESSION_ZLIB_INPUT  2048  // zlib input buffer
-#define K4X_COMPRESSION_LZMA_INPUT  1024  // LZMA input buffer
-#define K4X_COMPRESSION_PEEK        13    // bytes the detection holds back
-#define K4X_COMPRESSION_LZMA_HEADER 13    // properties, dictionary, size
-#define K4X_COMPRESSION_GZIP_TRAILER 8    // CRC-32 and length, little-endian
+#define K4X_COMPRESSION_ZLIB_INPUT   2048  // zlib input buffer
+#define K4X_COMPRESSION_LZMA_INPUT   1024  // LZMA input buffer
+#define K4X_COMPRESSION_PEEK         13    // bytes the detection holds back
+#define K4X_COMPRESSION_LZMA_HEADER  13    // properties, dictionary, size
+#define K4X_COMPRESSION_GZIP_TRAILER 8     // CRC-32 and length, little-endian
 
 // Dictionaries above this are not taken for LZMA by the detection.
 #define K4X_COMPRESSION_LZMA_MAX_DICTIONARY 0x900000u
@@ -24,29 +24,29 @@
 // One open stream; the handle is its address.
 struct k4xDecompressionStruct {
     z_stream zstream;
-    s32 streamError;   // the error code once the stream has failed, 0 healthy
-    u8* inputBuffer;   // zlib input, K4X_COMPRESSION_ZLIB_INPUT bytes
+    s32 streamError;  // the error code once the stream has failed, 0 healthy
+    u8* inputBuffer;  // zlib input, K4X_COMPRESSION_ZLIB_INPUT bytes
     k4xCompressionReadCallback callback;
     void* userData;
-    s32 gzipHeaderPending; // 1 until the gzip header is parsed
-    s32 algorithm;         // k4xCompressionAlg the reads dispatch on
-    u8 endOfInput;         // the callback gave fewer bytes than asked
-    u8 directCallback;     // 1: call it here, 0: on the application's stack
+    s32 gzipHeaderPending;  // 1 until the gzip header is parsed
+    s32 algorithm;          // k4xCompressionAlg the reads dispatch on
+    u8 endOfInput;          // the callback gave fewer bytes than asked
+    u8 directCallback;      // 1: call it here, 0: on the application's stack
     u8 peek[K4X_COMPRESSION_PEEK];
     s32 peekPos;
     s32 peekLeft;
     u8 lzmaInUse;
-    void* lzma;            // the decoder's state (CLzmaDec)
-    u8* lzmaInput;         // K4X_COMPRESSION_LZMA_INPUT bytes
-    const u8* lzmaData;    // the input being decoded: lzmaInput, or in place
+    void* lzma;          // the decoder's state (CLzmaDec)
+    u8* lzmaInput;       // K4X_COMPRESSION_LZMA_INPUT bytes
+    const u8* lzmaData;  // the input being decoded: lzmaInput, or in place
     s32 lzmaInPos;
     s32 lzmaInLeft;
     u8 lzmaFinished;
-    u8 allocatedWhileAppRan; // LZMA memory is the application's heap's
+    u8 allocatedWhileAppRan;  // LZMA memory is the application's heap's
     // The gzip trailer: the member's data is checked against it.
-    u8 gzipMember;         // a gzip header was parsed
+    u8 gzipMember;  // a gzip header was parsed
     u8 gzipTrailerDone;
-    u32 gzipCrc;           // CRC-32 of the output so far
+    u32 gzipCrc;  // CRC-32 of the output so far
     // Bytes the last read produced, also when it failed (the one-shot call
     // keeps what a stream that ended early gave).
     u32 lastProduced;
@@ -67,7 +67,6 @@ extern "C" {
 
 k4xResult k4xCompressionInit(void);
 void k4xCompressionTerminate(void);
-
 }
 
 // Shared by the readers (k4xcompression.cpp).

@@ -51,11 +51,11 @@ int Fail(s32 code, k4xErrorPriority priority, const char* detail)
     return k4xErrorRaise(K4X_DEVICE_COMPRESSION, code, priority, "%s", detail);
 }
 
-} // namespace
+}  // namespace
 
 k4xResult k4xCompressionLzmaInit(k4xDecompressionStruct* h)
 {
-    QZ_TRACE("COMPR_VERBOSE", false, ("k4xCompressionLzmaInit"));
+    QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaInit"));
     h->allocatedWhileAppRan = g_k4xDeviceGlobals.appRunning ? 1 : 0;
     u8 header[K4X_COMPRESSION_LZMA_HEADER];
     if (k4xCompressionReadInput(h, header, sizeof header, true) != (s32)sizeof header)
@@ -64,17 +64,15 @@ k4xResult k4xCompressionLzmaInit(k4xDecompressionStruct* h)
     ISzAlloc* alloc = AllocatorOf(h);
     CLzmaDec* state = (CLzmaDec*)alloc->Alloc(alloc, sizeof(CLzmaDec));
     if (state == NULL)
-        return Fail(K4X_COMPRESSION_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL,
-                    "Out of memory during decompression");
+        return Fail(K4X_COMPRESSION_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of memory during decompression");
     LzmaDec_Construct(state);
     SRes r = LzmaDec_Allocate(state, header, LZMA_PROPS_SIZE, alloc);
     if (r != SZ_OK) {
         alloc->Free(alloc, state);
         if (r == SZ_ERROR_MEM) {
-            u32 dictionary = (u32)header[1] | (u32)header[2] << 8 | (u32)header[3] << 16 |
-                             (u32)header[4] << 24;
-            return k4xErrorRaise(K4X_DEVICE_COMPRESSION, K4X_COMPRESSION_ERR_MEM,
-                                 K4X_ERROR_PRIORITY_NORMAL,
+            u32 dictionary =
+                (u32)header[1] | (u32)header[2] << 8 | (u32)header[3] << 16 | (u32)header[4] << 24;
+            return k4xErrorRaise(K4X_DEVICE_COMPRESSION, K4X_COMPRESSION_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL,
                                  "Out of memory during lzma init, dictionary buf size = %d bytes",
                                  (int)dictionary);
         }
@@ -85,21 +83,20 @@ k4xResult k4xCompressionLzmaInit(k4xDecompressionStruct* h)
     if (input == NULL) {
         LzmaDec_Free(state, alloc);
         alloc->Free(alloc, state);
-        return Fail(K4X_COMPRESSION_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL,
-                    "Out of memory during decompression");
+        return Fail(K4X_COMPRESSION_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of memory during decompression");
     }
     h->lzma = state;
     h->lzmaInput = input;
     h->lzmaInPos = 0;
     h->lzmaInLeft = 0;
     h->lzmaInUse = 1;
-    QZ_TRACE("COMPR_VERBOSE", false, ("k4xCompressionLzmaInit done"));
+    QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaInit done"));
     return 0;
 }
 
 k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut)
 {
-    QZ_TRACE("COMPR_VERBOSE", false, ("k4xCompressionLzmaRead"));
+    QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaRead"));
     h->lastProduced = 0;
     if (h->lzmaFinished) {
         *lenOut = 0;
@@ -122,15 +119,14 @@ k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
                 h->lzmaInLeft = (s32)len;
             } else {
                 h->lzmaData = h->lzmaInput;
-                h->lzmaInLeft =
-                    k4xCompressionReadInput(h, h->lzmaInput, K4X_COMPRESSION_LZMA_INPUT, true);
+                h->lzmaInLeft = k4xCompressionReadInput(h, h->lzmaInput, K4X_COMPRESSION_LZMA_INPUT, true);
             }
         }
         SizeT outLen = room - produced;
         SizeT inLen = (SizeT)h->lzmaInLeft;
         ELzmaStatus status;
-        SRes r = LzmaDec_DecodeToBuf(state, out + produced, &outLen, h->lzmaData + h->lzmaInPos,
-                                     &inLen, LZMA_FINISH_ANY, &status);
+        SRes r = LzmaDec_DecodeToBuf(state, out + produced, &outLen, h->lzmaData + h->lzmaInPos, &inLen,
+                                     LZMA_FINISH_ANY, &status);
         if (r != SZ_OK) {
             h->lastProduced = produced;
             return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_BAD_DATA, NULL);
@@ -139,15 +135,14 @@ k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
         h->lzmaInPos += (s32)inLen;
         h->lzmaInLeft -= (s32)inLen;
         if (status == LZMA_STATUS_FINISHED_WITH_MARK ||
-            (status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK && h->endOfInput &&
-             h->lzmaInLeft == 0)) {
+            (status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK && h->endOfInput && h->lzmaInLeft == 0)) {
             h->lzmaFinished = 1;
             break;
         }
     }
     *lenOut = produced;
     h->lastProduced = produced;
-    QZ_TRACE("COMPR_VERBOSE", false, ("k4xCompressionLzmaRead done"));
+    QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaRead done"));
     return 0;
 }
 

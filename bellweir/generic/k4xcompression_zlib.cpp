@@ -55,8 +55,8 @@ int Inflate(k4xDecompressionStruct* h)
         if (s->avail_in == 0 && !h->endOfInput)
             Refill(h);
         r = inflate(s, Z_NO_FLUSH);
-        QZ_TRACE("COMPR_VERBOSE", false, ("inflate returned %d avail_in=%u avail_out=%u", r,
-                                          (unsigned)s->avail_in, (unsigned)s->avail_out));
+        QZ_TRACE(COMPR_VERBOSE, ("inflate returned %d avail_in=%u avail_out=%u", r, (unsigned)s->avail_in,
+                                 (unsigned)s->avail_out));
         if (r == Z_BUF_ERROR) {
             if (h->endOfInput)
                 return r;
@@ -93,7 +93,7 @@ bool GzipTrailerMatches(k4xDecompressionStruct* h)
            LittleEndian32(trailer + 4) == (u32)s->total_out;
 }
 
-} // namespace
+}  // namespace
 
 int k4xCompressionGzipHeader(z_stream* s)
 {
@@ -104,7 +104,7 @@ int k4xCompressionGzipHeader(z_stream* s)
     const u8 flags = p[3];
     if (p[2] != Z_DEFLATED || (flags & 0xE0) != 0)
         return Z_DATA_ERROR;
-    p += 10;  // magic, method, flags, time, extra flags, OS
+    p += 10;             // magic, method, flags, time, extra flags, OS
     if (flags & 0x04) {  // FEXTRA
         if (end - p < 2)
             return Z_DATA_ERROR;
@@ -156,8 +156,8 @@ k4xResult k4xCompressionZlibInit(k4xDecompressionStruct* h, s32 alg)
     if (r != Z_OK) {
         k4xFreeOS(h->inputBuffer);
         h->inputBuffer = NULL;
-        return k4xErrorRaise(K4X_DEVICE_COMPRESSION, K4X_COMPRESSION_ERR_DEVICE,
-                             K4X_ERROR_PRIORITY_NORMAL, "call to inflateInit failed");
+        return k4xErrorRaise(K4X_DEVICE_COMPRESSION, K4X_COMPRESSION_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL,
+                             "call to inflateInit failed");
     }
     return 0;
 }
@@ -201,9 +201,7 @@ k4xResult k4xCompressionZlibRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
                                             "incorrect data format or corrupt data");
         *lenOut = produced;
         return 0;
-    case Z_OK:
-        *lenOut = produced;
-        return 0;
+    case Z_OK: *lenOut = produced; return 0;
     case Z_NEED_DICT:
     case Z_DATA_ERROR:
         return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_BAD_DATA,

@@ -10,7 +10,12 @@
 
 k4xConfigGlobals g_k4xConfigGlobals;
 
-#define K4X_CONFIG_DEVICE 18u
+void k4xConfigResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_CONFIG, &g_k4xConfigGlobals, sizeof g_k4xConfigGlobals);
+}
+
+#define K4X_CONFIG_DEVICE        18u
 #define K4X_CONFIG_GETINT_BUFFER K4X_CONFIG_VALUE_SIZE
 
 u32 k4xConfigHashText(u32 hash, const char* text)
@@ -28,11 +33,11 @@ k4xConfigState* k4xConfigGetState(void)
     // The assertion reads its mode from this store: it must not come back
     // here while it is being reported.
     static bool s_reporting;
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (!s && !s_reporting) {
         s_reporting = true;
-        QZ_ASSERT_AS("K4X_INTERNAL", 19, false, "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState", NULL,
-                     "attempt access config state before k4xConfigInit()");
+        QZ_ASSERT_AS("K4X_INTERNAL", 19, false, "((k4xConfigGlobals*)&g_k4xConfigGlobals)->g_ConfigState",
+                     NULL, "attempt access config state before k4xConfigInit()");
         s_reporting = false;
     }
     return s;
@@ -48,7 +53,7 @@ k4xResult k4xConfigInit(void)
         memset(s, 0, sizeof *s);
         s->conditionFlag = true;
     }
-    g_k4xConfigGlobals.g_ConfigState = s;
+    g_k4xConfigGlobals.configState = s;
     // Trace channels and assert modes are read from the store from now on.
     if (s)
         QzTraceSetConfigReader(k4xConfigTraceReader);
@@ -59,13 +64,13 @@ void k4xConfigTerminate(void)
 {
     QzTraceSetConfigReader((QzConfigGetIntFn)0);
     k4xConfigCheckerStop();
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (s) {
         s->entries.Free();
-        s->m_Values.Free();
+        s->values.Free();
         k4xFreeLoader(s);
     }
-    g_k4xConfigGlobals.g_ConfigState = 0;
+    g_k4xConfigGlobals.configState = 0;
     k4xTerminateGlobals(K4X_GLOBALS_CONFIG);
 }
 
@@ -85,7 +90,7 @@ s32 k4xConfigInternValue(const char* value)
     k4xConfigState* s = k4xConfigGetState();
     if (!s)
         return -1;
-    k4xConfigArray<char>& pool = s->m_Values;
+    k4xConfigArray<char>& pool = s->values;
     u32 at = 0;
     while (at < pool.num_p) {
         const char* existing = pool.p + at;
@@ -157,7 +162,7 @@ static const char* k4xConfigValueOf(u32 hash)
         return nullptr;
     for (u32 i = 0; i < s->entries.num_p; ++i)
         if (s->entries.p[i].hash == hash)
-            return s->m_Values.p + s->entries.p[i].offset;
+            return s->values.p + s->entries.p[i].offset;
     return nullptr;
 }
 
@@ -174,8 +179,7 @@ k4xResult k4xConfigFindValue(u32 hash, char* out, u32 size)
     return K4X_RESULT_SUCCESS;
 }
 
-k4xResult k4xConfigSetString(const char* group, const char* name, const char* value,
-                             int overwrite)
+k4xResult k4xConfigSetString(const char* group, const char* name, const char* value, int overwrite)
 {
     k4xConfigState* s = k4xConfigGetState();
     if (!s || !group || !name || !value)
@@ -188,7 +192,7 @@ k4xResult k4xConfigSetString(const char* group, const char* name, const char* va
 // is missing; they are also the trace core's settings reader.
 static bool k4xConfigUp(void)
 {
-    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG) && g_k4xConfigGlobals.g_ConfigState;
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG) && g_k4xConfigGlobals.configState;
 }
 
 extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, char* out)
@@ -196,15 +200,12 @@ extern "C" k4xResult k4xConfigGetString(const char* group, const char* name, cha
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!group || !name || !out) {
-        k4xErrorSetDetail("Null ptr");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null ptr");
     }
     k4xConfigCheckerCheck(group, name);
     if (k4xConfigFindValue(k4xConfigHash(group, name), out, K4X_CONFIG_VALUE_SIZE) != 0) {
-        k4xErrorSetDetail("Configuration setting [%s] [%s] not found", group, name);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR,
+                             "Configuration setting [%s] [%s] not found", group, name);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -230,14 +231,11 @@ extern "C" k4xResult k4xConfigGetStringHash(u32 hash, char* out)
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail("Null ptr");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Null ptr");
     }
     if (k4xConfigFindValue(hash, out, K4X_CONFIG_VALUE_SIZE) != 0) {
-        k4xErrorSetDetail("Configuration setting [hash=%#x] not found", hash);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_MINOR,
+                             "Configuration setting [hash=%#x] not found", hash);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -247,19 +245,16 @@ extern "C" k4xResult k4xConfigGetInt(const char* group, const char* name, int* o
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail((const char*)0);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     // The getter writes up to K4X_CONFIG_VALUE_SIZE bytes.
     char value[K4X_CONFIG_GETINT_BUFFER];
     if (k4xConfigGetString(group, name, value) != 0)
         return K4X_RESULT_ERROR;
     if (k4xConfigParseInt(value, out) != 0) {
-        k4xErrorSetDetail("Config ([%s]%s) value (%s) could not be parsed as an integer",
-                          group, name, value);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR,
+                             "Config ([%s]%s) value (%s) could not be parsed as an integer", group, name,
+                             value);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -283,18 +278,14 @@ extern "C" k4xResult k4xConfigGetIntHash(u32 hash, int* out)
     if (!k4xConfigUp())
         return K4X_RESULT_ERROR;
     if (!out) {
-        k4xErrorSetDetail((const char*)0);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     char value[K4X_CONFIG_GETINT_BUFFER];
     if (k4xConfigGetStringHash(hash, value) != 0)
         return K4X_RESULT_ERROR;
     if (k4xConfigParseInt(value, out) != 0) {
-        k4xErrorSetDetail("Config (hash=%#x) value (%s) could not be parsed as an integer",
-                          hash, value);
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARSE, K4X_ERROR_PRIORITY_MAJOR,
+                             "Config (hash=%#x) value (%s) could not be parsed as an integer", hash, value);
     }
     return K4X_RESULT_SUCCESS;
 }
@@ -326,8 +317,8 @@ int k4xConfigGetK4XBool(const char* name, bool defaultValue)
 // Tries the i-th group with the i-th name, the shorter list repeating its
 // last entry, until one is found; *foundAt is the pair's index.
 template <typename Lookup>
-static bool k4xConfigWalkPairs(const char* const* groups, const char* const* names,
-                               Lookup lookup, int* foundAt)
+static bool k4xConfigWalkPairs(const char* const* groups, const char* const* names, Lookup lookup,
+                               int* foundAt)
 {
     int gi = 0, ni = 0;
     for (int pair = 0;; ++pair) {
@@ -351,8 +342,7 @@ static bool k4xConfigWalkPairs(const char* const* groups, const char* const* nam
 // [newGroup]name, else [oldGroup]name, which is reported as deprecated.
 // Id is the report's id; each instantiation keeps its own ignore flag.
 template <unsigned Id, typename Lookup>
-k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* name,
-                        Lookup lookup)
+k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* name, Lookup lookup)
 {
     const char* groups[] = {newGroup, oldGroup, 0};
     const char* names[] = {name, 0};
@@ -361,22 +351,20 @@ k4xResult GetDeprecated(const char* newGroup, const char* oldGroup, const char* 
         return K4X_RESULT_ERROR;
     if (at != 0) {
         QZ_ASSERT_AS("DEPRECATED", Id, false, "i==1 && j==1", NULL,
-                     "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future",
-                     oldGroup, name, newGroup, name);
+                     "VFG setting '%s:%s' is depricated.  Please use '%s:%s' in future", oldGroup, name,
+                     newGroup, name);
     }
     return K4X_RESULT_SUCCESS;
 }
 
-k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char* oldGroup,
-                                    const char* name, int* out)
+k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char* oldGroup, const char* name, int* out)
 {
-    return GetDeprecated<22>(newGroup, oldGroup, name, [out](const char* g, const char* n) {
-        return k4xConfigGetInt(g, n, out) == 0;
-    });
+    return GetDeprecated<22>(newGroup, oldGroup, name,
+                             [out](const char* g, const char* n) { return k4xConfigGetInt(g, n, out) == 0; });
 }
 
-k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGroup,
-                                       const char* name, char* out)
+k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGroup, const char* name,
+                                       char* out)
 {
     return GetDeprecated<21>(newGroup, oldGroup, name, [out](const char* g, const char* n) {
         return k4xConfigGetString(g, n, out) == 0;

@@ -7,9 +7,9 @@
 #include "k4xconfig_internal.h"
 #include "k4xconfig_scan.h"
 
-#define K4X_CHECKER_MAX_FILES 20
-#define K4X_CHECKER_NAME_SIZE 256
-#define K4X_CHECKER_LINE_SIZE 1024
+#define K4X_CHECKER_MAX_FILES   20
+#define K4X_CHECKER_NAME_SIZE   256
+#define K4X_CHECKER_LINE_SIZE   1024
 #define K4X_CHECKER_REPORT_SIZE 1024
 
 // Lives for the whole process.
@@ -72,14 +72,14 @@ static void k4xConfigCheckerLine(const char* line)
     char name[128], second[128];
     if (!k4xConfigScanWord(&q, 127, name, sizeof name) ||
         !k4xConfigScanWord(&q, 127, second, sizeof second)) {
-        QZ_TRACE("CONFIG", true, ("Warning: parse error reading config file %d %x",
-                         (int)strlen(line), (unsigned)(unsigned char)line[0]));
-        QZ_TRACE("CONFIG", true, ("%s", line));
+        QZ_TRACE(CONFIG, ("Warning: parse error reading config file %d %x", (int)strlen(line),
+                          (unsigned)(unsigned char)line[0]));
+        QZ_TRACE(CONFIG, ("%s", line));
         return;
     }
     u32 hash = s_docGroupHash;
     if (hash == 0) {
-        QZ_TRACE("CONFIG", true, ("Warning: Variable assignment with no group set reading config settings file"));
+        QZ_TRACE(CONFIG, ("Warning: Variable assignment with no group set reading config settings file"));
         hash = K4X_CONFIG_HASH_START;
     }
     hash = k4xConfigHashText(hash, name);
@@ -99,7 +99,7 @@ k4xResult k4xConfigCheckerReadDocFile(const char* path)
     if (!file) {
         if (record >= 0)
             s_docMissing[record] = true;
-        QZ_TRACE("CONFIG", true, ("Can't open config settings file %s", path));
+        QZ_TRACE(CONFIG, ("Can't open config settings file %s", path));
         s_busy = false;
         return K4X_RESULT_ERROR;
     }
@@ -120,7 +120,7 @@ k4xResult k4xConfigCheckerReadDocFile(const char* path)
             if (c == '\r')
                 continue;
             if (n < K4X_CHECKER_LINE_SIZE - 1)
-                line[n++] = (char)c;   // the rest of a longer line is skipped
+                line[n++] = (char)c;  // the rest of a longer line is skipped
         }
         line[n] = 0;
         if (n || !end)
@@ -181,8 +181,8 @@ k4xResult k4xConfigCheckerCheck(const char* group, const char* name)
 {
     if (!group || !name)
         return K4X_RESULT_ERROR;
-    if (k4xConfigCompareNoCase(group, "commandline") == 0 ||
-        k4xConfigCompareNoCase(group, "trace") == 0 || k4xConfigCompareNoCase(group, "assert") == 0)
+    if (k4xConfigCompareNoCase(group, "commandline") == 0 || k4xConfigCompareNoCase(group, "trace") == 0 ||
+        k4xConfigCompareNoCase(group, "assert") == 0)
         return K4X_RESULT_SUCCESS;
     if (k4xConfigCompareNoCase(group, "k4x") == 0 &&
         (k4xConfigPrefixNoCase(name, "BREWAsciiKeyMap") || k4xConfigPrefixNoCase(name, "BREWKeyMap") ||
@@ -226,7 +226,8 @@ k4xResult k4xConfigCheckerCheck(const char* group, const char* name)
         }
     }
     QZ_ASSERT_AS("K4X", 36, false, "false", NULL,
-                 "Config setting [%s] %s is not documented\nThe debug loader requires that all configuration settings are documented in .config.txt files\n%s\n",
+                 "Config setting [%s] %s is not documented\nThe debug loader requires that all configuration "
+                 "settings are documented in .config.txt files\n%s\n",
                  group, name, report);
     s_busy = false;
     return K4X_RESULT_ERROR;

@@ -11,8 +11,8 @@ static bool k4xConfigFileAtEnd(void* context)
     return k4xFileEOF((k4xFile*)context) != 0;
 }
 
-k4xResult k4xConfigReadFile(k4xFile* file, const char* osName, const char* className,
-                            u32 deviceId, const char* fileName)
+k4xResult k4xConfigReadFile(k4xFile* file, const char* osName, const char* className, u32 deviceId,
+                            const char* fileName)
 {
     k4xConfigSource source = {k4xConfigFileGetChar, k4xConfigFileAtEnd, file};
     return k4xConfigReadSource(&source, osName, className, deviceId, fileName);

@@ -16,15 +16,15 @@ struct k4xConfigEntry {
 
 struct k4xConfigState {
     k4xConfigArray<k4xConfigEntry> entries;
-    k4xConfigArray<char>           m_Values;
-    u32         groupHash;       // 0: no group
-    bool        conditionFlag;   // assignments are stored only while true
+    k4xConfigArray<char> values;
+    u32 groupHash;       // 0: no group
+    bool conditionFlag;  // assignments are stored only while true
     const char* osName;
     const char* className;
-    u32         deviceId;
+    u32 deviceId;
     const char* fileName;
-    s32         lineCount;       // lines completed in the current file
-    char        groupName[K4X_CONFIG_GROUP_NAME_SIZE];  // upper-cased
+    s32 lineCount;                               // lines completed in the current file
+    char groupName[K4X_CONFIG_GROUP_NAME_SIZE];  // upper-cased
 };
 
 // The state, or null (with an assertion) before init: callers then fail.
@@ -43,10 +43,13 @@ struct k4xConfigSource {
     bool (*atEnd)(void* context);
     void* context;
 };
-k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName,
-                              const char* className, u32 deviceId, const char* fileName);
+k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName, const char* className,
+                              u32 deviceId, const char* fileName);
 
 // Blanks as the reader counts them: space and tab to CR.
-static inline bool k4xConfigIsBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static inline bool k4xConfigIsBlank(int c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 #endif

@@ -9,23 +9,24 @@
 #include "k4xemulator_config.h"
 
 #define K4X_CONFIG_LINE_SIZE 1024
-#define K4X_CONFIG_DEVICE 18u
+#define K4X_CONFIG_DEVICE    18u
 
 // Names and values read from a file hold at most 127 characters; the
 // scans read one more so that an overlong text is seen as such.
-#define K4X_CONFIG_TEXT_MAX 127u
+#define K4X_CONFIG_TEXT_MAX   127u
 #define K4X_CONFIG_SCAN_WIDTH 129u
-#define K4X_CONFIG_SCAN_SIZE 130u
+#define K4X_CONFIG_SCAN_SIZE  130u
 
-static const char* const s_k4xDeviceClasses[] = {
-    "SYMBIAN_GENERIC", "SYMBIAN_SERIES60", "SYMBIAN_UIQ", "BREW_GENERIC", "BREW_QCIF_3G",
-    "BREW_QCIF_25G", "BREW_SQCIF_25G", "BREW_QVGA_3G", "WINDOWS_GENERIC", "WINMOBILE_GENERIC",
-    "WINMOBILE_PPC", "WINMOBILE_SP", "LINUX_GENERIC", "LINUX_DESKTOP", "LINUX_EMBED",
-    "WIPI_GENERIC", "BADA_GENERIC", 0};
+static const char* const s_k4xDeviceClasses[] = {"SYMBIAN_GENERIC",   "SYMBIAN_SERIES60", "SYMBIAN_UIQ",
+                                                 "BREW_GENERIC",      "BREW_QCIF_3G",     "BREW_QCIF_25G",
+                                                 "BREW_SQCIF_25G",    "BREW_QVGA_3G",     "WINDOWS_GENERIC",
+                                                 "WINMOBILE_GENERIC", "WINMOBILE_PPC",    "WINMOBILE_SP",
+                                                 "LINUX_GENERIC",     "LINUX_DESKTOP",    "LINUX_EMBED",
+                                                 "WIPI_GENERIC",      "BADA_GENERIC",     0};
 
 static const char* const s_k4xOsNames[] = {
-    "SYMBIAN", "BREW", "WINDOWS", "WINMOBILE", "LINUX", "WIPI", "NDS", "ARM_SEMIH", "NUCLEUS",
-    "NGI", "WINCE", "SHARPEMP", "OSX", "BADA", "IPHONE", "UIQ", "ANDROID", "WEBOS", "PSP", 0};
+    "SYMBIAN", "BREW",     "WINDOWS", "WINMOBILE", "LINUX",  "WIPI", "NDS",     "ARM_SEMIH", "NUCLEUS", "NGI",
+    "WINCE",   "SHARPEMP", "OSX",     "BADA",      "IPHONE", "UIQ",  "ANDROID", "WEBOS",     "PSP",     0};
 
 static bool k4xConfigInList(const char* const* list, const char* text)
 {
@@ -59,7 +60,7 @@ static void k4xConfigTrimEnd(char* t)
 // Appends the place of the line being read to every assertion message.
 static void k4xConfigContextHook(char* messageEnd, size_t room)
 {
-    k4xConfigState* s = g_k4xConfigGlobals.g_ConfigState;
+    k4xConfigState* s = g_k4xConfigGlobals.configState;
     if (!s || !messageEnd || room == 0)
         return;
     if (s->fileName)
@@ -78,7 +79,7 @@ static k4xResult k4xConfigConditionClass(k4xConfigState* s, const char* value)
     }
     if (!k4xConfigInList(s_k4xDeviceClasses, value))
         QZ_ASSERT_AS("K4X", 23, false, "false", NULL, "Unknown device class %s", value);
-    QZ_TRACE("CONFIG_VERBOSE", false, ("ReadDeviceClass %s", value));
+    QZ_TRACE(CONFIG_VERBOSE, ("ReadDeviceClass %s", value));
     s->conditionFlag = k4xConfigSameNoCase(value, s->className);
     return K4X_RESULT_SUCCESS;
 }
@@ -144,7 +145,7 @@ static k4xResult k4xConfigConditionId(k4xConfigState* s, const char* value)
         return K4X_RESULT_ERROR;
     }
     if (n > K4X_CONFIG_TEXT_MAX) {
-        QZ_TRACE("CONFIG", true, ("Error parsing ID line: OS name too long"));
+        QZ_TRACE(CONFIG, ("Error parsing ID line: OS name too long"));
         s->conditionFlag = false;
         return K4X_RESULT_ERROR;
     }
@@ -201,11 +202,12 @@ static k4xResult k4xConfigConditionScreenSize(k4xConfigState* s, const char* val
         s->conditionFlag = true;
         return K4X_RESULT_SUCCESS;
     }
-    static const struct { const char* name; s64 largest; } classes[] = {
-        {"QCIF", 38720}, {"QVGA", 76800}, {"CIF", 146432},
-        {"VGA", 307200}, {"SVGA", 786432}, {"XGA", 1310720}};
-    s64 size = (s64)k4xEmulatorConfigGetInt("SurfaceWidth") *
-               (s64)k4xEmulatorConfigGetInt("SurfaceHeight");
+    static const struct {
+        const char* name;
+        s64 largest;
+    } classes[] = {{"QCIF", 38720}, {"QVGA", 76800},  {"CIF", 146432},
+                   {"VGA", 307200}, {"SVGA", 786432}, {"XGA", 1310720}};
+    s64 size = (s64)k4xEmulatorConfigGetInt("SurfaceWidth") * (s64)k4xEmulatorConfigGetInt("SurfaceHeight");
     for (const auto& c : classes) {
         if (size <= c.largest) {
             s->conditionFlag = strcmp(value, c.name) == 0;
@@ -232,8 +234,7 @@ static int k4xConfigSettingTest(k4xConfigState* s, const char* text)
     char name[K4X_CONFIG_TEXT_MAX + 2];
     char value[K4X_CONFIG_SCAN_SIZE];
     k4xConfigScanBlanks(&q);
-    if (!k4xConfigScanChar(&q, '[') ||
-        !k4xConfigScanSet(&q, "]", K4X_CONFIG_TEXT_MAX, group, sizeof group) ||
+    if (!k4xConfigScanChar(&q, '[') || !k4xConfigScanSet(&q, "]", K4X_CONFIG_TEXT_MAX, group, sizeof group) ||
         !k4xConfigScanChar(&q, ']'))
         return 0;
     k4xConfigScanBlanks(&q);
@@ -270,13 +271,12 @@ static k4xResult k4xConfigCondition(k4xConfigState* s, const char* text)
     if (test == 1)
         return K4X_RESULT_SUCCESS;
     if (test < 0) {
-        QZ_TRACE("CONFIG", true, ("Setting name too long in condition line"));
+        QZ_TRACE(CONFIG, ("Setting name too long in condition line"));
         return k4xConfigConditionParseError(s, text);
     }
     char key[K4X_CONFIG_TEXT_MAX + 1];
     char value[894];
-    if (k4xConfigScanSet(&q, "= ", K4X_CONFIG_TEXT_MAX, key, sizeof key) &&
-        k4xConfigScanLiteral(&q, "=")) {
+    if (k4xConfigScanSet(&q, "= ", K4X_CONFIG_TEXT_MAX, key, sizeof key) && k4xConfigScanLiteral(&q, "=")) {
         k4xConfigScanBlanks(&q);
         if (k4xConfigScanSet(&q, "}", 893, value, sizeof value)) {
             k4xConfigUpper(key);
@@ -335,9 +335,9 @@ static bool k4xConfigFormAdd(const char* line, k4xConfigArithmeticForm* f)
            k4xConfigScanLiteral(&q, "=") && k4xConfigScanLiteral(&q, "[") &&
            k4xConfigScanSet(&q, "]", K4X_CONFIG_TEXT_MAX, f->group, sizeof f->group) &&
            k4xConfigScanChar(&q, ']') && (k4xConfigScanBlanks(&q), true) &&
-           (f->settingLength = k4xConfigScanSet(&q, "+ \t", K4X_CONFIG_SCAN_WIDTH, f->setting, sizeof f->setting)) &&
-           k4xConfigScanLiteral(&q, "+") && k4xConfigScanInt(&q, &f->addend) == 0 &&
-           (f->rest = q, true);
+           (f->settingLength =
+                k4xConfigScanSet(&q, "+ \t", K4X_CONFIG_SCAN_WIDTH, f->setting, sizeof f->setting)) &&
+           k4xConfigScanLiteral(&q, "+") && k4xConfigScanInt(&q, &f->addend) == 0 && (f->rest = q, true);
 }
 
 // name = [group]setting * factor [+ addend]
@@ -349,7 +349,8 @@ static bool k4xConfigFormMultiply(const char* line, k4xConfigArithmeticForm* f)
           k4xConfigScanLiteral(&q, "=") && k4xConfigScanLiteral(&q, "[") &&
           k4xConfigScanSet(&q, "]", K4X_CONFIG_TEXT_MAX, f->group, sizeof f->group) &&
           k4xConfigScanChar(&q, ']') && (k4xConfigScanBlanks(&q), true) &&
-          (f->settingLength = k4xConfigScanSet(&q, "* \t", K4X_CONFIG_SCAN_WIDTH, f->setting, sizeof f->setting)) &&
+          (f->settingLength =
+               k4xConfigScanSet(&q, "* \t", K4X_CONFIG_SCAN_WIDTH, f->setting, sizeof f->setting)) &&
           k4xConfigScanLiteral(&q, "*") && k4xConfigScanInt(&q, &f->factor) == 0))
         return false;
     f->rest = q;
@@ -372,7 +373,8 @@ static bool k4xConfigFormAddFirst(const char* line, k4xConfigArithmeticForm* f)
           k4xConfigScanLiteral(&q, "+") && k4xConfigScanLiteral(&q, "[") &&
           k4xConfigScanSet(&q, "]", K4X_CONFIG_TEXT_MAX, f->group, sizeof f->group) &&
           k4xConfigScanChar(&q, ']') && (k4xConfigScanBlanks(&q), true) &&
-          (f->settingLength = k4xConfigScanSet(&q, "* \t", K4X_CONFIG_SCAN_WIDTH, f->setting, sizeof f->setting))))
+          (f->settingLength =
+               k4xConfigScanSet(&q, "* \t", K4X_CONFIG_SCAN_WIDTH, f->setting, sizeof f->setting))))
         return false;
     f->rest = q;
     const char* r = q;
@@ -385,13 +387,12 @@ static bool k4xConfigFormAddFirst(const char* line, k4xConfigArithmeticForm* f)
 }
 
 // Tries the arithmetic forms; true when one matched (stored or reported).
-static bool k4xConfigArithmeticAssignment(const char* cut, const char* line, char* name,
-                                          char* value)
+static bool k4xConfigArithmeticAssignment(const char* cut, const char* line, char* name, char* value)
 {
     k4xConfigArithmeticForm f;
     bool matched = false;
-    bool (*const forms[])(const char*, k4xConfigArithmeticForm*) = {
-        k4xConfigFormAdd, k4xConfigFormMultiply, k4xConfigFormAddFirst};
+    bool (*const forms[])(const char*, k4xConfigArithmeticForm*) = {k4xConfigFormAdd, k4xConfigFormMultiply,
+                                                                    k4xConfigFormAddFirst};
     for (auto form : forms) {
         memset(&f, 0, sizeof f);
         f.factor = 1;
@@ -403,9 +404,9 @@ static bool k4xConfigArithmeticAssignment(const char* cut, const char* line, cha
     if (!matched)
         return false;
     if (!k4xConfigScanAtEnd(f.rest)) {
-        QZ_ASSERT_AS("K4X", 29, false, "false", NULL,
-                     "Parse error in config file: Unexpected text after arithmetic assignment parsing:\n%128s",
-                     line);
+        QZ_ASSERT_AS(
+            "K4X", 29, false, "false", NULL,
+            "Parse error in config file: Unexpected text after arithmetic assignment parsing:\n%128s", line);
         return true;
     }
     if (f.nameLength > K4X_CONFIG_TEXT_MAX) {
@@ -457,8 +458,7 @@ static void k4xConfigAssignment(k4xConfigState* s, const char* line)
             u32 valueLength = 0;
             if (k4xConfigScanChar(&q, '"'))
                 valueLength = k4xConfigScanSet(&q, "\"", K4X_CONFIG_SCAN_WIDTH, value, sizeof value);
-            parsed = valueLength && nameLength <= K4X_CONFIG_TEXT_MAX &&
-                     valueLength <= K4X_CONFIG_TEXT_MAX;
+            parsed = valueLength && nameLength <= K4X_CONFIG_TEXT_MAX && valueLength <= K4X_CONFIG_TEXT_MAX;
         }
     }
 
@@ -551,27 +551,24 @@ static void k4xConfigSetScreenSize(void)
     s32 w = k4xEmulatorConfigGetInt("SurfaceWidth");
     s32 h = k4xEmulatorConfigGetInt("SurfaceHeight");
     char text[32];
-    snprintf(text, sizeof text, "%d",
-             (int)(k4xSurfaceQuantiseSize((u32)w) * k4xSurfaceQuantiseSize((u32)h)));
+    snprintf(text, sizeof text, "%d", (int)(k4xSurfaceQuantiseSize((u32)w) * k4xSurfaceQuantiseSize((u32)h)));
     k4xConfigSetString("K4X", "SCREENSIZE", text, 1);
     snprintf(text, sizeof text, "%d", (int)(w * h));
     k4xConfigSetString("K4X", "SCREENSIZE_NQ", text, 1);
 }
 
-k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName,
-                              const char* className, u32 deviceId, const char* fileName)
+k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName, const char* className,
+                              u32 deviceId, const char* fileName)
 {
     if (!fileName) {
         QZ_ASSERT_AS("K4X_INTERNAL", 20, false, "vfgName", NULL,
                      "Please set the vfgName when calling k4xConfigReadFile to make nice error msgs");
     }
     k4xConfigSetScreenSize();
-    QZ_TRACE("CONFIG_VERBOSE", false, ("k4xConfigReadFile: %p",
-                     source ? source->context : (void*)0));
+    QZ_TRACE(CONFIG_VERBOSE, ("k4xConfigReadFile: %p", source ? source->context : (void*)0));
     if (!source || !source->context) {
-        k4xErrorSetDetail("Null pointer for Config file.");
-        k4xErrorSet(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return K4X_RESULT_ERROR;
+        return k4xErrorRaise(K4X_CONFIG_DEVICE, K4X_CONFIG_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Null pointer for Config file.");
     }
     k4xConfigState* s = k4xConfigGetState();
     if (!s)
@@ -586,7 +583,7 @@ k4xResult k4xConfigReadSource(const k4xConfigSource* source, const char* osName,
 
     char* line = (char*)k4xMallocLoader(K4X_CONFIG_LINE_SIZE);
     if (!line) {
-        QZ_TRACE("CONFIG", true, ("k4xConfigReadFile: no memory for the line buffer"));
+        QZ_TRACE(CONFIG, ("k4xConfigReadFile: no memory for the line buffer"));
         s->fileName = 0;
         return K4X_RESULT_ERROR;
     }

@@ -5,7 +5,7 @@
 #include "k4xcopyup.h"
 #include "k4xcopyup_pixel.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 using namespace k4xpixel;
 
@@ -63,10 +63,26 @@ int k4xCopyupGeneric(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u
     u32 alongExtent, acrossExtent;
     switch (dir) {
     default:
-    case 0: start = 0;                             along = B;  across = P;  break;
-    case 1: start = (intptr_t)(H - 1) * P;         along = -P; across = B;  break;
-    case 2: start = (intptr_t)(H - 1) * P + (intptr_t)(W - 1) * B; along = -B; across = -P; break;
-    case 3: start = (intptr_t)(W - 1) * B;         along = P;  across = -B; break;
+    case 0:
+        start = 0;
+        along = B;
+        across = P;
+        break;
+    case 1:
+        start = (intptr_t)(H - 1) * P;
+        along = -P;
+        across = B;
+        break;
+    case 2:
+        start = (intptr_t)(H - 1) * P + (intptr_t)(W - 1) * B;
+        along = -B;
+        across = -P;
+        break;
+    case 3:
+        start = (intptr_t)(W - 1) * B;
+        along = P;
+        across = -B;
+        break;
     }
     if (dir & 1) {
         alongExtent = H;
@@ -98,9 +114,8 @@ int k4xCopyup(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir)
     if (k4xCopyupFast(src, dst, dir) == 0)
         return 0;
     if (src->pixelType != dst->pixelType)
-        QZ_TRACE("SURFACE", true, ("resorting to generic copyup for %s -> %s (blit dir %d)",
-                                   k4xPixelTypeName(src->pixelType),
-                                   k4xPixelTypeName(dst->pixelType), (int)dir));
+        QZ_TRACE(SURFACE, ("resorting to generic copyup for %s -> %s (blit dir %d)",
+                           k4xPixelTypeName(src->pixelType), k4xPixelTypeName(dst->pixelType), (int)dir));
     return k4xCopyupGeneric(src, dst, dir);
 }
 
@@ -108,9 +123,18 @@ void k4xSurfaceRotatePoint(u32 dir, s32 w, s32 h, s32* x, s32* y)
 {
     s32 px = *x, py = *y;
     switch (dir) {
-    case 1: *x = h - 1 - py; *y = px; break;
-    case 2: *x = w - 1 - px; *y = h - 1 - py; break;
-    case 3: *x = py; *y = w - 1 - px; break;
+    case 1:
+        *x = h - 1 - py;
+        *y = px;
+        break;
+    case 2:
+        *x = w - 1 - px;
+        *y = h - 1 - py;
+        break;
+    case 3:
+        *x = py;
+        *y = w - 1 - px;
+        break;
     default: break;
     }
 }
@@ -136,8 +160,8 @@ void k4xSurfaceRotateRect(u32 dir, s32 w, s32 h, s32* x, s32* y, s32* rw, s32* r
     *rh = bottom - top;
 }
 
-int k4xCopyupRect(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir,
-                  s32 x, s32 y, s32 w, s32 h)
+int k4xCopyupRect(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir, s32 x, s32 y, s32 w,
+                  s32 h)
 {
     if (x == -1)
         return k4xCopyup(src, dst, dir);
@@ -169,8 +193,8 @@ int k4xCopyupRect(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 
     return k4xCopyup(&s, &d, dir);
 }
 
-int k4xCopyupExcluding(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir,
-                       s32 x, s32 y, s32 w, s32 h)
+int k4xCopyupExcluding(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir, s32 x, s32 y, s32 w,
+                       s32 h)
 {
     s32 sw = (s32)src->width, sh = (s32)src->height;
     k4xCopyupRect(src, dst, dir, 0, 0, x, sh);

@@ -10,15 +10,22 @@
 #include "k4xcopyup.h"
 #include "k4xcopyup_pixel.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 using namespace k4xpixel;
 
 namespace {
 
-template <u32 Bytes> struct Word;
-template <> struct Word<2> { typedef u16 T; };
-template <> struct Word<4> { typedef u32 T; };
+template <u32 Bytes>
+struct Word;
+template <>
+struct Word<2> {
+    typedef u16 T;
+};
+template <>
+struct Word<4> {
+    typedef u32 T;
+};
 
 // The fast pairs are all of 2-byte and 4-byte types.
 template <k4xPixelType S, k4xPixelType D>
@@ -27,9 +34,18 @@ struct Pair {
     static constexpr u32 kDstBytes = (D >> 4) & 7;
     typedef typename Word<kSrcBytes>::T SrcWord;
     typedef typename Word<kDstBytes>::T DstWord;
-    static inline u32 Get(const u8* p) { SrcWord v; memcpy(&v, p, sizeof v); return v; }
+    static inline u32 Get(const u8* p)
+    {
+        SrcWord v;
+        memcpy(&v, p, sizeof v);
+        return v;
+    }
     static inline DstWord Value(u32 v) { return (DstWord)Convert(S, D, v); }
-    static inline void Move(const u8* s, u8* d) { DstWord v = Value(Get(s)); memcpy(d, &v, sizeof v); }
+    static inline void Move(const u8* s, u8* d)
+    {
+        DstWord v = Value(Get(s));
+        memcpy(d, &v, sizeof v);
+    }
 };
 
 // The values of 16 pixels.
@@ -102,9 +118,9 @@ bool OwnTypes(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst)
 {
     if (src->pixelType == S && dst->pixelType == D)
         return true;
-    QZ_TRACE("SURFACE", true, ("attempt to use wrong k4xCopyupFastCopyup %s->%s is not %s->%s",
-                               k4xPixelTypeName(src->pixelType), k4xPixelTypeName(dst->pixelType),
-                               k4xPixelTypeName(S), k4xPixelTypeName(D)));
+    QZ_TRACE(SURFACE, ("attempt to use wrong k4xCopyupFastCopyup %s->%s is not %s->%s",
+                       k4xPixelTypeName(src->pixelType), k4xPixelTypeName(dst->pixelType),
+                       k4xPixelTypeName(S), k4xPixelTypeName(D)));
     return false;
 }
 
@@ -267,8 +283,7 @@ int Rot180(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
     if (src->width == 0 || src->height == 0)
         return 0;
     const intptr_t P = Pitch(src), B = Pair<S, D>::kSrcBytes;
-    const u8* s = (const u8*)src->pixels + (intptr_t)(src->height - 1) * P +
-                  (intptr_t)(src->width - 1) * B;
+    const u8* s = (const u8*)src->pixels + (intptr_t)(src->height - 1) * P + (intptr_t)(src->width - 1) * B;
     u8* d = (u8*)dst->pixels;
     for (u32 y = 0; y < dst->height; ++y) {
         ConvertRow<S, D>(s, -B, d, dst->width);
@@ -297,8 +312,8 @@ typedef int (*FastFn)(const k4xSurfaceBuffer*, const k4xSurfaceBuffer*, u32);
 struct FastCase {
     k4xPixelType src;
     k4xPixelType dst;
-    u32          dir;
-    FastFn       fn;
+    u32 dir;
+    FastFn fn;
 };
 
 const FastCase kFastCases[] = {
@@ -319,8 +334,7 @@ const FastCase kFastCases[] = {
 extern "C" int k4xCopyupFast(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir)
 {
     for (const FastCase& c : kFastCases) {
-        if (c.src == src->pixelType && c.dst == dst->pixelType && c.dir == dir &&
-            c.fn(src, dst, dir) == 0)
+        if (c.src == src->pixelType && c.dst == dst->pixelType && c.dir == dir && c.fn(src, dst, dir) == 0)
             return 0;
     }
     return 1;

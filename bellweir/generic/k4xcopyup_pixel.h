@@ -10,8 +10,14 @@
 
 namespace k4xpixel {
 
-inline u32 Bytes(k4xPixelType type) { return (type >> 4) & 7; }
-inline bool IsBgr(k4xPixelType type) { return (type & 0x800) != 0; }
+inline u32 Bytes(k4xPixelType type)
+{
+    return (type >> 4) & 7;
+}
+inline bool IsBgr(k4xPixelType type)
+{
+    return (type & 0x800) != 0;
+}
 
 // Channels move to the top of the byte; low bits stay zero. An unknown
 // type leaves the outputs as they are.
@@ -19,17 +25,47 @@ inline void Unpack(k4xPixelType type, u32 v, u8* r, u8* g, u8* b)
 {
     u32 x, y, z;
     switch (type & 0xF) {
-    case 1: x = ((v >> 8) & 0xF) << 4; y = ((v >> 4) & 0xF) << 4; z = (v & 0xF) << 4; break;
-    case 2: x = ((v >> 11) & 0x1F) << 3; y = ((v >> 5) & 0x3F) << 2; z = (v & 0x1F) << 3; break;
-    case 3: x = ((v >> 10) & 0x1F) << 3; y = ((v >> 5) & 0x1F) << 3; z = (v & 0x1F) << 3; break;
-    case 4: x = ((v >> 12) & 0x3F) << 2; y = ((v >> 6) & 0x3F) << 2; z = (v & 0x3F) << 2; break;
-    case 5: x = (v >> 16) & 0xFF; y = (v >> 8) & 0xFF; z = v & 0xFF; break;
-    case 6: x = ((v >> 11) & 0x1F) << 3; y = ((v >> 6) & 0x1F) << 3; z = ((v >> 1) & 0x1F) << 3; break;
-    case 7: x = (v >> 24) & 0xFF; y = (v >> 16) & 0xFF; z = (v >> 8) & 0xFF; break;
+    case 1:
+        x = ((v >> 8) & 0xF) << 4;
+        y = ((v >> 4) & 0xF) << 4;
+        z = (v & 0xF) << 4;
+        break;
+    case 2:
+        x = ((v >> 11) & 0x1F) << 3;
+        y = ((v >> 5) & 0x3F) << 2;
+        z = (v & 0x1F) << 3;
+        break;
+    case 3:
+        x = ((v >> 10) & 0x1F) << 3;
+        y = ((v >> 5) & 0x1F) << 3;
+        z = (v & 0x1F) << 3;
+        break;
+    case 4:
+        x = ((v >> 12) & 0x3F) << 2;
+        y = ((v >> 6) & 0x3F) << 2;
+        z = (v & 0x3F) << 2;
+        break;
+    case 5:
+        x = (v >> 16) & 0xFF;
+        y = (v >> 8) & 0xFF;
+        z = v & 0xFF;
+        break;
+    case 6:
+        x = ((v >> 11) & 0x1F) << 3;
+        y = ((v >> 6) & 0x1F) << 3;
+        z = ((v >> 1) & 0x1F) << 3;
+        break;
+    case 7:
+        x = (v >> 24) & 0xFF;
+        y = (v >> 16) & 0xFF;
+        z = (v >> 8) & 0xFF;
+        break;
     default: return;
     }
     if (IsBgr(type)) {
-        u32 t = x; x = z; z = t;
+        u32 t = x;
+        x = z;
+        z = t;
     }
     *r = (u8)x;
     *g = (u8)y;
@@ -40,7 +76,9 @@ inline void Unpack(k4xPixelType type, u32 v, u8* r, u8* g, u8* b)
 inline u32 Pack(k4xPixelType type, u32 r, u32 g, u32 b)
 {
     if (IsBgr(type)) {
-        u32 t = r; r = b; b = t;
+        u32 t = r;
+        r = b;
+        b = t;
     }
     switch (type & 0xF) {
     case 1: return (r & 0xF0) << 4 | (g & 0xF0) | b >> 4;
@@ -66,9 +104,17 @@ inline u32 Read(const u8* p, u32 bytes)
 {
     switch (bytes) {
     case 1: return p[0];
-    case 2: { u16 v; memcpy(&v, p, 2); return v; }
+    case 2: {
+        u16 v;
+        memcpy(&v, p, 2);
+        return v;
+    }
     case 3: return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16;
-    case 4: { u32 v; memcpy(&v, p, 4); return v; }
+    case 4: {
+        u32 v;
+        memcpy(&v, p, 4);
+        return v;
+    }
     default: return 0;
     }
 }
@@ -77,8 +123,16 @@ inline void Write(u8* p, u32 bytes, u32 v)
 {
     switch (bytes) {
     case 1: p[0] = (u8)v; break;
-    case 2: { u16 w = (u16)v; memcpy(p, &w, 2); break; }
-    case 3: p[0] = (u8)v; p[1] = (u8)(v >> 8); p[2] = (u8)(v >> 16); break;
+    case 2: {
+        u16 w = (u16)v;
+        memcpy(p, &w, 2);
+        break;
+    }
+    case 3:
+        p[0] = (u8)v;
+        p[1] = (u8)(v >> 8);
+        p[2] = (u8)(v >> 16);
+        break;
     case 4: memcpy(p, &v, 4); break;
     default: break;
     }
@@ -86,11 +140,17 @@ inline void Write(u8* p, u32 bytes, u32 v)
 
 // Pitch is stored unsigned, but read-backs hand over bottom-up records with
 // a negative pitch: rows are stepped with signed arithmetic.
-inline intptr_t Pitch(const k4xSurfaceBuffer* s) { return (intptr_t)(s32)s->pitch; }
+inline intptr_t Pitch(const k4xSurfaceBuffer* s)
+{
+    return (intptr_t)(s32)s->pitch;
+}
 
 // 16.16 step for sampling `extent` source pixels over `count` destination
 // pixels, rounded up.
-inline u32 Step(u32 extent, u32 count) { return ((extent << 16) + count - 1) / count; }
+inline u32 Step(u32 extent, u32 count)
+{
+    return ((extent << 16) + count - 1) / count;
+}
 
 // Source index sampled for destination index i. Rounding the step up can
 // land one past the source for large non-integer enlargements; that pixel

@@ -69,7 +69,7 @@ bool Matches(bint* m, bint* encoding)
     return bint_compare(m, encoding) == 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -95,7 +95,7 @@ s32 k4xCryptoRand(void)
         return 0;
     u32 value = 0;
     if (!k4xCryptoProviderRandom_platform(&value, sizeof value)) {
-        QZ_TRACE("CRYPTO", true, ("The cryptographic provider gave no random bytes, using the fallback source"));
+        QZ_TRACE(CRYPTO, ("The cryptographic provider gave no random bytes, using the fallback source"));
         value = 0;
         if (!k4xCryptoFallbackRandom_platform(&value, sizeof value)) {
             value = 0;
@@ -169,21 +169,18 @@ k4xResult k4xCryptoSha1(const void* data, s32 len, u8 digest[20])
 }
 
 k4xResult k4xCryptoVerifyRsa(const u8* signature, s32 signatureLen, const u8* hash, s32 hashLen,
-                             const u8* modulus, s32 modulusLen, const u8* exponent,
-                             s32 exponentLen)
+                             const u8* modulus, s32 modulusLen, const u8* exponent, s32 exponentLen)
 {
     if (!Up())
         return 1;
-    QZ_TRACE("CRYPTO_VERBOSE", false, ("k4xCryptoVerifyRsa_platform: mod:%p[%d] exp:%p[%d]",
-                                       (const void*)modulus, modulusLen, (const void*)exponent,
-                                       exponentLen));
-    if (signature == NULL || hash == NULL || modulus == NULL || exponent == NULL ||
-        signatureLen <= 0 || hashLen <= 0 || modulusLen <= 0 || exponentLen <= 0)
+    QZ_TRACE(CRYPTO_VERBOSE, ("k4xCryptoVerifyRsa_platform: mod:%p[%d] exp:%p[%d]", (const void*)modulus,
+                              modulusLen, (const void*)exponent, exponentLen));
+    if (signature == NULL || hash == NULL || modulus == NULL || exponent == NULL || signatureLen <= 0 ||
+        hashLen <= 0 || modulusLen <= 0 || exponentLen <= 0)
         return k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_CRYPTO_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, (signatureLen & 0x01) == 0, "(signatureBytesLen & 0x01) == 0",
-                 NULL, NULL);
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, (modulusLen & 0x01) == 0, "(modulusBytesLen & 0x01) == 0", NULL,
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, (signatureLen & 0x01) == 0, "(signatureBytesLen & 0x01) == 0", NULL,
                  NULL);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, (modulusLen & 0x01) == 0, "(modulusBytesLen & 0x01) == 0", NULL, NULL);
 
     bint_initialize();
     bint* s = bint_from_bytes(signature, signatureLen);
@@ -197,9 +194,9 @@ k4xResult k4xCryptoVerifyRsa(const u8* signature, s32 signatureLen, const u8* ha
     const s64 k = modulusLen, hl = hashLen;
     u8 prefix[sizeof kDigestInfo + kSha1Size] = {0};
     memcpy(prefix, kDigestInfo, sizeof kDigestInfo);
-    bint* encoding = bint_add(bint_add(PaddingBlock(modulusLen, k - hl - 17),
-                                       bint_from_bytes(prefix, (s32)sizeof prefix)),
-                              bint_copy(h));
+    bint* encoding =
+        bint_add(bint_add(PaddingBlock(modulusLen, k - hl - 17), bint_from_bytes(prefix, (s32)sizeof prefix)),
+                 bint_copy(h));
     bool valid = Matches(bint_copy(m), encoding);
     if (!valid) {
         // 00 01 FF..FF 00, the digest.
@@ -212,4 +209,4 @@ k4xResult k4xCryptoVerifyRsa(const u8* signature, s32 signatureLen, const u8* ha
     return valid ? 0 : 1;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -20,7 +20,6 @@ extern "C" {
 
 k4xResult k4xCryptoInit(void);
 void k4xCryptoTerminate(void);
-
 }
 
 #endif

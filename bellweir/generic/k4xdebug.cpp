@@ -25,14 +25,12 @@ k4xDebugGlobals* const g = &g_k4xDebugGlobals;
 // dialog the settings ruled out.
 u16 ErrorBoxMode()
 {
-    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_DEBUG) ? g->errorBoxMode
-                                                         : k4xDebugKeptErrorBoxMode();
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_DEBUG) ? g->errorBoxMode : k4xDebugKeptErrorBoxMode();
 }
 
 u16 AssertBoxMode()
 {
-    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_DEBUG) ? g->assertBoxMode
-                                                         : k4xDebugKeptAssertBoxMode();
+    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_DEBUG) ? g->assertBoxMode : k4xDebugKeptAssertBoxMode();
 }
 
 // Leaves the loader through the exit the device service installed in the
@@ -96,8 +94,7 @@ void PrintBanner()
         k4xDebugOutputf(" Device ID    : %s (%#lx)\n", Text(k4xDeviceGetString(kPropId)),
                         (unsigned long)(u32)id);
     s32 deviceClass = k4xDeviceGetInt(kPropClass);
-    k4xDebugOutputf(" Device Class : %s (%ld)\n", Text(k4xDeviceGetString(kPropClass)),
-                    (long)deviceClass);
+    k4xDebugOutputf(" Device Class : %s (%ld)\n", Text(k4xDeviceGetString(kPropClass)), (long)deviceClass);
     k4xDebugOutputf(" Phone Number : %s\n", Text(k4xDeviceGetString(kPropPhone)));
     k4xDebugOutputf(" Unique ID    : %s\n", Text(k4xDeviceGetString(kPropUniqueId)));
     k4xDebugOutputf(" Device Name  : %s\n", Text(k4xDeviceGetString(kPropName)));
@@ -157,13 +154,12 @@ void k4xDebugReadSettings(bool onlyStopModes)
         k4xDebugTraceToFile(k4xConfigGetK4XBool("TraceToFile", true) != 0);
         g->traceToSurface = k4xConfigGetK4XBool("TraceToSurface", false) != 0;
         g->tracing = k4xConfigGetK4XBool("Tracing", true) != 0;
-        g->assertBoxMode = k4xConfigGetK4XBool("AssertDontStop", false) != 0
-                               ? K4X_DEBUG_BOX_DONTSTOP
-                               : K4X_DEBUG_BOX_ASK;
+        g->assertBoxMode =
+            k4xConfigGetK4XBool("AssertDontStop", false) != 0 ? K4X_DEBUG_BOX_DONTSTOP : K4X_DEBUG_BOX_ASK;
         g->assertions = k4xConfigGetK4XBool("Assertions", true) != 0;
     }
-    g->errorBoxMode = k4xConfigGetK4XBool("ErrorDontStop", false) != 0 ? K4X_DEBUG_BOX_DONTSTOP
-                                                                     : K4X_DEBUG_BOX_ASK;
+    g->errorBoxMode =
+        k4xConfigGetK4XBool("ErrorDontStop", false) != 0 ? K4X_DEBUG_BOX_DONTSTOP : K4X_DEBUG_BOX_ASK;
     if (k4xDebugAutoStopActive()) {
         if (g->errorBoxMode == K4X_DEBUG_BOX_ASK)
             g->errorBoxMode = K4X_DEBUG_BOX_STOP;
@@ -191,7 +187,7 @@ s32 k4xDebugErrorShow(s32 type, const char* text)
         return 0;
     }
     if (mode == K4X_DEBUG_BOX_STOP) {
-        QZ_TRACE("DEBUG", true, ("exiting in k4xDebugErrorShow"));
+        QZ_TRACE(DEBUG, ("exiting in k4xDebugErrorShow"));
         ExitLoader(1);
         g->showing = 0;
         return 1;
@@ -231,7 +227,7 @@ s32 k4xDebugAssertShow(s32 type, const char* text)
         return 0;
     }
     if (mode == K4X_DEBUG_BOX_STOP) {
-        QZ_TRACE("DEBUG", true, ("exiting in k4xDebugAssertShow"));
+        QZ_TRACE(DEBUG, ("exiting in k4xDebugAssertShow"));
         g->showing = 0;
         return 1;
     }

@@ -16,9 +16,9 @@
 extern "C" {
 #endif
 
-#define K4X_DEBUG_RING_LINES   10
-#define K4X_DEBUG_RING_CHARS   128  // at most 127 characters a line
-#define K4X_DEBUG_DIALOG_TEXT  2048
+#define K4X_DEBUG_RING_LINES  10
+#define K4X_DEBUG_RING_CHARS  128  // at most 127 characters a line
+#define K4X_DEBUG_DIALOG_TEXT 2048
 
 // Box modes: ask, answer continue, answer stop.
 #define K4X_DEBUG_BOX_ASK      0
@@ -26,13 +26,13 @@ extern "C" {
 #define K4X_DEBUG_BOX_STOP     2
 
 typedef struct k4xDebugGlobals {
-    u8 tracing;            // lines reach the file and screen sinks
+    u8 tracing;  // lines reach the file and screen sinks
     u8 traceToFileActive;
-    u8 console;            // lines reach the debugger output
+    u8 console;  // lines reach the debugger output
     u8 traceToSurface;
-    u8 assertions;         // asserts are shown at all
-    u8 showing;            // a box is up: further boxes answer 0
-    u8 sinkBusy;           // re-entry guard of the file and screen sink
+    u8 assertions;  // asserts are shown at all
+    u8 showing;     // a box is up: further boxes answer 0
+    u8 sinkBusy;    // re-entry guard of the file and screen sink
     u16 errorBoxMode;
     u16 assertBoxMode;
     char traceFileName[256];  // "qztrace.txt" while tracing to file, else ""
@@ -43,22 +43,26 @@ typedef struct k4xDebugGlobals {
     s32 ringNewest;
     s32 ringCount;
 
-    u16 fontScale;         // 1..40
-    u16 charWidth;         // 6 x scale
-    u16 charHeight;        // 9 x scale
+    u16 fontScale;   // 1..40
+    u16 charWidth;   // 6 x scale
+    u16 charHeight;  // 9 x scale
 
     // The assert and error dialog.
-    s32 dialogType;        // K4X_DEBUG_BOX_*: the buttons
+    s32 dialogType;  // K4X_DEBUG_BOX_*: the buttons
     u8 dialogIsAssert;
     char dialogText[K4X_DEBUG_DIALOG_TEXT];
     s32 dialogWidth;
     s32 dialogHeight;
-    s32 requestedWidth;    // what the rich edit asked for
+    s32 requestedWidth;  // what the rich edit asked for
     s32 requestedHeight;
     s32 dialogResult;
 } k4xDebugGlobals;
 
 extern k4xDebugGlobals g_k4xDebugGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xDebugResetGlobals(void);
 
 // DEBUG init and terminate.
 k4xResult k4xDebugInit(void);
@@ -69,7 +73,7 @@ void k4xDebugReadSettings(bool onlyStopModes);
 // The one reading of [k4x] AutoStop: the ms after which the application is
 // asked to quit, active at 0 or more; -1 (the default) is off. While it is
 // active every box answers "stop" without a dialog.
-int  k4xDebugAutoStopMs(void);
+int k4xDebugAutoStopMs(void);
 bool k4xDebugAutoStopActive(void);
 // An unattended run (AutoStop active, or ErrorDontStop, or box modes read
 // so): nothing may wait for a user, so message boxes become error boxes,
@@ -78,8 +82,8 @@ bool k4xDebugUnattended(void);
 // The box modes last read, kept for the whole process (they outlive the
 // service's record, which a restart zeroes).
 void k4xDebugKeepBoxModes(u16 errorBoxMode, u16 assertBoxMode);
-u16  k4xDebugKeptErrorBoxMode(void);
-u16  k4xDebugKeptAssertBoxMode(void);
+u16 k4xDebugKeptErrorBoxMode(void);
+u16 k4xDebugKeptAssertBoxMode(void);
 void k4xDebugTraceToFile(bool on);
 
 // The two sinks behind k4xDebugTraceLine and k4xDebugOutputString: the

@@ -15,6 +15,11 @@
 
 k4xDebugGlobals g_k4xDebugGlobals;
 
+void k4xDebugResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_DEBUG, &g_k4xDebugGlobals, sizeof g_k4xDebugGlobals);
+}
+
 namespace {
 
 k4xDebugGlobals* const g = &g_k4xDebugGlobals;
@@ -35,17 +40,10 @@ void SetFontScale(int scale)
         scale = 1;
     if (scale > 40)
         scale = 40;
-    QZ_TRACE("DEBUG_VERBOSE", false, ("setting font scale: %d", scale));
+    QZ_TRACE(DEBUG_VERBOSE, ("setting font scale: %d", scale));
     g->fontScale = (u16)scale;
     g->charWidth = (u16)(6 * scale);
     g->charHeight = (u16)(9 * scale);
-}
-
-s32 ParamError(s32 result)
-{
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-    return result;
 }
 
 }  // namespace
@@ -224,63 +222,25 @@ bool k4xDebugIsDebuggerPresent(void)
 s32 k4xDebugGetInt(s32 property)
 {
     switch (property) {
-    case K4X_DEBUG_TRACING:
-        return g->tracing;
-    case K4X_DEBUG_TRACE_TO_FILE:
-        return g->traceToFileActive;
-    case K4X_DEBUG_ASSERTIONS:
-        return g->assertions;
-    case K4X_DEBUG_AVAILABLE:
-        return 1;
-    case K4X_DEBUG_FONT_SCALE:
-        return g->fontScale;
-    case K4X_DEBUG_CHAR_WIDTH:
-        return g->charWidth;
-    case K4X_DEBUG_CHAR_HEIGHT:
-        return g->charHeight;
-    default:
-        return ParamError(-1);
+    case K4X_DEBUG_TRACING: return g->tracing;
+    case K4X_DEBUG_TRACE_TO_FILE: return g->traceToFileActive;
+    case K4X_DEBUG_ASSERTIONS: return g->assertions;
+    case K4X_DEBUG_AVAILABLE: return 1;
+    case K4X_DEBUG_FONT_SCALE: return g->fontScale;
+    case K4X_DEBUG_CHAR_WIDTH: return g->charWidth;
+    case K4X_DEBUG_CHAR_HEIGHT: return g->charHeight;
+    default: k4xErrorRaise(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL); return -1;
     }
 }
 
 s32 k4xDebugSetInt(s32 property, s32 value)
 {
     switch (property) {
-    case K4X_DEBUG_TRACING:
-        g->tracing = value != 0;
-        return 0;
-    case K4X_DEBUG_TRACE_TO_FILE:
-        k4xDebugTraceToFile(value != 0);
-        return 0;
-    case K4X_DEBUG_ASSERTIONS:
-        g->assertions = value != 0;
-        return 0;
-    case K4X_DEBUG_FONT_SCALE:
-        SetFontScale(value);
-        return 0;
-    default:
-        return ParamError(1);
+    case K4X_DEBUG_TRACING: g->tracing = value != 0; return 0;
+    case K4X_DEBUG_TRACE_TO_FILE: k4xDebugTraceToFile(value != 0); return 0;
+    case K4X_DEBUG_ASSERTIONS: g->assertions = value != 0; return 0;
+    case K4X_DEBUG_FONT_SCALE: SetFontScale(value); return 0;
+    default: return k4xErrorRaise(K4X_DEVICE_DEBUG, K4X_DEBUG_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
 }
 }  // extern "C"
-
-#if !defined(_WIN32)
-// Host builds (tests and tools) have no Windows half: the debugger output
-// goes to stderr, no debugger is attached and no dialog can be shown, so a
-// box answers continue.
-extern "C" __attribute__((weak)) void k4xDebugOutputToDebugger_platform(const char* text)
-{
-    fputs(text, stderr);
-}
-
-extern "C" __attribute__((weak)) bool k4xDebugIsDebuggerPresent_platform(void)
-{
-    return false;
-}
-
-extern "C" __attribute__((weak)) s32 k4xDebugShowDialog_platform(void)
-{
-    fprintf(stderr, "%s\n", g_k4xDebugGlobals.dialogText);
-    return 0;
-}
-#endif

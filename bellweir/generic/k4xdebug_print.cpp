@@ -46,8 +46,7 @@ int HexDigit(char c)
 // One glyph cell at (cx, y): 8 columns per row byte, 7 rows (8 with an
 // opaque background), each pixel S x S; columns past the surface's right
 // edge are left alone.
-void DrawGlyph(const k4xDebugCanvas* c, int S, int cx, int y, unsigned char ch,
-               const PrintState& st)
+void DrawGlyph(const k4xDebugCanvas* c, int S, int cx, int y, unsigned char ch, const PrintState& st)
 {
     const u8* glyph = g_k4xDebugFont[ch < 128 ? ch : 0];
     bool opaque = !st.transparent;
@@ -89,8 +88,7 @@ void DrawGlyph(const k4xDebugCanvas* c, int S, int cx, int y, unsigned char ch,
 
 }  // namespace
 
-extern "C" void k4xDebugPrintOn(const k4xDebugCanvas* c, int S, int x, int y,
-                                const char* text, bool wrap)
+extern "C" void k4xDebugPrintOn(const k4xDebugCanvas* c, int S, int x, int y, const char* text, bool wrap)
 {
     if (text == NULL || c == NULL || c->pixels == NULL)
         return;

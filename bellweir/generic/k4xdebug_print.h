@@ -24,8 +24,7 @@ typedef struct k4xDebugCanvas {
 } k4xDebugCanvas;
 
 // Draws text with its top left corner at (x, y) at the font scale.
-void k4xDebugPrintOn(const k4xDebugCanvas* canvas, int scale, int x, int y,
-                     const char* text, bool wrap);
+void k4xDebugPrintOn(const k4xDebugCanvas* canvas, int scale, int x, int y, const char* text, bool wrap);
 
 // Formats with the C library into 256 bytes and prints on the device surface.
 void k4xDebugPrintf(int x, int y, bool wrap, const char* fmt, ...)

@@ -16,7 +16,7 @@ namespace {
 // Colours are packed in the application surface's own pixel type.
 u32 SurfaceRGB(u32 r, u32 g, u32 b)
 {
-    return k4xPixelPack(g_k4xSurfaceGlobals.g_UserSurface.pixelType, (u8)r, (u8)g, (u8)b);
+    return k4xPixelPack(g_k4xSurfaceGlobals.userSurface.pixelType, (u8)r, (u8)g, (u8)b);
 }
 
 }  // namespace
@@ -25,12 +25,12 @@ extern "C" {
 
 void k4xDebugPrint(int x, int y, const char* text, bool wrap)
 {
-    if (text == NULL || g_k4xSurfaceGlobals.g_DeviceSurface.pixels == NULL)
+    if (text == NULL || g_k4xSurfaceGlobals.deviceSurface.pixels == NULL)
         return;
     void* pixels = k4xSurfacePtr();
     if (pixels == NULL)
         return;
-    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.g_UserSurface;
+    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.userSurface;
     k4xDebugCanvas canvas;
     canvas.pixels = (u8*)pixels;
     canvas.width = (s32)u.width;

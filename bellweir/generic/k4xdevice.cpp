@@ -33,9 +33,8 @@ k4xDeviceGlobals* G()
     return &g_k4xDeviceGlobals;
 }
 
-const char* const k_archNames[] = {"ARM4T", "ARM4",   "ARM5T", "ARM5TE", "ARM5TEJ",
-                                   "ARM6",  "ARM6K",  "ARM6T2", "ARM6Z", "X86",
-                                   "PPC",   "AMD64",  "ARM7",  "MIPS"};
+const char* const k_archNames[] = {"ARM4T",  "ARM4",  "ARM5T", "ARM5TE", "ARM5TEJ", "ARM6", "ARM6K",
+                                   "ARM6T2", "ARM6Z", "X86",   "PPC",    "AMD64",   "ARM7", "MIPS"};
 const s32 k_numArchs = (s32)(sizeof k_archNames / sizeof k_archNames[0]);
 
 struct NamedNumber {
@@ -44,36 +43,28 @@ struct NamedNumber {
 };
 
 const NamedNumber k_deviceClasses[] = {
-    {"SYMBIAN_GENERIC", 1000},   {"SYMBIAN_SERIES60", 1001}, {"SYMBIAN_SERIES60_EMULATOR", 1002},
-    {"SYMBIAN_UIQ", 1003},       {"SYMBIAN_UIQ_EMULATOR", 1004}, {"BREW_GENERIC", 2000},
-    {"BREW_QCIF_3G", 2001},      {"BREW_QCIF_25G", 2002},    {"BREW_SQCIF_25G", 2003},
-    {"BREW_QVGA_3G", 2004},      {"WINDOWS_GENERIC", 3000},  {"WINCE_GENERIC", 4000},
-    {"WINMOBILE_SP", 4001},      {"WINMOBILE_PPC", 4002},    {"LINUX_GENERIC", 5000},
-    {"LINUX_DESKTOP", 5001},     {"LINUX_EMBED", 5002},      {"WIPI_GENERIC", 6000},
-    {"NDS_GENERIC", 7000},       {"ARM_SEMIH_GENERIC", 8000}, {"NUCLEUS_GENERIC", 9000},
-    {"NGI_GENERIC", 10000},      {"OSX_DESKTOP", 11000},     {"IPHONE", 12000},
+    {"SYMBIAN_GENERIC", 1000}, {"SYMBIAN_SERIES60", 1001},     {"SYMBIAN_SERIES60_EMULATOR", 1002},
+    {"SYMBIAN_UIQ", 1003},     {"SYMBIAN_UIQ_EMULATOR", 1004}, {"BREW_GENERIC", 2000},
+    {"BREW_QCIF_3G", 2001},    {"BREW_QCIF_25G", 2002},        {"BREW_SQCIF_25G", 2003},
+    {"BREW_QVGA_3G", 2004},    {"WINDOWS_GENERIC", 3000},      {"WINCE_GENERIC", 4000},
+    {"WINMOBILE_SP", 4001},    {"WINMOBILE_PPC", 4002},        {"LINUX_GENERIC", 5000},
+    {"LINUX_DESKTOP", 5001},   {"LINUX_EMBED", 5002},          {"WIPI_GENERIC", 6000},
+    {"NDS_GENERIC", 7000},     {"ARM_SEMIH_GENERIC", 8000},    {"NUCLEUS_GENERIC", 9000},
+    {"NGI_GENERIC", 10000},    {"OSX_DESKTOP", 11000},         {"IPHONE", 12000},
 };
 
 // Two-letter language codes, first match wins ("iw" is Hebrew's former code).
 const NamedNumber k_languages[] = {
-    {"en", 1},  {"fr", 2},  {"de", 3},  {"es", 4},  {"it", 5},  {"pt", 6},  {"nl", 7},
-    {"tr", 8},  {"hr", 9},  {"cs", 10}, {"da", 11}, {"fi", 12}, {"hu", 13}, {"no", 14},
-    {"pl", 15}, {"ru", 16}, {"sr", 17}, {"sk", 18}, {"sl", 19}, {"sv", 20}, {"uk", 21},
-    {"el", 22}, {"ja", 23}, {"zn", 25}, {"ko", 26}, {"is", 27}, {"th", 29}, {"af", 30},
-    {"sq", 31}, {"am", 32}, {"ar", 33}, {"hy", 34}, {"az", 35}, {"tl", 36}, {"be", 37},
-    {"bn", 38}, {"bg", 39}, {"my", 40}, {"ca", 41}, {"et", 42}, {"gd", 44}, {"ka", 45},
-    {"gu", 46}, {"iw", 47}, {"hi", 48}, {"in", 49}, {"ga", 50}, {"kn", 51}, {"kk", 52},
-    {"lo", 54}, {"lv", 55}, {"lt", 56}, {"mk", 57}, {"ms", 58}, {"ml", 59}, {"mr", 60},
-    {"mo", 61}, {"mn", 62}, {"pa", 63}, {"ro", 64}, {"so", 66}, {"sw", 67}, {"tg", 68},
-    {"ta", 69}, {"bo", 71}, {"tk", 73}, {"ur", 74}, {"uz", 75}, {"vi", 76}, {"cy", 77},
-    {"zu", 78},
+    {"en", 1},  {"fr", 2},  {"de", 3},  {"es", 4},  {"it", 5},  {"pt", 6},  {"nl", 7},  {"tr", 8},
+    {"hr", 9},  {"cs", 10}, {"da", 11}, {"fi", 12}, {"hu", 13}, {"no", 14}, {"pl", 15}, {"ru", 16},
+    {"sr", 17}, {"sk", 18}, {"sl", 19}, {"sv", 20}, {"uk", 21}, {"el", 22}, {"ja", 23}, {"zn", 25},
+    {"ko", 26}, {"is", 27}, {"th", 29}, {"af", 30}, {"sq", 31}, {"am", 32}, {"ar", 33}, {"hy", 34},
+    {"az", 35}, {"tl", 36}, {"be", 37}, {"bn", 38}, {"bg", 39}, {"my", 40}, {"ca", 41}, {"et", 42},
+    {"gd", 44}, {"ka", 45}, {"gu", 46}, {"iw", 47}, {"hi", 48}, {"in", 49}, {"ga", 50}, {"kn", 51},
+    {"kk", 52}, {"lo", 54}, {"lv", 55}, {"lt", 56}, {"mk", 57}, {"ms", 58}, {"ml", 59}, {"mr", 60},
+    {"mo", 61}, {"mn", 62}, {"pa", 63}, {"ro", 64}, {"so", 66}, {"sw", 67}, {"tg", 68}, {"ta", 69},
+    {"bo", 71}, {"tk", 73}, {"ur", 74}, {"uz", 75}, {"vi", 76}, {"cy", 77}, {"zu", 78},
 };
-
-void RecordError(s32 code)
-{
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_DEVICE, code, K4X_ERROR_PRIORITY_NORMAL);
-}
 
 int Setting(const char* name)
 {
@@ -106,7 +97,7 @@ s32 Architecture()
 
 void VolumeKeyDone(const k4xDeviceVolumeChange* change)
 {
-    QZ_TRACE("DEVICE", true, ("done volume callback: %d", change->handled));
+    QZ_TRACE(DEVICE, ("done volume callback: %d", change->handled));
     if (change->handled)
         return;
     // The step would move the sound master, audio and video volumes
@@ -123,8 +114,8 @@ void VolumeKeyComplete(u32, s32, void* systemData, void*, s32, void*)
 void MainsPowerChanged(const char*)
 {
     s32 value = Setting("DeviceMainsPower");
-    k4xCallbacksDispatch(K4X_DEVICE_DEVICE, K4X_DEVICE_NOTIFY_MAINS_POWER, &value, sizeof value,
-                         NULL, NULL, false);
+    k4xCallbacksDispatch(K4X_DEVICE_DEVICE, K4X_DEVICE_NOTIFY_MAINS_POWER, &value, sizeof value, NULL, NULL,
+                         false);
 }
 
 // Appends to a bounded text.
@@ -140,7 +131,7 @@ void Append(char* out, unsigned size, const char* fmt, ...)
 }
 
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -162,8 +153,8 @@ void k4xDeviceReadSettings(void)
                      "invalid OverrideArch setting: %d", arch);
         g->overrideArch = arch;
     }
-    g->lockTrace = QzTraceChannelOn("K4X_LOCK", false);
-    g->apiTrace = QzTraceChannelOn("K4X_API", false);
+    g->lockTrace = QZ_TRACE_ON(K4X_LOCK);
+    g->apiTrace = QZ_TRACE_ON(K4X_API);
     int vfp = k4xConfigGetK4XIntDefault("OverrideVFP", -1);
     if (vfp != -1)
         g->overrideVFP = vfp;
@@ -172,7 +163,7 @@ void k4xDeviceReadSettings(void)
 
 void k4xDeviceExitLoader(int code)
 {
-    QZ_TRACE("DEVICE", true, ("k4xDeviceExitLoader: %d", code));
+    QZ_TRACE(DEVICE, ("k4xDeviceExitLoader: %d", code));
     exit(code);
 }
 
@@ -215,7 +206,7 @@ s32 k4xDeviceLanguageFromLocale(const char* locale)
 s32 k4xDeviceGetDisplayRotation(void)
 {
     const k4xSurfaceGlobals* s = &g_k4xSurfaceGlobals;
-    return s->g_AppBlitDir == K4X_BLITDIR_NATIVE ? s->g_DeviceBlitDir : (s32)s->g_BlitDir;
+    return s->appBlitDir == K4X_BLITDIR_NATIVE ? s->deviceBlitDir : (s32)s->blitDir;
 }
 
 bool k4xDeviceAppVersionAtLeast(u8 major, u8 minor)
@@ -229,63 +220,39 @@ s32 k4xDeviceGetInt(s32 property)
     k4xDeviceGlobals* g = G();
     int v;
     switch (property) {
-    case K4X_DEVICE_OS:
-        v = Setting("DeviceOS");
-        return v != 0 ? v : 3;
-    case K4X_DEVICE_CLASS:
-        return k4xDeviceClassFromName(k4xEmulatorConfigGetString("DeviceClass"));
-    case K4X_DEVICE_ID:
-        v = Setting("DeviceIDInt");
-        return v != 0 ? v : 1;
+    case K4X_DEVICE_OS: v = Setting("DeviceOS"); return v != 0 ? v : 3;
+    case K4X_DEVICE_CLASS: return k4xDeviceClassFromName(k4xEmulatorConfigGetString("DeviceClass"));
+    case K4X_DEVICE_ID: v = Setting("DeviceIDInt"); return v != 0 ? v : 1;
     case K4X_DEVICE_LANGUAGE:
         v = Setting("DeviceLanguage");
         return (v != 0 && v != 79) ? v : k4xDeviceLanguageFromLocale(HostLocale());
-    case K4X_DEVICE_STATE:
-        return g->deviceState;
-    case K4X_DEVICE_FREE_RAM:
-        return Setting("DeviceFreeRAM");
-    case K4X_DEVICE_TOTAL_RAM:
-        return Setting("DeviceTotalRAM");
-    case K4X_DEVICE_ARCHITECTURE:
-        return Architecture();
-    case K4X_DEVICE_API_VERSION:
-        return 0x41901;
-    case K4X_DEVICE_BATTERY_LEVEL:
-        v = Setting("DeviceBatteryLevel");
-        return v == -1 ? 100 : v;
-    case K4X_DEVICE_LSK_IS_BACK:
-        v = Setting("DeviceLSKIsBack");
-        return v == -1 ? 0 : v;
-    case K4X_DEVICE_MAINS_POWER:
-        return Setting("DeviceMainsPower");
-    case K4X_DEVICE_OS_VERSION:
-        v = Setting("DeviceOSVersionNumber");
-        return v != 0 ? v : 0x40000;
-    case K4X_DEVICE_EXIT_CODE:
-        return g->prevExitCode;
-    case K4X_DEVICE_VFP:
-        return g->overrideVFP != -1 ? g->overrideVFP : 1;
+    case K4X_DEVICE_STATE: return g->deviceState;
+    case K4X_DEVICE_FREE_RAM: return Setting("DeviceFreeRAM");
+    case K4X_DEVICE_TOTAL_RAM: return Setting("DeviceTotalRAM");
+    case K4X_DEVICE_ARCHITECTURE: return Architecture();
+    case K4X_DEVICE_API_VERSION: return 0x41901;
+    case K4X_DEVICE_BATTERY_LEVEL: v = Setting("DeviceBatteryLevel"); return v == -1 ? 100 : v;
+    case K4X_DEVICE_LSK_IS_BACK: v = Setting("DeviceLSKIsBack"); return v == -1 ? 0 : v;
+    case K4X_DEVICE_MAINS_POWER: return Setting("DeviceMainsPower");
+    case K4X_DEVICE_OS_VERSION: v = Setting("DeviceOSVersionNumber"); return v != 0 ? v : 0x40000;
+    case K4X_DEVICE_EXIT_CODE: return g->prevExitCode;
+    case K4X_DEVICE_VFP: return g->overrideVFP != -1 ? g->overrideVFP : 1;
     case K4X_DEVICE_BACK_SOFTKEY_POSITION:
         return (Setting("DeviceBackSoftkeyPosition") + k4xDeviceGetDisplayRotation()) % 4;
     case K4X_DEVICE_ADVANCE_SOFTKEY_POSITION:
         return (Setting("DeviceAdvanceSoftkeyPosition") + k4xDeviceGetDisplayRotation()) % 4;
-    case K4X_DEVICE_KIT_VERSION:
-        return 0x40307;
-    case 22:
-        return 1;
-    case K4X_DEVICE_EXIT_SIGNAL:
-        return g->prevSignal;
+    case K4X_DEVICE_KIT_VERSION: return 0x40307;
+    case 22: return 1;
+    case K4X_DEVICE_EXIT_SIGNAL: return g->prevSignal;
     case K4X_DEVICE_UNIQUE_ID:
         v = Setting("DeviceUniqueIDInt");
         if (v != 0)
             return v;
         break;
-    case 27:
-        return 0;
-    default:
-        break;
+    case 27: return 0;
+    default: break;
     }
-    RecordError(K4X_DEVICE_ERR_PARAM);
+    k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
@@ -293,12 +260,9 @@ const char* k4xDeviceGetString(s32 property)
 {
     const char* name = NULL;
     switch (property) {
-    case K4X_DEVICE_ARCHITECTURE:
-        return Keep(k4xDeviceGetArchName(Architecture()));
-    case K4X_DEVICE_API_VERSION:
-        return Keep("4.25.1");
-    case K4X_DEVICE_KIT_VERSION:
-        return Keep("4.3.7 [257366]");
+    case K4X_DEVICE_ARCHITECTURE: return Keep(k4xDeviceGetArchName(Architecture()));
+    case K4X_DEVICE_API_VERSION: return Keep("4.25.1");
+    case K4X_DEVICE_KIT_VERSION: return Keep("4.3.7 [257366]");
     case K4X_DEVICE_OS:
         if (Setting("DeviceOS") != 0)
             name = "DeviceOS";
@@ -317,27 +281,20 @@ const char* k4xDeviceGetString(s32 property)
         if (value && *value)
             return Keep(value);
         if (property == K4X_DEVICE_UNIQUE_ID || property == K4X_DEVICE_IMSI) {
-            RecordError(K4X_DEVICE_ERR_UNSUPPORTED);
+            k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_UNSUPPORTED, K4X_ERROR_PRIORITY_NORMAL, NULL);
             return Keep("");
         }
     }
     char text[K4X_DEVICE_STRING_SIZE];
     switch (property) {
-    case K4X_DEVICE_OS:
-        return Keep("WINDOWS");
-    case K4X_DEVICE_ID:
-        return Keep("Windows Simulator");
-    case K4X_DEVICE_OS_VERSION:
-        snprintf(text, sizeof text, "Windows NT %d.%d", 4, 0);
-        return Keep(text);
-    case K4X_DEVICE_CPU:
-        return Keep("i386");
-    case K4X_DEVICE_LOCALE:
-        return Keep(HostLocale());
-    case K4X_DEVICE_PHONE_NUMBER:
-        return Keep("");
+    case K4X_DEVICE_OS: return Keep("WINDOWS");
+    case K4X_DEVICE_ID: return Keep("Windows Simulator");
+    case K4X_DEVICE_OS_VERSION: snprintf(text, sizeof text, "Windows NT %d.%d", 4, 0); return Keep(text);
+    case K4X_DEVICE_CPU: return Keep("i386");
+    case K4X_DEVICE_LOCALE: return Keep(HostLocale());
+    case K4X_DEVICE_PHONE_NUMBER: return Keep("");
     default:
-        RecordError(K4X_DEVICE_ERR_PARAM);
+        k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return Keep("");
     }
 }
@@ -348,8 +305,7 @@ k4xResult k4xDeviceSetInt(s32 property, s32 value)
         G()->exitCode = (u8)(value & 0xFF);
         return K4X_RESULT_SUCCESS;
     }
-    RecordError(K4X_DEVICE_ERR_PARAM);
-    return K4X_RESULT_ERROR;
+    return k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_DEVICE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 // ---------------------------------------------------------------- pause and quit
@@ -388,12 +344,12 @@ s32 k4xDeviceChangeState(int kind, void* data)
     k4xDeviceGlobals* g = G();
     switch (kind) {
     case K4X_DEVICE_CHANGE_PAUSE:
-        QZ_TRACE("DEVICE", true, ("pausing"));
+        QZ_TRACE(DEVICE, ("pausing"));
         g->pauseRequest = 1;
         g->deviceState = K4X_DEVICE_STATE_PAUSED;
         break;
     case K4X_DEVICE_CHANGE_UNPAUSE:
-        QZ_TRACE("DEVICE", true, ("unpausing"));
+        QZ_TRACE(DEVICE, ("unpausing"));
         k4xKeyboardClear(1);
         if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE))
             k4xSurfaceInvalidate(0, 0, k4xSurfaceGetInt(0), k4xSurfaceGetInt(1));
@@ -401,11 +357,8 @@ s32 k4xDeviceChangeState(int kind, void* data)
         if (g->deviceState != K4X_DEVICE_STATE_QUITTING)
             g->deviceState = K4X_DEVICE_STATE_RUNNING;
         break;
-    case K4X_DEVICE_CHANGE_QUIT:
-        g->quitRequest = 1;
-        break;
-    default:
-        break;
+    case K4X_DEVICE_CHANGE_QUIT: g->quitRequest = 1; break;
+    default: break;
     }
     s32 result = 0;
     k4xCallbacksDispatch(K4X_DEVICE_DEVICE, kind, data, 0, &result, NULL, false);
@@ -424,7 +377,7 @@ s32 k4xDeviceVolumeStep(s32 numVolumeSteps)
 
 void k4xDeviceHandleVolumeKey(bool up)
 {
-    QZ_TRACE("DEVICE", true, ("volume change: %d", up ? 1 : 0));
+    QZ_TRACE(DEVICE, ("volume change: %d", up ? 1 : 0));
     if (Setting("BREWDoNotCallVolumeChangeOnVolKeys") != 0)
         return;
     k4xDeviceVolumeChange change = {(u8)(up ? 1 : 0), 0};
@@ -439,8 +392,8 @@ void k4xDeviceHandleVolumeKey(bool up)
 
 // ---------------------------------------------------------------- faults
 
-void k4xDeviceFormatException(char* out, unsigned size, int kind, void* instruction,
-                              void* dataAddress, const char* backtrace)
+void k4xDeviceFormatException(char* out, unsigned size, int kind, void* instruction, void* dataAddress,
+                              const char* backtrace)
 {
     k4xDeviceGlobals* g = G();
     out[0] = 0;
@@ -454,8 +407,7 @@ void k4xDeviceFormatException(char* out, unsigned size, int kind, void* instruct
                    "region '%s'",
                    signal, dataAddress, region->name ? region->name : "");
         else
-            Append(out, size, "Memory exception (%d) attempting to access: %p", signal,
-                   dataAddress);
+            Append(out, size, "Memory exception (%d) attempting to access: %p", signal, dataAddress);
     } else {
         const char* what = "an exception";
         if (kind == K4X_DEVICE_EXCEPTION_FLOAT) {
@@ -470,10 +422,9 @@ void k4xDeviceFormatException(char* out, unsigned size, int kind, void* instruct
         if (g->appRunning) {
             void* entry = (void*)g->entryPoint;
             unsigned offset = (unsigned)((const char*)instruction - (const char*)entry);
-            Append(out, size, "App caused %s (%d) at %p which is %#x bytes from its load address %p ",
-                   what, signal, instruction, offset, entry);
-            const char* function = g->currentApiFunction ? k4xApiTableGetName(g->currentApiFunction)
-                                                          : NULL;
+            Append(out, size, "App caused %s (%d) at %p which is %#x bytes from its load address %p ", what,
+                   signal, instruction, offset, entry);
+            const char* function = g->currentApiFunction ? k4xApiTableGetName(g->currentApiFunction) : NULL;
             if (function)
                 Append(out, size, "(current k4x function is %s)", function);
             else
@@ -497,7 +448,7 @@ int k4xDeviceWriteCrashLog(const char* message)
     snprintf(name, sizeof name, "crashlog-%lld.txt", (long long)k4xTimerGetMsInternal());
     k4xFile* file = k4xFileOpen(name, "w");
     if (!file) {
-        QZ_TRACE("DEVICE", true, ("error writing crashlog: %s", name));
+        QZ_TRACE(DEVICE, ("error writing crashlog: %s", name));
         return 1;
     }
     // Each piece whole: the message may be the full 2047 characters.
@@ -533,11 +484,10 @@ int k4xDeviceWriteCrashLog(const char* message)
     return 0;
 }
 
-void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress,
-                              const char* backtrace)
+void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress, const char* backtrace)
 {
     k4xDeviceGlobals* g = G();
-    QZ_TRACE("DEFAULT", true, ("k4xDeviceHandleException: %d %p %p", kind, instruction, dataAddress));
+    QZ_TRACE(DEFAULT, ("k4xDeviceHandleException: %d %p %p", kind, instruction, dataAddress));
 
     char message[K4X_DEVICE_CRASH_MESSAGE_SIZE];
     k4xDeviceFormatException(message, sizeof message, kind, instruction, dataAddress, backtrace);
@@ -565,4 +515,4 @@ void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress,
         k4xDeviceExitLoader(kind);
 }
 
-} // extern "C"
+}  // extern "C"

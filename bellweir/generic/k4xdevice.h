@@ -68,18 +68,17 @@ s32 k4xDeviceVolumeStep(s32 numVolumeSteps);
 #define K4X_DEVICE_EXCEPTION_INSTRUCTION 3
 // Signal of a fault of another kind (an integer division by zero, ...):
 // never 0, so that the next application does not take it for a clean end.
-#define K4X_DEVICE_SIGNAL_OTHER 6
+#define K4X_DEVICE_SIGNAL_OTHER       6
 #define K4X_DEVICE_CRASH_MESSAGE_SIZE 2048
 
 // Reports a CPU exception: trace, debugger output, crash log, box; then
 // ends the application (or the loader). Returns only when the runtime does
 // not handle the exception.
-void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress,
-                              const char* backtrace);
+void k4xDeviceHandleException(int kind, void* instruction, void* dataAddress, const char* backtrace);
 // The report of k4xDeviceHandleException (at most size - 1 characters);
 // stores the signal as this application's.
-void k4xDeviceFormatException(char* out, unsigned size, int kind, void* instruction,
-                              void* dataAddress, const char* backtrace);
+void k4xDeviceFormatException(char* out, unsigned size, int kind, void* instruction, void* dataAddress,
+                              const char* backtrace);
 // Writes the crash log "crashlog-<ms>.txt" through the file service;
 // 0 written, 1 it could not be opened.
 int k4xDeviceWriteCrashLog(const char* message);
@@ -116,9 +115,9 @@ void k4xDeviceGetHostLocale_platform(char* out, unsigned size);
 
 // ---------------------------------------------------------------- other owners
 // Main window (presentation) and the window settings saved per yield.
-int  k4xSurfaceRenderOutput(int display, bool useDirtyRect);
-void k4xSurfacePresent(void);
-void k4xSurfaceSaveWindowSettings(void);
+int k4xSurfaceRenderOutput_platform(int display, bool useDirtyRect);
+void k4xSurfacePresent_platform(void);
+void k4xSurfaceSaveWindowSettings_platform(void);
 
 #ifdef __cplusplus
 }

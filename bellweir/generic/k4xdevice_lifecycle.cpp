@@ -9,6 +9,11 @@
 
 k4xDeviceGlobals g_k4xDeviceGlobals;
 
+void k4xDeviceResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_DEVICE, &g_k4xDeviceGlobals, sizeof g_k4xDeviceGlobals);
+}
+
 namespace {
 
 // Every service: its bit, its name as traced, the [k4x] setting that keeps
@@ -68,26 +73,26 @@ k4xDeviceService s_services[] = {
 };
 
 const k4xDeviceInitFlags k_initOrder[] = {
-    K4X_DEVICE_INIT_CALLBACKS, K4X_DEVICE_INIT_FILE,     K4X_DEVICE_INIT_DEBUG,
-    K4X_DEVICE_INIT_SURFACE,   K4X_DEVICE_INIT_EXT,      K4X_DEVICE_INIT_CONFIG,
-    K4X_DEVICE_INIT_CRYPTO,    K4X_DEVICE_INIT_ERROR,    K4X_DEVICE_INIT_MEMORY,
-    K4X_DEVICE_INIT_TIMER,     K4X_DEVICE_INIT_SOCKET,   K4X_DEVICE_INIT_STORAGE,
-    K4X_DEVICE_INIT_VIBRA,     K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_INIT_POINTER,
-    K4X_DEVICE_INIT_ACCELEROMETER, K4X_DEVICE_INIT_SOUND, K4X_DEVICE_INIT_AUDIO,
-    K4X_DEVICE_INIT_VIDEO,     K4X_DEVICE_INIT_CAMERA,   K4X_DEVICE_INIT_GL,
-    K4X_DEVICE_INIT_FIBRE,     K4X_DEVICE_INIT_COMPRESSION,
+    K4X_DEVICE_INIT_CALLBACKS,     K4X_DEVICE_INIT_FILE,        K4X_DEVICE_INIT_DEBUG,
+    K4X_DEVICE_INIT_SURFACE,       K4X_DEVICE_INIT_EXT,         K4X_DEVICE_INIT_CONFIG,
+    K4X_DEVICE_INIT_CRYPTO,        K4X_DEVICE_INIT_ERROR,       K4X_DEVICE_INIT_MEMORY,
+    K4X_DEVICE_INIT_TIMER,         K4X_DEVICE_INIT_SOCKET,      K4X_DEVICE_INIT_STORAGE,
+    K4X_DEVICE_INIT_VIBRA,         K4X_DEVICE_INIT_KEYBOARD,    K4X_DEVICE_INIT_POINTER,
+    K4X_DEVICE_INIT_ACCELEROMETER, K4X_DEVICE_INIT_SOUND,       K4X_DEVICE_INIT_AUDIO,
+    K4X_DEVICE_INIT_VIDEO,         K4X_DEVICE_INIT_CAMERA,      K4X_DEVICE_INIT_GL,
+    K4X_DEVICE_INIT_FIBRE,         K4X_DEVICE_INIT_COMPRESSION,
 };
 
 // Not the reverse of the start order.
 const k4xDeviceInitFlags k_terminateOrder[] = {
-    K4X_DEVICE_INIT_FIBRE,   K4X_DEVICE_INIT_VIDEO,    K4X_DEVICE_INIT_CAMERA,
-    K4X_DEVICE_INIT_AUDIO,   K4X_DEVICE_INIT_SOUND,    K4X_DEVICE_INIT_POINTER,
-    K4X_DEVICE_INIT_ACCELEROMETER, K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_INIT_GL,
-    K4X_DEVICE_INIT_VIBRA,   K4X_DEVICE_INIT_TIMER,    K4X_DEVICE_INIT_STORAGE,
-    K4X_DEVICE_INIT_SOCKET,  K4X_DEVICE_INIT_CONFIG,   K4X_DEVICE_INIT_ERROR,
-    K4X_DEVICE_INIT_MEMORY,  K4X_DEVICE_INIT_PLATFORM, K4X_DEVICE_INIT_CRYPTO,
-    K4X_DEVICE_INIT_EXT,     K4X_DEVICE_INIT_SURFACE,  K4X_DEVICE_INIT_DEBUG,
-    K4X_DEVICE_INIT_FILE,    K4X_DEVICE_INIT_COMPRESSION, K4X_DEVICE_INIT_CALLBACKS,
+    K4X_DEVICE_INIT_FIBRE,         K4X_DEVICE_INIT_VIDEO,       K4X_DEVICE_INIT_CAMERA,
+    K4X_DEVICE_INIT_AUDIO,         K4X_DEVICE_INIT_SOUND,       K4X_DEVICE_INIT_POINTER,
+    K4X_DEVICE_INIT_ACCELEROMETER, K4X_DEVICE_INIT_KEYBOARD,    K4X_DEVICE_INIT_GL,
+    K4X_DEVICE_INIT_VIBRA,         K4X_DEVICE_INIT_TIMER,       K4X_DEVICE_INIT_STORAGE,
+    K4X_DEVICE_INIT_SOCKET,        K4X_DEVICE_INIT_CONFIG,      K4X_DEVICE_INIT_ERROR,
+    K4X_DEVICE_INIT_MEMORY,        K4X_DEVICE_INIT_PLATFORM,    K4X_DEVICE_INIT_CRYPTO,
+    K4X_DEVICE_INIT_EXT,           K4X_DEVICE_INIT_SURFACE,     K4X_DEVICE_INIT_DEBUG,
+    K4X_DEVICE_INIT_FILE,          K4X_DEVICE_INIT_COMPRESSION, K4X_DEVICE_INIT_CALLBACKS,
 };
 
 u32 s_globalsMask;
@@ -107,7 +112,7 @@ bool Disabled(const k4xDeviceService& s)
     return s.disableKey && QzTraceConfigGetInt("k4x", s.disableKey, &v) == 0 && v != 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" k4xDeviceService* k4xDeviceFindService(k4xDeviceInitFlags bit)
 {
@@ -151,32 +156,32 @@ extern "C" int k4xDeviceInit(k4xDeviceInitFlags services)
     k4xDeviceInitFlags wanted = services & ~g->initialised;
     if (wanted == 0)
         return 0;
-    QZ_TRACE("DEVICE", true, ("DeviceInit: services=%#010x [%#010x]", services, wanted));
+    QZ_TRACE(DEVICE, ("DeviceInit: services=%#010x [%#010x]", services, wanted));
 
     for (k4xDeviceInitFlags bit : k_initOrder) {
         if (!(wanted & bit))
             continue;
         k4xDeviceService* s = k4xDeviceFindService(bit);
         if (Disabled(*s)) {
-            QZ_TRACE("DEVICE", true, ("disabled: %s", s->name));
+            QZ_TRACE(DEVICE, ("disabled: %s", s->name));
             continue;
         }
-        QZ_TRACE("DEVICE", true, ("Initialising %s", s->name));
+        QZ_TRACE(DEVICE, ("Initialising %s", s->name));
         if (!s->init) {
-            QZ_TRACE("DEVICE", true, ("not built: %s", s->name));
+            QZ_TRACE(DEVICE, ("not built: %s", s->name));
             continue;
         }
         if (s->init() == K4X_RESULT_SUCCESS) {
             g->initialised |= bit;
-            QZ_TRACE("DEVICE_VERBOSE", false, ("done %s init", s->name));
+            QZ_TRACE(DEVICE_VERBOSE, ("done %s init", s->name));
         } else {
-            QZ_TRACE("DEVICE", true, ("error initialising %s", s->name));
+            QZ_TRACE(DEVICE, ("error initialising %s", s->name));
             if (s->core)
                 return 1;
         }
     }
 
-    QZ_TRACE("DEVICE", true, ("DeviceInit done: services=%#010x", g->initialised));
+    QZ_TRACE(DEVICE, ("DeviceInit done: services=%#010x", g->initialised));
     return 0;
 }
 
@@ -189,7 +194,7 @@ extern "C" void k4xDeviceTerminate(k4xDeviceInitFlags services)
         if (!(wanted & bit))
             continue;
         k4xDeviceService* s = k4xDeviceFindService(bit);
-        QZ_TRACE("DEVICE", true, ("Terminating %s", s->name));
+        QZ_TRACE(DEVICE, ("Terminating %s", s->name));
         if (s->terminate)
             s->terminate();
         if (bit != K4X_DEVICE_INIT_PLATFORM)
@@ -201,7 +206,7 @@ extern "C" void k4xDeviceTerminate(k4xDeviceInitFlags services)
         k4xTerminateGlobals(K4X_GLOBALS_DEVICE);
     }
 
-    QZ_TRACE("DEVICE", true, ("done k4xDeviceTerminate (remaining = %#x)", g->initialised));
+    QZ_TRACE(DEVICE, ("done k4xDeviceTerminate (remaining = %#x)", g->initialised));
 }
 
 extern "C" bool k4xDeviceIsInitialised(unsigned services)
@@ -211,13 +216,13 @@ extern "C" bool k4xDeviceIsInitialised(unsigned services)
 
 extern "C" void k4xInitGlobals(k4xGlobalsId id, void* record, unsigned size)
 {
-    QZ_TRACE("DEVICE_VERBOSE", false, ("k4xInitGlobals: start"));
+    QZ_TRACE(DEVICE_VERBOSE, ("k4xInitGlobals: start"));
     u32 bit = 1u << ((u32)id & 31);
     if (s_globalsMask & bit)
         return;
     memset(record, 0, size);
     s_globalsMask |= bit;
-    QZ_TRACE("DEVICE_VERBOSE", false, ("k4xInitGlobals: end"));
+    QZ_TRACE(DEVICE_VERBOSE, ("k4xInitGlobals: end"));
 }
 
 extern "C" void k4xTerminateGlobals(k4xGlobalsId id)

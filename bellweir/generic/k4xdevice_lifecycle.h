@@ -7,10 +7,14 @@
 // Its init function claims its record (zeroed once per claim):
 //     k4xInitGlobals(K4X_GLOBALS_FILE, &g_k4xFileGlobals, sizeof g_k4xFileGlobals);
 // and its terminate function releases it: k4xTerminateGlobals(K4X_GLOBALS_FILE).
+// Its reset entry, k4xFileResetGlobals, zeroes and releases it for test fixtures:
+//     void k4xFileResetGlobals(void) { k4xResetGlobals(K4X_GLOBALS_FILE, ...); }
 // Each service's init and terminate functions are entered in the service
 // table of k4xdevice_lifecycle.cpp.
 #ifndef K4XDEVICE_LIFECYCLE_H
 #define K4XDEVICE_LIFECYCLE_H
+
+#include <string.h>
 
 #include "k4x/k4x_types.h"
 #ifndef __cplusplus
@@ -67,11 +71,11 @@ bool k4xDeviceIsInitialised(unsigned services);
 typedef k4xResult (*k4xDeviceServiceInitFn)(void);
 typedef void (*k4xDeviceServiceTerminateFn)(void);
 typedef struct k4xDeviceService {
-    k4xDeviceInitFlags          bit;
-    const char*                 name;        // "FILE", as traced
-    const char*                 disableKey;  // [k4x] setting that keeps it off
-    bool                        core;        // failure stops k4xDeviceInit
-    k4xDeviceServiceInitFn      init;
+    k4xDeviceInitFlags bit;
+    const char* name;        // "FILE", as traced
+    const char* disableKey;  // [k4x] setting that keeps it off
+    bool core;               // failure stops k4xDeviceInit
+    k4xDeviceServiceInitFn init;
     k4xDeviceServiceTerminateFn terminate;
 } k4xDeviceService;
 
@@ -91,28 +95,28 @@ k4xDeviceClockFn k4xDeviceSetClock(k4xDeviceClockFn clock);
 // ---------------------------------------------------------------- globals
 
 typedef enum k4xGlobalsId {
-    K4X_GLOBALS_LOADER        = 1,
-    K4X_GLOBALS_MEMORY        = 2,
-    K4X_GLOBALS_CALLBACKS     = 3,
-    K4X_GLOBALS_DEVICE        = 4,
-    K4X_GLOBALS_KEYBOARD      = 5,
-    K4X_GLOBALS_AUDIO         = 6,
-    K4X_GLOBALS_CAMERA        = 8,
-    K4X_GLOBALS_SURFACE       = 9,
-    K4X_GLOBALS_GL            = 10,
-    K4X_GLOBALS_VIBRA         = 11,
-    K4X_GLOBALS_SOUND         = 12,
-    K4X_GLOBALS_FILE          = 13,
-    K4X_GLOBALS_CONFIG        = 14,
-    K4X_GLOBALS_DEBUG         = 15,
-    K4X_GLOBALS_SOCKET        = 17,
-    K4X_GLOBALS_VIDEO         = 18,
-    K4X_GLOBALS_TIMER         = 20,
-    K4X_GLOBALS_COMPRESSION   = 21,
-    K4X_GLOBALS_FIBRE         = 23,
-    K4X_GLOBALS_CRYPTO        = 24,
-    K4X_GLOBALS_EXT           = 25,
-    K4X_GLOBALS_POINTER       = 26,
+    K4X_GLOBALS_LOADER = 1,
+    K4X_GLOBALS_MEMORY = 2,
+    K4X_GLOBALS_CALLBACKS = 3,
+    K4X_GLOBALS_DEVICE = 4,
+    K4X_GLOBALS_KEYBOARD = 5,
+    K4X_GLOBALS_AUDIO = 6,
+    K4X_GLOBALS_CAMERA = 8,
+    K4X_GLOBALS_SURFACE = 9,
+    K4X_GLOBALS_GL = 10,
+    K4X_GLOBALS_VIBRA = 11,
+    K4X_GLOBALS_SOUND = 12,
+    K4X_GLOBALS_FILE = 13,
+    K4X_GLOBALS_CONFIG = 14,
+    K4X_GLOBALS_DEBUG = 15,
+    K4X_GLOBALS_SOCKET = 17,
+    K4X_GLOBALS_VIDEO = 18,
+    K4X_GLOBALS_TIMER = 20,
+    K4X_GLOBALS_COMPRESSION = 21,
+    K4X_GLOBALS_FIBRE = 23,
+    K4X_GLOBALS_CRYPTO = 24,
+    K4X_GLOBALS_EXT = 25,
+    K4X_GLOBALS_POINTER = 26,
     K4X_GLOBALS_ACCELEROMETER = 27
 } k4xGlobalsId;
 
@@ -122,77 +126,84 @@ void k4xInitGlobals(k4xGlobalsId id, void* record, unsigned size);
 void k4xTerminateGlobals(k4xGlobalsId id);
 // Releases every id (end of the loader run).
 void k4xTerminateAllGlobals(void);
+// Zeroes the record and releases the id: the body of each service's reset
+// entry (k4x<Service>ResetGlobals).
+static inline void k4xResetGlobals(k4xGlobalsId id, void* record, unsigned size)
+{
+    memset(record, 0, size);
+    k4xTerminateGlobals(id);
+}
 
 // ---------------------------------------------------------------- device globals
 
 typedef enum k4xDeviceState {
-    K4X_DEVICE_STATE_PAUSED   = 3,
+    K4X_DEVICE_STATE_PAUSED = 3,
     K4X_DEVICE_STATE_QUITTING = 4,
-    K4X_DEVICE_STATE_RUNNING  = 5
+    K4X_DEVICE_STATE_RUNNING = 5
 } k4xDeviceState;
 
 #define K4X_DEVICE_STRING_SIZE 64
 
 // The device service's record (globals id 4).
 typedef struct k4xDeviceGlobals {
-    u64 lastFullYieldMs;      // end of the last full yield
-    u64 lastTimersYieldMs;    // last timers-only yield
+    u64 lastFullYieldMs;    // end of the last full yield
+    u64 lastTimersYieldMs;  // last timers-only yield
 
     // Errors.
-    s32 g_EnableErrors;       // errors are recorded while > 0
-    s32 internalCallDepth;    // k4xInternalCallBegin nesting
-    s32 errorTrace;           // "ErrorTrace": trace priorities >= 3 - this
+    s32 enableErrors;       // errors are recorded while > 0
+    s32 internalCallDepth;  // k4xInternalCallBegin nesting
+    s32 errorTrace;         // "ErrorTrace": trace priorities >= 3 - this
 
-    u8 exitCode;              // this application's
-    u8 prevExitCode;          // the previous application's
+    u8 exitCode;      // this application's
+    u8 prevExitCode;  // the previous application's
     u8 signal;
     u8 prevSignal;
 
-    k4xEntryPoint entryPoint; // the application's
+    k4xEntryPoint entryPoint;  // the application's
 
     k4xErrorInfo errors[K4X_ERROR_DEVICE_COUNT];
     char errorDetail[K4X_ERROR_TEXT_SIZE];
 
     k4xDeviceInitFlags initialised;
 
-    void* currentApiFunction; // implementation address of the call in progress
-    s32   callDepth;          // depth of traced calls
+    void* currentApiFunction;  // implementation address of the call in progress
+    s32 callDepth;             // depth of traced calls
 
     u8 pauseRequest;
     u8 quitRequest;
     u8 handleCPUExceptions;
-    s32 deviceState;          // k4xDeviceState
+    s32 deviceState;  // k4xDeviceState
 
-    u8 apiTrace;              // "K4X_API" tracing
-    u8 traceEnterLeave;       // its re-entry guard
+    u8 apiTrace;         // "K4X_API" tracing
+    u8 traceEnterLeave;  // its re-entry guard
     u8 wake;
     u8 yieldUntilEventDepth;
     u8 appRunning;
 
-    s32 overrideArch;         // -1 none
-    s32 overrideVFP;          // -1 none
+    s32 overrideArch;  // -1 none
+    s32 overrideVFP;   // -1 none
 
-    u8  appVersionMajor;
-    u8  appVersionMinor;
+    u8 appVersionMajor;
+    u8 appVersionMinor;
     s32 appArch;
     s32 appVFP;
 
-    char stringBuffer[K4X_DEVICE_STRING_SIZE]; // string properties
+    char stringBuffer[K4X_DEVICE_STRING_SIZE];  // string properties
 
     // Splash.
     void (*splashProgress)(int progress);
-    u8  splashDrawPending;
-    u8  splashNoWait;
+    u8 splashDrawPending;
+    u8 splashNoWait;
     u64 splashStartMs;
     s32 splashMinDuration;
 
     u32 keyboardWords[2];
 
     s32 apiThreadCount;
-    u8  lockTrace;
-    void* apiLock[6];         // the global API lock (a host critical section)
+    u8 lockTrace;
+    void* apiLock[6];  // the global API lock (a host critical section)
     u32 mainThreadId;
-    u8  offThreadWarned;
+    u8 offThreadWarned;
 
     u8 restartRequest;
     u8 uiOnly;
@@ -201,6 +212,10 @@ typedef struct k4xDeviceGlobals {
 } k4xDeviceGlobals;
 
 extern k4xDeviceGlobals g_k4xDeviceGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xDeviceResetGlobals(void);
 
 #ifdef __cplusplus
 }

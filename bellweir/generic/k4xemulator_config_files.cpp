@@ -22,7 +22,9 @@ int k4xEmulatorConfigLoad(void)
     std::string path;
     if (!k4xEmulatorConfigValuesPath(&path) || !k4xEmulatorHostFileExists(path.c_str())) {
         if (c.noProfilesFolder) {
-            QzErrorShow("Couldn't load configuration (development.vfg/configdb.vfg)\nPlease check your applicaton deployment");
+            QzErrorShow(
+                "Couldn't load configuration (development.vfg/configdb.vfg)\nPlease check your applicaton "
+                "deployment");
             return 1;
         }
         return 0;
@@ -41,23 +43,26 @@ void k4xEmulatorConfigSave(bool force)
         return;
     if (force || k4xEmulatorSettingsAnyChanged(c.store)) {
         std::string path;
-        bool written = k4xEmulatorConfigValuesPath(&path) &&
-                       k4xEmulatorSettingsWrite(c.store, path.c_str()) == 0;
+        bool written =
+            k4xEmulatorConfigValuesPath(&path) && k4xEmulatorSettingsWrite(c.store, path.c_str()) == 0;
         if (!written) {
             if (c.restartPending) {
-                QzErrorShow("Could not save configuration change to %s.\nConfiguration changes will be lost on exit.\nThose configuration changes that require a restart will not take effect.",
-                            path.c_str());
+                QzErrorShow(
+                    "Could not save configuration change to %s.\nConfiguration changes will be lost on "
+                    "exit.\nThose configuration changes that require a restart will not take effect.",
+                    path.c_str());
                 return;
             }
-            QzErrorShow("Could not save configuration change to %s.\nConfiguration settings will be lost on exit.",
-                        path.c_str());
+            QzErrorShow(
+                "Could not save configuration change to %s.\nConfiguration settings will be lost on exit.",
+                path.c_str());
         }
     }
     if (c.restartPending && !g_k4xDeviceGlobals.uiOnly) {
         c.restartPending = false;
         // Yes sets the device's restart-request byte, which the message pump
         // acts on.
-        if (k4xEmulatorPlatformAskRestart())
+        if (k4xEmulatorAskRestart_platform())
             g_k4xDeviceGlobals.restartRequest = 1;
     }
 }

@@ -52,12 +52,12 @@ bool k4xEmulatorHostFolderExists(const char* path);
 
 extern "C" {
 // Services of other owners.
-int k4xDesktopGetK4XDir(char* out, s32 size);
+int k4xDesktopGetK4XDir_platform(char* out, s32 size);
 const char* k4xFileGetDrivePrefix(int drive);
 // The platform half: the "Restart required" question; true for Yes.
-bool k4xEmulatorPlatformAskRestart(void);
+bool k4xEmulatorAskRestart_platform(void);
 // Moves from over to in one step, replacing to; true on success.
-bool k4xEmulatorPlatformReplaceFile(const char* from, const char* to);
+bool k4xEmulatorReplaceFile_platform(const char* from, const char* to);
 }
 
 #endif

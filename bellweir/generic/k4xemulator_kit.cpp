@@ -15,7 +15,7 @@
 bool k4xEmulatorGetProfilesFolder(std::string* out)
 {
     char kit[K4X_FILE_HOST_PATH_SIZE] = {0};
-    if (k4xDesktopGetK4XDir(kit, (s32)sizeof kit) != 0 || !kit[0])
+    if (k4xDesktopGetK4XDir_platform(kit, (s32)sizeof kit) != 0 || !kit[0])
         return false;
     char folder[K4X_PROFILES_PATH_MAX + 1];
     int n = snprintf(folder, sizeof folder, "%s/emulator/profiles", kit);

@@ -31,11 +31,3 @@ bool k4xEmulatorGetDataFolder(std::string* out)
     }
     return false;
 }
-
-#ifndef _WIN32
-// Natively rename replaces its target in one step; Windows has its own half.
-bool k4xEmulatorPlatformReplaceFile(const char* from, const char* to)
-{
-    return rename(from, to) == 0;
-}
-#endif

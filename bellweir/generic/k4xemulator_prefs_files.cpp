@@ -15,8 +15,8 @@ static bool PrefPath(char* out, const char* folder, const char* separator)
     int n = snprintf(out, K4X_PREF_PATH_SIZE, "%s%spreferences.vfg", folder, separator);
     if (n >= 0 && n < K4X_PREF_PATH_SIZE)
         return true;
-    QZ_TRACE("CONFIG", true, ("Preferences file of %d characters (at most %d) not used: %s%spreferences.vfg",
-                              n, K4X_PREF_PATH_SIZE - 1, folder, separator));
+    QZ_TRACE(CONFIG, ("Preferences file of %d characters (at most %d) not used: %s%spreferences.vfg", n,
+                      K4X_PREF_PATH_SIZE - 1, folder, separator));
     out[0] = 0;
     return false;
 }

@@ -9,7 +9,7 @@
 #include "k4xconfig_scan.h"
 #include "k4xemulator_internal.h"
 
-#define K4X_SETTINGS_LINE_SIZE 2048
+#define K4X_SETTINGS_LINE_SIZE    2048
 #define K4X_SETTINGS_ALLOWED_SIZE 4096
 
 static const char* const s_typeWords[] = {"int", "bool", "string", "float"};
@@ -41,8 +41,8 @@ const char* k4xEmulatorSettingsGetString(k4xEmulatorSettings* store, const char*
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         if (store && !store->settings.empty())
-            QZ_ASSERT_AS("K4X_INTERNAL", 369, false, "false", NULL,
-                         "Attempt to get invalid setting %s", name);
+            QZ_ASSERT_AS("K4X_INTERNAL", 369, false, "false", NULL, "Attempt to get invalid setting %s",
+                         name);
         return "";
     }
     return s->value.c_str();
@@ -55,8 +55,8 @@ int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name)
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s) {
         if (!store->settings.empty())
-            QZ_ASSERT_AS("K4X_INTERNAL", 370, false, "false", NULL,
-                         "Attempt to get invalid setting %s", name);
+            QZ_ASSERT_AS("K4X_INTERNAL", 370, false, "false", NULL, "Attempt to get invalid setting %s",
+                         name);
         return 0;
     }
     const char* v = s->value.c_str();
@@ -65,8 +65,7 @@ int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name)
         s32 n;
         if (k4xConfigScanDecimal(&v, &n) != 0) {
             QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
-                         "Couldn't parse setting %s (value %s) as int",
-                         name, s->value.c_str());
+                         "Couldn't parse setting %s (value %s) as int", name, s->value.c_str());
             return 0;
         }
         return n;
@@ -84,12 +83,12 @@ int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name)
             if (s->allowed[i] == s->value)
                 return (int)i;
         }
-        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
-                     "Attempt to read string setting %s as int", name);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to read string setting %s as int",
+                     name);
         return 0;
     default:
-        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
-                     "Attempt to read float setting %s as int", name);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to read float setting %s as int",
+                     name);
         return 0;
     }
 }
@@ -103,8 +102,8 @@ double k4xEmulatorSettingsGetFloat(k4xEmulatorSettings* store, const char* name)
         return 0.0;
     }
     if (s->type != K4X_SETTING_FLOAT) {
-        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
-                     "Attempt to read non-float setting %s as float", name);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "Attempt to read non-float setting %s as float",
+                     name);
         return 0.0;
     }
     const char* v = s->value.c_str();
@@ -210,13 +209,12 @@ static bool k4xEmulatorInRange(const k4xEmulatorSetting* s, double v)
     return s->min == s->max || (v >= (double)s->min && v <= (double)s->max);
 }
 
-int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, const char* text,
-                                bool quiet)
+int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, const char* text, bool quiet)
 {
     k4xEmulatorSetting* s = k4xEmulatorSettingsFind(store, name);
     if (!s || !text) {
-        QZ_ASSERT_AS("K4X_INTERNAL", 378, false, "false", NULL,
-                     "%s is not a valid setting", name ? name : "");
+        QZ_ASSERT_AS("K4X_INTERNAL", 378, false, "false", NULL, "%s is not a valid setting",
+                     name ? name : "");
         return 1;
     }
     const char* p = text;
@@ -226,15 +224,14 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
         if (k4xConfigScanDecimal(&p, &n) != 0) {
             if (!quiet)
                 QZ_ASSERT_AS("K4X_INTERNAL", 379, false, "quiet", NULL,
-                             "%s is not a valid integer for setting %s",
-                             text, name);
+                             "%s is not a valid integer for setting %s", text, name);
             return 1;
         }
         if (!k4xEmulatorInRange(s, (double)(float)n)) {
             if (!quiet)
                 QZ_ASSERT_AS("K4X_INTERNAL", 380, false, "quiet", NULL,
-                             "%s is out of range for setting %s [min=%f, max=%f]", text, name,
-                             (double)s->min, (double)s->max);
+                             "%s is out of range for setting %s [min=%f, max=%f]", text, name, (double)s->min,
+                             (double)s->max);
             return 1;
         }
         break;
@@ -243,8 +240,8 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
         if (!k4xEmulatorIsBoolWord(text)) {
             if (!quiet)
                 QZ_ASSERT_AS("K4X_INTERNAL", 381, false, "quiet", NULL,
-                             "%s is not a valid value for boolean setting %s (should be true or false)",
-                             text, name);
+                             "%s is not a valid value for boolean setting %s (should be true or false)", text,
+                             name);
             return 1;
         }
         break;
@@ -253,21 +250,19 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
         if (k4xConfigScanFloat(&p, &d) != 0) {
             if (!quiet)
                 QZ_ASSERT_AS("K4X_INTERNAL", 382, false, "quiet", NULL,
-                             "%s is not a float integer for setting %s",
-                             text, name);
+                             "%s is not a float integer for setting %s", text, name);
             return 1;
         }
         if (!k4xEmulatorInRange(s, (double)(float)d)) {
             if (!quiet)
                 QZ_ASSERT_AS("K4X_INTERNAL", 383, false, "quiet", NULL,
-                             "%s is out of range for setting %s [min=%f, max=%f]", text, name,
-                             (double)s->min, (double)s->max);
+                             "%s is out of range for setting %s [min=%f, max=%f]", text, name, (double)s->min,
+                             (double)s->max);
             return 1;
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // What the settings file cannot carry back is refused now rather than
     // lost at the next load.
@@ -292,17 +287,13 @@ int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, co
 static bool k4xEmulatorSameValue(const k4xEmulatorSetting* s, const char* text)
 {
     switch (s->type) {
-    case K4X_SETTING_FLOAT:
-        return atof(s->value.c_str()) == atof(text);
-    case K4X_SETTING_INT:
-        return atoi(s->value.c_str()) == atoi(text);
-    default:
-        return s->value == text;
+    case K4X_SETTING_FLOAT: return atof(s->value.c_str()) == atof(text);
+    case K4X_SETTING_INT: return atoi(s->value.c_str()) == atoi(text);
+    default: return s->value == text;
     }
 }
 
-int k4xEmulatorSettingsSet(k4xEmulatorSettings* store, const char* name, const char* text,
-                           bool quiet)
+int k4xEmulatorSettingsSet(k4xEmulatorSettings* store, const char* name, const char* text, bool quiet)
 {
     if (k4xEmulatorSettingsValidate(store, name, text, quiet) != 0)
         return 1;
@@ -501,14 +492,16 @@ static void k4xEmulatorCheckedValue(const char* name, const char* what, const st
     *out = text;
     if (s->type == K4X_SETTING_INT || s->type == K4X_SETTING_FLOAT) {
         if (!k4xEmulatorReadsAsNumber(text.c_str()))
-            QZ_ASSERT_AS("K4X", 371, false, "false", NULL,
-                         "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as an int",
-                         name, what, text.c_str());
+            QZ_ASSERT_AS(
+                "K4X", 371, false, "false", NULL,
+                "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as an int",
+                name, what, text.c_str());
     } else if (s->type == K4X_SETTING_BOOL) {
         if (!k4xEmulatorIsBoolWord(text.c_str())) {
-            QZ_ASSERT_AS("K4X", 374, false, "false", NULL,
-                         "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as a bool",
-                         name, what, text.c_str());
+            QZ_ASSERT_AS(
+                "K4X", 374, false, "false", NULL,
+                "Error reading settingsdb.vfg parsing setting %s:\n%s value %s cannot be read as a bool",
+                name, what, text.c_str());
             *out = "false";
         }
     }
@@ -573,11 +566,13 @@ int k4xEmulatorSettingsParseCommands(const char* name, const char* commands, k4x
             if (k4xConfigScanFloat(&t, &d) != 0) {
                 if (isMin)
                     QZ_ASSERT_AS("K4X", 375, false, "false", NULL,
-                                 "Error reading settingsdb.vfg parsing setting %s:\nMin value %s cannot be read as an int",
+                                 "Error reading settingsdb.vfg parsing setting %s:\nMin value %s cannot be "
+                                 "read as an int",
                                  name, text.c_str());
                 else
                     QZ_ASSERT_AS("K4X", 376, false, "false", NULL,
-                                 "Error reading settingsdb.vfg parsing setting %s:\nMax value %s cannot be read as an int",
+                                 "Error reading settingsdb.vfg parsing setting %s:\nMax value %s cannot be "
+                                 "read as an int",
                                  name, text.c_str());
                 d = 0.0;
             }
@@ -719,7 +714,7 @@ int k4xEmulatorSettingsWrite(k4xEmulatorSettings* store, const char* hostPath)
     if (fclose(f) != 0)
         ok = false;
     if (ok)
-        ok = k4xEmulatorPlatformReplaceFile(temp.c_str(), hostPath);
+        ok = k4xEmulatorReplaceFile_platform(temp.c_str(), hostPath);
     if (!ok)
         remove(temp.c_str());
     k4xEmulatorSettingsClearChanged(store);

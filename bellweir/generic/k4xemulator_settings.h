@@ -18,14 +18,14 @@ typedef void (*k4xEmulatorSettingHandler)(const char* settingName);
 struct k4xEmulatorSetting {
     std::string name;
     std::string value;
-    s32 type = 0;                       // k4xEmulatorConfigType / k4xEmulatorPrefType
+    s32 type = 0;  // k4xEmulatorConfigType / k4xEmulatorPrefType
     std::string def = "0";
     float min = 0.0f;
-    float max = 0.0f;                   // a range is in force when min != max
-    std::vector<std::string> allowed;   // empty: any value
+    float max = 0.0f;                  // a range is in force when min != max
+    std::vector<std::string> allowed;  // empty: any value
     k4xEmulatorSettingHandler handler = nullptr;
     bool changed = false;
-    bool marked = false;                // named by the file being applied
+    bool marked = false;  // named by the file being applied
 };
 
 // Ordered by byte-wise comparison of the names.
@@ -35,10 +35,10 @@ struct k4xEmulatorSettings {
 
 typedef std::map<std::string, std::string> k4xEmulatorSettingsText;
 
-#define K4X_SETTING_INT 0
-#define K4X_SETTING_BOOL 1
+#define K4X_SETTING_INT    0
+#define K4X_SETTING_BOOL   1
 #define K4X_SETTING_STRING 2
-#define K4X_SETTING_FLOAT 3
+#define K4X_SETTING_FLOAT  3
 
 const char* k4xEmulatorSettingsGetString(k4xEmulatorSettings* store, const char* name);
 int k4xEmulatorSettingsGetInt(k4xEmulatorSettings* store, const char* name);
@@ -47,10 +47,8 @@ const char* k4xEmulatorSettingsGetDefault(k4xEmulatorSettings* store, const char
 int k4xEmulatorSettingsGetType(k4xEmulatorSettings* store, const char* name);
 const char* k4xEmulatorSettingsGetAllowed(k4xEmulatorSettings* store, const char* name);
 bool k4xEmulatorSettingsExists(k4xEmulatorSettings* store, const char* name);
-int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, const char* text,
-                                bool quiet);
-int k4xEmulatorSettingsSet(k4xEmulatorSettings* store, const char* name, const char* text,
-                           bool quiet);
+int k4xEmulatorSettingsValidate(k4xEmulatorSettings* store, const char* name, const char* text, bool quiet);
+int k4xEmulatorSettingsSet(k4xEmulatorSettings* store, const char* name, const char* text, bool quiet);
 void k4xEmulatorSettingsSetHandler(k4xEmulatorSettings* store, const char* name,
                                    k4xEmulatorSettingHandler handler);
 // Appends each name, in store order.
@@ -70,7 +68,7 @@ void k4xEmulatorSettingsTrimNumber(char* text);
 // Parses one command list into a setting; 0, or 1 with the error shown.
 // From a values file (valuesFile), an explicit Value is kept even where a
 // schema's first allowed item would replace it.
-int k4xEmulatorSettingsParseCommands(const char* name, const char* commands,
-                                     k4xEmulatorSetting* out, bool valuesFile = false);
+int k4xEmulatorSettingsParseCommands(const char* name, const char* commands, k4xEmulatorSetting* out,
+                                     bool valuesFile = false);
 
 #endif

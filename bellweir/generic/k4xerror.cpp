@@ -10,272 +10,31 @@
 
 namespace {
 
+// One named code of a device, from the list of the codes.
 struct ErrorName {
+    u32 device;
     k4xErrorCode code;
-    const char*  name;
+    const char* name;     // "K4X_<WORD>_ERR_<NAME>"
+    const char* word;     // "<WORD>"
+    const char* unknown;  // name of a code the device does not name
 };
 
-struct ErrorDevice {
-    const char*      word;     // null: no device has this id
-    const char*      unknown;  // name of a code the device does not name
-    const ErrorName* names;
-    size_t           count;
-};
+#define K4X_ERROR_NAME(word, name, value) \
+    {K4X_DEVICE_##word, value, "K4X_" #word "_ERR_" #name, #word, "unknown error on device" #word},
+const ErrorName k_names[] = {K4X_ERROR_CODES(K4X_ERROR_NAME)};
+#undef K4X_ERROR_NAME
 
-// The codes each device names.
-const ErrorName k_namesDevice[] = {
-    {K4X_DEVICE_ERR_NONE, "K4X_DEVICE_ERR_NONE"},
-    {K4X_DEVICE_ERR_PARAM, "K4X_DEVICE_ERR_PARAM"},
-    {K4X_DEVICE_ERR_TOO_MANY, "K4X_DEVICE_ERR_TOO_MANY"},
-    {K4X_DEVICE_ERR_ALREADY_REG, "K4X_DEVICE_ERR_ALREADY_REG"},
-    {K4X_DEVICE_ERR_NOT_FOUND, "K4X_DEVICE_ERR_NOT_FOUND"},
-    {K4X_DEVICE_ERR_UNAVAIL, "K4X_DEVICE_ERR_UNAVAIL"},
-    {K4X_DEVICE_ERR_DEVICE, "K4X_DEVICE_ERR_DEVICE"},
-    {K4X_DEVICE_ERR_UNSUPPORTED, "K4X_DEVICE_ERR_UNSUPPORTED"},
-    {K4X_DEVICE_ERR_MEM, "K4X_DEVICE_ERR_MEM"},
-    {K4X_DEVICE_ERR_GENERIC, "K4X_DEVICE_ERR_GENERIC"},
-    {K4X_DEVICE_ERR_INVALID_DRIVE, "K4X_DEVICE_ERR_INVALID_DRIVE"},
-    {K4X_DEVICE_ERR_INVALID_PATH, "K4X_DEVICE_ERR_INVALID_PATH"},
-};
-const ErrorName k_namesFile[] = {
-    {K4X_FILE_ERR_NONE, "K4X_FILE_ERR_NONE"},
-    {K4X_FILE_ERR_PARAM, "K4X_FILE_ERR_PARAM"},
-    {K4X_FILE_ERR_TOO_MANY, "K4X_FILE_ERR_TOO_MANY"},
-    {K4X_FILE_ERR_ALREADY_REG, "K4X_FILE_ERR_ALREADY_REG"},
-    {K4X_FILE_ERR_NOT_FOUND, "K4X_FILE_ERR_NOT_FOUND"},
-    {K4X_FILE_ERR_UNAVAIL, "K4X_FILE_ERR_UNAVAIL"},
-    {K4X_FILE_ERR_DEVICE, "K4X_FILE_ERR_DEVICE"},
-    {K4X_FILE_ERR_UNSUPPORTED, "K4X_FILE_ERR_UNSUPPORTED"},
-    {K4X_FILE_ERR_MEM, "K4X_FILE_ERR_MEM"},
-    {K4X_FILE_ERR_GENERIC, "K4X_FILE_ERR_GENERIC"},
-    {K4X_FILE_ERR_INVALID_DRIVE, "K4X_FILE_ERR_INVALID_DRIVE"},
-    {K4X_FILE_ERR_INVALID_PATH, "K4X_FILE_ERR_INVALID_PATH"},
-    {K4X_FILE_ERR_DATA, "K4X_FILE_ERR_DATA"},
-    {K4X_FILE_ERR_INVALID_MODE, "K4X_FILE_ERR_INVALID_MODE"},
-    {K4X_FILE_ERR_EXISTS, "K4X_FILE_ERR_EXISTS"},
-    {K4X_FILE_ERR_NOT_EMPTY, "K4X_FILE_ERR_NOT_EMPTY"},
-    {K4X_FILE_ERR_ACCESS, "K4X_FILE_ERR_ACCESS"},
-    {K4X_FILE_ERR_NO_MORE, "K4X_FILE_ERR_NO_MORE"},
-    {K4X_FILE_ERR_EOF, "K4X_FILE_ERR_EOF"},
-};
-const ErrorName k_namesSurface[] = {
-    {K4X_SURFACE_ERR_NONE, "K4X_SURFACE_ERR_NONE"},
-    {K4X_SURFACE_ERR_PARAM, "K4X_SURFACE_ERR_PARAM"},
-    {K4X_SURFACE_ERR_TOO_MANY, "K4X_SURFACE_ERR_TOO_MANY"},
-    {K4X_SURFACE_ERR_ALREADY_REG, "K4X_SURFACE_ERR_ALREADY_REG"},
-    {K4X_SURFACE_ERR_NOT_FOUND, "K4X_SURFACE_ERR_NOT_FOUND"},
-    {K4X_SURFACE_ERR_DEVICE, "K4X_SURFACE_ERR_DEVICE"},
-    {K4X_SURFACE_ERR_MEM, "K4X_SURFACE_ERR_MEM"},
-};
-const ErrorName k_namesAudio[] = {
-    {K4X_AUDIO_ERR_NONE, "K4X_AUDIO_ERR_NONE"},
-    {K4X_AUDIO_ERR_PARAM, "K4X_AUDIO_ERR_PARAM"},
-    {K4X_AUDIO_ERR_TOO_MANY, "K4X_AUDIO_ERR_TOO_MANY"},
-    {K4X_AUDIO_ERR_ALREADY_REG, "K4X_AUDIO_ERR_ALREADY_REG"},
-    {K4X_AUDIO_ERR_NOT_FOUND, "K4X_AUDIO_ERR_NOT_FOUND"},
-    {K4X_AUDIO_ERR_UNAVAIL, "K4X_AUDIO_ERR_UNAVAIL"},
-    {K4X_AUDIO_ERR_DEVICE, "K4X_AUDIO_ERR_DEVICE"},
-    {K4X_AUDIO_ERR_UNSUPPORTED, "K4X_AUDIO_ERR_UNSUPPORTED"},
-    {K4X_AUDIO_ERR_MEM, "K4X_AUDIO_ERR_MEM"},
-    {K4X_AUDIO_ERR_INVALID_DRIVE, "K4X_AUDIO_ERR_INVALID_DRIVE"},
-    {K4X_AUDIO_ERR_INVALID_PATH, "K4X_AUDIO_ERR_INVALID_PATH"},
-    {K4X_AUDIO_ERR_FILEFORMAT, "K4X_AUDIO_ERR_FILEFORMAT"},
-    {K4X_AUDIO_ERR_WRONG_STATE, "K4X_AUDIO_ERR_WRONG_STATE"},
-};
-const ErrorName k_namesCamera[] = {
-    {K4X_CAMERA_ERR_NONE, "K4X_CAMERA_ERR_NONE"},
-    {K4X_CAMERA_ERR_PARAM, "K4X_CAMERA_ERR_PARAM"},
-    {K4X_CAMERA_ERR_TOO_MANY, "K4X_CAMERA_ERR_TOO_MANY"},
-    {K4X_CAMERA_ERR_NOT_FOUND, "K4X_CAMERA_ERR_NOT_FOUND"},
-    {K4X_CAMERA_ERR_ALREADY_REG, "K4X_CAMERA_ERR_ALREADY_REG"},
-    {K4X_CAMERA_ERR_UNAVAIL, "K4X_CAMERA_ERR_UNAVAIL"},
-    {K4X_CAMERA_ERR_DEVICE, "K4X_CAMERA_ERR_DEVICE"},
-    {K4X_CAMERA_ERR_NO_MEMORY, "K4X_CAMERA_ERR_NO_MEMORY"},
-    {K4X_CAMERA_ERR_BUSY, "K4X_CAMERA_ERR_BUSY"},
-};
-const ErrorName k_namesPointer[] = {
-    {K4X_POINTER_ERR_NONE, "K4X_POINTER_ERR_NONE"},
-    {K4X_POINTER_ERR_PARAM, "K4X_POINTER_ERR_PARAM"},
-    {K4X_POINTER_ERR_TOO_MANY, "K4X_POINTER_ERR_TOO_MANY"},
-    {K4X_POINTER_ERR_ALREADY_REG, "K4X_POINTER_ERR_ALREADY_REG"},
-    {K4X_POINTER_ERR_NOT_FOUND, "K4X_POINTER_ERR_NOT_FOUND"},
-    {K4X_POINTER_ERR_UNAVAIL, "K4X_POINTER_ERR_UNAVAIL"},
-};
-const ErrorName k_namesDebug[] = {
-    {K4X_DEBUG_ERR_NONE, "K4X_DEBUG_ERR_NONE"},
-    {K4X_DEBUG_ERR_PARAM, "K4X_DEBUG_ERR_PARAM"},
-    {K4X_DEBUG_ERR_TOO_MANY, "K4X_DEBUG_ERR_TOO_MANY"},
-    {K4X_DEBUG_ERR_ALREADY_REG, "K4X_DEBUG_ERR_ALREADY_REG"},
-    {K4X_DEBUG_ERR_NOT_FOUND, "K4X_DEBUG_ERR_NOT_FOUND"},
-};
-const ErrorName k_namesVideo[] = {
-    {K4X_VIDEO_ERR_NONE, "K4X_VIDEO_ERR_NONE"},
-    {K4X_VIDEO_ERR_PARAM, "K4X_VIDEO_ERR_PARAM"},
-    {K4X_VIDEO_ERR_TOO_MANY, "K4X_VIDEO_ERR_TOO_MANY"},
-    {K4X_VIDEO_ERR_ALREADY_REG, "K4X_VIDEO_ERR_ALREADY_REG"},
-    {K4X_VIDEO_ERR_NOT_FOUND, "K4X_VIDEO_ERR_NOT_FOUND"},
-    {K4X_VIDEO_ERR_UNAVAIL, "K4X_VIDEO_ERR_UNAVAIL"},
-    {K4X_VIDEO_ERR_DEVICE, "K4X_VIDEO_ERR_DEVICE"},
-    {K4X_VIDEO_ERR_UNSUPPORTED, "K4X_VIDEO_ERR_UNSUPPORTED"},
-    {K4X_VIDEO_ERR_MEM, "K4X_VIDEO_ERR_MEM"},
-    {K4X_VIDEO_ERR_INVALID_DRIVE, "K4X_VIDEO_ERR_INVALID_DRIVE"},
-    {K4X_VIDEO_ERR_INVALID_PATH, "K4X_VIDEO_ERR_INVALID_PATH"},
-    {K4X_VIDEO_ERR_FILEFORMAT, "K4X_VIDEO_ERR_FILEFORMAT"},
-    {K4X_VIDEO_ERR_WRONG_STATE, "K4X_VIDEO_ERR_WRONG_STATE"},
-};
-const ErrorName k_namesMemory[] = {
-    {K4X_MEMORY_ERR_NONE, "K4X_MEMORY_ERR_NONE"},
-    {K4X_MEMORY_ERR_PARAM, "K4X_MEMORY_ERR_PARAM"},
-    {K4X_MEMORY_ERR_UNAVAIL, "K4X_MEMORY_ERR_UNAVAIL"},
-    {K4X_MEMORY_ERR_INVALID_PTR, "K4X_MEMORY_ERR_INVALID_PTR"},
-    {K4X_MEMORY_ERR_NO_MEM, "K4X_MEMORY_ERR_NO_MEM"},
-    {K4X_MEMORY_ERR_INVALID_STATE, "K4X_MEMORY_ERR_INVALID_STATE"},
-};
-const ErrorName k_namesSound[] = {
-    {K4X_SOUND_ERR_NONE, "K4X_SOUND_ERR_NONE"},
-    {K4X_SOUND_ERR_PARAM, "K4X_SOUND_ERR_PARAM"},
-    {K4X_SOUND_ERR_TOO_MANY, "K4X_SOUND_ERR_TOO_MANY"},
-    {K4X_SOUND_ERR_ALREADY_REG, "K4X_SOUND_ERR_ALREADY_REG"},
-    {K4X_SOUND_ERR_NOT_FOUND, "K4X_SOUND_ERR_NOT_FOUND"},
-    {K4X_SOUND_ERR_UNAVAIL, "K4X_SOUND_ERR_UNAVAIL"},
-};
-const ErrorName k_namesSocket[] = {
-    {K4X_SOCKET_ERR_NONE, "K4X_SOCKET_ERR_NONE"},
-    {K4X_SOCKET_ERR_PARAM, "K4X_SOCKET_ERR_PARAM"},
-    {K4X_SOCKET_ERR_TOO_MANY, "K4X_SOCKET_ERR_TOO_MANY"},
-    {K4X_SOCKET_ERR_ALREADY_REG, "K4X_SOCKET_ERR_ALREADY_REG"},
-    {K4X_SOCKET_ERR_NOT_FOUND, "K4X_SOCKET_ERR_NOT_FOUND"},
-    {K4X_SOCKET_ERR_UNAVAIL, "K4X_SOCKET_ERR_UNAVAIL"},
-    {K4X_SOCKET_ERR_UNSUPPORTED, "K4X_SOCKET_ERR_UNSUPPORTED"},
-    {K4X_SOCKET_ERR_GENERIC, "K4X_SOCKET_ERR_GENERIC"},
-    {K4X_SOCKET_ERR_WOULDBLOCK, "K4X_SOCKET_ERR_WOULDBLOCK"},
-    {K4X_SOCKET_ERR_INPROGRESS, "K4X_SOCKET_ERR_INPROGRESS"},
-    {K4X_SOCKET_ERR_ALREADY, "K4X_SOCKET_ERR_ALREADY"},
-    {K4X_SOCKET_ERR_NOTSOCK, "K4X_SOCKET_ERR_NOTSOCK"},
-    {K4X_SOCKET_ERR_MSGSIZE, "K4X_SOCKET_ERR_MSGSIZE"},
-    {K4X_SOCKET_ERR_ADDRINUSE, "K4X_SOCKET_ERR_ADDRINUSE"},
-    {K4X_SOCKET_ERR_NETDOWN, "K4X_SOCKET_ERR_NETDOWN"},
-    {K4X_SOCKET_ERR_CONNRESET, "K4X_SOCKET_ERR_CONNRESET"},
-    {K4X_SOCKET_ERR_ISCONN, "K4X_SOCKET_ERR_ISCONN"},
-    {K4X_SOCKET_ERR_NOTCONN, "K4X_SOCKET_ERR_NOTCONN"},
-    {K4X_SOCKET_ERR_SHUTDOWN, "K4X_SOCKET_ERR_SHUTDOWN"},
-    {K4X_SOCKET_ERR_TIMEDOUT, "K4X_SOCKET_ERR_TIMEDOUT"},
-    {K4X_SOCKET_ERR_CONNREFUSED, "K4X_SOCKET_ERR_CONNREFUSED"},
-    {K4X_SOCKET_ERR_UNKNOWN_HOST, "K4X_SOCKET_ERR_UNKNOWN_HOST"},
-};
-const ErrorName k_namesKeyboard[] = {
-    {K4X_KEYBOARD_ERR_NONE, "K4X_KEYBOARD_ERR_NONE"},
-    {K4X_KEYBOARD_ERR_PARAM, "K4X_KEYBOARD_ERR_PARAM"},
-    {K4X_KEYBOARD_ERR_TOO_MANY, "K4X_KEYBOARD_ERR_TOO_MANY"},
-    {K4X_KEYBOARD_ERR_ALREADY_REG, "K4X_KEYBOARD_ERR_ALREADY_REG"},
-    {K4X_KEYBOARD_ERR_NOT_FOUND, "K4X_KEYBOARD_ERR_NOT_FOUND"},
-    {K4X_KEYBOARD_ERR_UNAVAIL, "K4X_KEYBOARD_ERR_UNAVAIL"},
-    {K4X_KEYBOARD_ERR_DEVICE, "K4X_KEYBOARD_ERR_DEVICE"},
-};
-const ErrorName k_namesTimer[] = {
-    {K4X_TIMER_ERR_NONE, "K4X_TIMER_ERR_NONE"},
-    {K4X_TIMER_ERR_PARAM, "K4X_TIMER_ERR_PARAM"},
-    {K4X_TIMER_ERR_TOO_MANY, "K4X_TIMER_ERR_TOO_MANY"},
-    {K4X_TIMER_ERR_ALREADY_REG, "K4X_TIMER_ERR_ALREADY_REG"},
-    {K4X_TIMER_ERR_NOT_FOUND, "K4X_TIMER_ERR_NOT_FOUND"},
-    {K4X_TIMER_ERR_UNAVAIL, "K4X_TIMER_ERR_UNAVAIL"},
-};
-const ErrorName k_namesSecureStorage[] = {
-    {K4X_SECURESTORAGE_ERR_NONE, "K4X_SECURESTORAGE_ERR_NONE"},
-    {K4X_SECURESTORAGE_ERR_PARAM, "K4X_SECURESTORAGE_ERR_PARAM"},
-    {K4X_SECURESTORAGE_ERR_NOT_FOUND, "K4X_SECURESTORAGE_ERR_NOT_FOUND"},
-    {K4X_SECURESTORAGE_ERR_DEVICE, "K4X_SECURESTORAGE_ERR_DEVICE"},
-    {K4X_SECURESTORAGE_ERR_INSUFF, "K4X_SECURESTORAGE_ERR_INSUFF"},
-    {K4X_SECURESTORAGE_ERR_CORRUPT, "K4X_SECURESTORAGE_ERR_CORRUPT"},
-};
-const ErrorName k_namesVibra[] = {
-    {K4X_VIBRA_ERR_NONE, "K4X_VIBRA_ERR_NONE"},
-    {K4X_VIBRA_ERR_PARAM, "K4X_VIBRA_ERR_PARAM"},
-    {K4X_VIBRA_ERR_UNAVAIL, "K4X_VIBRA_ERR_UNAVAIL"},
-    {K4X_VIBRA_ERR_DEVICE, "K4X_VIBRA_ERR_DEVICE"},
-    {K4X_VIBRA_ERR_DISABLED, "K4X_VIBRA_ERR_DISABLED"},
-};
-const ErrorName k_namesConfig[] = {
-    {K4X_CONFIG_ERR_NONE, "K4X_CONFIG_ERR_NONE"},
-    {K4X_CONFIG_ERR_PARAM, "K4X_CONFIG_ERR_PARAM"},
-    {K4X_CONFIG_ERR_NOT_FOUND, "K4X_CONFIG_ERR_NOT_FOUND"},
-    {K4X_CONFIG_ERR_PARSE, "K4X_CONFIG_ERR_PARSE"},
-};
-const ErrorName k_namesGL[] = {
-    {K4X_GL_ERR_NONE, "K4X_GL_ERR_NONE"},
-    {K4X_GL_ERR_PARAM, "K4X_GL_ERR_PARAM"},
-    {K4X_GL_ERR_UNAVAIL, "K4X_GL_ERR_UNAVAIL"},
-};
-const ErrorName k_namesCompression[] = {
-    {K4X_COMPRESSION_ERR_NONE, "K4X_COMPRESSION_ERR_NONE"},
-    {K4X_COMPRESSION_ERR_PARAM, "K4X_COMPRESSION_ERR_PARAM"},
-    {K4X_COMPRESSION_ERR_TOO_MANY, "K4X_COMPRESSION_ERR_TOO_MANY"},
-    {K4X_COMPRESSION_ERR_DEVICE, "K4X_COMPRESSION_ERR_DEVICE"},
-    {K4X_COMPRESSION_ERR_MEM, "K4X_COMPRESSION_ERR_MEM"},
-    {K4X_COMPRESSION_ERR_BAD_DATA, "K4X_COMPRESSION_ERR_BAD_DATA"},
-    {K4X_COMPRESSION_ERR_INSUFF, "K4X_COMPRESSION_ERR_INSUFF"},
-};
-const ErrorName k_namesCrypto[] = {
-    {K4X_CRYPTO_ERR_NONE, "K4X_CRYPTO_ERR_NONE"},
-    {K4X_CRYPTO_ERR_PARAM, "K4X_CRYPTO_ERR_PARAM"},
-    {K4X_CRYPTO_ERR_TOO_MANY, "K4X_CRYPTO_ERR_TOO_MANY"},
-    {K4X_CRYPTO_ERR_DEVICE, "K4X_CRYPTO_ERR_DEVICE"},
-    {K4X_CRYPTO_ERR_INVALID_SIG, "K4X_CRYPTO_ERR_INVALID_SIG"},
-    {K4X_CRYPTO_ERR_SIG_CHECK, "K4X_CRYPTO_ERR_SIG_CHECK"},
-};
-const ErrorName k_namesExec[] = {
-    {K4X_EXEC_ERR_NONE, "K4X_EXEC_ERR_NONE"},
-    {K4X_EXEC_ERR_PARAM, "K4X_EXEC_ERR_PARAM"},
-    {K4X_EXEC_ERR_TOO_MANY, "K4X_EXEC_ERR_TOO_MANY"},
-    {K4X_EXEC_ERR_NOT_FOUND, "K4X_EXEC_ERR_NOT_FOUND"},
-    {K4X_EXEC_ERR_MEM, "K4X_EXEC_ERR_MEM"},
-    {K4X_EXEC_ERR_INVALID_DRIVE, "K4X_EXEC_ERR_INVALID_DRIVE"},
-    {K4X_EXEC_ERR_INVALID_PATH, "K4X_EXEC_ERR_INVALID_PATH"},
-    {K4X_EXEC_ERR_LOAD, "K4X_EXEC_ERR_LOAD"},
-    {K4X_EXEC_ERR_EXEC_FAILED, "K4X_EXEC_ERR_EXEC_FAILED"},
-};
-const ErrorName k_namesExt[] = {
-    {K4X_EXT_ERR_NONE, "K4X_EXT_ERR_NONE"},
-    {K4X_EXT_ERR_PARAM, "K4X_EXT_ERR_PARAM"},
-    {K4X_EXT_ERR_NOT_FOUND, "K4X_EXT_ERR_NOT_FOUND"},
-};
-const ErrorName k_namesAccelerometer[] = {
-    {K4X_ACCELEROMETER_ERR_NONE, "K4X_ACCELEROMETER_ERR_NONE"},
-    {K4X_ACCELEROMETER_ERR_PARAM, "K4X_ACCELEROMETER_ERR_PARAM"},
-    {K4X_ACCELEROMETER_ERR_UNAVAIL, "K4X_ACCELEROMETER_ERR_UNAVAIL"},
-};
+// The first named code of a device id (ids without a device have none), or
+// null.
+const ErrorName* FirstNameOf(u32 id)
+{
+    for (const ErrorName& n : k_names)
+        if (n.device == id)
+            return &n;
+    return nullptr;
+}
 
-#define K4X_ERROR_DEVICE(word, table) {word, "unknown error on device" word, table, sizeof table / sizeof table[0]}
-const ErrorDevice k_devices[K4X_ERROR_DEVICE_COUNT] = {
-    /*  0 */ K4X_ERROR_DEVICE("DEVICE", k_namesDevice),
-    /*  1 */ K4X_ERROR_DEVICE("FILE", k_namesFile),
-    /*  2 */ K4X_ERROR_DEVICE("SURFACE", k_namesSurface),
-    /*  3 */ K4X_ERROR_DEVICE("AUDIO", k_namesAudio),
-    /*  4 */ {nullptr, nullptr, nullptr, 0},
-    /*  5 */ K4X_ERROR_DEVICE("CAMERA", k_namesCamera),
-    /*  6 */ K4X_ERROR_DEVICE("POINTER", k_namesPointer),
-    /*  7 */ K4X_ERROR_DEVICE("DEBUG", k_namesDebug),
-    /*  8 */ K4X_ERROR_DEVICE("VIDEO", k_namesVideo),
-    /*  9 */ K4X_ERROR_DEVICE("MEMORY", k_namesMemory),
-    /* 10 */ {nullptr, nullptr, nullptr, 0},
-    /* 11 */ K4X_ERROR_DEVICE("SOUND", k_namesSound),
-    /* 12 */ K4X_ERROR_DEVICE("SOCKET", k_namesSocket),
-    /* 13 */ K4X_ERROR_DEVICE("KEYBOARD", k_namesKeyboard),
-    /* 14 */ K4X_ERROR_DEVICE("TIMER", k_namesTimer),
-    /* 15 */ {nullptr, nullptr, nullptr, 0},
-    /* 16 */ K4X_ERROR_DEVICE("SECURESTORAGE", k_namesSecureStorage),
-    /* 17 */ K4X_ERROR_DEVICE("VIBRA", k_namesVibra),
-    /* 18 */ K4X_ERROR_DEVICE("CONFIG", k_namesConfig),
-    /* 19 */ {nullptr, nullptr, nullptr, 0},
-    /* 20 */ K4X_ERROR_DEVICE("GL", k_namesGL),
-    /* 21 */ K4X_ERROR_DEVICE("COMPRESSION", k_namesCompression),
-    /* 22 */ K4X_ERROR_DEVICE("CRYPTO", k_namesCrypto),
-    /* 23 */ K4X_ERROR_DEVICE("EXEC", k_namesExec),
-    /* 24 */ K4X_ERROR_DEVICE("EXT", k_namesExt),
-    /* 25 */ K4X_ERROR_DEVICE("ACCELEROMETER", k_namesAccelerometer),
-};
-
-k4xErrorExtLookupFn    s_extLookup = nullptr;
+k4xErrorExtLookupFn s_extLookup = nullptr;
 k4xErrorFunctionNameFn s_functionNamer = nullptr;
 
 // The record of a device id or a registered extension, or null.
@@ -308,7 +67,7 @@ void AppendFormat(char* dst, size_t size, const char* fmt, ...)
     dst[size - 1] = 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" k4xResult k4xErrorInit(void)
 {
@@ -341,7 +100,7 @@ extern "C" void k4xErrorSetDetail(const char* fmt, ...)
 extern "C" int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    if (g->g_EnableErrors <= 0)
+    if (g->enableErrors <= 0)
         return 0;
     // Errors raised while this one is written are not recorded.
     k4xErrorDisable();
@@ -378,7 +137,8 @@ extern "C" int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
     return 0;
 }
 
-extern "C" int k4xErrorRaise(u32 id, k4xErrorCode code, k4xErrorPriority priority, const char* detailFormat, ...)
+extern "C" int k4xErrorRaise(u32 id, k4xErrorCode code, k4xErrorPriority priority, const char* detailFormat,
+                             ...)
 {
     va_list args;
     va_start(args, detailFormat);
@@ -392,8 +152,7 @@ extern "C" bool k4xErrorServiceUp(unsigned serviceBit, u32 device)
 {
     if (k4xDeviceIsInitialised(serviceBit))
         return true;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(device, K4X_DEVICE_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    k4xErrorRaise(device, K4X_DEVICE_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return false;
 }
 
@@ -426,11 +185,11 @@ extern "C" const char* k4xErrorGetCodeName(u32 id, k4xErrorCode code)
     if (id >= K4X_ERROR_DEVICE_COUNT) {
         k4xErrorExtLookupFn lookup = s_extLookup;
         if (lookup && lookup(id))
-            return ""; // extensions name no codes
-    } else if (const ErrorDevice* device = &k_devices[id]; device->word) {
-        for (size_t i = 0; i < device->count; i++)
-            if (device->names[i].code == code)
-                return device->names[i].name;
+            return "";  // extensions name no codes
+    } else if (const ErrorName* device = FirstNameOf(id)) {
+        for (const ErrorName& n : k_names)
+            if (n.device == id && n.code == code)
+                return n.name;
         QZ_ASSERT_AS("K4X", 49, false, "false", NULL, "Unrecognised error id for device %s", device->word);
         return device->unknown;
     }
@@ -438,17 +197,26 @@ extern "C" const char* k4xErrorGetCodeName(u32 id, k4xErrorCode code)
     return "";
 }
 
+extern "C" void k4xErrorResetGlobals(void)
+{
+    k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
+    memset(g->errors, 0, sizeof g->errors);
+    g->errorDetail[0] = 0;
+    g->enableErrors = 0;
+    g->internalCallDepth = 0;
+}
+
 extern "C" void k4xErrorDisable(void)
 {
-    g_k4xDeviceGlobals.g_EnableErrors--;
+    g_k4xDeviceGlobals.enableErrors--;
 }
 
 extern "C" void k4xErrorEnable(void)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    QZ_ASSERT_AS("K4X", 0, g->g_EnableErrors <= 0, "g->g_EnableErrors <= 0", NULL, NULL);
-    g->g_EnableErrors++;
-    QZ_ASSERT_AS("K4X", 0, g->g_EnableErrors <= 1, "g->g_EnableErrors <= 1", NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, g->enableErrors <= 0, "g->g_EnableErrors <= 0", NULL, NULL);
+    g->enableErrors++;
+    QZ_ASSERT_AS("K4X", 0, g->enableErrors <= 1, "g->g_EnableErrors <= 1", NULL, NULL);
 }
 
 extern "C" void k4xInternalCallBegin(void)
@@ -484,45 +252,171 @@ extern "C" k4xErrorFunctionNameFn k4xErrorSetFunctionNamer(k4xErrorFunctionNameF
 
 // ---------------------------------------------------------------- application API
 // One pair per device: the code (cleared) and the text.
-extern "C" s32 k4xDeviceGetError(void) { return k4xErrorGet(K4X_DEVICE_DEVICE); }
-extern "C" const char* k4xDeviceGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_DEVICE); }
-extern "C" s32 k4xFileGetError(void) { return k4xErrorGet(K4X_DEVICE_FILE); }
-extern "C" const char* k4xFileGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_FILE); }
-extern "C" s32 k4xSurfaceGetError(void) { return k4xErrorGet(K4X_DEVICE_SURFACE); }
-extern "C" const char* k4xSurfaceGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_SURFACE); }
-extern "C" s32 k4xAudioGetError(void) { return k4xErrorGet(K4X_DEVICE_AUDIO); }
-extern "C" const char* k4xAudioGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_AUDIO); }
-extern "C" s32 k4xCameraGetError(void) { return k4xErrorGet(K4X_DEVICE_CAMERA); }
-extern "C" const char* k4xCameraGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_CAMERA); }
-extern "C" s32 k4xPointerGetError(void) { return k4xErrorGet(K4X_DEVICE_POINTER); }
-extern "C" const char* k4xPointerGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_POINTER); }
-extern "C" s32 k4xDebugGetError(void) { return k4xErrorGet(K4X_DEVICE_DEBUG); }
-extern "C" const char* k4xDebugGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_DEBUG); }
-extern "C" s32 k4xVideoGetError(void) { return k4xErrorGet(K4X_DEVICE_VIDEO); }
-extern "C" const char* k4xVideoGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_VIDEO); }
-extern "C" s32 k4xMemoryGetError(void) { return k4xErrorGet(K4X_DEVICE_MEMORY); }
-extern "C" const char* k4xMemoryGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_MEMORY); }
-extern "C" s32 k4xSoundGetError(void) { return k4xErrorGet(K4X_DEVICE_SOUND); }
-extern "C" const char* k4xSoundGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_SOUND); }
-extern "C" s32 k4xSocketGetError(void) { return k4xErrorGet(K4X_DEVICE_SOCKET); }
-extern "C" const char* k4xSocketGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_SOCKET); }
-extern "C" s32 k4xKeyboardGetError(void) { return k4xErrorGet(K4X_DEVICE_KEYBOARD); }
-extern "C" const char* k4xKeyboardGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_KEYBOARD); }
-extern "C" s32 k4xTimerGetError(void) { return k4xErrorGet(K4X_DEVICE_TIMER); }
-extern "C" const char* k4xTimerGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_TIMER); }
-extern "C" s32 k4xSecureStorageGetError(void) { return k4xErrorGet(K4X_DEVICE_SECURESTORAGE); }
-extern "C" const char* k4xSecureStorageGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_SECURESTORAGE); }
-extern "C" s32 k4xVibraGetError(void) { return k4xErrorGet(K4X_DEVICE_VIBRA); }
-extern "C" const char* k4xVibraGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_VIBRA); }
-extern "C" s32 k4xConfigGetError(void) { return k4xErrorGet(K4X_DEVICE_CONFIG); }
-extern "C" const char* k4xConfigGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_CONFIG); }
-extern "C" s32 k4xGLGetError(void) { return k4xErrorGet(K4X_DEVICE_GL); }
-extern "C" const char* k4xGLGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_GL); }
-extern "C" s32 k4xCompressionGetError(void) { return k4xErrorGet(K4X_DEVICE_COMPRESSION); }
-extern "C" const char* k4xCompressionGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_COMPRESSION); }
-extern "C" s32 k4xCryptoGetError(void) { return k4xErrorGet(K4X_DEVICE_CRYPTO); }
-extern "C" const char* k4xCryptoGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_CRYPTO); }
-extern "C" s32 k4xExtGetError(void) { return k4xErrorGet(K4X_DEVICE_EXT); }
-extern "C" const char* k4xExtGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_EXT); }
-extern "C" s32 k4xAccelerometerGetError(void) { return k4xErrorGet(K4X_DEVICE_ACCELEROMETER); }
-extern "C" const char* k4xAccelerometerGetErrorString(void) { return k4xErrorGetString(K4X_DEVICE_ACCELEROMETER); }
+extern "C" s32 k4xDeviceGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_DEVICE);
+}
+extern "C" const char* k4xDeviceGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_DEVICE);
+}
+extern "C" s32 k4xFileGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_FILE);
+}
+extern "C" const char* k4xFileGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_FILE);
+}
+extern "C" s32 k4xSurfaceGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_SURFACE);
+}
+extern "C" const char* k4xSurfaceGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_SURFACE);
+}
+extern "C" s32 k4xAudioGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_AUDIO);
+}
+extern "C" const char* k4xAudioGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_AUDIO);
+}
+extern "C" s32 k4xCameraGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_CAMERA);
+}
+extern "C" const char* k4xCameraGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_CAMERA);
+}
+extern "C" s32 k4xPointerGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_POINTER);
+}
+extern "C" const char* k4xPointerGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_POINTER);
+}
+extern "C" s32 k4xDebugGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_DEBUG);
+}
+extern "C" const char* k4xDebugGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_DEBUG);
+}
+extern "C" s32 k4xVideoGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_VIDEO);
+}
+extern "C" const char* k4xVideoGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_VIDEO);
+}
+extern "C" s32 k4xMemoryGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_MEMORY);
+}
+extern "C" const char* k4xMemoryGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_MEMORY);
+}
+extern "C" s32 k4xSoundGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_SOUND);
+}
+extern "C" const char* k4xSoundGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_SOUND);
+}
+extern "C" s32 k4xSocketGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_SOCKET);
+}
+extern "C" const char* k4xSocketGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_SOCKET);
+}
+extern "C" s32 k4xKeyboardGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_KEYBOARD);
+}
+extern "C" const char* k4xKeyboardGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_KEYBOARD);
+}
+extern "C" s32 k4xTimerGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_TIMER);
+}
+extern "C" const char* k4xTimerGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_TIMER);
+}
+extern "C" s32 k4xSecureStorageGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_SECURESTORAGE);
+}
+extern "C" const char* k4xSecureStorageGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_SECURESTORAGE);
+}
+extern "C" s32 k4xVibraGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_VIBRA);
+}
+extern "C" const char* k4xVibraGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_VIBRA);
+}
+extern "C" s32 k4xConfigGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_CONFIG);
+}
+extern "C" const char* k4xConfigGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_CONFIG);
+}
+extern "C" s32 k4xGLGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_GL);
+}
+extern "C" const char* k4xGLGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_GL);
+}
+extern "C" s32 k4xCompressionGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_COMPRESSION);
+}
+extern "C" const char* k4xCompressionGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_COMPRESSION);
+}
+extern "C" s32 k4xCryptoGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_CRYPTO);
+}
+extern "C" const char* k4xCryptoGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_CRYPTO);
+}
+extern "C" s32 k4xExtGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_EXT);
+}
+extern "C" const char* k4xExtGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_EXT);
+}
+extern "C" s32 k4xAccelerometerGetError(void)
+{
+    return k4xErrorGet(K4X_DEVICE_ACCELEROMETER);
+}
+extern "C" const char* k4xAccelerometerGetErrorString(void)
+{
+    return k4xErrorGetString(K4X_DEVICE_ACCELEROMETER);
+}

@@ -18,18 +18,18 @@
 extern "C" {
 #endif
 
-typedef s32 k4xErrorCode;     // K4X_ERR_* / K4X_<DEVICE>_ERR_*
-typedef s32 k4xErrorPriority; // K4X_ERROR_PRIORITY_MINOR / NORMAL / MAJOR
+typedef s32 k4xErrorCode;      // K4X_ERR_* / K4X_<DEVICE>_ERR_*
+typedef s32 k4xErrorPriority;  // K4X_ERROR_PRIORITY_MINOR / NORMAL / MAJOR
 
 // Device records exist for ids 0..25; ids of 26 and more are extensions
 // (the hash of the extension's name) with a record in their registry entry.
 #define K4X_ERROR_DEVICE_COUNT 26
-#define K4X_ERROR_TEXT_SIZE    128 // at most 127 characters
+#define K4X_ERROR_TEXT_SIZE    128  // at most 127 characters
 
 // The last error of one device.
 typedef struct k4xErrorInfo {
-    s32  code;      // k4xErrorCode, 0 none
-    s32  priority;  // k4xErrorPriority
+    s32 code;      // k4xErrorCode, 0 none
+    s32 priority;  // k4xErrorPriority
     char text[K4X_ERROR_TEXT_SIZE];
 } k4xErrorInfo;
 
@@ -68,6 +68,11 @@ k4xErrorCode k4xErrorPeek(u32 id, const char** text);
 const char* k4xErrorGetString(u32 id);
 // "K4X_<WORD>_ERR_<NAME>"; "" for an extension or an unknown id.
 const char* k4xErrorGetCodeName(u32 id, k4xErrorCode code);
+
+// The reset entry of test fixtures: every device's record, the detail, the
+// errors-enabled counter and the internal-call depth back to zero
+// (ErrorTrace stays as read).
+void k4xErrorResetGlobals(void);
 
 // The errors-enabled counter: errors are recorded while it is above 0.
 void k4xErrorDisable(void);

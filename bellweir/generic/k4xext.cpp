@@ -13,6 +13,11 @@
 
 k4xExtGlobals g_k4xExtGlobals;
 
+void k4xExtResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_EXT, &g_k4xExtGlobals, sizeof g_k4xExtGlobals);
+}
+
 namespace {
 
 k4xExtGlobals* const g = &g_k4xExtGlobals;
@@ -60,16 +65,6 @@ k4xErrorInfo* ErrorRecordOf(u32 hash)
     return r != NULL ? &r->error : NULL;
 }
 
-s32 Fail(u32 code, const char* detail, const char* what)
-{
-    if (detail != NULL)
-        k4xErrorSetDetail(detail, what);
-    else
-        k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_EXT, code, K4X_ERROR_PRIORITY_NORMAL);
-    return 1;
-}
-
 }  // namespace
 
 extern "C" {
@@ -92,7 +87,7 @@ k4xResult k4xExtRegister(const char* name, k4xExtGetFunctionsFn getFunctions, k4
     r->terminate = terminate;
     r->getFunctions = getFunctions;
     r->dataSize = dataSize;
-    QZ_TRACE("EXT", true, ("registering extension: %s [%#010x]", name, r->hash));
+    QZ_TRACE(EXT, ("registering extension: %s [%#010x]", name, r->hash));
     return 0;
 }
 
@@ -126,7 +121,7 @@ void k4xExtTerminateAll(void)
     for (s32 i = 0; i < g->count; i++) {
         k4xExtRecord* r = &g->records[i];
         if (r->initialised && r->terminate != NULL) {
-            QZ_TRACE("EXT", true, ("terminating extension: %s", r->name));
+            QZ_TRACE(EXT, ("terminating extension: %s", r->name));
             r->terminate();
         }
         // Global data goes with every record, terminate function or not.
@@ -177,24 +172,24 @@ s32 k4xExtGetInternal(const char* name, unsigned hash, void* table, unsigned siz
     if (g->count == 0)
         k4xExtRegisterAll();
     if (size == 0 && table != NULL)
-        return Fail(K4X_EXT_ERR_PARAM, "%s", "size is zero but target is non-null.");
+        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "%s",
+                             "size is zero but target is non-null.");
     k4xExtRecord* r = k4xExtFindByHash(hash);
     if (r != NULL)
-        QZ_TRACE("EXT_VERBOSE", false, ("got hash match for extension: %u (%s)", hash, r->name));
+        QZ_TRACE(EXT_VERBOSE, ("got hash match for extension: %u (%s)", hash, r->name));
     if (r == NULL || r->getFunctions == NULL) {
         if (name != NULL)
-            return Fail(K4X_EXT_ERR_NOT_FOUND, "can't find extension: %s", name);
-        k4xErrorSetDetail("can't find extension: %#x", hash);
-        k4xErrorSet(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+            return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL,
+                                 "can't find extension: %s", name);
+        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL,
+                             "can't find extension: %#x", hash);
     }
     if (r->failed)
         return 1;
     if (!r->initialised) {
-        QZ_TRACE("EXT", true, ("initializing extension: %s", r->name));
+        QZ_TRACE(EXT, ("initializing extension: %s", r->name));
         if (r->dataSize != 0) {
-            QZ_TRACE("EXT", true, ("allocating %d of global data for extension: %s",
-                                   (int)r->dataSize, r->name));
+            QZ_TRACE(EXT, ("allocating %d of global data for extension: %s", (int)r->dataSize, r->name));
             r->data = calloc(1, r->dataSize);
             if (r->data == NULL) {
                 r->failed = 1;
@@ -202,9 +197,9 @@ s32 k4xExtGetInternal(const char* name, unsigned hash, void* table, unsigned siz
             }
         }
         if (r->init != NULL) {
-            QZ_TRACE("EXT", true, ("initializing extension: %s %p", r->name, (void*)r->init));
+            QZ_TRACE(EXT, ("initializing extension: %s %p", r->name, (void*)r->init));
             if (r->init() == 1) {
-                QZ_TRACE("EXT", true, ("error initializing extension: %s", r->name));
+                QZ_TRACE(EXT, ("error initializing extension: %s", r->name));
                 r->failed = 1;
                 return 1;
             }
@@ -216,19 +211,16 @@ s32 k4xExtGetInternal(const char* name, unsigned hash, void* table, unsigned siz
 
 s32 k4xExtGet(const char* name, void* table, unsigned size)
 {
-    QZ_TRACE("EXT", true, ("k4xExtGet: %s [%p size=%u]", name != NULL ? name : "(null)", table,
-                           size));
+    QZ_TRACE(EXT, ("k4xExtGet: %s [%p size=%u]", name != NULL ? name : "(null)", table, size));
     if (name == NULL) {
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_EXT, K4X_EXT_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     return k4xExtGetInternal(name, k4xExtHashName(name), table, size);
 }
 
 s32 k4xExtGetHash(unsigned hash, void* table, unsigned size)
 {
-    QZ_TRACE("EXT", true, ("k4xExtGetHash: %#x [%p size=%u]", hash, table, size));
+    QZ_TRACE(EXT, ("k4xExtGetHash: %#x [%p size=%u]", hash, table, size));
     return k4xExtGetInternal(NULL, hash, table, size);
 }
 

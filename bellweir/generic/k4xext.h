@@ -20,27 +20,31 @@ typedef void (*k4xExtTerminateFn)(void);
 typedef int (*k4xExtGetFunctionsFn)(void** table, unsigned sizeBytes);
 
 typedef struct k4xExtRecord {
-    u32 hash;                       // djb2 of the name, A-Z folded
-    u8 initialised;                 // init has run successfully
-    u8 failed;                      // refused from now on
+    u32 hash;        // djb2 of the name, A-Z folded
+    u8 initialised;  // init has run successfully
+    u8 failed;       // refused from now on
     const char* name;
-    k4xExtInitFn init;              // NULL: nothing to do
-    k4xExtTerminateFn terminate;    // NULL: nothing to do
+    k4xExtInitFn init;                  // NULL: nothing to do
+    k4xExtTerminateFn terminate;        // NULL: nothing to do
     k4xExtGetFunctionsFn getFunctions;  // NULL: not built, never found
-    k4xErrorInfo error;             // the extension's error record
-    void* data;                     // zeroed C-heap block, NULL until initialised
-    u32 dataSize;                   // 0: no global data
+    k4xErrorInfo error;                 // the extension's error record
+    void* data;                         // zeroed C-heap block, NULL until initialised
+    u32 dataSize;                       // 0: no global data
 } k4xExtRecord;
 
 #define K4X_EXT_MAX 32
 
 typedef struct k4xExtGlobals {
-    void* debugHeap;                // NULL until allocated
+    void* debugHeap;  // NULL until allocated
     s32 count;
     k4xExtRecord records[K4X_EXT_MAX];
 } k4xExtGlobals;
 
 extern k4xExtGlobals g_k4xExtGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xExtResetGlobals(void);
 
 u32 k4xExtHashName(const char* name);
 
@@ -75,8 +79,7 @@ int k4xExtTestDoCallback(void);
 // otherwise.
 typedef int (*k4xExtTestCallback)(intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
                                   intptr_t a6);
-int k4xExtTestStackSwitch(k4xExtTestCallback cb, int a1, int a2, int a3, int a4, int a5, int a6,
-                          int a7);
+int k4xExtTestStackSwitch(k4xExtTestCallback cb, int a1, int a2, int a3, int a4, int a5, int a6, int a7);
 int k4xExtSetDataDir(const char* path);
 int k4xExtGet_Win32DataDirChange(void** table, unsigned size);
 // A BMP of the device surface, "<name>NNN.bmp" with the first free number

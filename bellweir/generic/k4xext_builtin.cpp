@@ -64,8 +64,7 @@ void* k4xExtDebugHeapAlloc(void)
         return NULL;
     }
     g_k4xExtGlobals.debugHeap = heap;
-    QZ_TRACE("MEMORY", true, ("k4xExtDebugHeapAlloc: %d bytes allocated for system debug heap",
-                              (int)size));
+    QZ_TRACE(MEMORY, ("k4xExtDebugHeapAlloc: %d bytes allocated for system debug heap", (int)size));
     return heap;
 }
 
@@ -79,27 +78,22 @@ void k4xExtDebugHeapFree(void)
 
 int k4xExtTestDoCallback(void)
 {
-    QZ_TRACE("DEVICE", true, ("k4xExtTestDoCallback"));
-    return k4xCallbacksEnqueue((s32)k4xExtHashName("k4xExtTest"), 0, NULL, 0, NULL, false, NULL,
-                               NULL);
+    QZ_TRACE(DEVICE, ("k4xExtTestDoCallback"));
+    return k4xCallbacksEnqueue((s32)k4xExtHashName("k4xExtTest"), 0, NULL, 0, NULL, false, NULL, NULL);
 }
 
-int k4xExtTestStackSwitch(k4xExtTestCallback cb, int a1, int a2, int a3, int a4, int a5, int a6,
-                          int a7)
+int k4xExtTestStackSwitch(k4xExtTestCallback cb, int a1, int a2, int a3, int a4, int a5, int a6, int a7)
 {
     if (cb == NULL) {
-        QZ_TRACE("FIBRE", true, ("k4xExtTestStackSwitch - cb is NULL!"));
+        QZ_TRACE(FIBRE, ("k4xExtTestStackSwitch - cb is NULL!"));
         return -2;
     }
-    if (a2 == a1 + 1 && a3 == a1 + 2 && a4 == a1 + 3 && a5 == a1 + 4 && a6 == a1 + 5 &&
-        a7 == a1 + 6) {
-        return (int)k4xStackSwitchCallOnGameStack((void*)cb, (void*)(intptr_t)a1,
-                                                  (void*)(intptr_t)a2, (void*)(intptr_t)a3,
-                                                  (void*)(intptr_t)a4, NULL, NULL);
+    if (a2 == a1 + 1 && a3 == a1 + 2 && a4 == a1 + 3 && a5 == a1 + 4 && a6 == a1 + 5 && a7 == a1 + 6) {
+        return (int)k4xStackSwitchCallOnGameStack((void*)cb, (void*)(intptr_t)a1, (void*)(intptr_t)a2,
+                                                  (void*)(intptr_t)a3, (void*)(intptr_t)a4, NULL, NULL);
     }
-    QZ_TRACE("FIBRE", true, ("k4xExtTestStackSwitch - parameters are not sequential!"));
-    QZ_TRACE("FIBRE", true, ("k4xExtTestStackSwitch(%d, %d, %d, %d, %d, %d, %d)", a1, a2, a3, a4,
-                             a5, a6, a7));
+    QZ_TRACE(FIBRE, ("k4xExtTestStackSwitch - parameters are not sequential!"));
+    QZ_TRACE(FIBRE, ("k4xExtTestStackSwitch(%d, %d, %d, %d, %d, %d, %d)", a1, a2, a3, a4, a5, a6, a7));
     return -3;
 }
 
@@ -130,7 +124,7 @@ int k4xExtCaptureSurface(const char* name)
     k4xPixelType type = (k4xPixelType)k4xSurfaceGetInt(6);
     u32 pitch = (u32)k4xSurfaceGetInt(7);
     u32 bytes = k4xPixelTypeBits(type) / 8;
-    const u8* pixels = (const u8*)g_k4xSurfaceGlobals.g_DeviceSurface.pixels;
+    const u8* pixels = (const u8*)g_k4xSurfaceGlobals.deviceSurface.pixels;
     if (pixels == NULL || bytes == 0)
         return 1;
     k4xFile* f = k4xFileOpen(file, "wb");

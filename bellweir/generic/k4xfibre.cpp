@@ -10,34 +10,39 @@
 
 k4xFibreGlobals g_k4xFibreGlobals;
 
+void k4xFibreResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_FIBRE, &g_k4xFibreGlobals, sizeof g_k4xFibreGlobals);
+}
+
 namespace {
 
 k4xFibreTLS* tls()
 {
-    return &g_k4xFibreGlobals.g_FibreTLS;
+    return &g_k4xFibreGlobals.fibreTLS;
 }
 
 k4xFibre* allocEntry()
 {
     k4xFibreTLS* t = tls();
     for (int i = 0; i < K4X_FIBRE_POOL_SIZE; ++i) {
-        u32 idx = (t->g_k4xFibreAllocator.counter + i) % K4X_FIBRE_POOL_SIZE;
-        if (!t->g_k4xFibreAllocator.inUse[idx]) {
-            t->g_k4xFibreAllocator.inUse[idx] = 1;
-            t->g_k4xFibreAllocator.counter = idx + 1;
-            k4xFibre* f = &t->g_k4xFibreAllocator.fibres[idx];
+        u32 idx = (t->k4xFibreAllocator.counter + i) % K4X_FIBRE_POOL_SIZE;
+        if (!t->k4xFibreAllocator.inUse[idx]) {
+            t->k4xFibreAllocator.inUse[idx] = 1;
+            t->k4xFibreAllocator.counter = idx + 1;
+            k4xFibre* f = &t->k4xFibreAllocator.fibres[idx];
             memset(f, 0, sizeof *f);
-            QZ_TRACE("DEVICE_VERBOSE", false, ("Allocated handle: %p idx=%d", f, (int)idx));
+            QZ_TRACE(DEVICE_VERBOSE, ("Allocated handle: %p idx=%d", f, (int)idx));
             return f;
         }
     }
-    QZ_TRACE("DEVICE", true, ("ran out of handles"));
+    QZ_TRACE(DEVICE, ("ran out of handles"));
     return NULL;
 }
 
 int indexOf(const k4xFibre* f)
 {
-    const k4xFibre* first = tls()->g_k4xFibreAllocator.fibres;
+    const k4xFibre* first = tls()->k4xFibreAllocator.fibres;
     if (f < first || f >= first + K4X_FIBRE_POOL_SIZE)
         return -1;
     return (int)(f - first);
@@ -48,17 +53,17 @@ void freeEntry(k4xFibre* f)
     int idx = indexOf(f);
     if (idx < 0)
         return;
-    QZ_TRACE("DEVICE_VERBOSE", false, ("Free handle: %p idx=%d", f, idx));
+    QZ_TRACE(DEVICE_VERBOSE, ("Free handle: %p idx=%d", f, idx));
     memset(f, 0, sizeof *f);
-    tls()->g_k4xFibreAllocator.inUse[idx] = 0;
+    tls()->k4xFibreAllocator.inUse[idx] = 0;
 }
 
 void freeStack(k4xFibre* f)
 {
-    if (f->m_OwnsStack && f->m_Allocation)
-        k4xFreeOSGuarded(f->m_Allocation);
-    f->m_StackLow = NULL;
-    f->m_Allocation = NULL;
+    if (f->ownsStack && f->allocation)
+        k4xFreeOSGuarded(f->allocation);
+    f->stackLow = NULL;
+    f->allocation = NULL;
 }
 
 // Runs on the target's stack once the exiting fibre's stack is no longer used.
@@ -70,19 +75,18 @@ void finishExit(void* arg)
 {
     k4xFibre* target = static_cast<ExitTarget*>(arg)->target;
     k4xFibreDeleteCurrent();
-    k4xFibreSetExceptionList_platform(target->m_ExceptionList);
+    k4xFibreSetExceptionList_platform(target->exceptionList);
     k4xFibreSetCurrent(target);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 bool k4xFibreIsValid(const k4xFibre* fibre)
 {
     int idx = indexOf(fibre);
-    return idx >= 0 && tls()->g_k4xFibreAllocator.inUse[idx] &&
-           fibre == &tls()->g_k4xFibreAllocator.fibres[idx];
+    return idx >= 0 && tls()->k4xFibreAllocator.inUse[idx] && fibre == &tls()->k4xFibreAllocator.fibres[idx];
 }
 
 k4xResult k4xFibreInit(void)
@@ -94,11 +98,11 @@ k4xResult k4xFibreInit(void)
 
 void k4xFibreTerminate(void)
 {
-    QZ_TRACE("FIBRE", true, ("Terminate"));
+    QZ_TRACE(FIBRE, ("Terminate"));
     k4xFibreTLS* t = tls();
     for (int i = 0; i < K4X_FIBRE_POOL_SIZE; ++i) {
-        k4xFibre* f = &t->g_k4xFibreAllocator.fibres[i];
-        if (t->g_k4xFibreAllocator.inUse[i] && f != t->g_CurrentFibre && !f->m_IsMain)
+        k4xFibre* f = &t->k4xFibreAllocator.fibres[i];
+        if (t->k4xFibreAllocator.inUse[i] && f != t->currentFibre && !f->isMain)
             freeStack(f);
     }
     memset(t, 0, sizeof *t);
@@ -108,87 +112,83 @@ void k4xFibreTerminate(void)
 k4xFibre* k4xFibreGetCurrent(void)
 {
     k4xFibreTLS* t = tls();
-    if (t->g_CurrentFibre)
-        return t->g_CurrentFibre;
+    if (t->currentFibre)
+        return t->currentFibre;
     k4xFibre* f = allocEntry();
     if (!f)
         return NULL;
     void *limit, *base, *allocation;
     k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
-    f->m_StackLow = static_cast<u8*>(limit);
-    f->m_StackSize = (s32)(static_cast<u8*>(base) - static_cast<u8*>(limit));
-    f->m_Allocation = allocation;
-    f->m_Guarantee = k4xFibreGetStackGuarantee_platform();
-    f->m_IsMain = 1;
-    t->g_CurrentFibre = f;
-    t->g_MainFibre = f;
-    QZ_TRACE("FIBRE_VERBOSE", false, ("Main fibre for this thread: %p", f));
+    f->stackLow = static_cast<u8*>(limit);
+    f->stackSize = (s32)(static_cast<u8*>(base) - static_cast<u8*>(limit));
+    f->allocation = allocation;
+    f->guarantee = k4xFibreGetStackGuarantee_platform();
+    f->isMain = 1;
+    t->currentFibre = f;
+    t->mainFibre = f;
+    QZ_TRACE(FIBRE_VERBOSE, ("Main fibre for this thread: %p", f));
     return f;
 }
 
 k4xFibre* k4xFibreGetMain(void)
 {
-    return tls()->g_MainFibre;
+    return tls()->mainFibre;
 }
 
 void* k4xFibreGetStackPtr(k4xFibre* fibre)
 {
-    QZ_TRACE("FIBRE_VERBOSE", false,
-             ("k4xFibreGetStackPtr: %p [sp=%p current=%p]", fibre, fibre->m_SavedSp,
-              tls()->g_CurrentFibre));
-    return fibre->m_SavedSp;
+    QZ_TRACE(FIBRE_VERBOSE,
+             ("k4xFibreGetStackPtr: %p [sp=%p current=%p]", fibre, fibre->savedSp, tls()->currentFibre));
+    return fibre->savedSp;
 }
 
 void k4xFibreApplyStackBounds(k4xFibre* fibre)
 {
-    if (!fibre || !fibre->m_StackLow)
+    if (!fibre || !fibre->stackLow)
         return;
-    k4xFibreSetThreadStack_platform(fibre->m_StackLow, fibre->m_StackLow + fibre->m_StackSize,
-                                    fibre->m_Allocation);
-    if (fibre->m_Allocation)
-        k4xFibreSetStackGuarantee_platform(fibre->m_Guarantee);
+    k4xFibreSetThreadStack_platform(fibre->stackLow, fibre->stackLow + fibre->stackSize, fibre->allocation);
+    if (fibre->allocation)
+        k4xFibreSetStackGuarantee_platform(fibre->guarantee);
 }
 
 void k4xFibreApplyCombinedStackBounds(void)
 {
-    k4xFibre* a = tls()->g_MainFibre;
-    k4xFibre* b = tls()->g_CurrentFibre;
+    k4xFibre* a = tls()->mainFibre;
+    k4xFibre* b = tls()->currentFibre;
     if (!a || !b)
         return;
-    u8* low = a->m_StackLow < b->m_StackLow ? a->m_StackLow : b->m_StackLow;
-    u8* highA = a->m_StackLow + a->m_StackSize;
-    u8* highB = b->m_StackLow + b->m_StackSize;
+    u8* low = a->stackLow < b->stackLow ? a->stackLow : b->stackLow;
+    u8* highA = a->stackLow + a->stackSize;
+    u8* highB = b->stackLow + b->stackSize;
     k4xFibreSetThreadStack_platform(low, highA > highB ? highA : highB, NULL);
 }
 
 void k4xFibreSetCurrent(k4xFibre* fibre)
 {
-    QZ_TRACE("FIBRE_VERBOSE", false,
-             ("k4xFibreSetCurrent: %p [sp=%p current=%p]", fibre, fibre ? fibre->m_SavedSp : NULL,
-              tls()->g_CurrentFibre));
-    tls()->g_CurrentFibre = fibre;
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreSetCurrent: %p [sp=%p current=%p]", fibre,
+                             fibre ? fibre->savedSp : NULL, tls()->currentFibre));
+    tls()->currentFibre = fibre;
     k4xFibreApplyStackBounds(fibre);
 }
 
 void k4xFibreReset(k4xFibre* fibre, k4xFibreEntry entry, void* param)
 {
-    if (fibre == tls()->g_CurrentFibre) {
+    if (fibre == tls()->currentFibre) {
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "fibre != current", NULL,
                      "You can't reset the current fibre!!");
         return;
     }
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(fibre->m_StackSize & 3), "!(fibre->m_StackSize & 3)", NULL,
-                 "stacksize = %x",
-                 (unsigned)fibre->m_StackSize);
-    uintptr_t top = reinterpret_cast<uintptr_t>(fibre->m_StackLow) + (uintptr_t)fibre->m_StackSize;
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(fibre->stackSize & 3), "!(fibre->m_StackSize & 3)", NULL,
+                 "stacksize = %x", (unsigned)fibre->stackSize);
+    uintptr_t top = reinterpret_cast<uintptr_t>(fibre->stackLow) + (uintptr_t)fibre->stackSize;
     void** sp = reinterpret_cast<void**>((top - 48) & ~static_cast<uintptr_t>(7));
     for (int i = 0; i < K4X_FIBRE_SAVED_WORDS; ++i)
         sp[i] = NULL;
     sp[K4X_FIBRE_SAVED_WORDS] = reinterpret_cast<void*>(&k4xFibreStart_platform);
-    fibre->m_SavedSp = sp;
-    fibre->m_ExceptionList = K4X_FIBRE_NO_EXCEPTION_LIST;
-    fibre->m_Entry = entry;
-    fibre->m_Param = param;
+    fibre->savedSp = sp;
+    fibre->exceptionList = K4X_FIBRE_NO_EXCEPTION_LIST;
+    fibre->entry = entry;
+    fibre->param = param;
 }
 
 k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* stackMemory)
@@ -202,8 +202,8 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
         freeEntry(f);
         return NULL;
     }
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(stackSize & 3), "!(stackSize & 3)", NULL,
-                 "stacksize = %x", (unsigned)stackSize);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !(stackSize & 3), "!(stackSize & 3)", NULL, "stacksize = %x",
+                 (unsigned)stackSize);
     u8* stack = static_cast<u8*>(stackMemory);
     u8* allocation = stack;
     u32 room = 0;
@@ -221,62 +221,61 @@ k4xFibre* k4xFibreCreate(k4xFibreEntry entry, int stackSize, void* param, void* 
             return NULL;
         }
         stack = allocation + room;
-        f->m_OwnsStack = 1;
+        f->ownsStack = 1;
     }
-    f->m_StackLow = stack;
-    f->m_StackSize = stackSize;
-    f->m_Allocation = allocation;
-    f->m_Guarantee = room;
+    f->stackLow = stack;
+    f->stackSize = stackSize;
+    f->allocation = allocation;
+    f->guarantee = room;
     memset(stack, 0, (size_t)stackSize);
     k4xFibreReset(f, entry, param);
-    QZ_TRACE("FIBRE", true,
-             ("k4xFibreCreate: %p fn=%p param=%p [sp=%p current=%p ss=%d]", f, (void*)entry, param,
-              f->m_SavedSp, tls()->g_CurrentFibre, stackSize));
+    QZ_TRACE(FIBRE, ("k4xFibreCreate: %p fn=%p param=%p [sp=%p current=%p ss=%d]", f, (void*)entry, param,
+                     f->savedSp, tls()->currentFibre, stackSize));
     return f;
 }
 
 void k4xFibreSwitch(k4xFibre* target)
 {
-    k4xFibre* current = tls()->g_CurrentFibre;
+    k4xFibre* current = tls()->currentFibre;
     if (!k4xFibreIsValid(target) || !current || target == current) {
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "k4xFibreSwitch failed");
         return;
     }
-    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreSwitch() %p from %p", target, current));
-    QZ_TRACE("FIBRE_VERBOSE", false,
-             ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreSwitch() %p from %p", target, current));
+    QZ_TRACE(FIBRE_VERBOSE, ("saving current SP: %p", k4xStackSwitchCurrentSp_platform()));
     void* sp = k4xFibreGetStackPtr(target);
-    current->m_ExceptionList = k4xFibreGetExceptionList_platform();
-    k4xFibreSetExceptionList_platform(target->m_ExceptionList);
+    current->exceptionList = k4xFibreGetExceptionList_platform();
+    k4xFibreSetExceptionList_platform(target->exceptionList);
     k4xFibreSetCurrent(target);
-    k4xFibreSwitchContext_platform(&current->m_SavedSp, sp);
+    k4xFibreSwitchContext_platform(&current->savedSp, sp);
 }
 
 void k4xFibreDeleteCurrent(void)
 {
-    k4xFibre* f = tls()->g_CurrentFibre;
-    QZ_TRACE("FIBRE_VERBOSE", false,
-             ("k4xFibreDeleteCurrent: %p [sp=%p current=%p]", f, f ? f->m_SavedSp : NULL, f));
+    k4xFibre* f = tls()->currentFibre;
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreDeleteCurrent: %p [sp=%p current=%p]", f, f ? f->savedSp : NULL, f));
     if (!f)
         return;
     freeStack(f);
-    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreDeleteCurrent 2"));
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreDeleteCurrent 2"));
     QZ_ASSERT_AS("K4X_INTERNAL", 0, k4xFibreIsValid(f), "IsValid(p)", NULL, NULL);
     freeEntry(f);
-    tls()->g_CurrentFibre = NULL;
-    QZ_TRACE("FIBRE_VERBOSE", false, ("k4xFibreDeleteCurrent 3"));
+    tls()->currentFibre = NULL;
+    QZ_TRACE(FIBRE_VERBOSE, ("k4xFibreDeleteCurrent 3"));
 }
 
 void k4xFibreExit(k4xFibre* target)
 {
-    k4xFibre* current = tls()->g_CurrentFibre;
-    QZ_TRACE("FIBRE", true, ("k4xFibreExit() to %p from %p", target, current));
+    k4xFibre* current = tls()->currentFibre;
+    QZ_TRACE(FIBRE, ("k4xFibreExit() to %p from %p", target, current));
     bool valid = k4xFibreIsValid(target);
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
-                 "IsValid(fibre)", NULL, NULL);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid,
+                 "(&((k4xFibreGlobals*)&g_k4xFibreGlobals)->g_FibreTLS)->g_k4xFibreAllocator."
+                 "IsValid(fibre)",
+                 NULL, NULL);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, target != current, "fibre != current", NULL,
                  "You can't exit and then switch to yourself");
-    bool fromMain = !current || current->m_IsMain;
+    bool fromMain = !current || current->isMain;
     QZ_ASSERT_AS("K4X_INTERNAL", 0, !fromMain, "current->m_StackSize != -1", NULL,
                  "You can't exit the fibre from the main thread");
     // Exiting would free the stack in use or resume an invalid record.
@@ -290,10 +289,10 @@ void k4xFibreExit(k4xFibre* target)
 // The first code of every created fibre, on its own stack.
 void k4xFibreRun(void)
 {
-    k4xFibre* self = tls()->g_CurrentFibre;
-    void* rtn = self->m_Entry(self->m_Param);
-    QZ_TRACE("FIBRE", true, ("calling k4xFibreExit() (rtn=%p)", rtn));
-    k4xFibreExit(tls()->g_MainFibre);
+    k4xFibre* self = tls()->currentFibre;
+    void* rtn = self->entry(self->param);
+    QZ_TRACE(FIBRE, ("calling k4xFibreExit() (rtn=%p)", rtn));
+    k4xFibreExit(tls()->mainFibre);
 }
 
-} // extern "C"
+}  // extern "C"

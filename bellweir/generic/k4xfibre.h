@@ -17,16 +17,16 @@ extern "C" {
 typedef void* (*k4xFibreEntry)(void* param);
 
 typedef struct k4xFibre {
-    void*         m_SavedSp;    // while the fibre is not running
-    u8*           m_StackLow;   // lowest address of its stack
-    s32           m_StackSize;  // bytes
-    k4xFibreEntry m_Entry;
-    void*         m_Param;
-    void*         m_Allocation; // the stack's allocation base, as the thread records it
-    u32           m_Guarantee;  // bytes below m_StackLow kept for the dispatcher on overflow
-    void*         m_ExceptionList; // the thread's exception list while it is not running
-    u8            m_IsMain;     // the thread's own stack: never freed, never exited
-    u8            m_OwnsStack;  // the stack was allocated here (freed with the fibre)
+    void* savedSp;  // while the fibre is not running
+    u8* stackLow;   // lowest address of its stack
+    s32 stackSize;  // bytes
+    k4xFibreEntry entry;
+    void* param;
+    void* allocation;     // the stack's allocation base, as the thread records it
+    u32 guarantee;        // bytes below m_StackLow kept for the dispatcher on overflow
+    void* exceptionList;  // the thread's exception list while it is not running
+    u8 isMain;            // the thread's own stack: never freed, never exited
+    u8 ownsStack;         // the stack was allocated here (freed with the fibre)
 } k4xFibre;
 
 #define K4X_FIBRE_POOL_SIZE 3
@@ -37,25 +37,29 @@ typedef struct k4xFibre {
 #define K4X_FIBRE_STACK_ROOM 0x10000
 
 typedef struct k4xFibreTLS {
-    k4xFibre* g_CurrentFibre;
-    k4xFibre* g_MainFibre;
+    k4xFibre* currentFibre;
+    k4xFibre* mainFibre;
     struct {
         k4xFibre fibres[K4X_FIBRE_POOL_SIZE];
-        u8       inUse[K4X_FIBRE_POOL_SIZE];
-        u32      counter;  // rolling start of the search for a free entry
-    } g_k4xFibreAllocator;
+        u8 inUse[K4X_FIBRE_POOL_SIZE];
+        u32 counter;  // rolling start of the search for a free entry
+    } k4xFibreAllocator;
 } k4xFibreTLS;
 
 typedef struct k4xFibreGlobals {
-    k4xFibreTLS           g_FibreTLS;
-    k4xStackSwitchGlobals g_SSGlobs;
+    k4xFibreTLS fibreTLS;
+    k4xStackSwitchGlobals ssGlobs;
 } k4xFibreGlobals;
 
 extern k4xFibreGlobals g_k4xFibreGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xFibreResetGlobals(void);
+
 // FIBRE service: claims the globals (id 23) and makes the main fibre.
 k4xResult k4xFibreInit(void);
-void      k4xFibreTerminate(void);
+void k4xFibreTerminate(void);
 
 // A fibre that runs entry(param) on a stack of stackSize bytes (a multiple
 // of 4): stackMemory when given, else a guarded block with the overflow
@@ -73,16 +77,16 @@ void k4xFibreReset(k4xFibre* fibre, k4xFibreEntry entry, void* param);
 
 k4xFibre* k4xFibreGetCurrent(void);
 k4xFibre* k4xFibreGetMain(void);
-void*     k4xFibreGetStackPtr(k4xFibre* fibre);
-void      k4xFibreSetCurrent(k4xFibre* fibre);
-void      k4xFibreDeleteCurrent(void);
+void* k4xFibreGetStackPtr(k4xFibre* fibre);
+void k4xFibreSetCurrent(k4xFibre* fibre);
+void k4xFibreDeleteCurrent(void);
 // Writes the fibre's stack into the thread information block.
-void      k4xFibreApplyStackBounds(k4xFibre* fibre);
+void k4xFibreApplyStackBounds(k4xFibre* fibre);
 // Bounds that cover both the main and the current fibre's stacks, while an
 // exception is dispatched across a stack switch.
-void      k4xFibreApplyCombinedStackBounds(void);
+void k4xFibreApplyCombinedStackBounds(void);
 // True when fibre is a pool entry in use.
-bool      k4xFibreIsValid(const k4xFibre* fibre);
+bool k4xFibreIsValid(const k4xFibre* fibre);
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,16 @@
 // FILE service: globals, drives, device-path checking and resolution of a
 // path to the file system that holds it.
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "qzstdlib.h"
 
 #include <stdio.h>
 
 k4xFileGlobals g_k4xFileGlobals;
+
+void k4xFileResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_FILE, &g_k4xFileGlobals, sizeof g_k4xFileGlobals);
+}
 
 static const char* const s_fixedPrefixes[4] = {"rom://", "ram://", "rst://", "raw://"};
 
@@ -94,7 +99,7 @@ int k4xFileSetDrive(const char* prefix, const char* hostFolder)
             drive = i;
     if (drive < 0)
         return 1;
-    FILE_VTRACE("Setting %s to %s", prefix, hostFolder ? hostFolder : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("Setting %s to %s", prefix, hostFolder ? hostFolder : "(null)"));
     g_k4xFileGlobals.driveFolders[drive] = hostFolder;
     if (hostFolder != nullptr)
         k4xFileMountHostFolder(drive, drive != K4X_FILE_DRIVE_ROM);
@@ -105,7 +110,7 @@ int k4xFileSetDrive(const char* prefix, const char* hostFolder)
 
 bool k4xFileSetRoot(const char* root)
 {
-    FILE_TRACE("setting k4xFile root: %s", root ? root : "(null)");
+    QZ_TRACE(FILE, ("setting k4xFile root: %s", root ? root : "(null)"));
     char tmp[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(tmp, root, K4X_DEVICE_FILE))
         return true;
@@ -136,11 +141,12 @@ void k4xFileSetupExtraDrives(void)
         // A cut prefix or folder would name another drive or folder: the
         // drive is left out instead.
         if (strlen(id) >= sizeof g->extraPrefixes[i] || (size_t)folderLength >= sizeof g->extraFolders[i]) {
-            QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
-                         "Extra drive %s (%d characters, at most %d) on a folder of %d characters (at most %d) is "
-                         "too long",
-                         id, (int)strlen(id), (int)sizeof g->extraPrefixes[i] - 1, (int)folderLength,
-                         (int)sizeof g->extraFolders[i] - 1);
+            QZ_ASSERT_AS(
+                "K4X", 0, false, "false", NULL,
+                "Extra drive %s (%d characters, at most %d) on a folder of %d characters (at most %d) is "
+                "too long",
+                id, (int)strlen(id), (int)sizeof g->extraPrefixes[i] - 1, (int)folderLength,
+                (int)sizeof g->extraFolders[i] - 1);
             continue;
         }
         // Device paths are compared lower-cased, so is the prefix.
@@ -183,13 +189,13 @@ const char* k4xFileGetDrivePrefix(int drive)
     if (drive == K4X_FILE_DRIVE_RAW)
         return "";
     if (drive >= 0 && drive < 3) {
-        FILE_VTRACE("k4xFileGetDrivePrefix: %d -> %s", drive,
-                    g->driveFolders[drive] ? g->driveFolders[drive] : "(null)");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileGetDrivePrefix: %d -> %s", drive,
+                                g->driveFolders[drive] ? g->driveFolders[drive] : "(null)"));
         return g->driveFolders[drive];
     }
     if ((drive == 4 || drive == 5) && g->extraPrefixes[drive - 4][0])
         return g->extraFolders[drive - 4];
-    FILE_VTRACE("k4xFileGetDrivePrefix failed: %d", drive);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileGetDrivePrefix failed: %d", drive));
     return nullptr;
 }
 
@@ -241,13 +247,13 @@ static const char* HostAlias(const char* rel)
 bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int errorDevice)
 {
     if (path == nullptr) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_PARAM, 2, "Null path");
+        k4xErrorRaise(errorDevice, K4X_FILE_ERR_PARAM, 2, "Null path");
         return true;
     }
     bool raw = QzStartsWithNoCase(path, "raw://");
     size_t limit = raw ? K4X_FILE_RAW_PATH_MAX : K4X_FILE_PATH_MAX;
     if (strlen(path) >= limit) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path too long");
+        k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path too long");
         return true;
     }
     k4xFileCopyText(out, path, K4X_FILE_DEVICE_PATH_SIZE);
@@ -258,11 +264,12 @@ bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int
         const char* sep = strstr(out, "://");
         const char* rel = sep ? sep + 3 : out;
         if (strcmp(rel, "..") == 0 || strncmp(rel, "../", 3) == 0) {
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
             return true;
         }
         if (const char* alias = HostAlias(rel)) {
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", out, alias);
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", out,
+                          alias);
             return true;
         }
     }
@@ -285,20 +292,19 @@ static bool EscapesDrive(const char* rel)
 static int HostPathTooLong(char* out, const char* path, size_t length, int outSize, int errorDevice)
 {
     out[0] = 0;
-    K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Host path for %s is %d characters long (at most %d)",
-                   path, (int)length, outSize - 1);
-    return 1;
+    return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1,
+                         "Host path for %s is %d characters long (at most %d)", path, (int)length,
+                         outSize - 1);
 }
 
 int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSize, int errorDevice)
 {
-    FILE_VTRACE("k4xFileGetSystemPathManual: %s index: %i", path ? path : "(null)", drive);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileGetSystemPathManual: %s index: %i", path ? path : "(null)", drive));
     if (outSize <= 0)
         return 1;
     out[0] = 0;
     if (path == nullptr || path[0] == 0) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_PARAM, 2, "Empty pathname specified");
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_PARAM, 2, "Empty pathname specified");
     }
     if (drive == K4X_FILE_DRIVE_RAW) {
         const char* host = strlen(path) > 6 ? path + 6 : "";
@@ -308,8 +314,7 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         return 0;
     }
     if (strlen(path) >= K4X_FILE_PATH_MAX) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 2, "File path %s is too long", path);
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 2, "File path %s is too long", path);
     }
     char rel[K4X_FILE_PATH_MAX];
     const char* sep = strstr(path, "://");
@@ -319,21 +324,19 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         rel[0] = 0;
     if (EscapesDrive(rel)) {
         k4xFileCopyText(out, " <invalid path>", (size_t)outSize);
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, NULL);
     }
     bool rooted = (drive == K4X_FILE_DRIVE_ROM || drive == K4X_FILE_DRIVE_RAM) && g_k4xFileGlobals.root[0];
     const char* alias = HostAlias(rel);
     if (alias == nullptr && rooted)
         alias = HostAlias(g_k4xFileGlobals.root);
     if (alias != nullptr) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", path, alias);
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s names %s, not a file", path,
+                             alias);
     }
     const char* folder = k4xFileGetDrivePrefix(drive);
     if (folder == nullptr) {
-        K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_INVALID_DRIVE, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_DRIVE, 1, NULL);
     }
     // Joined in a buffer that holds any folder, root and relative path,
     // then handed out only whole.
@@ -348,13 +351,14 @@ int k4xFileGetSystemPathManual(char* out, const char* path, int drive, int outSi
         QzPathJoin(full, rel, (int)sizeof full);
     size_t length = strlen(full);
     if (length >= (size_t)outSize || length >= K4X_FILE_HOST_PATH_SIZE)
-        return HostPathTooLong(out, path, length, outSize < K4X_FILE_HOST_PATH_SIZE ? outSize : K4X_FILE_HOST_PATH_SIZE,
+        return HostPathTooLong(out, path, length,
+                               outSize < K4X_FILE_HOST_PATH_SIZE ? outSize : K4X_FILE_HOST_PATH_SIZE,
                                errorDevice);
     for (char* p = full; *p; ++p)
         if (*p == '/')
             *p = '\\';
     memcpy(out, full, length + 1);
-    FILE_VTRACE("k4xFileGetSystemPathManual result: %s", out);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileGetSystemPathManual result: %s", out));
     return 0;
 }
 
@@ -418,12 +422,11 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
 
     // RAM preparation asks the drives, never record 3: raw:// would read an
     // unprefixed path as relative to the host's current folder.
-    if ((flags & K4X_FILE_RESOLVE_WRITE) && !prefixed && !(flags & K4X_FILE_RESOLVE_NO_COPY) &&
-        ram->m_Valid) {
+    if ((flags & K4X_FILE_RESOLVE_WRITE) && !prefixed && !(flags & K4X_FILE_RESOLVE_NO_COPY) && ram->valid) {
         if (!AskIsDir(ram, parent)) {
             for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
                 k4xFileSystem* fs = &g->fileSystems[i];
-                if (i != K4X_FILE_DRIVE_RAW && fs->m_Valid && AskIsDir(fs, parent)) {
+                if (i != K4X_FILE_DRIVE_RAW && fs->valid && AskIsDir(fs, parent)) {
                     k4xInternalCallBegin();
                     MakePathOnFS(ram, parent);
                     k4xInternalCallEnd();
@@ -434,10 +437,11 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
         if (!AskExists(ram, copy)) {
             for (int i = K4X_FILE_SYSTEMS - 1; i >= 0; --i) {
                 k4xFileSystem* fs = &g->fileSystems[i];
-                if (i != K4X_FILE_DRIVE_RAW && fs->m_Valid && AskExists(fs, copy)) {
-                    FILE_TRACE("Warning: Copying file %s from read-only filesystem to RAM "
-                               "filesystem to allow write access to it", copy);
-                    k4xFileCopyToRAM(copy);
+                if (i != K4X_FILE_DRIVE_RAW && fs->valid && AskExists(fs, copy)) {
+                    QZ_TRACE(FILE, ("Warning: Copying file %s from read-only filesystem to RAM "
+                                    "filesystem to allow write access to it",
+                                    copy));
+                    k4xFileCopyToRAM_platform(copy);
                     break;
                 }
             }
@@ -447,7 +451,7 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
     k4xFileSystem* found = nullptr;
     for (int i = K4X_FILE_SYSTEMS - 1; i >= 0 && found == nullptr; --i) {
         k4xFileSystem* fs = &g->fileSystems[i];
-        if (i == K4X_FILE_DRIVE_RAW || !fs->m_Valid)
+        if (i == K4X_FILE_DRIVE_RAW || !fs->valid)
             continue;
         if ((flags & K4X_FILE_RESOLVE_NO_USER) && fs->isUser)
             continue;
@@ -465,13 +469,13 @@ k4xFileSystem* k4xFileResolve(const char* path, u32 flags, int errorDevice)
     }
     if (found == nullptr) {
         if (!(flags & K4X_FILE_RESOLVE_QUIET))
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_NOT_FOUND, 1, "Path %s not found", copy);
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_NOT_FOUND, 1, "Path %s not found", copy);
         return nullptr;
     }
     if ((flags & K4X_FILE_RESOLVE_WRITE) && found->slots.write == nullptr) {
         if (!(flags & K4X_FILE_RESOLVE_QUIET))
-            K4X_FILE_ERROR(errorDevice, K4X_FILE_ERR_ACCESS, 1,
-                           "Attempt to open read-only file %s for writing", copy);
+            k4xErrorRaise(errorDevice, K4X_FILE_ERR_ACCESS, 1,
+                          "Attempt to open read-only file %s for writing", copy);
         return nullptr;
     }
     // A drive's host path that does not fit MAX_PATH is refused here with its

@@ -42,79 +42,79 @@ enum k4xFileDrive {
 #define K4X_FILE_ACCESS_APLUS   58
 #define K4X_FILE_ACCESS_WRITING 0x10
 
-#define K4X_FILE_PATH_MAX      128   // device paths: at most 127 characters
+#define K4X_FILE_PATH_MAX 128  // device paths: at most 127 characters
 // Host paths: at most 259 characters, Windows' MAX_PATH with its terminator,
 // the most its file calls open. Longer ones are refused, never cut.
 #define K4X_FILE_HOST_PATH_SIZE 260
 // "raw://" paths: the prefix and any host path (at most 265 characters).
-#define K4X_FILE_RAW_PATH_MAX  (6 + K4X_FILE_HOST_PATH_SIZE)
+#define K4X_FILE_RAW_PATH_MAX (6 + K4X_FILE_HOST_PATH_SIZE)
 // A checked device path of any drive, with its terminator.
 #define K4X_FILE_DEVICE_PATH_SIZE K4X_FILE_RAW_PATH_MAX
-#define K4X_FILE_EXTRA_ID_SIZE 16    // an extra drive's prefix: at most 15 characters
-#define K4X_FILE_BUFFER_SIZE   512
-#define K4X_FILE_HANDLES       32
-#define K4X_FILE_LISTS         4
-#define K4X_FILE_SYSFILES      33
-#define K4X_FILE_USER_SLOTS    4
-#define K4X_FILE_SYSTEMS       10    // 0-5 drives, 6-9 user file systems
-#define K4X_FILE_GLOBALS_ID    13
+#define K4X_FILE_EXTRA_ID_SIZE    16  // an extra drive's prefix: at most 15 characters
+#define K4X_FILE_BUFFER_SIZE      512
+#define K4X_FILE_HANDLES          32
+#define K4X_FILE_LISTS            4
+#define K4X_FILE_SYSFILES         33
+#define K4X_FILE_USER_SLOTS       4
+#define K4X_FILE_SYSTEMS          10  // 0-5 drives, 6-9 user file systems
+#define K4X_FILE_GLOBALS_ID       13
 
 // The operations behind a drive, each with its own prototype. A null slot
 // is not offered; without write the file system is read-only.
 typedef void* (*k4xFsOpenFn)(const char* path, const char* mode, s32 accessCode);
-typedef s32   (*k4xFsReadFn)(void* buffer, s32 count, void* file);
-typedef s32   (*k4xFsSeekFn)(void* file, s32 offset, s32 origin);
-typedef s32   (*k4xFsCloseFn)(void* file);
+typedef s32 (*k4xFsReadFn)(void* buffer, s32 count, void* file);
+typedef s32 (*k4xFsSeekFn)(void* file, s32 offset, s32 origin);
+typedef s32 (*k4xFsCloseFn)(void* file);
 typedef void* (*k4xFsOpenDirFn)(const char* path);
-typedef s32   (*k4xFsReadDirFn)(void* dir, char* name, s32 size);
-typedef s32   (*k4xFsCloseDirFn)(void* dir);
-typedef s32   (*k4xFsWriteFn)(const void* buffer, s32 count, void* file);
-typedef s32   (*k4xFsPathFn)(const char* path);
-typedef s32   (*k4xFsTruncateFn)(const char* path, u32 size);
-typedef u64   (*k4xFsTimeFn)(const char* path);
-typedef s32   (*k4xFsFlushFn)(void* file);
-typedef s32   (*k4xFsRenameFn)(const char* from, const char* to);
-typedef s64   (*k4xFsSizeFn)(const char* path);
+typedef s32 (*k4xFsReadDirFn)(void* dir, char* name, s32 size);
+typedef s32 (*k4xFsCloseDirFn)(void* dir);
+typedef s32 (*k4xFsWriteFn)(const void* buffer, s32 count, void* file);
+typedef s32 (*k4xFsPathFn)(const char* path);
+typedef s32 (*k4xFsTruncateFn)(const char* path, u32 size);
+typedef u64 (*k4xFsTimeFn)(const char* path);
+typedef s32 (*k4xFsFlushFn)(void* file);
+typedef s32 (*k4xFsRenameFn)(const char* from, const char* to);
+typedef s64 (*k4xFsSizeFn)(const char* path);
 
 struct k4xFileSystemCallbacks {
-    k4xFsOpenFn     open;           // 0: file value, 0 = failure
-    k4xFsReadFn     read;           // 1: bytes read
-    k4xFsSeekFn     seek;           // 2: new position, -1 = failure
-    k4xFsCloseFn    close;          // 3
-    k4xFsOpenDirFn  opendir;        // 4: null = failure
-    k4xFsReadDirFn  readdir;        // 5: 0 = a name was stored
-    k4xFsCloseDirFn closedir;       // 6
-    k4xFsWriteFn    write;          // 7: bytes written
-    k4xFsPathFn     remove;         // 8: 0 ok
-    k4xFsPathFn     mkdir;          // 9: 0 ok
-    k4xFsPathFn     rmdir;          // 10: 0 ok
-    k4xFsPathFn     isDir;          // 11: true when a directory
-    k4xFsTruncateFn truncate;       // 12: 0 ok
-    k4xFsTimeFn     lastWriteTime;  // 13: ms since 1970, -1 unknown
-    k4xFsPathFn     exists;         // 14: true when a file exists
-    k4xFsFlushFn    flush;          // 15: 0 ok
-    k4xFsRenameFn   rename;         // 16: 0 ok
-    k4xFsSizeFn     size;           // 17: -1 unknown
-    k4xFsSizeFn     freeSpace;      // 18
-    k4xFsSizeFn     totalSpace;     // 19
+    k4xFsOpenFn open;           // 0: file value, 0 = failure
+    k4xFsReadFn read;           // 1: bytes read
+    k4xFsSeekFn seek;           // 2: new position, -1 = failure
+    k4xFsCloseFn close;         // 3
+    k4xFsOpenDirFn opendir;     // 4: null = failure
+    k4xFsReadDirFn readdir;     // 5: 0 = a name was stored
+    k4xFsCloseDirFn closedir;   // 6
+    k4xFsWriteFn write;         // 7: bytes written
+    k4xFsPathFn remove;         // 8: 0 ok
+    k4xFsPathFn mkdir;          // 9: 0 ok
+    k4xFsPathFn rmdir;          // 10: 0 ok
+    k4xFsPathFn isDir;          // 11: true when a directory
+    k4xFsTruncateFn truncate;   // 12: 0 ok
+    k4xFsTimeFn lastWriteTime;  // 13: ms since 1970, -1 unknown
+    k4xFsPathFn exists;         // 14: true when a file exists
+    k4xFsFlushFn flush;         // 15: 0 ok
+    k4xFsRenameFn rename;       // 16: 0 ok
+    k4xFsSizeFn size;           // 17: -1 unknown
+    k4xFsSizeFn freeSpace;      // 18
+    k4xFsSizeFn totalSpace;     // 19
 };
 
 // One mounted file system.
 struct k4xFileSystem {
-    s32 driveIndex;                 // user file systems: their user slot
+    s32 driveIndex;  // user file systems: their user slot
     k4xFileSystemCallbacks slots;
     u8 isUser;
-    u8 m_Valid;
+    u8 valid;
 };
 
 // One open host file or memory file.
 struct k4xSysFile {
-    void* stream;   // host files: the C-library stream
-    u8* base;       // memory files: the caller's buffer
+    void* stream;  // host files: the C-library stream
+    u8* base;      // memory files: the caller's buffer
     u32 length;
     u32 position;
-    s32 accessCode; // host files: appends must be charged as growth
-    s32 lastOp;     // host files: 1 read, 2 write; stdio needs a seek between them
+    s32 accessCode;  // host files: appends must be charged as growth
+    s32 lastOp;      // host files: 1 read, 2 write; stdio needs a seek between them
 };
 
 struct k4xFile {
@@ -158,11 +158,15 @@ struct k4xFileGlobals {
     k4xFileBuffer buffer;  // the shared buffer
     k4xFile k4xFileSpareHandle;
     k4xHandleAllocator<k4xFile, K4X_FILE_HANDLES> files;
-    k4xHandleAllocator<k4xSysFile, K4X_FILE_SYSFILES> g_k4xSysFileAllocator;
+    k4xHandleAllocator<k4xSysFile, K4X_FILE_SYSFILES> k4xSysFileAllocator;
     k4xHandleAllocator<k4xFileList, K4X_FILE_LISTS> lists;
 };
 
 extern k4xFileGlobals g_k4xFileGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xFileResetGlobals(void);
 
 extern "C" {
 
@@ -191,7 +195,7 @@ const char* k4xFileDriveName(int drive);
 int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUser, s32 index);
 int k4xFileRemoveFileSystem(bool isUser, s32 index);
 void k4xFileMountHostFolder(s32 drive, bool writable);
-int k4xFileCopyToRAM(const char* path);
+int k4xFileCopyToRAM_platform(const char* path);
 void k4xFileApplyStorageSettings(void);
 void k4xFileSetupMemoryFileSystem(void);
 void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode);

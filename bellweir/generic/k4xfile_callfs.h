@@ -33,38 +33,59 @@ struct Pack;
 template <>
 struct Pack<> {
     template <typename F>
-    auto Apply(F fn) -> decltype(fn()) { return fn(); }
+    auto Apply(F fn) -> decltype(fn())
+    {
+        return fn();
+    }
 };
 template <typename A1>
 struct Pack<A1> {
     A1 a1;
     template <typename F>
-    auto Apply(F fn) -> decltype(fn(a1)) { return fn(a1); }
+    auto Apply(F fn) -> decltype(fn(a1))
+    {
+        return fn(a1);
+    }
 };
 template <typename A1, typename A2>
 struct Pack<A1, A2> {
-    A1 a1; A2 a2;
+    A1 a1;
+    A2 a2;
     template <typename F>
-    auto Apply(F fn) -> decltype(fn(a1, a2)) { return fn(a1, a2); }
+    auto Apply(F fn) -> decltype(fn(a1, a2))
+    {
+        return fn(a1, a2);
+    }
 };
 template <typename A1, typename A2, typename A3>
 struct Pack<A1, A2, A3> {
-    A1 a1; A2 a2; A3 a3;
+    A1 a1;
+    A2 a2;
+    A3 a3;
     template <typename F>
-    auto Apply(F fn) -> decltype(fn(a1, a2, a3)) { return fn(a1, a2, a3); }
+    auto Apply(F fn) -> decltype(fn(a1, a2, a3))
+    {
+        return fn(a1, a2, a3);
+    }
 };
 template <typename A1, typename A2, typename A3, typename A4>
 struct Pack<A1, A2, A3, A4> {
-    A1 a1; A2 a2; A3 a3; A4 a4;
+    A1 a1;
+    A2 a2;
+    A3 a3;
+    A4 a4;
     template <typename F>
-    auto Apply(F fn) -> decltype(fn(a1, a2, a3, a4)) { return fn(a1, a2, a3, a4); }
+    auto Apply(F fn) -> decltype(fn(a1, a2, a3, a4))
+    {
+        return fn(a1, a2, a3, a4);
+    }
 };
 }  // namespace k4xfile_detail
 
 template <typename R, typename... P, typename... A>
 R k4xFileCallFS(k4xFileSystem* fs, R (*fn)(P...), R def, A... args)
 {
-    if (fs == nullptr || !fs->m_Valid) {
+    if (fs == nullptr || !fs->valid) {
         k4xFileReportDeletedFileSystem();
         return def;
     }

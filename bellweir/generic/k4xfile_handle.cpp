@@ -1,6 +1,6 @@
 // File handles: open modes, the shared 512-byte buffer, reading, writing,
 // positioning and the metrics of open files.
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 
 #include <stdio.h>
 
@@ -10,7 +10,7 @@ static bool HandleOk(k4xFile* f)
     // The spare record counts while it holds a file, like a pool handle.
     if ((f == &g->k4xFileSpareHandle && f->fsFile != nullptr) || g->files.IsValid(f))
         return true;
-    FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Invalid k4xFile handle %p", (void*)f);
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Invalid k4xFile handle %p", (void*)f);
     return false;
 }
 
@@ -87,7 +87,10 @@ int k4xFilePathInterpretMode(const char* mode, s32* accessCode, s32* binary, boo
             *binary = text[1] == 'b';
         memmove(text + 1, text + 2, strlen(text + 2) + 1);
     }
-    static const struct { const char* text; s32 code; } s_modes[] = {
+    static const struct {
+        const char* text;
+        s32 code;
+    } s_modes[] = {
         {"r+", K4X_FILE_ACCESS_RPLUS}, {"w+", K4X_FILE_ACCESS_WPLUS}, {"a+", K4X_FILE_ACCESS_APLUS},
         {"r", K4X_FILE_ACCESS_R},      {"w", K4X_FILE_ACCESS_W},      {"a", K4X_FILE_ACCESS_A},
     };
@@ -112,8 +115,7 @@ int k4xFilePathInterpretMode(const char* mode, s32* accessCode, s32* binary, boo
         }
     }
     if (rest == nullptr || *rest != 0) {
-        FILE_ERROR(K4X_FILE_ERR_INVALID_MODE, 2, "Mode \"%s\" is invalid", mode);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_INVALID_MODE, 2, "Mode \"%s\" is invalid", mode);
     }
     return 0;
 }
@@ -159,17 +161,17 @@ static void MetricsClosed(const k4xFile* f)
 k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    FILE_VTRACE("k4xFileOpen: start: '%s' [%s]", path ? path : "(null)", mode ? mode : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileOpen: start: '%s' [%s]", path ? path : "(null)", mode ? mode : "(null)"));
     if (ServiceOff())
         return nullptr;
     if (mode == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "NULL paramater");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "NULL paramater");
         return nullptr;
     }
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (direct) {
         if (path == nullptr) {
-            FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null path");
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null path");
             return nullptr;
         }
         k4xFileCopyText(copy, path, sizeof copy);
@@ -178,8 +180,8 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
     }
     k4xFile* f = TakeHandle();
     if (f == nullptr) {
-        FILE_TRACE("k4xFileOpen handle alloc FAILED: (\"%s\",\"%s\")", path, mode);
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
+        QZ_TRACE(FILE, ("k4xFileOpen handle alloc FAILED: (\"%s\",\"%s\")", path, mode));
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
         return nullptr;
     }
     f->fsFile = nullptr;
@@ -187,7 +189,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
     s32 access = 0, binary = 0;
     bool noUser = false;
     if (k4xFilePathInterpretMode(mode, &access, &binary, &noUser) != 0) {
-        FILE_TRACE("k4xFileOpen k4xFilePathInterpretMode failed");
+        QZ_TRACE(FILE, ("k4xFileOpen k4xFilePathInterpretMode failed"));
         ReleaseHandle(f);
         return nullptr;
     }
@@ -207,7 +209,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
         fs = k4xFileResolve(copy, flags, K4X_DEVICE_FILE);
     }
     if (fs == nullptr) {
-        FILE_TRACE("k4xFileOpen failed: ('%s', '%s') (root = %s)", copy, mode, g->root);
+        QZ_TRACE(FILE, ("k4xFileOpen failed: ('%s', '%s') (root = %s)", copy, mode, g->root));
         ReleaseHandle(f);
         return nullptr;
     }
@@ -230,7 +232,7 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
         if ((o->accessCode & K4X_FILE_ACCESS_WRITING) || (access & K4X_FILE_ACCESS_WRITING)) {
             QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                          "Simultaneous read and write handles to the same file (%s) is not supported.", copy);
-            FILE_ERROR(K4X_FILE_ERR_ACCESS, 1, "file %s is already open", copy);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_ACCESS, 1, "file %s is already open", copy);
             ReleaseHandle(f);
             return nullptr;
         }
@@ -242,17 +244,17 @@ k4xFile* k4xFileOpenInternal(const char* path, const char* mode, bool direct)
     f->fsFile = k4xFileCallFS(fs, fs->slots.open, (void*)nullptr, (const char*)copy,
                               k4xFileAccessModeText(access), access);
     if (f->fsFile == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "OS failure opening %s", copy);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, "OS failure opening %s", copy);
         char host[K4X_FILE_HOST_PATH_SIZE];
         k4xInternalCallBegin();
         if (k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_ROM, sizeof host, K4X_DEVICE_FILE))
             k4xFileGetSystemPathManual(host, copy, K4X_FILE_DRIVE_RAM, sizeof host, K4X_DEVICE_FILE);
         k4xInternalCallEnd();
-        FILE_TRACE("k4xFileOpen FAILED: (\"%s\",\"%s\") [%s]", copy, mode, host);
+        QZ_TRACE(FILE, ("k4xFileOpen FAILED: (\"%s\",\"%s\") [%s]", copy, mode, host));
         ReleaseHandle(f);
         return nullptr;
     }
-    FILE_TRACE("k4xFileOpen(\"%s\",\"%s\") succeeded, handle = %p", copy, mode, (void*)f);
+    QZ_TRACE(FILE, ("k4xFileOpen(\"%s\",\"%s\") succeeded, handle = %p", copy, mode, (void*)f));
     MetricsOpened(path, mode);
     k4xFileCopyText(f->path, path, sizeof f->path);
     QzPathNormalise(f->path);
@@ -267,16 +269,16 @@ k4xFile* k4xFileOpen(const char* path, const char* mode)
 k4xFile* k4xFileOpenFromMemory(void* buffer, u32 length)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    FILE_VTRACE("k4xFileOpenFromMemory");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileOpenFromMemory"));
     if (ServiceOff())
         return nullptr;
     if (buffer == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null buffer pointer.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null buffer pointer.");
         return nullptr;
     }
     k4xFile* f = TakeHandle();
     if (f == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Out of k4xFile handles");
         return nullptr;
     }
     f->pushback = -1;
@@ -284,7 +286,7 @@ k4xFile* k4xFileOpenFromMemory(void* buffer, u32 length)
     f->accessCode = K4X_FILE_ACCESS_RPLUS;
     f->fsFile = k4xFileMemoryOpen(buffer, length, K4X_FILE_ACCESS_R);
     if (f->fsFile == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Out of memory file handles");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Out of memory file handles");
         ReleaseHandle(f);
         return nullptr;
     }
@@ -310,7 +312,7 @@ int k4xFileInvalidateBuffer(void)
     k4xFileBuffer* b = &g_k4xFileGlobals.buffer;
     k4xFile* f = b->owner;
     b->owner = nullptr;
-    FILE_VTRACE("k4xFileInvalidateBuffer: %p %d", (void*)f, (int)b->dirty);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileInvalidateBuffer: %p %d", (void*)f, (int)b->dirty));
     int result = 0;
     if (f != nullptr) {
         if (b->dirty) {
@@ -320,8 +322,8 @@ int k4xFileInvalidateBuffer(void)
             if (written != b->extent) {
                 // The caller was told these bytes were written: say they were not.
                 f->flags |= K4X_FILE_HANDLE_LOST;
-                FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p",
-                           (int)b->extent, (void*)f);
+                k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2,
+                              "Could not write %d bytes to file handle %p", (int)b->extent, (void*)f);
                 result = 1;
             } else if (b->cursor != b->extent) {
                 FsSeek(f, b->cursor - b->extent, 1);
@@ -357,7 +359,8 @@ static void Fill(k4xFile* f)
         EmptyBuffer();
         return;
     }
-    FILE_VTRACE("filled buffer with %d bytes (file=%p pos=%d)", (int)got, (void*)f, (int)FsSeek(f, 0, 1));
+    QZ_TRACE(FILE_VERBOSE,
+             ("filled buffer with %d bytes (file=%p pos=%d)", (int)got, (void*)f, (int)FsSeek(f, 0, 1)));
     b->cursor = 0;
     b->extent = b->bytesRead = got;
 }
@@ -403,7 +406,7 @@ static s32 BufferedRead(k4xFile* f, u8* dst, s32 n)
         }
     }
     if (done < n) {
-        FILE_VTRACE("setting EOF in file read");
+        QZ_TRACE(FILE_VERBOSE, ("setting EOF in file read"));
         f->flags |= K4X_FILE_HANDLE_EOF;
     }
     return done;
@@ -469,7 +472,7 @@ static int TextByte(k4xFile* f)
 static void EofCheck(k4xFile* f)
 {
     if (k4xFileEOF(f))
-        FILE_ERROR(K4X_FILE_ERR_EOF, 0, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EOF, 0, NULL);
 }
 
 s32 k4xFileClose(k4xFile* f)
@@ -482,7 +485,7 @@ s32 k4xFileClose(k4xFile* f)
 s32 k4xFileCloseInternal(k4xFile* f)
 {
     MetricsClosed(f);
-    FILE_VTRACE("k4xFileClose handle = %p", (void*)f);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileClose handle = %p", (void*)f));
     int result = 0;
     if (Owns(f) && k4xFileInvalidateBuffer() != 0)
         result = 1;
@@ -500,16 +503,17 @@ u32 k4xFileRead(void* buf, u32 size, u32 count, k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return 0;
     if (buf == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null pointer");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null pointer");
         return 0;
     }
     if (size == 0 || count == 0) {
-        FILE_VTRACE("k4xFileRead: %s is 0", size == 0 ? "size" : "count");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileRead: %s is 0", size == 0 ? "size" : "count"));
         return 0;
     }
     u64 total = (u64)size * count;
     if (total > 0x7fffffff) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "Read of %u x %u bytes is too large", size, count);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "Read of %u x %u bytes is too large", size,
+                      count);
         return 0;
     }
     s32 n = (s32)total;
@@ -534,7 +538,7 @@ u32 k4xFileRead(void* buf, u32 size, u32 count, k4xFile* f)
     u32 items = (u32)got / size;
     if (items < count)
         EofCheck(f);
-    FILE_VTRACE("k4xFileRead: %u %u -> %d", size, count, (int)items);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileRead: %u %u -> %d", size, count, (int)items));
     return items;
 }
 
@@ -553,11 +557,11 @@ char* k4xFileReadString(char* buf, u32 maxLen, k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return nullptr;
     if (buf == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null string pointer.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null string pointer.");
         return nullptr;
     }
     if (maxLen == 0) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "maxLen is 0");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "maxLen is 0");
         return nullptr;
     }
     u32 n = 0;
@@ -580,17 +584,17 @@ u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return 0;
     if (data == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "Null data buffer pointer.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, "Null data buffer pointer.");
         return 0;
     }
     if (size == 0 || count == 0) {
-        FILE_VTRACE("not writing to file as %s is 0", size == 0 ? "size" : "count");
+        QZ_TRACE(FILE_VERBOSE, ("not writing to file as %s is 0", size == 0 ? "size" : "count"));
         return 0;
     }
     if (f->flags & K4X_FILE_HANDLE_TEXT)
         f->pushback = -1;
     if (f->fileSystem == nullptr || f->fileSystem->slots.write == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_UNSUPPORTED, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNSUPPORTED, 1, NULL);
         return 0;
     }
     u64 total = (u64)size * count;
@@ -598,9 +602,10 @@ u32 k4xFileWrite(const void* data, u32 size, u32 count, k4xFile* f)
     s32 wrote = n < 0 ? 0 : BufferedWrite(f, (const u8*)data, n);
     if (n >= 0 && wrote == n)
         return count;
-    FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p", (int)n, (void*)f);
-    FILE_TRACE("Error writing to file (data=%p, size=%u, count=%u, handle=%p), wrote %u", data, size, count,
-               (void*)f, (unsigned)(wrote > 0 ? wrote : 0));
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Could not write %d bytes to file handle %p", (int)n,
+                  (void*)f);
+    QZ_TRACE(FILE, ("Error writing to file (data=%p, size=%u, count=%u, handle=%p), wrote %u", data, size,
+                    count, (void*)f, (unsigned)(wrote > 0 ? wrote : 0)));
     // Whole items that reached the file are reported, so that nothing the
     // caller is told was not written is in the file unaccounted.
     return wrote > 0 ? (u32)wrote / size : 0;
@@ -611,12 +616,12 @@ s32 k4xFilePutChar(char c, k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return -1;
     if (f->fileSystem == nullptr || f->fileSystem->slots.write == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_UNSUPPORTED, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNSUPPORTED, 1, NULL);
         return -1;
     }
     u8 byte = (u8)c;
     if (BufferedWrite(f, &byte, 1) != 1) {
-        FILE_ERROR(K4X_FILE_ERR_DATA, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 1, NULL);
         return -1;
     }
     return byte;
@@ -649,7 +654,7 @@ static s32 SizeRaw(k4xFile* f)
     if (FsSeek(f, 0, 2) < 0)
         return -1;
     s32 size = TellRaw(f);
-    FILE_VTRACE("k4xFileGetSize: %d", (int)size);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileGetSize: %d", (int)size));
     if (FsSeek(f, pos, 0) < 0)
         return -1;
     return size;
@@ -657,12 +662,11 @@ static s32 SizeRaw(k4xFile* f)
 
 s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
 {
-    FILE_VTRACE("k4xFileSeek: %p %d %d", (void*)f, (int)offset, (int)origin);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileSeek: %p %d %d", (void*)f, (int)offset, (int)origin));
     if (ServiceOff() || !HandleOk(f))
         return 1;
     if (origin < K4X_FILE_SEEK_SET || origin > K4X_FILE_SEEK_END) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
     }
     if (offset < 0) {
         s32 added = 0;
@@ -674,9 +678,9 @@ s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
         k4xInternalCallEnd();
         s64 target = (s64)offset + added;
         if (target < 0 || (origin != K4X_FILE_SEEK_SET && added < 0)) {
-            FILE_ERROR(K4X_FILE_ERR_PARAM, 1, "Attempt to seek before beginning of file (%d %d %d)", (int)offset,
-                       (int)origin, (int)added);
-            return 1;
+            return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1,
+                                 "Attempt to seek before beginning of file (%d %d %d)", (int)offset,
+                                 (int)origin, (int)added);
         }
     }
     if (Owns(f))
@@ -684,8 +688,7 @@ s32 k4xFileSeek(k4xFile* f, s32 offset, s32 origin)
     if (f->flags & K4X_FILE_HANDLE_TEXT)
         f->pushback = -1;
     if (FsSeek(f, offset, origin) == -1) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
     }
     f->flags &= ~(u32)K4X_FILE_HANDLE_EOF;
     return 0;
@@ -696,7 +699,7 @@ s32 k4xFileTell(k4xFile* f)
     if (ServiceOff() || !HandleOk(f))
         return -1;
     s32 pos = TellRaw(f);
-    FILE_VTRACE("k4xFileTell %p -> %d", (void*)f, (int)pos);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileTell %p -> %d", (void*)f, (int)pos));
     return pos;
 }
 
@@ -708,7 +711,7 @@ s32 k4xFileGetSize(k4xFile* f)
     s32 size = SizeRaw(f);
     k4xInternalCallEnd();
     if (size < 0) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
         return -1;
     }
     return size;

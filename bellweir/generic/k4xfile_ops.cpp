@@ -1,16 +1,16 @@
 // Path operations, properties of paths and drives, and directory listings
 // merged over the drives.
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 
 static bool CheckExists(const char* path)
 {
-    FILE_VTRACE("k4xFileCheckExists: %s", path ? path : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileCheckExists: %s", path ? path : "(null)"));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return false;
     k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_QUIET, K4X_DEVICE_FILE);
     bool yes = fs != nullptr && k4xFileCallFS(fs, fs->slots.exists, (s32)0, (const char*)copy) != 0;
-    FILE_VTRACE("k4xFileCheckExists '%s': %d", copy, (int)yes);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileCheckExists '%s': %d", copy, (int)yes));
     return yes;
 }
 
@@ -47,7 +47,7 @@ static s64 SizeOf(const char* path, bool direct)
     if (fs->slots.size != nullptr) {
         s64 size = k4xFileCallFS(fs, fs->slots.size, (s64)-1, p);
         if (size == -1)
-            FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
         return size;
     }
     k4xFile* f = k4xFileOpenInternal(p, "rb", direct);
@@ -62,7 +62,7 @@ static s64 SizeOf(const char* path, bool direct)
 s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
 {
     if (path == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
         return -1;
     }
     switch (property) {
@@ -76,31 +76,29 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
             return exists ? 1 : 0;
         }
         return ResolvesQuietly(path, 0) ? 1 : 0;
-    case K4X_FILE_ISDIR:
-        return ResolvesQuietly(path, K4X_FILE_RESOLVE_DIR) ? 1 : 0;
+    case K4X_FILE_ISDIR: return ResolvesQuietly(path, K4X_FILE_RESOLVE_DIR) ? 1 : 0;
     case K4X_FILE_ISUSER: {
         k4xInternalCallBegin();
-        bool user = k4xFileResolve(path, K4X_FILE_RESOLVE_QUIET | K4X_FILE_RESOLVE_NO_USER, K4X_DEVICE_FILE) ==
-                        nullptr &&
+        bool user = k4xFileResolve(path, K4X_FILE_RESOLVE_QUIET | K4X_FILE_RESOLVE_NO_USER,
+                                   K4X_DEVICE_FILE) == nullptr &&
                     CheckExists(path);
         k4xInternalCallEnd();
         return user ? 1 : 0;
     }
     case K4X_FILE_ISWRITEABLE:
         if (!CheckExists(path)) {
-            FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
             return -1;
         }
         return ResolvesQuietly(path, K4X_FILE_RESOLVE_WRITE) ? 1 : 0;
     case K4X_FILE_SIZE: {
-        FILE_VTRACE("k4xFileGetFileInt(K4X_FILE_SIZE) (%s)", path);
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileGetFileInt(K4X_FILE_SIZE) (%s)", path));
         s64 size = SizeOf(path, direct);
         if (size == -1)
-            FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
         return size;
     }
-    case K4X_FILE_MODIFIED_DATE:
-        return (s64)k4xFileGetLastWriteTime(path);
+    case K4X_FILE_MODIFIED_DATE: return (s64)k4xFileGetLastWriteTime(path);
     case K4X_FILE_SPACE_FREE:
     case K4X_FILE_SPACE_TOTAL: {
         k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_DIR, K4X_DEVICE_FILE);
@@ -110,9 +108,7 @@ s64 k4xFileGetFileIntInternal(const char* path, s32 property, bool direct)
         k4xFsSizeFn fn = property == K4X_FILE_SPACE_FREE ? fs->slots.freeSpace : fs->slots.totalSpace;
         return k4xFileCallFS(fs, fn, (s64)0, (const char*)copy);
     }
-    default:
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-        return -1;
+    default: k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL); return -1;
     }
 }
 
@@ -128,11 +124,11 @@ char* k4xFileGetFileString(const char* path, s32 property, char* buf, s32 len)
     if (ServiceOff())
         return nullptr;
     if (path == nullptr || buf == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "NULL ptr");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "NULL ptr");
         return nullptr;
     }
     if (property != K4X_FILE_DRIVE_PREFIX) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
         return nullptr;
     }
     k4xFileSystem* fs = k4xFileResolve(path, 0, K4X_DEVICE_FILE);
@@ -154,18 +150,15 @@ s32 k4xFileGetInt(s32 property)
     switch (property) {
     case K4X_FILE_ROM_EXISTS:
         if (k4xFileGetDrivePrefix(K4X_FILE_DRIVE_ROM) != nullptr) {
-            FILE_TRACE("ROM Drive exists");
+            QZ_TRACE(FILE, ("ROM Drive exists"));
             return 1;
         }
-        FILE_TRACE("ROM Drive doesn't exist");
+        QZ_TRACE(FILE, ("ROM Drive doesn't exist"));
         return 0;
     case K4X_FILE_RAM_TOTAL:
         return ClampS32(k4xFileGetFileIntInternal("ram://", K4X_FILE_SPACE_TOTAL, false));
-    case K4X_FILE_RAM_FREE:
-        return ClampS32(k4xFileGetFileIntInternal("ram://", K4X_FILE_SPACE_FREE, false));
-    default:
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-        return -1;
+    case K4X_FILE_RAM_FREE: return ClampS32(k4xFileGetFileIntInternal("ram://", K4X_FILE_SPACE_FREE, false));
+    default: k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL); return -1;
     }
 }
 
@@ -175,8 +168,7 @@ s32 k4xFileSetInt(s32 property, s32 value)
     (void)value;
     if (ServiceOff())
         return 1;
-    FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
 }
 
 s64 k4xFileGetFree(s32 drive)
@@ -205,31 +197,28 @@ s32 k4xFileRename(const char* from, const char* to)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileRename: %s -> %s", from ? from : "(null)", to ? to : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileRename: %s -> %s", from ? from : "(null)", to ? to : "(null)"));
     char a[K4X_FILE_DEVICE_PATH_SIZE], b[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(a, from, K4X_DEVICE_FILE) || k4xFileCheckPath(b, to, K4X_DEVICE_FILE))
         return 1;
     if (strcmp(a, b) == 0)
         return 0;
     if (k4xFileGetFileIntInternal(to, K4X_FILE_ISDIR, false) == 1 || CheckExists(to)) {
-        FILE_ERROR(K4X_FILE_ERR_EXISTS, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, 1, NULL);
     }
     if (k4xFileGetFileIntInternal(from, K4X_FILE_ISDIR, false) == 1 || !CheckExists(from)) {
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }
-    k4xFileSystem* fsTo = k4xFileResolve(to, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
+    k4xFileSystem* fsTo =
+        k4xFileResolve(to, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
     if (fsTo == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }
     k4xFileSystem* fsFrom = k4xFileResolve(from, 0, K4X_DEVICE_FILE);
     if (fsFrom == nullptr)
         return 1;
     if (fsFrom != fsTo) {
-        FILE_ERROR(K4X_FILE_ERR_ACCESS, 1, "Cannot rename across drives");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_ACCESS, 1, "Cannot rename across drives");
     }
     return k4xFileCallFS(fsFrom, fsFrom->slots.rename, (s32)1, (const char*)a, (const char*)b);
 }
@@ -238,11 +227,12 @@ s32 k4xFileDelete(const char* path)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileDelete: %s", path ? path : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileDelete: %s", path ? path : "(null)"));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
-    k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_NO_COPY, K4X_DEVICE_FILE);
+    k4xFileSystem* fs =
+        k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_NO_COPY, K4X_DEVICE_FILE);
     if (fs == nullptr)
         return 1;
     return k4xFileCallFS(fs, fs->slots.remove, (s32)1, (const char*)copy);
@@ -252,16 +242,16 @@ s32 k4xFileMakeDirectory(const char* path)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileMakeDirectory: %s", path ? path : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileMakeDirectory: %s", path ? path : "(null)"));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
-    k4xFileSystem* fs = k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
+    k4xFileSystem* fs =
+        k4xFileResolve(path, K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_PARENT, K4X_DEVICE_FILE);
     if (fs == nullptr)
         return 1;
     if (CheckExists(path)) {
-        FILE_ERROR(K4X_FILE_ERR_EXISTS, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, 1, NULL);
     }
     return k4xFileCallFS(fs, fs->slots.mkdir, (s32)1, (const char*)copy);
 }
@@ -270,7 +260,7 @@ s32 k4xFileDeleteDirectory(const char* path)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileDeleteDirectory: %s", path ? path : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileDeleteDirectory: %s", path ? path : "(null)"));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
@@ -285,7 +275,7 @@ s32 k4xFileTruncate(const char* path, u32 size)
 {
     if (ServiceOff())
         return 1;
-    FILE_VTRACE("k4xFileTruncate: %s - %u", path ? path : "(null)", size);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileTruncate: %s - %u", path ? path : "(null)", size));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (k4xFileCheckPath(copy, path, K4X_DEVICE_FILE))
         return 1;
@@ -299,7 +289,7 @@ s32 k4xFileTruncate(const char* path, u32 size)
 
 static bool ListOn(k4xFileSystem* fs, const char* dir, void (*fn)(const char*, void*), void* user)
 {
-    if (!fs->m_Valid || fs->slots.opendir == nullptr)
+    if (!fs->valid || fs->slots.opendir == nullptr)
         return false;
     void* d = k4xFileCallFS(fs, fs->slots.opendir, (void*)nullptr, dir);
     if (d == nullptr)
@@ -316,7 +306,7 @@ static bool ListOn(k4xFileSystem* fs, const char* dir, void (*fn)(const char*, v
 int k4xFileEnumAllInDirectory(const char* dir, void (*fn)(const char* name, void* user), void* user)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
-    FILE_VTRACE("k4xFileEnumAllInDirectory: %s", dir ? dir : "(null)");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileEnumAllInDirectory: %s", dir ? dir : "(null)"));
     if (dir == nullptr) {
         for (int d = 0; d < K4X_FILE_DRIVE_COUNT; ++d) {
             const char* name = "";
@@ -326,24 +316,24 @@ int k4xFileEnumAllInDirectory(const char* dir, void (*fn)(const char* name, void
                 name = k4xFileDriveName(d);
             if (name[0]) {
                 fn(name, user);
-                FILE_TRACE("Enum all drives %s", name);
+                QZ_TRACE(FILE, ("Enum all drives %s", name));
             }
         }
         return 0;
     }
     bool any = false;
     if (strstr(dir, "://") != nullptr) {
-        FILE_VTRACE("k4xFileEnumAllInDirectory with specified drive");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileEnumAllInDirectory with specified drive"));
         int d = k4xFileGetDriveIndex(dir);
         if (d != -1)
             any |= ListOn(&g->fileSystems[d], dir, fn, user);
     } else {
-        FILE_VTRACE("k4xFileEnumAllInDirectory list ROM and RAM folders");
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileEnumAllInDirectory list ROM and RAM folders"));
         any |= ListOn(&g->fileSystems[K4X_FILE_DRIVE_ROM], dir, fn, user);
         any |= ListOn(&g->fileSystems[K4X_FILE_DRIVE_RAM], dir, fn, user);
     }
     for (int i = 6; i < K4X_FILE_SYSTEMS; ++i)
-        if (g->fileSystems[i].m_Valid)
+        if (g->fileSystems[i].valid)
             any |= ListOn(&g->fileSystems[i], dir, fn, user);
     return any ? 0 : 1;
 }
@@ -358,7 +348,7 @@ static void InsertName(const char* raw, void* user)
 {
     k4xFileList* list = (k4xFileList*)user;
     if (raw[0] == 0) {
-        FILE_VTRACE("*** Not going to add empty string to a file list ***");
+        QZ_TRACE(FILE_VERBOSE, ("*** Not going to add empty string to a file list ***"));
         return;
     }
     char name[256];
@@ -397,21 +387,21 @@ k4xFileList* k4xFileListDirectory(const char* dir)
         if (k4xFileCheckPath(copy, dir, K4X_DEVICE_FILE))
             return nullptr;
         if (copy[0] == 0) {
-            FILE_ERROR(K4X_FILE_ERR_INVALID_PATH, 1, nullptr);
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_INVALID_PATH, 1, NULL);
             return nullptr;
         }
         d = copy;
     }
     s32 total = 0;
     if (k4xFileEnumAllInDirectory(d, CountName, &total) != 0) {
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
         return nullptr;
     }
     char* names = nullptr;
     if (total >= 1) {
         names = (char*)k4xMallocOS((u32)total + 1, true);
         if (names == nullptr) {
-            FILE_ERROR(K4X_FILE_ERR_MEM, 2, "Out of OS memory");
+            k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_MEM, 2, "Out of OS memory");
             return nullptr;
         }
     }
@@ -419,7 +409,7 @@ k4xFileList* k4xFileListDirectory(const char* dir)
     if (list == nullptr) {
         if (names)
             k4xFreeOS(names);
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 2, "Too many open directory list handles");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 2, "Too many open directory list handles");
         QZ_ASSERT_AS("K4X", 0, list != nullptr, "list != nullptr", NULL,
                      "Too many open directory list handles");
         return nullptr;
@@ -431,7 +421,8 @@ k4xFileList* k4xFileListDirectory(const char* dir)
         memset(names, 0, (size_t)total + 1);
         k4xFileEnumAllInDirectory(d, InsertName, list);
     }
-    FILE_VTRACE("k4xFileListDirectory: %p %d %s", (void*)list, (int)list->size, dir ? dir : "(null)");
+    QZ_TRACE(FILE_VERBOSE,
+             ("k4xFileListDirectory: %p %d %s", (void*)list, (int)list->size, dir ? dir : "(null)"));
     return list;
 }
 
@@ -439,7 +430,7 @@ static bool ListOk(k4xFileList* list)
 {
     if (g_k4xFileGlobals.lists.IsValid(list))
         return true;
-    FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Invalid k4xFileList handle %p", (void*)list);
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Invalid k4xFileList handle %p", (void*)list);
     return false;
 }
 
@@ -447,18 +438,16 @@ s32 k4xFileListNext(k4xFileList* list, char* out, s32 outLen)
 {
     if (ServiceOff() || !ListOk(list))
         return 1;
-    FILE_VTRACE("k4xFileListNext: %p %s", (void*)list, list->cursor ? list->cursor : "");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileListNext: %p %s", (void*)list, list->cursor ? list->cursor : ""));
     if (out == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 2, "Null ptr");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 2, "Null ptr");
     }
     if (list->cursor != nullptr && *list->cursor && outLen > 0) {
         k4xFileCopyText(out, list->cursor, (size_t)outLen);
         list->cursor += strlen(list->cursor) + 1;
         return 0;
     }
-    FILE_ERROR(K4X_FILE_ERR_NO_MORE, 0, nullptr);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NO_MORE, 0, NULL);
 }
 
 s32 k4xFileListClose(k4xFileList* list)

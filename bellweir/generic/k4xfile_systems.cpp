@@ -1,6 +1,6 @@
 // File systems behind the drives: registration, the memory file system,
 // the application's own file systems and the storage settings.
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 
 #include <stdlib.h>
 
@@ -30,7 +30,8 @@ void k4xFileRunOnGameStack(void (*fn)(void* closure), void* closure)
 void k4xFileReportDeletedFileSystem(void)
 {
     QZ_ASSERT_AS("K4X", 0, false, "fs->m_Valid", NULL, "File system function invoked on deleted file system");
-    FILE_ERROR(K4X_FILE_ERR_GENERIC, 2, "File system function invoked on deleted file system");
+    k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_GENERIC, 2,
+                  "File system function invoked on deleted file system");
 }
 
 int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUser, s32 index)
@@ -39,11 +40,11 @@ int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUs
     k4xFileSystem* fs = nullptr;
     if (isUser) {
         for (int i = 6; i < K4X_FILE_SYSTEMS && fs == nullptr; ++i)
-            if (!g->fileSystems[i].m_Valid)
+            if (!g->fileSystems[i].valid)
                 fs = &g->fileSystems[i];
         if (fs == nullptr) {
-            FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 1, "Too many user file systems registered");
-            return 1;
+            return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 1,
+                                 "Too many user file systems registered");
         }
     } else {
         if (index < 0 || index >= K4X_FILE_DRIVE_COUNT)
@@ -51,7 +52,7 @@ int k4xFileRegisterFileSystem(const k4xFileSystemCallbacks* callbacks, bool isUs
         fs = &g->fileSystems[index];
     }
     fs->slots = *callbacks;
-    fs->m_Valid = 1;
+    fs->valid = 1;
     fs->isUser = isUser ? 1 : 0;
     fs->driveIndex = index;
     return 0;
@@ -63,8 +64,7 @@ int k4xFileRemoveFileSystem(bool isUser, s32 index)
     k4xFileSystem* fs = nullptr;
     if (isUser) {
         for (int i = 6; i < K4X_FILE_SYSTEMS && fs == nullptr; ++i)
-            if (g->fileSystems[i].m_Valid && g->fileSystems[i].isUser &&
-                g->fileSystems[i].driveIndex == index)
+            if (g->fileSystems[i].valid && g->fileSystems[i].isUser && g->fileSystems[i].driveIndex == index)
                 fs = &g->fileSystems[i];
         if (fs == nullptr) {
             QZ_ASSERT_AS("K4X_INTERNAL", 0, fs != nullptr, "fs != nullptr", NULL,
@@ -79,7 +79,7 @@ int k4xFileRemoveFileSystem(bool isUser, s32 index)
     for (int i = 0; i < K4X_FILE_HANDLES; ++i) {
         k4xFile* f = g->files.ItemAt(i);
         if (g->files.IsValid(f) && f->fileSystem == fs) {
-            FILE_TRACE("Warning: Closing file handle %p as its file system is being removed", (void*)f);
+            QZ_TRACE(FILE, ("Warning: Closing file handle %p as its file system is being removed", (void*)f));
             k4xFileCloseInternal(f);
         }
     }
@@ -97,7 +97,7 @@ void k4xFileMountHostFolder(s32 drive, bool writable)
 static k4xSysFile* CheckedSysFile(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
-    bool valid = g_k4xFileGlobals.g_k4xSysFileAllocator.IsValid(item);
+    bool valid = g_k4xFileGlobals.k4xSysFileAllocator.IsValid(item);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, valid, "valid", NULL, nullptr);
     return valid ? item : nullptr;
 }
@@ -105,7 +105,7 @@ static k4xSysFile* CheckedSysFile(void* file)
 void* k4xFileMemoryOpen(void* buffer, u32 length, s32 accessCode)
 {
     (void)accessCode;
-    k4xSysFile* item = g_k4xFileGlobals.g_k4xSysFileAllocator.Alloc();
+    k4xSysFile* item = g_k4xFileGlobals.k4xSysFileAllocator.Alloc();
     if (item == nullptr) {  // the pool traced "ran out of handles"
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "ret", NULL, nullptr);
         return nullptr;
@@ -163,7 +163,7 @@ static s32 MemClose(void* file)
 {
     k4xSysFile* item = CheckedSysFile(file);
     if (item != nullptr)
-        g_k4xFileGlobals.g_k4xSysFileAllocator.Free(item);
+        g_k4xFileGlobals.k4xSysFileAllocator.Free(item);
     return 0;
 }
 
@@ -177,7 +177,7 @@ void k4xFileSetupMemoryFileSystem(void)
     fs->slots.seek = MemSeek;
     fs->slots.close = MemClose;
     fs->slots.write = MemWrite;
-    fs->m_Valid = 1;
+    fs->valid = 1;
     fs->isUser = 0;
     fs->driveIndex = 0;
 }
@@ -303,22 +303,19 @@ s32 k4xFileAddUserFileSys(const k4xFileUserCallbacks* rec)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE)) {
-        FILE_ERROR(K4X_FILE_ERR_UNAVAIL, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNAVAIL, 1, NULL);
     }
-    FILE_TRACE("k4xFileAddUserFileSys Version:%i", (int)(k4xFileAppVersion() & 0xff));
+    QZ_TRACE(FILE, ("k4xFileAddUserFileSys Version:%i", (int)(k4xFileAppVersion() & 0xff)));
     if (rec == nullptr || !rec->open || !rec->read || !rec->required2 || !rec->seek || !rec->tell ||
         !rec->close || !rec->opendir || !rec->readdir || !rec->closedir) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
     }
     int slot = -1;
     for (int i = 0; i < K4X_FILE_USER_SLOTS && slot < 0; ++i)
         if (g->userCallbacks[i].open == nullptr)
             slot = i;
     if (slot < 0) {
-        FILE_ERROR(K4X_FILE_ERR_TOO_MANY, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_TOO_MANY, 1, NULL);
     }
     k4xFileSystemCallbacks cb;
     memset(&cb, 0, sizeof cb);
@@ -346,12 +343,10 @@ s32 k4xFileRemoveUserFileSys(const k4xFileUserCallbacks* rec)
 {
     k4xFileGlobals* g = &g_k4xFileGlobals;
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_FILE)) {
-        FILE_ERROR(K4X_FILE_ERR_UNAVAIL, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_UNAVAIL, 1, NULL);
     }
     if (rec == nullptr || rec->open == nullptr) {
-        FILE_ERROR(K4X_FILE_ERR_PARAM, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_PARAM, 1, NULL);
     }
     for (int i = 0; i < K4X_FILE_USER_SLOTS; ++i) {
         if (memcmp(&g->userCallbacks[i], rec, sizeof *rec) == 0) {
@@ -360,8 +355,7 @@ s32 k4xFileRemoveUserFileSys(const k4xFileUserCallbacks* rec)
             return 0;
         }
     }
-    FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, "User callback not found for removal.");
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, "User callback not found for removal.");
 }
 
 void k4xFileRemoveAllUserFileSystems(void)

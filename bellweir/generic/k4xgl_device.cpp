@@ -28,12 +28,12 @@ namespace {
 // The loader's state lives for the process: the libraries stay loaded
 // from one run to the next until a load releases them.
 struct Loader {
-    int   counter;       // loads since the last terminate
-    bool  loaded;        // the last load succeeded
-    void* gl;            // the GL library
-    void* egl;           // the EGL library
-    void* third;         // loaded beside them, never searched
-    char  names[3][K4X_GL_LIBRARY_NAME_SIZE];
+    int counter;  // loads since the last terminate
+    bool loaded;  // the last load succeeded
+    void* gl;     // the GL library
+    void* egl;    // the EGL library
+    void* third;  // loaded beside them, never searched
+    char names[3][K4X_GL_LIBRARY_NAME_SIZE];
 };
 Loader s_loader;
 
@@ -74,8 +74,8 @@ void* Resolve(const char* name, const char (*defaults)[K4X_GL_LIBRARY_NAME_SIZE]
         p = Symbol(decorated);
     }
     if (p == NULL) {
-        QzErrorShow("Could not find function %s in GL libraries %s or %s: %s", name, defaults[0],
-                    defaults[1], k4xLibraryGetError());
+        QzErrorShow("Could not find function %s in GL libraries %s or %s: %s", name, defaults[0], defaults[1],
+                    k4xLibraryGetError());
         k4xGLDebugBreak_platform();
     }
     return p;
@@ -134,8 +134,7 @@ int Load(k4xGLAPIMode mode, const char (*defaults)[K4X_GL_LIBRARY_NAME_SIZE])
     }
     if (failed != NULL) {
         if (s_loader.counter == 1) {
-            QzErrorShow("Couldn't load GL dll %s. Please place this dll next to the k4x executable",
-                        failed);
+            QzErrorShow("Couldn't load GL dll %s. Please place this dll next to the k4x executable", failed);
             k4xGLDebugBreak_platform();
         }
         return 1;
@@ -159,8 +158,7 @@ void EnableControlWindow(void)
 {
     if (g_k4xGLEntryCells[K4X_GL_INDEX_eglGetProcAddress] == NULL)
         return;
-    auto getProcAddress =
-        (void* (*)(const char*))g_k4xGLEntryThunks[K4X_GL_INDEX_eglGetProcAddress];
+    auto getProcAddress = (void* (*)(const char*))g_k4xGLEntryThunks[K4X_GL_INDEX_eglGetProcAddress];
     void* enable = getProcAddress("PVRVFrameEnableControlWindow");
     if (enable != NULL)
         k4xGLStackCall(enable, (int)(k4xEmulatorConfigGetInt("GLUsePVRVFrame") != 0));
@@ -192,12 +190,9 @@ k4xGLAPIMode k4xGLEffectiveMode(k4xGLAPIMode mode)
         k4xInternalCallEnd();
         return version == 2 ? K4X_GLAPI_ES20 : K4X_GLAPI_ES11_COMMON;
     }
-    case K4X_GLAPI_ES11_COMMON_QUALCOMM:
-        return K4X_GLAPI_ES11_COMMON;
-    case K4X_GLAPI_ES20_QUALCOMM:
-        return K4X_GLAPI_ES20;
-    default:
-        return mode;
+    case K4X_GLAPI_ES11_COMMON_QUALCOMM: return K4X_GLAPI_ES11_COMMON;
+    case K4X_GLAPI_ES20_QUALCOMM: return K4X_GLAPI_ES20;
+    default: return mode;
     }
 }
 
@@ -205,26 +200,19 @@ bool k4xGLModeOffers(k4xGLAPIMode mode, k4xGLFunctionClass cls)
 {
     const int gl1 = cls & K4X_GL_CLASS_1X_MASK;
     switch (k4xGLEffectiveMode(mode)) {
-    case K4X_GLAPI_ES10_COMMON_LITE:
-        return gl1 == K4X_GL_CLASS_ALL_1X;
-    case K4X_GLAPI_ES11_COMMON_LITE:
-        return gl1 == K4X_GL_CLASS_ALL_1X || gl1 == K4X_GL_CLASS_1_1;
-    case K4X_GLAPI_ES10_COMMON:
-        return gl1 == K4X_GL_CLASS_ALL_1X || gl1 == K4X_GL_CLASS_COMMON_1X;
-    case K4X_GLAPI_ES11_COMMON:
-        return gl1 >= K4X_GL_CLASS_ALL_1X && gl1 <= K4X_GL_CLASS_1_1_COMMON;
-    case K4X_GLAPI_ES20:
-        return (cls & K4X_GL_CLASS_ES20) != 0;
-    default:
-        return false;
+    case K4X_GLAPI_ES10_COMMON_LITE: return gl1 == K4X_GL_CLASS_ALL_1X;
+    case K4X_GLAPI_ES11_COMMON_LITE: return gl1 == K4X_GL_CLASS_ALL_1X || gl1 == K4X_GL_CLASS_1_1;
+    case K4X_GLAPI_ES10_COMMON: return gl1 == K4X_GL_CLASS_ALL_1X || gl1 == K4X_GL_CLASS_COMMON_1X;
+    case K4X_GLAPI_ES11_COMMON: return gl1 >= K4X_GL_CLASS_ALL_1X && gl1 <= K4X_GL_CLASS_1_1_COMMON;
+    case K4X_GLAPI_ES20: return (cls & K4X_GL_CLASS_ES20) != 0;
+    default: return false;
     }
 }
 
 void k4xGLDefaultLibraryNames(k4xGLAPIMode mode, char names[3][K4X_GL_LIBRARY_NAME_SIZE])
 {
-    const char* folder = (mode == K4X_GLAPI_ES11_COMMON_QUALCOMM || mode == K4X_GLAPI_ES20_QUALCOMM)
-                             ? "qualcomm\\"
-                             : "";
+    const char* folder =
+        (mode == K4X_GLAPI_ES11_COMMON_QUALCOMM || mode == K4X_GLAPI_ES20_QUALCOMM) ? "qualcomm\\" : "";
     const bool es20 = IsES20(mode);
     snprintf(names[0], K4X_GL_LIBRARY_NAME_SIZE, "%s%s", folder, es20 ? "libGLESv2.dll" : "libgles_cm.dll");
     snprintf(names[1], K4X_GL_LIBRARY_NAME_SIZE, "%slibEGL.dll", folder);
@@ -260,7 +248,7 @@ bool k4xGLIsPresent(void)
 {
     if (k4xGLGetInt(0) != 0 && k4xGLGetInt(1) != 0)
         return true;
-    QZ_TRACE("LOADER", true, ("GL not present, resolving all GL symbols to unavailable"));
+    QZ_TRACE(LOADER, ("GL not present, resolving all GL symbols to unavailable"));
     return false;
 }
 
@@ -277,7 +265,7 @@ void* k4xGLGetNativeWindow(void)
     // The main window until the EGL wrapper gives the library a window of
     // its own.
     if (g_k4xGLGlobals.nativeWindow == NULL)
-        g_k4xGLGlobals.nativeWindow = g_k4xSurfaceGlobals.g_MainWindow;
+        g_k4xGLGlobals.nativeWindow = g_k4xSurfaceGlobals.mainWindow;
     return g_k4xGLGlobals.nativeWindow;
 }
 
@@ -308,8 +296,8 @@ int k4xGLLoad(void)
     // Traced after the bracket, which holds trace lines back.
     for (int i = 0; i < 3; ++i)
         if (cut & (1u << i))
-            QZ_TRACE("GL", true, ("%s is longer than %d characters: cut to %s", kOverrides[i],
-                                  K4X_GL_LIBRARY_NAME_SIZE - 1, s_loader.names[i]));
+            QZ_TRACE(GL, ("%s is longer than %d characters: cut to %s", kOverrides[i],
+                          K4X_GL_LIBRARY_NAME_SIZE - 1, s_loader.names[i]));
     return result;
 }
 

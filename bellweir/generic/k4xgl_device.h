@@ -25,7 +25,7 @@ typedef enum k4xGLAPIMode {
     K4X_GLAPI_ES10_COMMON = 3,
     K4X_GLAPI_ES11_COMMON = 4,
     K4X_GLAPI_ES20 = 5,
-    K4X_GLAPI_BY_GLESVERSION = 6, // [k4x] GLESVersion 2: as 5, else as 4
+    K4X_GLAPI_BY_GLESVERSION = 6,  // [k4x] GLESVersion 2: as 5, else as 4
     K4X_GLAPI_ES11_COMMON_QUALCOMM = 7,
     K4X_GLAPI_ES20_QUALCOMM = 8
 } k4xGLAPIMode;
@@ -33,13 +33,13 @@ typedef enum k4xGLAPIMode {
 // A function's availability class (the list's mask): bits 0-2 the
 // OpenGL ES 1.x class, bit 3 OpenGL ES 2.0.
 typedef u8 k4xGLFunctionClass;
-#define K4X_GL_CLASS_NONE        0
-#define K4X_GL_CLASS_ALL_1X      1 // every 1.x mode
-#define K4X_GL_CLASS_COMMON_1X   2 // the Common 1.x modes (floating point)
-#define K4X_GL_CLASS_1_1         3 // the 1.1 modes
-#define K4X_GL_CLASS_1_1_COMMON  4 // 1.1 Common only
-#define K4X_GL_CLASS_1X_MASK     7
-#define K4X_GL_CLASS_ES20        8
+#define K4X_GL_CLASS_NONE       0
+#define K4X_GL_CLASS_ALL_1X     1  // every 1.x mode
+#define K4X_GL_CLASS_COMMON_1X  2  // the Common 1.x modes (floating point)
+#define K4X_GL_CLASS_1_1        3  // the 1.1 modes
+#define K4X_GL_CLASS_1_1_COMMON 4  // 1.1 Common only
+#define K4X_GL_CLASS_1X_MASK    7
+#define K4X_GL_CLASS_ES20       8
 
 // Library names: 0 the GL library, 1 the EGL library, 2 the third library
 // (loaded too, never searched). Buffers of 32 bytes.
@@ -47,14 +47,14 @@ typedef u8 k4xGLFunctionClass;
 
 // The GL service's globals record (globals id 10, zeroed once per run).
 typedef struct k4xGLGlobals {
-    void* display;        // the EGL display in use
-    void* context;        // the last created context
-    u8    madeCurrent;    // a context was made current at least once
-    void* readBack;       // the read-back buffer
-    u8    offscreenMade;  // the off-screen framebuffer was set up
-    void* nativeWindow;   // the window the EGL library draws for
-    u8    swapTwice;
-    u8    eglInitialised;
+    void* display;       // the EGL display in use
+    void* context;       // the last created context
+    u8 madeCurrent;      // a context was made current at least once
+    void* readBack;      // the read-back buffer
+    u8 offscreenMade;    // the off-screen framebuffer was set up
+    void* nativeWindow;  // the window the EGL library draws for
+    u8 swapTwice;
+    u8 eglInitialised;
 } k4xGLGlobals;
 extern k4xGLGlobals g_k4xGLGlobals;
 

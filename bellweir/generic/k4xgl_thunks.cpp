@@ -25,13 +25,13 @@ void* g_k4xGLEntryCells[K4X_GL_FUNCTION_COUNT];
 // The entry thunks are the assembly halves'; the stubs are plain C
 // functions (the trampoline calls them as it calls a library function).
 #define K4X_GL_DECLARE(index, name, mask, slot, words, ret, params, args) \
-    void k4xGLEntry_##name(void);                                      \
+    void k4xGLEntry_##name(void);                                         \
     intptr_t k4xGLStub_##name(void);
 K4X_GL_FUNCTIONS(K4X_GL_DECLARE)
 #undef K4X_GL_DECLARE
 
-#define K4X_GL_THUNK_1(name) (void*)&k4xGLEntry_##name,
-#define K4X_GL_THUNK_0(name) NULL,
+#define K4X_GL_THUNK_1(name)                                            (void*)&k4xGLEntry_##name,
+#define K4X_GL_THUNK_0(name)                                            NULL,
 #define K4X_GL_THUNK(index, name, mask, slot, words, ret, params, args) K4X_GL_THUNK_##slot(name)
 void* const g_k4xGLEntryThunks[K4X_GL_FUNCTION_COUNT] = {K4X_GL_FUNCTIONS(K4X_GL_THUNK)};
 #undef K4X_GL_THUNK
@@ -59,7 +59,7 @@ void* g_k4xGLHeapThunkCell;
 alignas(16) u8 g_k4xGLStack[K4X_GL_STACK_SIZE];
 // The StackSwitch setting, read by the trampoline on every call.
 extern const u8* const g_k4xGLStackSwitchFlag;
-const u8* const g_k4xGLStackSwitchFlag = &g_k4xFibreGlobals.g_SSGlobs.stackSwitch;
+const u8* const g_k4xGLStackSwitchFlag = &g_k4xFibreGlobals.ssGlobs.stackSwitch;
 
 int k4xGLFunctionIndex(const char* name)
 {

@@ -27,8 +27,7 @@ extern "C" {
 #endif
 
 // Every function's index in the list: K4X_GL_INDEX_glClear and so on.
-#define K4X_GL_INDEX_ENUM(index, name, mask, slot, words, ret, params, args) \
-    K4X_GL_INDEX_##name = index,
+#define K4X_GL_INDEX_ENUM(index, name, mask, slot, words, ret, params, args) K4X_GL_INDEX_##name = index,
 enum k4xGLFunctionIndex { K4X_GL_FUNCTIONS(K4X_GL_INDEX_ENUM) };
 #undef K4X_GL_INDEX_ENUM
 

@@ -8,6 +8,7 @@
 
 #include "k4x/k4x_types.h"
 #include "qzassert.h"
+#include "qztrace.h"
 #include "qzstdlib.h"
 
 #include <stdint.h>
@@ -18,7 +19,7 @@ struct k4xHandleAllocator {
 
     u8 inUse[N];
     T items[N];
-    s32 counter; // where the next search begins
+    s32 counter;  // where the next search begins
 
     // A zeroed item now in use, or null when every slot is taken.
     T* Alloc()
@@ -30,11 +31,11 @@ struct k4xHandleAllocator {
                 inUse[idx] = 1;
                 counter = (s32)((u32)counter + 1u);
                 QzBzero(&items[idx], sizeof(T));
-                QzBaseTrace("DEVICE_VERBOSE", 0, "Allocated handle: %p idx=%d", (void*)&items[idx], idx);
+                QZ_BASE_TRACE(DEVICE_VERBOSE, "Allocated handle: %p idx=%d", (void*)&items[idx], idx);
                 return &items[idx];
             }
         }
-        QzBaseTrace("DEVICE", 1, "ran out of handles");
+        QZ_BASE_TRACE(DEVICE, "ran out of handles");
         return nullptr;
     }
 
@@ -49,7 +50,7 @@ struct k4xHandleAllocator {
             return;
         }
         const int idx = IndexOf(p);
-        QzBaseTrace("DEVICE_VERBOSE", 0, "Free handle: %p idx=%d", (void*)p, idx);
+        QZ_BASE_TRACE(DEVICE_VERBOSE, "Free handle: %p idx=%d", (void*)p, idx);
         inUse[idx] = 0;
         QzBzero(&items[idx], sizeof(T));
     }

@@ -112,10 +112,9 @@ u16 k4xInetNtohs(u16 v)
 // ("1.2.3", "0x7f.1") and the empty text are refused.
 k4xResult k4xInetAton(u32* address, const char* text)
 {
-    QZ_TRACE("SOCKET", true, ("k4xInetAton: '%s'", text != NULL ? text : "(null)"));
+    QZ_TRACE(SOCKET, ("k4xInetAton: '%s'", text != NULL ? text : "(null)"));
     if (address == NULL || text == NULL)
-        return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
-                             NULL);
+        return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     u8 b[4];
     const char* p = text;
     bool ok = true;
@@ -142,7 +141,7 @@ char* k4xInetNtoa(u32 address, char* buffer, u32 size)
     char dotted[16];
     Dotted(address, dotted);
     if (strlen(dotted) >= size) {
-        QZ_TRACE("SOCKET", true, ("k4xInetNtoa: buffer to short"));
+        QZ_TRACE(SOCKET, ("k4xInetNtoa: buffer to short"));
         return NULL;
     }
     memcpy(buffer, dotted, strlen(dotted) + 1);

@@ -111,12 +111,11 @@ k4xResult Complete(const char* kind, k4xInetAddress* out, u32 address)
         out->address = address;
         char text[128];
         k4xInetFormat(out, text);
-        QZ_TRACE("SOCKET", true, ("k4xInetLookup (%s): done DNS: '%s'", kind, text));
-        k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_LOOKUP, out, sizeof *out, NULL, NULL,
-                             true);
+        QZ_TRACE(SOCKET, ("k4xInetLookup (%s): done DNS: '%s'", kind, text));
+        k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_LOOKUP, out, sizeof *out, NULL, NULL, true);
         return 0;
     }
-    QZ_TRACE("SOCKET", true, ("k4xInetLookup (%s) failed on: '%s'", kind, g->lookup.name));
+    QZ_TRACE(SOCKET, ("k4xInetLookup (%s) failed on: '%s'", kind, g->lookup.name));
     k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_LOOKUP, NULL, 0, NULL, NULL, true);
     return 1;
 }
@@ -153,12 +152,11 @@ void k4xInetLookupForget(void)
 
 extern "C" {
 
-k4xResult k4xInetLookup(const char* name, k4xInetAddress* out, k4xInetLookupCallback callback,
-                        void* userData)
+k4xResult k4xInetLookup(const char* name, k4xInetAddress* out, k4xInetLookupCallback callback, void* userData)
 {
     if (k4xSocketServiceOff())
         return 1;
-    QZ_TRACE("SOCKET", true, ("k4xInetLookup: '%.127s'", name != NULL ? name : "(null)"));
+    QZ_TRACE(SOCKET, ("k4xInetLookup: '%.127s'", name != NULL ? name : "(null)"));
     if (name == NULL || out == NULL)
         return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     if (g->networkLoss)
@@ -185,8 +183,7 @@ k4xResult k4xInetLookup(const char* name, k4xInetAddress* out, k4xInetLookupCall
         }
         r = Complete("synchronous", out, address);
         if (r != 0)
-            k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_UNKNOWN_HOST, K4X_ERROR_PRIORITY_NORMAL,
-                          NULL);
+            k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_UNKNOWN_HOST, K4X_ERROR_PRIORITY_NORMAL, NULL);
     } else {
         g->lookup.out = out;
         u32 generation;
@@ -208,7 +205,7 @@ k4xResult k4xInetLookup(const char* name, k4xInetAddress* out, k4xInetLookupCall
             r = 1;
         }
     }
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xInetLookup -> %s", r == 0 ? "SUCCESS" : "FAILED"));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xInetLookup -> %s", r == 0 ? "SUCCESS" : "FAILED"));
     return r;
 }
 
@@ -217,7 +214,7 @@ void k4xInetLookupCancel(void)
     if (k4xSocketServiceOff())
         return;
     const bool registered = LookupRegistered();
-    QZ_TRACE("SOCKET", true, ("k4xInetLookupCancel: reg=%d", registered ? 1 : 0));
+    QZ_TRACE(SOCKET, ("k4xInetLookupCancel: reg=%d", registered ? 1 : 0));
     if (registered)
         k4xSocketUnRegister(K4X_SOCKET_NOTIFY_LOOKUP, NULL);
     k4xInetLookupForget();

@@ -20,19 +20,23 @@ typedef struct k4xKeyboardAbstractPair {
 } k4xKeyboardAbstractPair;
 
 typedef struct k4xKeyboardGlobals {
-    u32 g_ConfiguredMask;
-    u32 g_ValueMask;
-    u8  g_Current[K4X_KEYBOARD_KEYS];
-    u8  g_Snapshot[K4X_KEYBOARD_KEYS];
-    k4xKeyboardAbstractPair g_AbstractMap[K4X_KEYBOARD_ABSTRACT_MAP];
-    u16 g_Chars[K4X_KEYBOARD_CHAR_QUEUE];
-    u8  g_CharStart;
-    u8  g_CharCount;
-    u8  g_DpadRotate;
-    u8  g_CharInputEnabled;
+    u32 configuredMask;
+    u32 valueMask;
+    u8 current[K4X_KEYBOARD_KEYS];
+    u8 snapshot[K4X_KEYBOARD_KEYS];
+    k4xKeyboardAbstractPair abstractMap[K4X_KEYBOARD_ABSTRACT_MAP];
+    u16 chars[K4X_KEYBOARD_CHAR_QUEUE];
+    u8 charStart;
+    u8 charCount;
+    u8 dpadRotate;
+    u8 charInputEnabled;
 } k4xKeyboardGlobals;
 
 extern k4xKeyboardGlobals g_k4xKeyboardGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xKeyboardResetGlobals(void);
 
 // Service.
 k4xResult k4xKeyboardInit(void);
@@ -51,11 +55,11 @@ k4xKey k4xKeyboardParseKeyName(const char* name);
 k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate);
 
 // Platform half (k4xkeymap.cpp with the reader in the Windows half).
-k4xResult k4xKeyboardPlatformInit(void);
-void k4xKeyboardPlatformTerminate(void);
-s32 k4xKeyboardPlatformGetInt(s32 property);
-k4xResult k4xKeyboardPlatformSetInt(s32 property, s32 value);
-k4xResult k4xKeyboardPlatformGetDisplayName(char* dst, k4xKey key, u8 terminate);
+k4xResult k4xKeyboardInit_platform(void);
+void k4xKeyboardTerminate_platform(void);
+s32 k4xKeyboardGetInt_platform(s32 property);
+k4xResult k4xKeyboardSetInt_platform(s32 property, s32 value);
+k4xResult k4xKeyboardGetDisplayName_platform(char* dst, k4xKey key, u8 terminate);
 void k4xKeyboardPollInput(void);
 // The keyboard platform's input-enabled flag: off while a menu is open
 // (which also unacquires the device).

@@ -11,7 +11,10 @@
 
 namespace {
 
-k4xKeyboardGlobals* G() { return &g_k4xKeyboardGlobals; }
+k4xKeyboardGlobals* G()
+{
+    return &g_k4xKeyboardGlobals;
+}
 
 
 const char* const kDeviceHas[3] = {"KeyboardHasKeypad", "KeyboardHasAlpha", "KeyboardHasDirection"};
@@ -29,8 +32,8 @@ k4xResult k4xKeyboardUpdate(void)
     k4xDevicePumpMessages(0);
     k4xKeyboardGlobals* g = G();
     for (int k = 0; k < K4X_KEYBOARD_KEYS; ++k) {
-        g->g_Snapshot[k] = g->g_Current[k];
-        g->g_Current[k] &= (u8)~6;
+        g->snapshot[k] = g->current[k];
+        g->current[k] &= (u8)~6;
     }
     return 0;
 }
@@ -40,17 +43,17 @@ u32 k4xKeyboardGetState(k4xKey key)
     if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return 0;
     if (key < 0 || key >= K4X_KEYBOARD_KEYS) {
-        k4xErrorSetDetail("unknown key: %d", key);
-        k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+        k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                      "unknown key: %d", key);
         return 0;
     }
     k4xKeyboardGlobals* g = G();
     if (!k4xKeyboardIsAbstractKey(key))
-        return g->g_Snapshot[key];
+        return g->snapshot[key];
     u32 state = 0;
-    for (const k4xKeyboardAbstractPair& p : g->g_AbstractMap)
+    for (const k4xKeyboardAbstractPair& p : g->abstractMap)
         if (p.abstractKey == key && p.realKey >= 0 && p.realKey < K4X_KEYBOARD_KEYS)
-            state |= g->g_Snapshot[p.realKey];
+            state |= g->snapshot[p.realKey];
     return state;
 }
 
@@ -62,7 +65,10 @@ k4xKey k4xKeyboardAnyKey(void)
     return 0;
 }
 
-void k4xKeyboardClearState(void) { k4xKeyboardClear(0); }
+void k4xKeyboardClearState(void)
+{
+    k4xKeyboardClear(0);
+}
 
 s32 k4xKeyboardGetInt(s32 property)
 {
@@ -70,18 +76,15 @@ s32 k4xKeyboardGetInt(s32 property)
         return 0;
     const k4xKeyboardGlobals* g = G();
     switch (property) {
-    case K4X_KEYBOARD_CHAR_INPUT:
-        return g->g_CharInputEnabled ? 1 : 0;
+    case K4X_KEYBOARD_CHAR_INPUT: return g->charInputEnabled ? 1 : 0;
     case K4X_KEYBOARD_HAS_NUMPAD:
     case K4X_KEYBOARD_HAS_ALPHA:
     case K4X_KEYBOARD_HAS_DIRECTION:
-        if (g->g_ConfiguredMask & (1u << property))
-            return (g->g_ValueMask >> property) & 1;
+        if (g->configuredMask & (1u << property))
+            return (g->valueMask >> property) & 1;
         return k4xEmulatorConfigGetInt(kDeviceHas[property]);
-    case K4X_KEYBOARD_NUMPAD_ORIENTATION:
-        return k4xEmulatorConfigGetInt("KeyboardNumpadRotation");
-    default:
-        return k4xKeyboardPlatformGetInt(property);
+    case K4X_KEYBOARD_NUMPAD_ORIENTATION: return k4xEmulatorConfigGetInt("KeyboardNumpadRotation");
+    default: return k4xKeyboardGetInt_platform(property);
     }
 }
 
@@ -90,13 +93,12 @@ k4xResult k4xKeyboardSetInt(s32 property, s32 value)
     if (!k4xErrorServiceUp(K4X_DEVICE_INIT_KEYBOARD, K4X_DEVICE_KEYBOARD))
         return 1;
     if (property != K4X_KEYBOARD_CHAR_INPUT)
-        return k4xKeyboardPlatformSetInt(property, value);
+        return k4xKeyboardSetInt_platform(property, value);
     if (value != 0 && value != 1) {
-        k4xErrorSetDetail("Keyboard character input can only be set to on (1) or off (0)");
-        k4xErrorSet(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_KEYBOARD, K4X_KEYBOARD_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Keyboard character input can only be set to on (1) or off (0)");
     }
-    G()->g_CharInputEnabled = (u8)value;
+    G()->charInputEnabled = (u8)value;
     return 0;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 struct NamedKey {
     k4xKey code;
-    const char* name;        // NULL: the parser knows no name for it
+    const char* name;  // NULL: the parser knows no name for it
     const char* shortName;
     const char* displayName;
 };
@@ -81,10 +81,10 @@ const NamedKey kIrregular[] = {
 };
 
 // The parser's first step, in its order.
-const k4xKey kParseOrder[] = {1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 69,  70,  71,  72,  73,  74, 75,
+const k4xKey kParseOrder[] = {1,  2,  3,   4,  5,  6,  8,  9,  10, 11, 12, 69, 70, 71, 72,  73,  74,  75,
                               76, 77, 125, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 119, 126, 127, 128};
 
-const char* const kAbstractNames[] = {"AbsGameA", "AbsGameB", "AbsGameC", "AbsGameD", "AbsUp",  "AbsDown",
+const char* const kAbstractNames[] = {"AbsGameA", "AbsGameB", "AbsGameC", "AbsGameD", "AbsUp", "AbsDown",
                                       "AbsLeft",  "AbsRight", "AbsOk",    "AbsASK",   "AbsBSK"};
 
 const NamedKey* FindIrregular(k4xKey code)
@@ -132,7 +132,10 @@ const char* DisplayName(k4xKey key)
     return k ? k->displayName : "###";
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // "<prefix>1".."<prefix>max" and "<prefix>01".."<prefix>0max": 1..max, else 0.
 int NumberedName(const char* rest, int max)
@@ -151,19 +154,22 @@ extern "C" {
 
 const char* k4xKeyName(k4xKey key)
 {
-    QZ_TRACE("KEYBOARD_VERBOSE", false, ("k4xKeyName %i", key & 0xFF));
+    QZ_TRACE(KEYBOARD_VERBOSE, ("k4xKeyName %i", key & 0xFF));
     if (key < 0 || key >= K4X_KEYBOARD_KEYS)
         return "###";
     const NamedKey* k = FindIrregular(key);
     return k ? k->shortName : "###";
 }
 
-bool k4xKeyboardIsAbstractKey(k4xKey key) { return key >= 200 && key <= 210; }
+bool k4xKeyboardIsAbstractKey(k4xKey key)
+{
+    return key >= 200 && key <= 210;
+}
 
 const char* k4xKeyboardAbstractKeyName(k4xKey abstractKey)
 {
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, k4xKeyboardIsAbstractKey(abstractKey), "k4xKeyboardIsAbstractKey(abstractKey)", NULL,
-                 "not an abstract key: %d", abstractKey);
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, k4xKeyboardIsAbstractKey(abstractKey),
+                 "k4xKeyboardIsAbstractKey(abstractKey)", NULL, "not an abstract key: %d", abstractKey);
     if (!k4xKeyboardIsAbstractKey(abstractKey))
         return "###";
     return kAbstractNames[abstractKey - 200];
@@ -221,11 +227,11 @@ k4xKey k4xKeyboardParseKeyName(const char* name)
 k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate)
 {
     if (k4xKeyboardIsAbstractKey(key)) {
-        for (const k4xKeyboardAbstractPair& p : g_k4xKeyboardGlobals.g_AbstractMap)
+        for (const k4xKeyboardAbstractPair& p : g_k4xKeyboardGlobals.abstractMap)
             if (p.abstractKey == key)
                 return k4xKeyboardGetDisplayName(dst, p.realKey, terminate);
-        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL,
-                     "failed to find mapping for abstract key: %d", key);
+        QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "false", NULL, "failed to find mapping for abstract key: %d",
+                     key);
         return 1;
     }
     if (dst == NULL)
@@ -241,7 +247,7 @@ k4xResult k4xKeyboardGetDisplayNameGeneric(char* dst, k4xKey key, u8 terminate)
 k4xResult k4xKeyboardGetDisplayName(char* dst, k4xKey key, u8 terminate)
 {
     if (key >= 100 && key <= 124)
-        return k4xKeyboardPlatformGetDisplayName(dst, key, terminate);
+        return k4xKeyboardGetDisplayName_platform(dst, key, terminate);
     return k4xKeyboardGetDisplayNameGeneric(dst, key, terminate);
 }
 

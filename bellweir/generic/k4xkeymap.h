@@ -29,7 +29,7 @@ const k4xKey* k4xKeyboardMapScanCode(u32 scanCode, u32* count);
 u32 k4xKeyboardRemapUK(u32 scanCode);
 
 // The scan-code reader: 0 one event read, 1 none. Tests replace it;
-// NULL restores the platform's (k4xKeyboardReadScanCode).
+// NULL restores the platform's (k4xKeyboardReadScanCode_platform).
 typedef k4xResult (*k4xKeyboardScanCodeReader)(u32* scanCode, u8* pressed);
 k4xKeyboardScanCodeReader k4xKeyboardSetScanCodeReader(k4xKeyboardScanCodeReader reader);
 
@@ -45,13 +45,13 @@ bool k4xKeyboardPollTakeDrain(void);
 bool k4xKeyboardPollPass(u32 scanCode, u8 pressed);
 
 // Windows half (k4xkeyboard_platform.cpp).
-k4xResult k4xKeyboardReadScanCode(u32* scanCode, u8* pressed);
+k4xResult k4xKeyboardReadScanCode_platform(u32* scanCode, u8* pressed);
 // Creates DirectInput and the keyboard device bound to the window (NULL:
 // the main window's top-level ancestor); 0, or 1 with the device absent.
-k4xResult k4xKeyboardDirectInputCreate(void* window);
-void k4xKeyboardDirectInputRelease(void);
-void k4xKeyboardDirectInputUnacquire(void);
-bool k4xKeyboardDirectInputPresent(void);
+k4xResult k4xKeyboardDirectInputCreate_platform(void* window);
+void k4xKeyboardDirectInputRelease_platform(void);
+void k4xKeyboardDirectInputUnacquire_platform(void);
+bool k4xKeyboardDirectInputPresent_platform(void);
 // Binds the keyboard to another window (NULL: the main window's), when it
 // exists; 0 or the creation result.
 k4xResult k4xKeyboardSetInputWindow(void* window);

@@ -17,7 +17,7 @@ k4xKeyboardScanCodeReader g_Reader;
 
 k4xResult Read(u32* scanCode, u8* pressed)
 {
-    return (g_Reader ? g_Reader : k4xKeyboardReadScanCode)(scanCode, pressed);
+    return (g_Reader ? g_Reader : k4xKeyboardReadScanCode_platform)(scanCode, pressed);
 }
 
 }  // namespace

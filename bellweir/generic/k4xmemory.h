@@ -18,55 +18,59 @@ extern "C" {
 
 struct QzMemManagerDL;
 
-#define K4X_LOADER_HEAP_SIZE      30000
-#define K4X_MEMORY_NUM_GUARDED    18
-#define K4X_MEMORY_PAGE_SIZE      4096u
+#define K4X_LOADER_HEAP_SIZE   30000
+#define K4X_MEMORY_NUM_GUARDED 18
+#define K4X_MEMORY_PAGE_SIZE   4096u
 
 typedef struct k4xHeap {
-    s32                    size;   // bytes of heap memory
-    k4xMemoryFlags         flags;
+    s32 size;  // bytes of heap memory
+    k4xMemoryFlags flags;
     struct QzMemManagerDL* dl;     // a region heap, or null
     k4xMemoryManagerStack* stack;  // a stack heap, or null
-    void*                  block;  // the guarded host block holding it
+    void* block;                   // the guarded host block holding it
 } k4xHeap;
 
 typedef struct k4xGuardedRegion {
     void* base;  // allocation base; null = free entry
-    u32   size;  // bytes including both guard pages
+    u32 size;    // bytes including both guard pages
     char* name;
 } k4xGuardedRegion;
 
 typedef struct k4xMemoryGlobals {
-    struct QzMemManagerDL* g_LoaderHeap;
-    void*                  loaderLock;
-    k4xHeap                heaps[K4X_MEMORY_NUM_HEAPS];
-    s32                    currentHeap;
-    s32                    noMsgOnFail;       // MemNoMsgOnFail
-    k4xMemoryUserMemMgr    userMemMgr;
-    s32                    heapTotal;         // sizes of all heaps created
-    u8                     outOfMemory;       // a host allocation failed
-    k4xGuardedRegion       guarded[K4X_MEMORY_NUM_GUARDED];
+    struct QzMemManagerDL* loaderHeap;
+    void* loaderLock;
+    k4xHeap heaps[K4X_MEMORY_NUM_HEAPS];
+    s32 currentHeap;
+    s32 noMsgOnFail;  // MemNoMsgOnFail
+    k4xMemoryUserMemMgr userMemMgr;
+    s32 heapTotal;   // sizes of all heaps created
+    u8 outOfMemory;  // a host allocation failed
+    k4xGuardedRegion guarded[K4X_MEMORY_NUM_GUARDED];
 } k4xMemoryGlobals;
 
 extern k4xMemoryGlobals g_k4xMemoryGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xMemoryResetGlobals(void);
+
 // The loader heap, from the first step of start-up to the last.
 k4xResult k4xMemoryBootstrap(void);
-void      k4xMemoryShutdown(void);
-void*     k4xMallocLoader(s32 size);   // zeroed
-void      k4xFreeLoader(void* p);
+void k4xMemoryShutdown(void);
+void* k4xMallocLoader(s32 size);  // zeroed
+void k4xFreeLoader(void* p);
 
 // The MEMORY service.
 k4xResult k4xMemoryInit(void);
-void      k4xMemoryTerminate(void);
+void k4xMemoryTerminate(void);
 
 // The host C heap. A failure sets the out-of-memory flag.
 void* k4xMallocOS(u32 size, bool msgOnFail);
 void* k4xReallocOS(void* p, u32 size, bool msgOnFail);
-void  k4xFreeOS(void* p);
+void k4xFreeOS(void* p);
 // Read and cleared by the loader's pending out-of-memory message.
-bool  k4xMemoryGetOutOfMemoryFlag(void);
-void  k4xMemoryClearOutOfMemoryFlag(void);
+bool k4xMemoryGetOutOfMemoryFlag(void);
+void k4xMemoryClearOutOfMemoryFlag(void);
 
 // Fault injection for tests: while the hook answers true, the host
 // allocation functions (plain and guarded) fail as if the host were out of
@@ -77,9 +81,9 @@ bool k4xMemoryShouldFail(u32 size);
 
 // Guarded host blocks: the block ends right before a no-access page.
 void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuard);
-void  k4xFreeOSGuarded(void* block);
-void  k4xMemoryAddGuarded(void* base, u32 size, const char* name);
-void  k4xMemoryRemoveGuarded(void* base);
+void k4xFreeOSGuarded(void* block);
+void k4xMemoryAddGuarded(void* base, u32 size, const char* name);
+void k4xMemoryRemoveGuarded(void* base);
 const k4xGuardedRegion* k4xMemoryFindGuarded(const void* address);
 // Modes: 1 read-only, 3 read-write, 5 read-execute, 7 all; others no access.
 k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode);
@@ -93,15 +97,15 @@ void k4xMemoryTrackAlloc(void* p, s32 size, s32 heapId);
 void k4xMemoryTrackRealloc(void* oldP, void* newP, s32 size);
 void k4xMemoryTrackFree(void* p);
 // k4xMemoryTrackFree that tells whether p was a live tracked block.
-int  k4xMemoryTrackFreeFound(void* p);
+int k4xMemoryTrackFreeFound(void* p);
 // Drops every entry of a heap whose memory is gone (destroyed with live
 // blocks), so that a stale pointer into it is refused, not freed.
 void k4xMemoryTrackForgetHeap(s32 heapId);
 // False once a block went untracked (table full) since the last init.
-int  k4xMemoryTrackComplete(void);
+int k4xMemoryTrackComplete(void);
 // Whether p is a live tracked block; -1 when the table overflowed since
 // the last init, so that liveness cannot be told.
-int  k4xMemoryTrackIsLive(const void* p);
+int k4xMemoryTrackIsLive(const void* p);
 // Fills fresh heap memory with the init poison when poisoning is on.
 void k4xMemoryPoisonInit(void* p, u32 size);
 // Refreshes the heap metrics after a change of heap id's allocation.

@@ -18,23 +18,23 @@ const int TABLE_SIZE = 20000;
 
 struct TrackedBlock {
     void* pointer;
-    s32   size;
-    u8    heapId;
+    s32 size;
+    u8 heapId;
 };
 
 // Lookup of live blocks: an open-addressed hash from pointer to entry
 // number beside the table, so that a free costs the same wherever its
 // block lies in the table.
-const u32 HASH_SIZE = 32768;   // a power of two above TABLE_SIZE
+const u32 HASH_SIZE = 32768;  // a power of two above TABLE_SIZE
 
 struct DebugTable {
     TrackedBlock entries[TABLE_SIZE];
-    s32          index[TABLE_SIZE];  // first count: in use, the rest free
-    s32          position[TABLE_SIZE];  // of each entry in index
-    s32          hash[HASH_SIZE];    // entry number + 1; 0 empty
-    s32          count;
-    u8           overflowed;         // a block went untracked since init
-    u8           warned;
+    s32 index[TABLE_SIZE];     // first count: in use, the rest free
+    s32 position[TABLE_SIZE];  // of each entry in index
+    s32 hash[HASH_SIZE];       // entry number + 1; 0 empty
+    s32 count;
+    u8 overflowed;  // a block went untracked since init
+    u8 warned;
 };
 
 DebugTable g_table;
@@ -95,10 +95,10 @@ void RemoveEntry(s32 slot, int cell)
 }
 
 struct PoisonSettings {
-    u8  on;
-    u8  allocByte;
-    u8  freeByte;
-    u8  initByte;
+    u8 on;
+    u8 allocByte;
+    u8 freeByte;
+    u8 initByte;
     s32 maxAllocationWarning;
 };
 
@@ -126,8 +126,8 @@ int Find(const void* p)
     return cell < 0 ? -1 : g_table.position[g_table.hash[cell] - 1];
 }
 
-const char* const HEAP_FLAG_NAMES[] = {
-    "K4X_MEMORY_NO_MSG_ON_FAIL", "K4X_MEMORY_USE_STACK_ALLOCATOR", "K4X_MEMORY_INACTIVE"};
+const char* const HEAP_FLAG_NAMES[] = {"K4X_MEMORY_NO_MSG_ON_FAIL", "K4X_MEMORY_USE_STACK_ALLOCATOR",
+                                       "K4X_MEMORY_INACTIVE"};
 
 }  // namespace
 
@@ -174,11 +174,13 @@ void k4xMemoryTrackAlloc(void* p, s32 size, s32 heapId)
         if (g_poison.maxAllocationWarning == 0) {
             if (!g_table.warned) {
                 g_table.warned = 1;
-                QZ_TRACE("MEMORY", true, ("Memory debug manager max number of blocks reached. Memory metrics & posioning may not function correctly"));
+                QZ_TRACE(MEMORY, ("Memory debug manager max number of blocks reached. Memory metrics & "
+                                  "posioning may not function correctly"));
             }
         } else {
             QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
-                         "Memory debug manager max number of blocks reached. Memory metrics & posioning may not function correctly");
+                         "Memory debug manager max number of blocks reached. Memory metrics & posioning may "
+                         "not function correctly");
         }
         return;
     }

@@ -13,9 +13,15 @@ namespace {
 
 const u32 PAGE = K4X_MEMORY_PAGE_SIZE;
 
-k4xMemoryGlobals* G() { return &g_k4xMemoryGlobals; }
+k4xMemoryGlobals* G()
+{
+    return &g_k4xMemoryGlobals;
+}
 
-inline u32 RoundUpPage(u32 n) { return (n + PAGE - 1) & ~(PAGE - 1); }
+inline u32 RoundUpPage(u32 n)
+{
+    return (n + PAGE - 1) & ~(PAGE - 1);
+}
 
 void* GuardedFailure(u32 n, bool msgOnFail)
 {
@@ -23,7 +29,7 @@ void* GuardedFailure(u32 n, bool msgOnFail)
         QzErrorShow("Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n);
         k4xMemoryDebugBreak();
     } else {
-        QZ_TRACE("MEMORY", true, ("Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n));
+        QZ_TRACE(MEMORY, ("Out of memory in k4xMallocOSGuarded allocating %d bytes", (s32)n));
     }
     G()->outOfMemory = 1;
     return NULL;
@@ -35,8 +41,8 @@ extern "C" {
 
 void k4xMemoryDebugBreak(void)
 {
-    if (k4xMemoryPlatformDebuggerPresent())
-        k4xMemoryPlatformBreak();
+    if (k4xMemoryDebuggerPresent_platform())
+        k4xMemoryBreak_platform();
 }
 
 void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuard)
@@ -46,13 +52,14 @@ void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuar
         return GuardedFailure(n, msgOnFail);
     u32 data = RoundUpPage(n);
     u32 total = data + 2 * PAGE;
-    u8* base = static_cast<u8*>(k4xMemoryPlatformCommit(total));
+    u8* base = static_cast<u8*>(k4xMemoryCommit_platform(total));
     if (base == NULL)
         return GuardedFailure(n, msgOnFail);
-    bool ok = k4xMemoryPlatformProtect(base, PAGE, stackGuard ? K4X_PAGE_GUARD_READWRITE : K4X_PAGE_NOACCESS)
-           && k4xMemoryPlatformProtect(base + PAGE + data, PAGE, K4X_PAGE_NOACCESS);
+    bool ok =
+        k4xMemoryProtect_platform(base, PAGE, stackGuard ? K4X_PAGE_GUARD_READWRITE : K4X_PAGE_NOACCESS) &&
+        k4xMemoryProtect_platform(base + PAGE + data, PAGE, K4X_PAGE_NOACCESS);
     if (!ok) {
-        k4xMemoryPlatformRelease(base);
+        k4xMemoryRelease_platform(base);
         return GuardedFailure(n, msgOnFail);
     }
     k4xMemoryAddGuarded(base, total, name);
@@ -63,10 +70,10 @@ void k4xFreeOSGuarded(void* block)
 {
     if (block == NULL)
         return;
-    uintptr_t page = k4xMemoryPlatformPageSize();
+    uintptr_t page = k4xMemoryPageSize_platform();
     uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
     void* base = reinterpret_cast<void*>(start - page);
-    k4xMemoryPlatformRelease(base);
+    k4xMemoryRelease_platform(base);
     k4xMemoryRemoveGuarded(base);
 }
 
@@ -86,8 +93,8 @@ void k4xMemoryAddGuarded(void* base, u32 size, const char* name)
         r->base = base;
         r->name = copy;
         r->size = size;
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryAddGuarded %s %p [%d] pos=%d",
-                     copy != NULL ? copy : "", base, (s32)size, i));
+        QZ_TRACE(MEMORY_VERBOSE,
+                 ("k4xMemoryAddGuarded %s %p [%d] pos=%d", copy != NULL ? copy : "", base, (s32)size, i));
         return;
     }
     QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "allocated too many guarded regions");
@@ -100,8 +107,8 @@ void k4xMemoryRemoveGuarded(void* base)
         if (r->base != base || base == NULL)
             continue;
         r->base = NULL;
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryRemoveGuarded %s %p [%d]",
-                     r->name != NULL ? r->name : "", base, (s32)r->size));
+        QZ_TRACE(MEMORY_VERBOSE,
+                 ("k4xMemoryRemoveGuarded %s %p [%d]", r->name != NULL ? r->name : "", base, (s32)r->size));
         k4xFreeOS(r->name);
         r->name = NULL;
         r->size = 0;
@@ -130,7 +137,7 @@ k4xResult k4xMemoryGuardPage(void* page)
 {
     if (page == NULL || ((uintptr_t)page % PAGE) != 0)
         return 1;
-    return k4xMemoryPlatformProtect(page, PAGE, K4X_PAGE_GUARD_READWRITE) ? 0 : 1;
+    return k4xMemoryProtect_platform(page, PAGE, K4X_PAGE_GUARD_READWRITE) ? 0 : 1;
 }
 
 k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode)
@@ -139,18 +146,18 @@ k4xResult k4xMemoryProtect(void* address, s32 size, s32 mode)
         return 1;
     QZ_ASSERT_AS("K4X", 0, (size % 4096) == 0, "(size % 4096) == 0", NULL, NULL);
     QZ_ASSERT_AS("K4X", 0, ((intptr_t)address % 4096) == 0, "((intptr_t)address % 4096) == 0", NULL, NULL);
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemoryProtect: flags=%s%s%s addr=%p size=%d pages=%d",
-                 (mode & 1) ? "r" : "-", (mode & 2) ? "w" : "-", (mode & 4) ? "x" : "-", address,
-                 size, size / 4096));
+    QZ_TRACE(MEMORY_VERBOSE,
+             ("k4xMemoryProtect: flags=%s%s%s addr=%p size=%d pages=%d", (mode & 1) ? "r" : "-",
+              (mode & 2) ? "w" : "-", (mode & 4) ? "x" : "-", address, size, size / 4096));
     k4xPageAccess access;
     switch (mode) {
-    case 1:  access = K4X_PAGE_READONLY; break;
-    case 3:  access = K4X_PAGE_READWRITE; break;
-    case 5:  access = K4X_PAGE_READEXECUTE; break;
-    case 7:  access = K4X_PAGE_READWRITEEXECUTE; break;
+    case 1: access = K4X_PAGE_READONLY; break;
+    case 3: access = K4X_PAGE_READWRITE; break;
+    case 5: access = K4X_PAGE_READEXECUTE; break;
+    case 7: access = K4X_PAGE_READWRITEEXECUTE; break;
     default: access = K4X_PAGE_NOACCESS; break;
     }
-    k4xMemoryPlatformProtect(address, (u32)size, access);
+    k4xMemoryProtect_platform(address, (u32)size, access);
     return 0;
 }
 

@@ -20,11 +20,23 @@ const s32 DEFAULT_HEAP0_SIZE = 0x300000;
 const s32 DEFAULT_HEAP7_SIZE = 5120;
 const u32 HOST_CHECK_SIZE = 70000;
 
-k4xMemoryGlobals* G() { return &g_k4xMemoryGlobals; }
+k4xMemoryGlobals* G()
+{
+    return &g_k4xMemoryGlobals;
+}
 
-inline bool ValidId(s32 id) { return id >= 0 && id < K4X_MEMORY_NUM_HEAPS; }
-inline bool HasAllocator(const k4xHeap* h) { return h->dl != NULL || h->stack != NULL; }
-inline bool NoMsg(const k4xHeap* h) { return (h->flags & K4X_MEMORY_NO_MSG_ON_FAIL) != 0; }
+inline bool ValidId(s32 id)
+{
+    return id >= 0 && id < K4X_MEMORY_NUM_HEAPS;
+}
+inline bool HasAllocator(const k4xHeap* h)
+{
+    return h->dl != NULL || h->stack != NULL;
+}
+inline bool NoMsg(const k4xHeap* h)
+{
+    return (h->flags & K4X_MEMORY_NO_MSG_ON_FAIL) != 0;
+}
 
 // The default manager: entry thunks of the Base functions, so that an
 // application calling through it enters the runtime like any API call.
@@ -40,23 +52,11 @@ k4xMemoryUserMemMgr DefaultManager()
     return m;
 }
 
-void InvalidId(s32 id)
-{
-    k4xErrorSetDetail("Invalid heapID %d", id);
-    k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-}
-
-void NotInitialised(s32 id)
-{
-    k4xErrorSetDetail("heap %d not initialised", id);
-    k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR);
-}
-
 // The box and, after it, the break into an attached debugger.
-#define K4XMEM_BOX(...)                  \
-    do {                                 \
-        QzErrorShow(__VA_ARGS__);        \
-        k4xMemoryDebugBreak();           \
+#define K4XMEM_BOX(...)           \
+    do {                          \
+        QzErrorShow(__VA_ARGS__); \
+        k4xMemoryDebugBreak();    \
     } while (0)
 
 // Heap that owns p: -1 when none.
@@ -105,9 +105,8 @@ k4xResult CreateHeap(s32 id, bool messageBox)
 {
     k4xHeap* h = &G()->heaps[id];
     if (HasAllocator(h)) {
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_NORMAL,
+                             NULL);
     }
     if (h->flags & K4X_MEMORY_OS_DIRECT) {
         h->flags &= ~K4X_MEMORY_INACTIVE;
@@ -124,10 +123,9 @@ k4xResult CreateHeap(s32 id, bool messageBox)
         if (messageBox)
             K4XMEM_BOX("Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id, h->size,
                        k4xDeviceGetInt(6));
-        k4xErrorSetDetail("Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id, h->size,
-                          k4xDeviceGetInt(6));
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id,
+                             h->size, k4xDeviceGetInt(6));
     }
     memset(block, 0, total);
     // The guarded block ends at its guard page, so its start is only
@@ -145,7 +143,7 @@ k4xResult CreateHeap(s32 id, bool messageBox)
         QzMemManagerDLCreate(h->dl, memory, (u32)h->size & ~7u, false);
     }
     HeapMetricsCreated(id);
-    QZ_TRACE("MEMORY_VERBOSE", false, ("created heap %p %p size=%d", record, memory, h->size));
+    QZ_TRACE(MEMORY_VERBOSE, ("created heap %p %p size=%d", record, memory, h->size));
     h->flags &= ~K4X_MEMORY_INACTIVE;
     return 0;
 }
@@ -207,24 +205,24 @@ void MallocFailed(s32 id, s32 size)
     const k4xHeap* h = &G()->heaps[id];
     s32 free = k4xMemoryHeapFree(id);
     s32 lfb = k4xMemoryHeapLargestFree(id);
-    k4xErrorSetDetail("heap %d failed to allocate %d bytes (%d free, %d LFB)", id, size, free, lfb);
-    k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR);
+    k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR,
+                  "heap %d failed to allocate %d bytes (%d free, %d LFB)", id, size, free, lfb);
     if (!NoMsg(h)) {
         char setting[16];
         if (id == 0)
             snprintf(setting, sizeof setting, "MemSize");
         else
             snprintf(setting, sizeof setting, "MemSize%d", (int)id);
-        K4XMEM_BOX("Heap %d out of memory. Allocating %d bytes but only %d available (%d LFB). \n"
-                   "Increase vfg setting [k4x] %s (current value is %d).",
-                   id, size, free, lfb, setting, h->size);
+        K4XMEM_BOX(
+            "Heap %d out of memory. Allocating %d bytes but only %d available (%d LFB). \n"
+            "Increase vfg setting [k4x] %s (current value is %d).",
+            id, size, free, lfb, setting, h->size);
     }
 }
 
 void InvalidRealloc(void* p)
 {
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_PTR, K4X_ERROR_PRIORITY_MAJOR);
+    k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_PTR, K4X_ERROR_PRIORITY_MAJOR, NULL);
     if (!G()->noMsgOnFail)
         K4XMEM_BOX("Invalid pointer %p passed to k4xReallocBase", p);
 }
@@ -280,7 +278,7 @@ k4xResult k4xMemoryInit(void)
     // Heaps left by a failed init are released before the table is zeroed.
     ReleaseHeaps();
     memset(G()->heaps, 0, sizeof G()->heaps);
-    QZ_TRACE("MEMORY", true, ("Loader heap size=%d", K4X_LOADER_HEAP_SIZE));
+    QZ_TRACE(MEMORY, ("Loader heap size=%d", K4X_LOADER_HEAP_SIZE));
     G()->noMsgOnFail = k4xConfigGetK4XBool("MemNoMsgOnFail", false);
     // Before the heaps are created, so that their memory gets the init
     // poison too.
@@ -288,7 +286,7 @@ k4xResult k4xMemoryInit(void)
 
     for (s32 i = 0; i < K4X_MEMORY_NUM_HEAPS; ++i) {
         k4xHeap* h = &G()->heaps[i];
-        QZ_TRACE("MEMORY_VERBOSE", false, ("inialising heap %d", i));
+        QZ_TRACE(MEMORY_VERBOSE, ("inialising heap %d", i));
         char setting[32];
         snprintf(setting, sizeof setting, "MemSize%d", (int)i);
         int value = 0;
@@ -301,8 +299,9 @@ k4xResult k4xMemoryInit(void)
         if (i == 7 && size <= 0) {
             size = DEFAULT_HEAP7_SIZE;
         } else if (i == 0 && size <= 0) {
-            QZ_TRACE("MEMORY", true, ("using default size (%d) for heap0 (set MemSize in your game.vfg to override this)",
-                         DEFAULT_HEAP0_SIZE));
+            QZ_TRACE(MEMORY,
+                     ("using default size (%d) for heap0 (set MemSize in your game.vfg to override this)",
+                      DEFAULT_HEAP0_SIZE));
             size = DEFAULT_HEAP0_SIZE;
         }
         h->size = size > 0 ? (s32)size : 0;
@@ -316,8 +315,7 @@ k4xResult k4xMemoryInit(void)
 
         if (h->size > 0) {
             bool inactive = (h->flags & K4X_MEMORY_INACTIVE) != 0;
-            QZ_TRACE("MEMORY", true, ("Initialised heap %d size=%d%s", i, h->size,
-                         inactive ? " (inactive)" : ""));
+            QZ_TRACE(MEMORY, ("Initialised heap %d size=%d%s", i, h->size, inactive ? " (inactive)" : ""));
             if (!inactive && CreateHeap(i, false) != 0) {
                 ReleaseHeaps();
                 return 1;
@@ -325,7 +323,7 @@ k4xResult k4xMemoryInit(void)
         }
     }
 
-    QZ_TRACE("MEMORY_VERBOSE", false, ("Done heap initialisation"));
+    QZ_TRACE(MEMORY_VERBOSE, ("Done heap initialisation"));
     void* probe = k4xMallocOS(HOST_CHECK_SIZE, false);
     if (probe == NULL) {
         ReleaseHeaps();
@@ -347,8 +345,8 @@ void k4xMemoryTerminate(void)
 k4xResult k4xMemoryHeapCreate(s32 id)
 {
     if (!ValidId(id)) {
-        InvalidId(id);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Invalid heapID %d", id);
     }
     return CreateHeap(id, !NoMsg(&G()->heaps[id]));
 }
@@ -356,17 +354,17 @@ k4xResult k4xMemoryHeapCreate(s32 id)
 k4xResult k4xMemoryHeapDestroy(s32 id, bool checkEmpty)
 {
     if (!ValidId(id)) {
-        InvalidId(id);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Invalid heapID %d", id);
     }
     k4xHeap* h = &G()->heaps[id];
     if (!HasAllocator(h)) {
-        NotInitialised(id);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                             "heap %d not initialised", id);
     }
     bool empty;
     if (h->stack != NULL) {
-        empty = h->stack->m_HeapPtr == h->stack->base;
+        empty = h->stack->heapPtr == h->stack->base;
     } else {
         QzMemManagerDLStats st;
         QzMemManagerDLInfo(h->dl, &st);
@@ -376,9 +374,8 @@ k4xResult k4xMemoryHeapDestroy(s32 id, bool checkEmpty)
         s32 used = h->size - k4xMemoryHeapFree(id);
         if (!NoMsg(h))
             K4XMEM_BOX("Attempt to destroy non-empty heap %d (%d bytes used)", id, used);
-        k4xErrorSetDetail("Attempt to destroy non-empty heap %d (%d bytes used)", id, used);
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                             "Attempt to destroy non-empty heap %d (%d bytes used)", id, used);
     }
     k4xMemoryTrackForgetHeap(id);
     k4xFreeOSGuarded(h->block);
@@ -393,16 +390,18 @@ k4xResult k4xMemoryHeapDestroy(s32 id, bool checkEmpty)
 void* k4xMemoryHeapAddress(s32 id)
 {
     if (!ValidId(id)) {
-        InvalidId(id);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR, "Invalid heapID %d",
+                      id);
         return NULL;
     }
     const k4xHeap* h = &G()->heaps[id];
     if (!HasAllocator(h)) {
-        NotInitialised(id);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                      "heap %d not initialised", id);
         return NULL;
     }
     void* address = h->dl != NULL ? static_cast<void*>(h->dl) : static_cast<void*>(h->stack);
-    QZ_TRACE("MEMORY", true, ("HeapAddress = %p", address));
+    QZ_TRACE(MEMORY, ("HeapAddress = %p", address));
     return address;
 }
 
@@ -418,8 +417,8 @@ void* k4xMallocBase(s32 size)
     } else if (h->stack != NULL) {
         p = k4xMemoryStackAlloc(h->stack, size);
     } else {
-        k4xErrorSetDetail("k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                      "k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
         if (!NoMsg(h))
             K4XMEM_BOX("k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
         return NULL;
@@ -429,14 +428,14 @@ void* k4xMallocBase(s32 size)
         return NULL;
     }
     k4xMemoryTrackAlloc(p, size, id);
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMallocBase %d [heap=%d] %p", size, id, p));
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xMallocBase %d [heap=%d] %p", size, id, p));
     return p;
 }
 
 void* k4xReallocBase(void* p, s32 size)
 {
     if (p == NULL) {
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xReallocBase: NULL"));
+        QZ_TRACE(MEMORY_VERBOSE, ("k4xReallocBase: NULL"));
         return k4xMallocBase(size);
     }
     s32 owner = Owner(p);
@@ -463,15 +462,15 @@ void* k4xReallocBase(void* p, s32 size)
         const k4xHeap* h = &G()->heaps[failedHeap];
         s32 free = k4xMemoryHeapFree(failedHeap);
         s32 lfb = k4xMemoryHeapLargestFree(failedHeap);
-        k4xErrorSetDetail("k4x k4xReallocBase failed on heap %d allocating %d bytes (%d free, %d LFB)",
-                          failedHeap, size, free, lfb);
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_NO_MEM, K4X_ERROR_PRIORITY_MAJOR,
+                      "k4x k4xReallocBase failed on heap %d allocating %d bytes (%d free, %d LFB)",
+                      failedHeap, size, free, lfb);
         if (!NoMsg(h))
-            K4XMEM_BOX("k4x k4xReallocBase failed on heap %d allocating %d bytes (%d free, %d LFB)", failedHeap,
-                       size, free, lfb);
+            K4XMEM_BOX("k4x k4xReallocBase failed on heap %d allocating %d bytes (%d free, %d LFB)",
+                       failedHeap, size, free, lfb);
         return NULL;
     }
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xReallocBase: %p -> %p", p, r));
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xReallocBase: %p -> %p", p, r));
     k4xMemoryTrackRealloc(p, r, size);
     return r;
 }
@@ -480,14 +479,13 @@ void k4xFreeBase(void* p)
 {
     if (p == NULL)
         return;
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xFreeBase %p", p));
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xFreeBase %p", p));
     s32 owner = Owner(p);
     bool tracked = k4xMemoryTrackFreeFound(p) != 0;
     // Freeing what is not a live block (a double free, a pointer into a
     // block) would corrupt the heap: refused while the table is complete.
     if (!tracked && k4xMemoryTrackComplete()) {
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_PTR, K4X_ERROR_PRIORITY_MAJOR);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_PTR, K4X_ERROR_PRIORITY_MAJOR, NULL);
         K4XMEM_BOX("Invalid pointer %p passed to k4xFreeBase", p);
         return;
     }
@@ -511,15 +509,14 @@ s32 k4xMemoryGetInt(s32 property)
     s32 id = G()->currentHeap;
     const k4xHeap* h = &G()->heaps[id];
     switch (property) {
-    case K4X_MEMORY_HEAP:  return id;
-    case K4X_MEMORY_SIZE:  return h->size;
-    case K4X_MEMORY_FREE:  return k4xMemoryHeapFree(id);
-    case K4X_MEMORY_USED:  return h->size - k4xMemoryHeapFree(id);
-    case K4X_MEMORY_LFB:   return k4xMemoryHeapLargestFree(id);
+    case K4X_MEMORY_HEAP: return id;
+    case K4X_MEMORY_SIZE: return h->size;
+    case K4X_MEMORY_FREE: return k4xMemoryHeapFree(id);
+    case K4X_MEMORY_USED: return h->size - k4xMemoryHeapFree(id);
+    case K4X_MEMORY_LFB: return k4xMemoryHeapLargestFree(id);
     case K4X_MEMORY_FLAGS: return (s32)h->flags;
     default:
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return -1;
     }
 }
@@ -527,13 +524,11 @@ s32 k4xMemoryGetInt(s32 property)
 k4xResult k4xMemorySetInt(s32 property, s32 value)
 {
     if (property != K4X_MEMORY_HEAP) {
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
     if (!ValidId(value)) {
-        InvalidId(value);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "Invalid heapID %d", value);
     }
     G()->currentHeap = value;
     return 0;
@@ -542,16 +537,15 @@ k4xResult k4xMemorySetInt(s32 property, s32 value)
 k4xResult k4xMemorySetUserMemMgr(const k4xMemoryUserMemMgr* mgr)
 {
     if (mgr == NULL) {
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemorySetUserMemMgr NULL"));
+        QZ_TRACE(MEMORY_VERBOSE, ("k4xMemorySetUserMemMgr NULL"));
         G()->userMemMgr = DefaultManager();
         return 0;
     }
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc,
-                 (void*)mgr->realloc, (void*)mgr->free));
+    QZ_TRACE(MEMORY_VERBOSE,
+             ("k4xMemorySetUserMemMgr %p %p %p", (void*)mgr->malloc, (void*)mgr->realloc, (void*)mgr->free));
     if (mgr->malloc == NULL || mgr->realloc == NULL || mgr->free == NULL) {
-        k4xErrorSetDetail("NULL ptr argument");
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "NULL ptr argument");
     }
     G()->userMemMgr = *mgr;
     return 0;
@@ -560,9 +554,8 @@ k4xResult k4xMemorySetUserMemMgr(const k4xMemoryUserMemMgr* mgr)
 k4xResult k4xMemoryGetUserMemMgr(k4xMemoryUserMemMgr* mgr)
 {
     if (mgr == NULL) {
-        k4xErrorSetDetail("NULL ptr argument");
-        k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_PARAM, K4X_ERROR_PRIORITY_MAJOR,
+                             "NULL ptr argument");
     }
     *mgr = G()->userMemMgr;
     return 0;
@@ -572,13 +565,15 @@ static bool MemoryUp(void)
 {
     if (k4xDeviceIsInitialised(K4X_DEVICE_INIT_MEMORY))
         return true;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return false;
 }
 
 // The manager's functions run on the application's stack.
-static void* AsArg(intptr_t v) { return reinterpret_cast<void*>(v); }
+static void* AsArg(intptr_t v)
+{
+    return reinterpret_cast<void*>(v);
+}
 
 void* k4xMalloc(s32 size)
 {
@@ -589,7 +584,7 @@ void* k4xMalloc(s32 size)
                  "memory subsystem not initialised");
     if (fn == NULL)
         return NULL;
-    QZ_TRACE("MEMORY_VERBOSE", false, ("k4xMalloc %d [%p]", size, (void*)fn));
+    QZ_TRACE(MEMORY_VERBOSE, ("k4xMalloc %d [%p]", size, (void*)fn));
     return reinterpret_cast<void*>((uintptr_t)k4xStackSwitchCallOnGameStack(
         reinterpret_cast<void*>(fn), AsArg(size), NULL, NULL, NULL, NULL, NULL));
 }

@@ -12,11 +12,19 @@
 
 k4xMemoryGlobals g_k4xMemoryGlobals;
 
+void k4xMemoryResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_MEMORY, &g_k4xMemoryGlobals, sizeof g_k4xMemoryGlobals);
+}
+
 namespace {
 
 k4xMemoryFailHook g_failHook;
 
-k4xMemoryGlobals* G() { return &g_k4xMemoryGlobals; }
+k4xMemoryGlobals* G()
+{
+    return &g_k4xMemoryGlobals;
+}
 
 // Host block of the loader heap: the allocator record, then its region.
 const u32 LOADER_BLOCK_SIZE = (u32)sizeof(QzMemManagerDL) + K4X_LOADER_HEAP_SIZE;
@@ -27,7 +35,7 @@ void HostFailure(const char* fmt, u32 size, bool msgOnFail)
         QzErrorShow(fmt, (s32)size);
         k4xMemoryDebugBreak();
     } else {
-        QZ_TRACE("MEMORY", true, (fmt, (s32)size));
+        QZ_TRACE(MEMORY, (fmt, (s32)size));
     }
     G()->outOfMemory = 1;
 }
@@ -82,7 +90,7 @@ void k4xMemoryClearOutOfMemoryFlag(void)
 k4xResult k4xMemoryBootstrap(void)
 {
     k4xInitGlobals(K4X_GLOBALS_MEMORY, G(), sizeof *G());
-    if (G()->g_LoaderHeap != NULL)
+    if (G()->loaderHeap != NULL)
         return 0;
     void* block = k4xMallocOS(LOADER_BLOCK_SIZE, true);
     if (block == NULL)
@@ -90,22 +98,22 @@ k4xResult k4xMemoryBootstrap(void)
     QzMemManagerDL* heap = static_cast<QzMemManagerDL*>(block);
     // The record's size is a multiple of 8, so the region is 8-aligned.
     QzMemManagerDLCreate(heap, heap + 1, K4X_LOADER_HEAP_SIZE, false);
-    G()->g_LoaderHeap = heap;
+    G()->loaderHeap = heap;
     heap->mayGrow = 1;
     QzMemManagerDLSetNonContiguous(heap);
-    G()->loaderLock = k4xOSCreateLock();
+    G()->loaderLock = k4xOSCreateLock_platform();
     return 0;
 }
 
 void k4xMemoryShutdown(void)
 {
-    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    QzMemManagerDL* heap = G()->loaderHeap;
     if (heap != NULL) {
         QzMemManagerDLFreeHostBlocks(heap);
-        G()->g_LoaderHeap = NULL;
+        G()->loaderHeap = NULL;
         k4xFreeOS(heap);
         if (G()->loaderLock != NULL)
-            k4xOSDeleteLock(G()->loaderLock);
+            k4xOSDeleteLock_platform(G()->loaderLock);
         G()->loaderLock = NULL;
     }
     k4xTerminateGlobals(K4X_GLOBALS_MEMORY);
@@ -113,19 +121,19 @@ void k4xMemoryShutdown(void)
 
 void* k4xMallocLoader(s32 size)
 {
-    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    QzMemManagerDL* heap = G()->loaderHeap;
     QZ_ASSERT_AS("K4X", 0, heap != NULL, "((k4xMemoryGlobals*)&g_k4xMemoryGlobals)->g_LoaderHeap", NULL,
                  "k4xMallocLoader called before k4xMemoryBootstrap");
     if (heap == NULL)
         return NULL;
     if (G()->loaderLock != NULL)
-        k4xOSLock(G()->loaderLock);
+        k4xOSLock_platform(G()->loaderLock);
     void* p = size < 0 ? NULL : QzMemManagerDLMalloc(heap, (u32)size);
     if (G()->loaderLock != NULL)
-        k4xOSUnlock(G()->loaderLock);
+        k4xOSUnlock_platform(G()->loaderLock);
     if (p != NULL) {
         memset(p, 0, (size_t)size);
-        QZ_TRACE("LOADER_MEMORY", false, ("k4xMallocLoader %p [%d]", p, size));
+        QZ_TRACE(LOADER_MEMORY, ("k4xMallocLoader %p [%d]", p, size));
         return p;
     }
     QzErrorShow("Internal out of memory in k4x loader heap [alloc size = %d] [total=%d]", size,
@@ -136,19 +144,19 @@ void* k4xMallocLoader(s32 size)
 
 void k4xFreeLoader(void* p)
 {
-    QzMemManagerDL* heap = G()->g_LoaderHeap;
+    QzMemManagerDL* heap = G()->loaderHeap;
     if (p == NULL || heap == NULL)
         return;
-    QZ_TRACE("LOADER_MEMORY", false, ("k4xFreeLoader %p", p));
+    QZ_TRACE(LOADER_MEMORY, ("k4xFreeLoader %p", p));
     if (G()->loaderLock != NULL)
-        k4xOSLock(G()->loaderLock);
+        k4xOSLock_platform(G()->loaderLock);
     bool ours = QzMemManagerDLOwns(heap, p);
     if (ours)
         QzMemManagerDLFree(heap, p);
     if (G()->loaderLock != NULL)
-        k4xOSUnlock(G()->loaderLock);
+        k4xOSUnlock_platform(G()->loaderLock);
     if (!ours) {
-        QZ_TRACE("MEMORY_VERBOSE", false, ("k4xFreeLoader non loader block at %p, passing to OS", p));
+        QZ_TRACE(MEMORY_VERBOSE, ("k4xFreeLoader non loader block at %p, passing to OS", p));
         k4xFreeOS(p);
     }
 }

@@ -13,13 +13,23 @@ namespace {
 
 typedef k4xStackBlockHeader Header;
 
-inline Header* HeaderOf(void* p) { return static_cast<Header*>(p) - 1; }
-inline u32 BlockSize(const Header* h) { return (h->sizeAndFlags & K4X_STACK_BLOCK_SIZE_MASK) >> 1; }
+inline Header* HeaderOf(void* p)
+{
+    return static_cast<Header*>(p) - 1;
+}
+inline u32 BlockSize(const Header* h)
+{
+    return (h->sizeAndFlags & K4X_STACK_BLOCK_SIZE_MASK) >> 1;
+}
 inline void SetBlockSize(Header* h, u32 size)
 {
-    h->sizeAndFlags = (h->sizeAndFlags & ~K4X_STACK_BLOCK_SIZE_MASK) | ((size << 1) & K4X_STACK_BLOCK_SIZE_MASK);
+    h->sizeAndFlags =
+        (h->sizeAndFlags & ~K4X_STACK_BLOCK_SIZE_MASK) | ((size << 1) & K4X_STACK_BLOCK_SIZE_MASK);
 }
-inline u64 RoundUp(u64 n) { return (n + K4X_STACK_ALIGN - 1) & ~(u64)(K4X_STACK_ALIGN - 1); }
+inline u64 RoundUp(u64 n)
+{
+    return (n + K4X_STACK_ALIGN - 1) & ~(u64)(K4X_STACK_ALIGN - 1);
+}
 // Largest size the header can hold.
 const u32 MAX_BLOCK = K4X_STACK_BLOCK_SIZE_MASK >> 1;
 
@@ -37,8 +47,8 @@ void k4xMemoryStackInit(k4xMemoryManagerStack* s, void* base, u32 size)
 {
     s->base = static_cast<u8*>(base);
     s->size = size;
-    s->m_HeapPtr = s->base;
-    s->m_PrevBlockPtr = NULL;
+    s->heapPtr = s->base;
+    s->prevBlockPtr = NULL;
 }
 
 void* k4xMemoryStackAlloc(k4xMemoryManagerStack* s, s32 size)
@@ -46,19 +56,19 @@ void* k4xMemoryStackAlloc(k4xMemoryManagerStack* s, s32 size)
     if (size < 0 || (u32)size > MAX_BLOCK)
         return NULL;
     // Compared as sizes: a pointer sum could wrap.
-    u64 room = (u64)(s->base + s->size - s->m_HeapPtr);
+    u64 room = (u64)(s->base + s->size - s->heapPtr);
     u64 need = K4X_STACK_BLOCK_HEADER + RoundUp((u64)size);
     if (need > room)
         return NULL;
-    Header* block = reinterpret_cast<Header*>(s->m_HeapPtr);
-    QZ_ASSERT_AS("K4X", 0, block != s->m_PrevBlockPtr, "pBlock != m_PrevBlockPtr", NULL, NULL);
-    block->prev = s->m_PrevBlockPtr;
+    Header* block = reinterpret_cast<Header*>(s->heapPtr);
+    QZ_ASSERT_AS("K4X", 0, block != s->prevBlockPtr, "pBlock != m_PrevBlockPtr", NULL, NULL);
+    block->prev = s->prevBlockPtr;
     block->sizeAndFlags &= ~K4X_STACK_BLOCK_FREED;
     SetBlockSize(block, (u32)size);
-    s->m_HeapPtr += need;
-    s->m_PrevBlockPtr = block;
-    QZ_ASSERT_AS("K4X", 0, !((intptr_t)s->m_HeapPtr & (K4X_STACK_ALIGN - 1)), "!((intptr_t)m_HeapPtr & 3)", NULL,
-                 NULL);
+    s->heapPtr += need;
+    s->prevBlockPtr = block;
+    QZ_ASSERT_AS("K4X", 0, !((intptr_t)s->heapPtr & (K4X_STACK_ALIGN - 1)), "!((intptr_t)m_HeapPtr & 3)",
+                 NULL, NULL);
     return block + 1;
 }
 
@@ -74,8 +84,8 @@ void k4xMemoryStackFree(k4xMemoryManagerStack* s, void* p)
     if (freed || !prevOk)
         return;
     block->sizeAndFlags |= K4X_STACK_BLOCK_FREED;
-    while (s->m_PrevBlockPtr != NULL && (s->m_PrevBlockPtr->sizeAndFlags & K4X_STACK_BLOCK_FREED)) {
-        Header* top = s->m_PrevBlockPtr;
+    while (s->prevBlockPtr != NULL && (s->prevBlockPtr->sizeAndFlags & K4X_STACK_BLOCK_FREED)) {
+        Header* top = s->prevBlockPtr;
         Header* below = top->prev;
         // Headers chain downwards: one whose previous block does not lie
         // below it inside the heap is corrupt. It is reported once and kept
@@ -86,12 +96,12 @@ void k4xMemoryStackFree(k4xMemoryManagerStack* s, void* p)
             top->sizeAndFlags &= ~K4X_STACK_BLOCK_FREED;
             return;
         }
-        s->m_HeapPtr = reinterpret_cast<u8*>(top);
-        s->m_PrevBlockPtr = below;
+        s->heapPtr = reinterpret_cast<u8*>(top);
+        s->prevBlockPtr = below;
     }
     // The chain ended: everything is free again.
-    if (s->m_PrevBlockPtr == NULL)
-        s->m_HeapPtr = s->base;
+    if (s->prevBlockPtr == NULL)
+        s->heapPtr = s->base;
 }
 
 void* k4xMemoryStackRealloc(k4xMemoryManagerStack* s, void* p, s32 size)
@@ -104,13 +114,13 @@ void* k4xMemoryStackRealloc(k4xMemoryManagerStack* s, void* p, s32 size)
         SetBlockSize(block, (u32)size);
         return p;
     }
-    if (block == s->m_PrevBlockPtr) {
+    if (block == s->prevBlockPtr) {
         u64 room = (u64)(s->base + s->size - static_cast<u8*>(p));
         u64 need = RoundUp((u64)size);
         if (need > room)
             return NULL;
         SetBlockSize(block, (u32)size);
-        s->m_HeapPtr = static_cast<u8*>(p) + need;
+        s->heapPtr = static_cast<u8*>(p) + need;
         return p;
     }
     void* moved = k4xMemoryStackAlloc(s, size);
@@ -131,7 +141,7 @@ bool k4xMemoryStackOwns(const k4xMemoryManagerStack* s, const void* p)
 
 u32 k4xMemoryStackFreeBytes(const k4xMemoryManagerStack* s)
 {
-    return (u32)(s->base + s->size - s->m_HeapPtr);
+    return (u32)(s->base + s->size - s->heapPtr);
 }
 
 }  // extern "C"

@@ -33,9 +33,8 @@ unsigned char Upper(unsigned char c)
 
 k4xMetric* Lookup(u32 hash)
 {
-    for (k4xMetric* m = g_Store->buckets[hash & (K4X_METRICS_BUCKETS - 1)]; m != NULL;
-         m = m->m_NextInBucket) {
-        if (m->m_Hash == hash)
+    for (k4xMetric* m = g_Store->buckets[hash & (K4X_METRICS_BUCKETS - 1)]; m != NULL; m = m->nextInBucket) {
+        if (m->hash == hash)
             return m;
     }
     return NULL;
@@ -57,21 +56,21 @@ k4xMetric* Create(const char* name, u32 hash)
     k4xMetric* m = new (std::nothrow) k4xMetric();
     if (m == NULL)
         return NULL;
-    m->m_Type = METRIC_INT;
-    m->m_FrameReset = 1;
-    m->m_Name = name;
-    m->m_Hash = hash;
+    m->type = METRIC_INT;
+    m->frameReset = 1;
+    m->name = name;
+    m->hash = hash;
     k4xMetricsList& list = g_Store->list;
-    m->m_ListPrev = list.tail;
+    m->listPrev = list.tail;
     if (list.tail != NULL)
-        list.tail->m_ListNext = m;
+        list.tail->listNext = m;
     else
         list.head = m;
     list.tail = m;
     list.count++;
     k4xMetric** link = &g_Store->buckets[hash & (K4X_METRICS_BUCKETS - 1)];
     while (*link != NULL)
-        link = &(*link)->m_NextInBucket;
+        link = &(*link)->nextInBucket;
     *link = m;
     g_Changed = true;
     return m;
@@ -79,28 +78,28 @@ k4xMetric* Create(const char* name, u32 hash)
 
 void Unlink(k4xMetric* m)
 {
-    k4xMetric** link = &g_Store->buckets[m->m_Hash & (K4X_METRICS_BUCKETS - 1)];
+    k4xMetric** link = &g_Store->buckets[m->hash & (K4X_METRICS_BUCKETS - 1)];
     while (*link != NULL && *link != m)
-        link = &(*link)->m_NextInBucket;
+        link = &(*link)->nextInBucket;
     if (*link == m)
-        *link = m->m_NextInBucket;
+        *link = m->nextInBucket;
     k4xMetricsList& list = g_Store->list;
-    if (m->m_ListPrev != NULL)
-        m->m_ListPrev->m_ListNext = m->m_ListNext;
+    if (m->listPrev != NULL)
+        m->listPrev->listNext = m->listNext;
     else
-        list.head = m->m_ListNext;
-    if (m->m_ListNext != NULL)
-        m->m_ListNext->m_ListPrev = m->m_ListPrev;
+        list.head = m->listNext;
+    if (m->listNext != NULL)
+        m->listNext->listPrev = m->listPrev;
     else
-        list.tail = m->m_ListPrev;
+        list.tail = m->listPrev;
     list.count--;
     delete m;
 }
 
 void RaisePeak(k4xMetric* m, s64 v)
 {
-    if (v > m->m_Peak)
-        m->m_Peak = v;
+    if (v > m->peak)
+        m->peak = v;
 }
 
 void ApplyEnabled(bool enabled)
@@ -179,7 +178,7 @@ void k4xMetricsDestroyStore(void)
         return;
     k4xMetric* m = g_Store->list.head;
     while (m != NULL) {
-        k4xMetric* next = m->m_ListNext;
+        k4xMetric* next = m->listNext;
         delete m;
         m = next;
     }
@@ -207,10 +206,10 @@ void k4xMetricsAddInt(const char* name, s32 delta)
     k4xMetric* m = Lookup(hash);
     if (m == NULL && (m = Create(name, hash)) == NULL)
         return;
-    QZ_ASSERT_AS("K4X", 0, m->m_Type == METRIC_INT, "m->m_Type == METRIC_INT", NULL,
+    QZ_ASSERT_AS("K4X", 0, m->type == METRIC_INT, "m->m_Type == METRIC_INT", NULL,
                  "Adding integer value to non-integer metric!");
-    m->m_Current += (s64)delta;
-    RaisePeak(m, m->m_Current);
+    m->current += (s64)delta;
+    RaisePeak(m, m->current);
 }
 
 void k4xMetricsSetInt(const char* name, s64 value)
@@ -222,12 +221,12 @@ void k4xMetricsSetInt(const char* name, s64 value)
     if (m == NULL) {
         if ((m = Create(name, hash)) == NULL)
             return;
-        m->m_FrameReset = 0;
+        m->frameReset = 0;
     }
-    QZ_ASSERT_AS("K4X", 0, m->m_Type == METRIC_INT, "m->m_Type == METRIC_INT", NULL,
+    QZ_ASSERT_AS("K4X", 0, m->type == METRIC_INT, "m->m_Type == METRIC_INT", NULL,
                  "Setting non-integer metric to integer value!");
-    m->m_Current = value;
-    RaisePeak(m, m->m_Current);
+    m->current = value;
+    RaisePeak(m, m->current);
 }
 
 void k4xMetricsSetString(const char* name, const char* value)
@@ -239,13 +238,13 @@ void k4xMetricsSetString(const char* name, const char* value)
     if (m == NULL) {
         if ((m = Create(name, hash)) == NULL)
             return;
-        m->m_FrameReset = 0;
+        m->frameReset = 0;
     } else {
-        QZ_ASSERT_AS("K4X", 0, m->m_Type == METRIC_STRING, "m->m_Type == METRIC_STRING", NULL,
+        QZ_ASSERT_AS("K4X", 0, m->type == METRIC_STRING, "m->m_Type == METRIC_STRING", NULL,
                      "Setting integer metric to string value!");
     }
-    m->m_Type = METRIC_STRING;
-    m->m_Text = value != NULL ? value : "";
+    m->type = METRIC_STRING;
+    m->text = value != NULL ? value : "";
 }
 
 void k4xMetricsRegisterCallback(const char* name, k4xMetricCallback fn, void* userData)
@@ -261,9 +260,9 @@ void k4xMetricsRegisterCallback(const char* name, k4xMetricCallback fn, void* us
     }
     if ((m = Create(name, hash)) == NULL)
         return;
-    m->m_Callback = fn;
-    m->m_UserData = userData;
-    m->m_Type = METRIC_CALLBACK;
+    m->callback = fn;
+    m->userData = userData;
+    m->type = METRIC_CALLBACK;
 }
 
 void k4xMetricsSetFrameReset(const char* name, bool reset)
@@ -273,7 +272,7 @@ void k4xMetricsSetFrameReset(const char* name, bool reset)
     k4xMetric* m = Lookup(HashOf(name));
     QZ_ASSERT_AS("K4X", 0, m != NULL, "m", NULL, "Setting FrameReset property on non-existant metric");
     if (m != NULL)
-        m->m_FrameReset = reset ? 1 : 0;
+        m->frameReset = reset ? 1 : 0;
 }
 
 s64 k4xMetricsGetInt(const char* name)
@@ -285,16 +284,16 @@ s64 k4xMetricsGetInt(const char* name)
     QZ_ASSERT_AS("K4X", 0, m != NULL, "m", NULL, "Getting value of non-existant metric");
     if (m == NULL)
         return 0;
-    if (m->m_Type == METRIC_CALLBACK) {
+    if (m->type == METRIC_CALLBACK) {
         s64 v = 0;
-        if (m->m_Callback != NULL)
-            m->m_Callback(&v, m->m_UserData);
+        if (m->callback != NULL)
+            m->callback(&v, m->userData);
         // The callback may have removed its metric (or every metric).
         if (g_Store != NULL && Lookup(hash) == m)
             RaisePeak(m, v);
         return v;
     }
-    return m->m_Current;
+    return m->current;
 }
 
 const char* k4xMetricsGetString(const char* name)
@@ -305,7 +304,7 @@ const char* k4xMetricsGetString(const char* name)
     QZ_ASSERT_AS("K4X", 0, m != NULL, "m", NULL, "Getting value of non-existant metric");
     if (m == NULL)
         return "";
-    return m->m_Text.c_str();
+    return m->text.c_str();
 }
 
 void k4xMetricsRemove(const char* name)
@@ -320,8 +319,8 @@ void k4xMetricsRemove(const char* name)
     size_t len = strlen(name);
     k4xMetric* it = g_Store->list.head;
     while (it != NULL) {
-        k4xMetric* next = it->m_ListNext;
-        const std::string& n = it->m_Name;
+        k4xMetric* next = it->listNext;
+        const std::string& n = it->name;
         if (n.size() > len && n.compare(0, len, name) == 0 && (n[len] == '/' || n[len] == '\\'))
             Unlink(it);
         it = next;
@@ -358,9 +357,9 @@ void k4xMetricsSnapshot(void)
 {
     if (g_Store == NULL)
         return;
-    for (k4xMetric* m = g_Store->list.head; m != NULL; m = m->m_ListNext) {
-        if (m->m_Type == METRIC_INT)
-            m->m_Peak = m->m_FrameReset ? m->m_Previous : m->m_Current;
+    for (k4xMetric* m = g_Store->list.head; m != NULL; m = m->listNext) {
+        if (m->type == METRIC_INT)
+            m->peak = m->frameReset ? m->previous : m->current;
     }
 }
 
@@ -368,10 +367,10 @@ void k4xMetricsNewFrame(void)
 {
     if (g_Store == NULL)
         return;
-    for (k4xMetric* m = g_Store->list.head; m != NULL; m = m->m_ListNext) {
-        if (m->m_FrameReset) {
-            m->m_Previous = m->m_Current;
-            m->m_Current = 0;
+    for (k4xMetric* m = g_Store->list.head; m != NULL; m = m->listNext) {
+        if (m->frameReset) {
+            m->previous = m->current;
+            m->current = 0;
         }
     }
 }

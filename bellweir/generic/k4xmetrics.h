@@ -11,11 +11,7 @@
 extern "C" {
 #endif
 
-typedef enum k4xMetricType {
-    METRIC_INT = 0,
-    METRIC_CALLBACK = 1,
-    METRIC_STRING = 2
-} k4xMetricType;
+typedef enum k4xMetricType { METRIC_INT = 0, METRIC_CALLBACK = 1, METRIC_STRING = 2 } k4xMetricType;
 
 typedef void (*k4xMetricCallback)(s64* out, void* userData);
 
@@ -24,20 +20,20 @@ typedef void (*k4xMetricCallback)(s64* out, void* userData);
 #endif
 
 struct k4xMetric {
-    s32 m_Type;                 // k4xMetricType
-    u8 m_FrameReset;            // per-frame count: moved to m_Previous and zeroed every frame
-    s64 m_Current;
-    s64 m_Previous;             // value of the last completed frame
-    s64 m_Peak;
-    std::string m_Text;         // METRIC_STRING
-    std::string m_Name;
-    k4xMetricCallback m_Callback;
-    void* m_UserData;
-    k4xMetric* m_NextInBucket;
-    u32 m_Hash;
+    s32 type;       // k4xMetricType
+    u8 frameReset;  // per-frame count: moved to m_Previous and zeroed every frame
+    s64 current;
+    s64 previous;  // value of the last completed frame
+    s64 peak;
+    std::string text;  // METRIC_STRING
+    std::string name;
+    k4xMetricCallback callback;
+    void* userData;
+    k4xMetric* nextInBucket;
+    u32 hash;
     // Creation-order list links; the list owns the metrics.
-    k4xMetric* m_ListPrev;
-    k4xMetric* m_ListNext;
+    k4xMetric* listPrev;
+    k4xMetric* listNext;
 };
 
 // The metrics in creation order, for the metrics window.

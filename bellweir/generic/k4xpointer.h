@@ -13,21 +13,25 @@ extern "C" {
 #endif
 
 typedef struct k4xPointerGlobals {
-    u8  g_ButtonSnapshot[K4X_POINTER_BUTTON_MAX];
-    u8  g_ButtonCurrent[K4X_POINTER_BUTTON_MAX];
-    s32 g_SnapshotX, g_SnapshotY;
+    u8 buttonSnapshot[K4X_POINTER_BUTTON_MAX];
+    u8 buttonCurrent[K4X_POINTER_BUTTON_MAX];
+    s32 snapshotX, snapshotY;
     s32 k4xPointerTouchIDMap[K4X_POINTER_TOUCH_MAX];
-    u8  g_TouchSnapshot[K4X_POINTER_TOUCH_MAX];
-    u8  g_TouchCurrent[K4X_POINTER_TOUCH_MAX];
-    s32 g_TouchSnapshotX[K4X_POINTER_TOUCH_MAX], g_TouchSnapshotY[K4X_POINTER_TOUCH_MAX];
-    s32 g_TouchX[K4X_POINTER_TOUCH_MAX], g_TouchY[K4X_POINTER_TOUCH_MAX];
-    s16 g_X, g_Y;
-    u8  g_CapTouchArea;
-    u8  g_NonZeroTouchIDs;
-    u8  g_UpdateCalled;
+    u8 touchSnapshot[K4X_POINTER_TOUCH_MAX];
+    u8 touchCurrent[K4X_POINTER_TOUCH_MAX];
+    s32 touchSnapshotX[K4X_POINTER_TOUCH_MAX], touchSnapshotY[K4X_POINTER_TOUCH_MAX];
+    s32 touchX[K4X_POINTER_TOUCH_MAX], touchY[K4X_POINTER_TOUCH_MAX];
+    s16 x, y;
+    u8 capTouchArea;
+    u8 nonZeroTouchIDs;
+    u8 updateCalled;
 } k4xPointerGlobals;
 
 extern k4xPointerGlobals g_k4xPointerGlobals;
+
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xPointerResetGlobals(void);
 
 k4xResult k4xPointerInit(void);
 void k4xPointerTerminate(void);
@@ -38,8 +42,8 @@ void k4xPointerReleaseAll(void);
 
 // The platform half (k4xpointer_touch.cpp): properties, the simulated
 // touches driven by the mouse, and their markers.
-k4xResult k4xPointerPlatformInit(void);
-s32 k4xPointerPlatformGetInt(s32 property);
+k4xResult k4xPointerInit_platform(void);
+s32 k4xPointerGetInt_platform(s32 property);
 void k4xPointerSimulateLeftButton(u8 pressed, s32 x, s32 y);
 void k4xPointerSimulateMiddleButton(u8 pressed, s32 x, s32 y);
 void k4xPointerDrawMarkers(const k4xSurfaceBuffer* output);

@@ -40,7 +40,7 @@ k4xPointerSimulatedTouch* FindSim(s32 id)
 
 void RemoveSim(k4xPointerSimulatedTouch* t)
 {
-    QZ_TRACE("POINTER_VERBOSE", false, ("Removing simulated touch id %d", t->id));
+    QZ_TRACE(POINTER_VERBOSE, ("Removing simulated touch id %d", t->id));
     k4xPointerInjectTouch(t->id, 0, t->x, t->y, 0);
     if (g_Dragged >= 0 && &g_Sim[g_Dragged] == t)
         g_Dragged = -1;
@@ -68,7 +68,7 @@ k4xPointerSimulatedTouch* CreateSim(s32 x, s32 y, s32 id)
     slot->x = x;
     slot->y = y;
     slot->id = id;
-    QZ_TRACE("POINTER_VERBOSE", false, ("Creating simulated touch id %d at (%d, %d)", id, x, y));
+    QZ_TRACE(POINTER_VERBOSE, ("Creating simulated touch id %d at (%d, %d)", id, x, y));
     k4xPointerInjectTouch(id, 1, x, y, 0);
     return slot;
 }
@@ -77,7 +77,7 @@ void MoveSim(k4xPointerSimulatedTouch* t, s32 x, s32 y)
 {
     t->x = x;
     t->y = y;
-    QZ_TRACE("POINTER_VERBOSE", false, ("Moving simulated touch id %d to (%d, %d)", t->id, x, y));
+    QZ_TRACE(POINTER_VERBOSE, ("Moving simulated touch id %d to (%d, %d)", t->id, x, y));
     k4xPointerInjectMotion(x, y, t->id, 0);
 }
 
@@ -85,7 +85,7 @@ void MoveSim(k4xPointerSimulatedTouch* t, s32 x, s32 y)
 
 extern "C" {
 
-k4xResult k4xPointerPlatformInit(void)
+k4xResult k4xPointerInit_platform(void)
 {
     for (k4xPointerSimulatedTouch& t : g_Sim) {
         t.x = t.y = -1;
@@ -100,7 +100,7 @@ k4xResult k4xPointerPlatformInit(void)
     return k4xEmulatorConfigGetInt("PointerAvailable") != 0 ? 0 : 1;
 }
 
-s32 k4xPointerPlatformGetInt(s32 property)
+s32 k4xPointerGetInt_platform(s32 property)
 {
     switch (property) {
     case K4X_POINTER_PRESENT: return 1;
@@ -109,13 +109,15 @@ s32 k4xPointerPlatformGetInt(s32 property)
     case K4X_POINTER_STYLUS_TYPE: return k4xEmulatorConfigGetInt("PointerStylusType");
     case K4X_POINTER_MULTI_TOUCH_AVAILABLE: return k4xEmulatorConfigGetInt("PointerMultiTouchAvailable");
     default:
-        k4xErrorSetDetail(NULL);
-        k4xErrorSet(K4X_DEVICE_POINTER, K4X_POINTER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+        k4xErrorRaise(K4X_DEVICE_POINTER, K4X_POINTER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return -1;
     }
 }
 
-const k4xPointerSimulatedTouch* k4xPointerSimulatedTouches(void) { return g_Sim; }
+const k4xPointerSimulatedTouch* k4xPointerSimulatedTouches(void)
+{
+    return g_Sim;
+}
 
 void k4xPointerSimulateLeftButton(u8 pressed, s32 x, s32 y)
 {
@@ -167,9 +169,9 @@ void k4xPointerDrawMarkers(const k4xSurfaceBuffer* out)
     const u32 bytes = k4xPixelTypeBytes(out->pixelType);
     // Simulated touches are at the size of the surface's storage (twice the
     // device record under pixel doubling).
-    const s32 scale = g_k4xSurfaceGlobals.g_PixelDouble ? 2 : 1;
-    const s32 dw = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.width * scale;
-    const s32 dh = (s32)g_k4xSurfaceGlobals.g_DeviceSurface.height * scale;
+    const s32 scale = g_k4xSurfaceGlobals.pixelDouble ? 2 : 1;
+    const s32 dw = (s32)g_k4xSurfaceGlobals.deviceSurface.width * scale;
+    const s32 dh = (s32)g_k4xSurfaceGlobals.deviceSurface.height * scale;
     if (bytes < 2 || bytes > 4 || dw <= 0 || dh <= 0)
         return;
     static const u8 kColours[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}};
@@ -190,10 +192,19 @@ void k4xPointerDrawMarkers(const k4xSurfaceBuffer* out)
         }
         const s32 rw = swap ? h : w, rh = swap ? w : h;
         s32 cx = x, cy = y;
-        switch (g_k4xSurfaceGlobals.g_BlitDir & 3) {
-        case 1: cx = y; cy = rw - 1 - x; break;
-        case 2: cx = rw - 1 - x; cy = rh - 1 - y; break;
-        case 3: cx = rh - 1 - y; cy = x; break;
+        switch (g_k4xSurfaceGlobals.blitDir & 3) {
+        case 1:
+            cx = y;
+            cy = rw - 1 - x;
+            break;
+        case 2:
+            cx = rw - 1 - x;
+            cy = rh - 1 - y;
+            break;
+        case 3:
+            cx = rh - 1 - y;
+            cy = x;
+            break;
         default: break;
         }
         const u8* c = kColours[t.id % 5];

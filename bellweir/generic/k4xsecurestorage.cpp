@@ -31,7 +31,7 @@ u32 Adler32(const u8* data, u32 n)
     return (u32)adler32(adler32(0L, Z_NULL, 0), data, n);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -39,7 +39,7 @@ k4xResult k4xSecureStoragePut(const void* data, u16 size)
 {
     if (!Up())
         return 1;
-    QZ_TRACE("SECSTORE_VERBOSE", false, ("k4xSecureStoragePut %p %d", data, (int)size));
+    QZ_TRACE(SECSTORE_VERBOSE, ("k4xSecureStoragePut %p %d", data, (int)size));
     if (data == NULL) {
         if (k4xFileCheckExists(K4X_SECURESTORAGE_FILE) && k4xFileDelete(K4X_SECURESTORAGE_FILE) != 0)
             return Fail(K4X_SECURESTORAGE_ERR_DEVICE, NULL);
@@ -58,7 +58,7 @@ k4xResult k4xSecureStoragePut(const void* data, u16 size)
     for (int i = 0; i < K4X_SECURESTORAGE_HEADER; ++i)
         bytes[i] = (u8)(hash >> (8 * i));
     memcpy(bytes + K4X_SECURESTORAGE_HEADER, data, size);
-    QZ_TRACE("SECSTORE_VERBOSE", false, ("storing %d bytes [hash=%x]", (int)total, hash));
+    QZ_TRACE(SECSTORE_VERBOSE, ("storing %d bytes [hash=%x]", (int)total, hash));
 
     k4xResult r = 0;
     k4xFile* f = k4xFileOpen(K4X_SECURESTORAGE_FILE, "wb");
@@ -77,7 +77,7 @@ k4xResult k4xSecureStorageGet(void* data, u16 size)
 {
     if (!Up())
         return 1;
-    QZ_TRACE("SECSTORE_VERBOSE", false, ("k4xSecureStorageGet %p %d", data, (int)size));
+    QZ_TRACE(SECSTORE_VERBOSE, ("k4xSecureStorageGet %p %d", data, (int)size));
     if (data == NULL || size == 0)
         return Fail(K4X_SECURESTORAGE_ERR_PARAM, NULL);
     if (!k4xFileCheckExists(K4X_SECURESTORAGE_FILE))
@@ -109,12 +109,10 @@ k4xResult k4xSecureStorageGet(void* data, u16 size)
     }
     if (r == 0) {
         const u32 n = (u32)length - K4X_SECURESTORAGE_HEADER;
-        const u32 stored = (u32)bytes[0] | (u32)bytes[1] << 8 | (u32)bytes[2] << 16 |
-                           (u32)bytes[3] << 24;
+        const u32 stored = (u32)bytes[0] | (u32)bytes[1] << 8 | (u32)bytes[2] << 16 | (u32)bytes[3] << 24;
         memcpy(data, bytes + K4X_SECURESTORAGE_HEADER, n);
         const u32 computed = Adler32((const u8*)data, n);
-        QZ_TRACE("SECSTORE_VERBOSE", false, ("retrieved %d bytes [hash=%x, calc_hash=%x]", (int)n,
-                                             stored, computed));
+        QZ_TRACE(SECSTORE_VERBOSE, ("retrieved %d bytes [hash=%x, calc_hash=%x]", (int)n, stored, computed));
         if (stored != computed)
             r = Fail(K4X_SECURESTORAGE_ERR_CORRUPT, NULL);
     }
@@ -122,4 +120,4 @@ k4xResult k4xSecureStorageGet(void* data, u16 size)
     return r;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -33,14 +33,14 @@ void CompressPortable(u32 state[5], const u8* blocks, size_t count)
         for (int i = 16; i < 80; ++i)
             w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
         u32 a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-#define K4X_SHA1_ROUND(f, k)                          \
-    do {                                              \
-        u32 t = Rotl(a, 5) + (f) + e + (k) + w[i];    \
-        e = d;                                        \
-        d = c;                                        \
-        c = Rotl(b, 30);                              \
-        b = a;                                        \
-        a = t;                                        \
+#define K4X_SHA1_ROUND(f, k)                       \
+    do {                                           \
+        u32 t = Rotl(a, 5) + (f) + e + (k) + w[i]; \
+        e = d;                                     \
+        d = c;                                     \
+        c = Rotl(b, 30);                           \
+        b = a;                                     \
+        a = t;                                     \
     } while (0)
         int i = 0;
         for (; i < 20; ++i)
@@ -64,19 +64,18 @@ void CompressPortable(u32 state[5], const u8* blocks, size_t count)
 
 // Four rounds per group; the message words of group k (k >= 4) come from
 // those of groups k-4 .. k-1, kept in a ring of four.
-#define K4X_SHA1_GROUP(k, func)                                                                 \
-    do {                                                                                        \
-        if ((k) >= 4)                                                                           \
-            m[(k) % 4] = _mm_sha1msg2_epu32(                                                    \
+#define K4X_SHA1_GROUP(k, func)                                                                    \
+    do {                                                                                           \
+        if ((k) >= 4)                                                                              \
+            m[(k) % 4] = _mm_sha1msg2_epu32(                                                       \
                 _mm_xor_si128(_mm_sha1msg1_epu32(m[(k) % 4], m[((k) + 1) % 4]), m[((k) + 2) % 4]), \
-                m[((k) + 3) % 4]);                                                              \
-        __m128i e = (k) == 0 ? _mm_add_epi32(e0, m[0]) : _mm_sha1nexte_epu32(prev, m[(k) % 4]); \
-        prev = abcd;                                                                            \
-        abcd = _mm_sha1rnds4_epu32(abcd, e, func);                                              \
+                m[((k) + 3) % 4]);                                                                 \
+        __m128i e = (k) == 0 ? _mm_add_epi32(e0, m[0]) : _mm_sha1nexte_epu32(prev, m[(k) % 4]);    \
+        prev = abcd;                                                                               \
+        abcd = _mm_sha1rnds4_epu32(abcd, e, func);                                                 \
     } while (0)
 
-__attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNi(u32 state[5], const u8* blocks,
-                                                               size_t count)
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNi(u32 state[5], const u8* blocks, size_t count)
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)state), 0x1B);
@@ -160,7 +159,7 @@ size_t Buffered(const k4xSHA1* c)
     return (c->length[0] >> 3) & 63;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -226,4 +225,4 @@ void k4xSha1Finish(k4xSHA1* c, u8 digest[20])
     }
 }
 
-} // extern "C"
+}  // extern "C"

@@ -77,8 +77,7 @@ int SelectFailed(int hostError)
         return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_UNSUPPORTED, K4X_ERROR_PRIORITY_NORMAL,
                              "Socket initialisation failed with error code %d.", hostError);
     }
-    return k4xErrorRaise(K4X_DEVICE_SOCKET, code, K4X_ERROR_PRIORITY_NORMAL,
-                         "Socket initialisation failed.");
+    return k4xErrorRaise(K4X_DEVICE_SOCKET, code, K4X_ERROR_PRIORITY_NORMAL, "Socket initialisation failed.");
 }
 
 // A record for a host socket (create and accept), appended to the open
@@ -117,8 +116,8 @@ k4xSocket* SetUp(k4xHostSocket host, u8 kind)
 
 void Dispatch(k4xSocket* s, s32 notification, s32* value)
 {
-    k4xCallbacksDispatch(K4X_DEVICE_SOCKET, notification, value, value != NULL ? sizeof *value : 0,
-                         NULL, s, true);
+    k4xCallbacksDispatch(K4X_DEVICE_SOCKET, notification, value, value != NULL ? sizeof *value : 0, NULL, s,
+                         true);
 }
 
 // The record's address and port (network order), as the host takes them.
@@ -138,7 +137,7 @@ u16 ClientPort()
     char* end = NULL;
     long v = strtol(text, &end, 10);
     if (end == text || *end != 0 || v < 1 || v > 65535) {
-        QZ_TRACE("SOCKET", true, ("QV_CLIENT_PORT ignored: '%.32s' is not a port", text));
+        QZ_TRACE(SOCKET, ("QV_CLIENT_PORT ignored: '%.32s' is not a port", text));
         return 0;
     }
     return k4xInetHtons((u16)v);
@@ -156,13 +155,13 @@ k4xResult Name(k4xSocket* s, k4xInetAddress* address, bool peer)
     int err = peer ? k4xSocketPeerName_platform(s->host, &host, &port)
                    : k4xSocketLocalName_platform(s->host, &host, &port);
     if (err != 0) {
-        QZ_TRACE("SOCKET", true, ("%s", peer ? "getpeername failed" : "getsockname failed"));
+        QZ_TRACE(SOCKET, ("%s", peer ? "getpeername failed" : "getsockname failed"));
         return k4xSocketHostError(err, false);
     }
     k4xInetFill(address, host, port);
     char text[128];
     k4xInetFormat(address, text);
-    QZ_TRACE("SOCKET", true, ("%s: %s", peer ? "k4xSocketGetPeerName" : "k4xSocketGetLocalName", text));
+    QZ_TRACE(SOCKET, ("%s: %s", peer ? "k4xSocketGetPeerName" : "k4xSocketGetLocalName", text));
     return 0;
 }
 
@@ -184,8 +183,8 @@ bool k4xSocketCheck(k4xSocket* s)
 
 int k4xSocketHostError(int hostError, bool minor)
 {
-    s32 priority = minor || hostError == K4X_HOST_WSAEWOULDBLOCK ? K4X_ERROR_PRIORITY_MINOR
-                                                                 : K4X_ERROR_PRIORITY_NORMAL;
+    s32 priority =
+        minor || hostError == K4X_HOST_WSAEWOULDBLOCK ? K4X_ERROR_PRIORITY_MINOR : K4X_ERROR_PRIORITY_NORMAL;
     return Raise(k4xSocketErrorCode(hostError), priority);
 }
 
@@ -208,7 +207,7 @@ bool k4xSocketTryConnect(k4xSocket* s, bool report)
         if (err == K4X_HOST_WSAEALREADY) {
             s->connectPending = 1;
             if (report) {
-                QZ_TRACE("SOCKET", true, ("connection already in progress"));
+                QZ_TRACE(SOCKET, ("connection already in progress"));
                 Raise(K4X_SOCKET_ERR_ALREADY);
             }
         } else if (err == K4X_HOST_WSAEWOULDBLOCK || err == K4X_HOST_WSAEINPROGRESS) {
@@ -223,17 +222,17 @@ bool k4xSocketTryConnect(k4xSocket* s, bool report)
                 k4xSocketHostError(err, false);
         }
         if (err != K4X_HOST_WSAEALREADY)
-            QZ_TRACE("SOCKET", true, ("%s: %d", "TryConnect error", err));
+            QZ_TRACE(SOCKET, ("%s: %d", "TryConnect error", err));
     }
     if (failed) {
-        QZ_TRACE("SOCKET", true, ("Connection failed on socket %p", (void*)s));
+        QZ_TRACE(SOCKET, ("Connection failed on socket %p", (void*)s));
         s32 value = 1;
         Dispatch(s, K4X_SOCKET_NOTIFY_CONNECT, &value);
         return false;
     }
     if (!connected)
         return false;
-    QZ_TRACE("SOCKET", true, ("Connection succeeded on socket %p", (void*)s));
+    QZ_TRACE(SOCKET, ("Connection succeeded on socket %p", (void*)s));
     s->ready = 1;
     s32 value = 0;
     Dispatch(s, K4X_SOCKET_NOTIFY_CONNECT, &value);
@@ -294,25 +293,25 @@ k4xSocket* k4xSocketCreate(s32 type, s32 protocol)
     const bool udp = type == K4X_SOCKET_UDP;
     k4xHostSocket host = K4X_HOST_SOCKET_NONE;
     int err = k4xSocketOpen_platform(udp, &host);
-    QZ_TRACE("SOCKET", true, ("new: (%s, %s, %s) %d", "PF_INET", udp ? "SOCK_DGRAM" : "SOCK_STREAM",
-                              udp ? "IPPROTO_UDP" : "IPPROTO_TCP", (int)host));
+    QZ_TRACE(SOCKET, ("new: (%s, %s, %s) %d", "PF_INET", udp ? "SOCK_DGRAM" : "SOCK_STREAM",
+                      udp ? "IPPROTO_UDP" : "IPPROTO_TCP", (int)host));
     if (err != 0) {
         k4xSocketHostError(err, false);
         return NULL;
     }
     k4xSocket* s = SetUp(host, (u8)type);
     if (s != NULL)
-        QZ_TRACE("SOCKET", true, ("k4xSocketCreate -> %p", (void*)s));
+        QZ_TRACE(SOCKET, ("k4xSocketCreate -> %p", (void*)s));
     return s;
 }
 
 k4xResult k4xSocketClose(k4xSocket* s)
 {
-    QZ_TRACE("SOCKET", true, ("k4xSocketClose: %p %u", (void*)s, g->openCount));
+    QZ_TRACE(SOCKET, ("k4xSocketClose: %p %u", (void*)s, g->openCount));
     if (k4xSocketServiceOff() || !k4xSocketCheck(s))
         return 1;
     k4xCallbacksUnRegisterAll(K4X_DEVICE_SOCKET, s);
-    QZ_TRACE("SOCKET", true, ("close: %d %p", (int)s->host, (void*)s));
+    QZ_TRACE(SOCKET, ("close: %d %p", (int)s->host, (void*)s));
     k4xSocketClose_platform(s->host);
     s->host = K4X_HOST_SOCKET_NONE;
 
@@ -330,7 +329,7 @@ k4xResult k4xSocketClose(k4xSocket* s)
             if (f->list[j] == s)
                 f->list[j] = NULL;
     g->pool.Free(s);
-    QZ_TRACE("SOCKET", true, ("k4xSocketClose done: %u", g->openCount));
+    QZ_TRACE(SOCKET, ("k4xSocketClose done: %u", g->openCount));
     return 0;
 }
 
@@ -340,7 +339,7 @@ k4xResult k4xSocketConnect(k4xSocket* s, const k4xInetAddress* address, k4xSocke
     char text[128] = "(null)";
     if (address != NULL)
         k4xInetFormat(address, text);
-    QZ_TRACE("SOCKET", true, ("k4xSocketConnect: %p -> %s", (void*)s, text));
+    QZ_TRACE(SOCKET, ("k4xSocketConnect: %p -> %s", (void*)s, text));
     if (k4xSocketServiceOff() || !k4xSocketCheck(s))
         return 1;
     if (address == NULL)
@@ -358,12 +357,11 @@ k4xResult k4xSocketConnect(k4xSocket* s, const k4xInetAddress* address, k4xSocke
     s->connectPending = 1;
     bool connected = k4xSocketTryConnect(s, true);
     if (connected) {
-        QZ_TRACE("SOCKET", true, ("Connect: SUCCESS"));
+        QZ_TRACE(SOCKET, ("Connect: SUCCESS"));
     } else {
         const char* why = NULL;
         s32 code = k4xErrorPeek(K4X_DEVICE_SOCKET, &why);
-        QZ_TRACE("SOCKET", true, ("Connect: FAILED (%d: %s)", (int)code,
-                                  why != NULL && why[0] != 0 ? why : "NULL"));
+        QZ_TRACE(SOCKET, ("Connect: FAILED (%d: %s)", (int)code, why != NULL && why[0] != 0 ? why : "NULL"));
     }
     return connected ? 0 : 1;
 }
@@ -379,7 +377,7 @@ k4xResult k4xSocketBind(k4xSocket* s, const k4xInetAddress* address, u8 reuseAdd
     }
     char text[128];
     k4xInetFormat(address, text);
-    QZ_TRACE("SOCKET", true, ("k4xSocketBind: [%s]", text));
+    QZ_TRACE(SOCKET, ("k4xSocketBind: [%s]", text));
     if (s->ready)
         return Raise(K4X_SOCKET_ERR_PARAM);
     u32 host;
@@ -389,13 +387,13 @@ k4xResult k4xSocketBind(k4xSocket* s, const k4xInetAddress* address, u8 reuseAdd
         port = ClientPort();
     char dotted[16];
     k4xInetNtoa(host, dotted, sizeof dotted);
-    QZ_TRACE("SOCKET", true, ("binding %p to: %s:%d%s", (void*)s, dotted, (int)k4xInetNtohs(port),
-                              reuseAddress ? " [reuse]" : ""));
+    QZ_TRACE(SOCKET, ("binding %p to: %s:%d%s", (void*)s, dotted, (int)k4xInetNtohs(port),
+                      reuseAddress ? " [reuse]" : ""));
     if (reuseAddress) {
         int one = 1;
         int err = k4xSocketSetOption_platform(s->host, K4X_HOST_OPT_REUSEADDR, &one, (s32)sizeof one);
         if (err != 0) {
-            QZ_TRACE("SOCKET", true, ("k4xSocketBind_platform: setsockopt SO_REUSEADDR"));
+            QZ_TRACE(SOCKET, ("k4xSocketBind_platform: setsockopt SO_REUSEADDR"));
             return k4xSocketHostError(err, false);
         }
     }
@@ -403,39 +401,38 @@ k4xResult k4xSocketBind(k4xSocket* s, const k4xInetAddress* address, u8 reuseAdd
     if (err != 0) {
         k4xSocketHostError(err, false);
         if (err != K4X_HOST_WSAEWOULDBLOCK)
-            QZ_TRACE("SOCKET", true, ("%s: %d", "bind error", err));
-        QZ_TRACE("SOCKET", true, ("bind failed"));
+            QZ_TRACE(SOCKET, ("%s: %d", "bind error", err));
+        QZ_TRACE(SOCKET, ("bind failed"));
         return 1;
     }
     s->ready = 1;
-    QZ_TRACE("SOCKET", true, ("bound to socket: [%s]", text));
+    QZ_TRACE(SOCKET, ("bound to socket: [%s]", text));
     u32 localAddress = 0;
     u16 localPort = 0;
     k4xSocketLocalName_platform(s->host, &localAddress, &localPort);
     k4xInetAddress local;
     k4xInetFill(&local, localAddress, localPort);
     k4xInetFormat(&local, text);
-    QZ_TRACE("SOCKET", true, ("bound to: [%s]", text));
+    QZ_TRACE(SOCKET, ("bound to: [%s]", text));
     return 0;
 }
 
 k4xResult k4xSocketListen(k4xSocket* s, u16 backlog)
 {
-    QZ_TRACE("SOCKET", true, ("k4xSocketListen: %p", (void*)s));
+    QZ_TRACE(SOCKET, ("k4xSocketListen: %p", (void*)s));
     if (k4xSocketServiceOff() || !k4xSocketCheck(s))
         return 1;
     int err = k4xSocketListen_platform(s->host, (int)backlog);
     if (err != 0)
         return k4xSocketHostError(err, false);
     s->acceptArmed = 1;
-    QZ_TRACE("SOCKET", true, ("k4xSocketListen_platform: socket %p is now listening", (void*)s));
+    QZ_TRACE(SOCKET, ("k4xSocketListen_platform: socket %p is now listening", (void*)s));
     return 0;
 }
 
-k4xSocket* k4xSocketAccept(k4xSocket* s, k4xInetAddress* address, k4xSocketCallback callback,
-                           void* userData)
+k4xSocket* k4xSocketAccept(k4xSocket* s, k4xInetAddress* address, k4xSocketCallback callback, void* userData)
 {
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketAccept %p", (void*)s));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketAccept %p", (void*)s));
     if (k4xSocketServiceOff() || !k4xSocketCheck(s))
         return NULL;
     if (g->openCount >= K4X_SOCKET_MAX) {
@@ -460,7 +457,7 @@ k4xSocket* k4xSocketAccept(k4xSocket* s, k4xInetAddress* address, k4xSocketCallb
             *address = from;
         char text[128];
         k4xInetFormat(&from, text);
-        QZ_TRACE("SOCKET", true, ("k4xSocketAccept: accept from: '%s'", text));
+        QZ_TRACE(SOCKET, ("k4xSocketAccept: accept from: '%s'", text));
         s->acceptArmed = 1;
         result = SetUp(accepted, K4X_SOCKET_TCP);
     }

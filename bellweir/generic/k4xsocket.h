@@ -40,7 +40,7 @@ struct k4xSocketGlobals {
     u8 networkLoss;  // the device setting SocketNetworkLoss
     k4xHandleAllocator<k4xSocket, K4X_SOCKET_MAX> pool;
     k4xSocket* open[K4X_SOCKET_MAX];  // opening order; the first openCount valid
-    k4xSocketPollFrame* polling;  // while k4xSocketUpdate dispatches
+    k4xSocketPollFrame* polling;      // while k4xSocketUpdate dispatches
     k4xSocketLookup lookup;
     char text[64];  // k4xSocketGetString's result
 };
@@ -89,8 +89,8 @@ bool k4xSocketTryConnect(k4xSocket* s, bool report);
 // The port rule: applications of versions 2.0 to 2.4 keep the port in host
 // byte order, every other one in network order.
 bool k4xInetPortIsHostOrder(void);
-u16 k4xInetPortToNet(u16 field);     // the record's port field in network order
-u16 k4xInetPortFromNet(u16 net);     // a network-order port as the record keeps it
+u16 k4xInetPortToNet(u16 field);  // the record's port field in network order
+u16 k4xInetPortFromNet(u16 net);  // a network-order port as the record keeps it
 // A record of a host address (and port, network order).
 void k4xInetFill(k4xInetAddress* out, u32 address, u16 port);
 // The text form into out (at most 127 characters), without touching the

@@ -63,29 +63,29 @@ extern "C" {
 
 s32 k4xSocketSend(k4xSocket* s, const void* buffer, s32 length, s32 flags)
 {
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketSend %p len=%u flags=%x", (void*)s, (unsigned)length, flags));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketSend %p len=%u flags=%x", (void*)s, (unsigned)length, flags));
     if (!Usable(s, buffer, length, flags))
         return -1;
     if (s->connectPending) {
         Raise(K4X_SOCKET_ERR_NOTCONN);
         return -1;
     }
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketSend_platform %d len=%u", (int)s->host, (unsigned)length));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketSend_platform %d len=%u", (int)s->host, (unsigned)length));
     s32 sent = -1;
     int err = k4xSocketSend_platform(s->host, buffer, length, &sent);
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketSend_platform -> %d", err != 0 ? -1 : (int)sent));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketSend_platform -> %d", err != 0 ? -1 : (int)sent));
     if (err != 0) {
         k4xSocketHostError(err, false);
         return -1;
     }
     Moved(kBytesSent, sent);
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketSend -> %d", (int)sent));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketSend -> %d", (int)sent));
     return sent;
 }
 
 s32 k4xSocketRecv(k4xSocket* s, void* buffer, s32 length, s32 flags)
 {
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketRecv %p len=%u flags=%x", (void*)s, (unsigned)length, flags));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecv %p len=%u flags=%x", (void*)s, (unsigned)length, flags));
     if (!Usable(s, buffer, length, flags))
         return -1;
     if (s->connectPending) {
@@ -100,9 +100,9 @@ s32 k4xSocketRecv(k4xSocket* s, void* buffer, s32 length, s32 flags)
     }
     Moved(kBytesReceived, received);
     if (received == 0)
-        QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketRecv: client disconnected"));
+        QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecv: client disconnected"));
     else
-        QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketRecv -> %d", (int)received));
+        QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecv -> %d", (int)received));
     return received;
 }
 
@@ -111,8 +111,8 @@ s32 k4xSocketSendTo(k4xSocket* s, const void* buffer, s32 length, s32 flags, con
     char text[128] = "(null)";
     if (to != NULL)
         k4xInetFormat(to, text);
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketSendTo %p len=%u flags=%x to=%s", (void*)s,
-                                       (unsigned)length, flags, text));
+    QZ_TRACE(SOCKET_VERBOSE,
+             ("k4xSocketSendTo %p len=%u flags=%x to=%s", (void*)s, (unsigned)length, flags, text));
     if (!Usable(s, buffer, length, flags) || !HasAddress(to))
         return -1;
     if (s->kind != K4X_SOCKET_UDP) {
@@ -120,8 +120,8 @@ s32 k4xSocketSendTo(k4xSocket* s, const void* buffer, s32 length, s32 flags, con
         return -1;
     }
     s32 sent = -1;
-    int err = k4xSocketSendTo_platform(s->host, buffer, length, to->address,
-                                       k4xInetPortToNet(to->port), &sent);
+    int err =
+        k4xSocketSendTo_platform(s->host, buffer, length, to->address, k4xInetPortToNet(to->port), &sent);
     if (err != 0) {
         k4xSocketHostError(err, false);
         return -1;
@@ -129,14 +129,13 @@ s32 k4xSocketSendTo(k4xSocket* s, const void* buffer, s32 length, s32 flags, con
     // A datagram sent gives the socket its local address.
     s->ready = 1;
     Moved(kBytesSent, sent);
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketSendTo -> %d", (int)sent));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketSendTo -> %d", (int)sent));
     return sent;
 }
 
 s32 k4xSocketRecvFrom(k4xSocket* s, void* buffer, s32 length, s32 flags, k4xInetAddress* from)
 {
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketRecvFrom %p len=%u flags=%x", (void*)s,
-                                       (unsigned)length, flags));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom %p len=%u flags=%x", (void*)s, (unsigned)length, flags));
     if (!Usable(s, buffer, length, flags) || !HasAddress(from))
         return -1;
     if (s->kind != K4X_SOCKET_UDP) {
@@ -151,18 +150,18 @@ s32 k4xSocketRecvFrom(k4xSocket* s, void* buffer, s32 length, s32 flags, k4xInet
     u32 address = 0;
     u16 port = 0;
     int err = k4xSocketRecvFrom_platform(s->host, buffer, length, &address, &port, &received);
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketRecvFrom_platform: recvfrom %u -> %d",
-                                       (unsigned)s->host, err != 0 ? -1 : (int)received));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom_platform: recvfrom %u -> %d", (unsigned)s->host,
+                              err != 0 ? -1 : (int)received));
     if (err != 0) {
         k4xSocketHostError(err, false);
-        QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketRecvFrom -> %d", -1));
+        QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom -> %d", -1));
         return -1;
     }
     k4xInetFill(from, address, port);
     Moved(kBytesReceived, received);
     char text[128];
     k4xInetFormat(from, text);
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketRecvFrom -> %d from=%s", (int)received, text));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketRecvFrom -> %d from=%s", (int)received, text));
     return received;
 }
 

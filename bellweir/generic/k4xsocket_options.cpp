@@ -35,14 +35,11 @@ const char* DomainName()
 {
     char full[256];
     switch (k4xSocketFullHostName_platform(full, sizeof full)) {
-    case K4X_SOCKET_FULL_NAME_OK:
-        break;
+    case K4X_SOCKET_FULL_NAME_OK: break;
     case K4X_SOCKET_FULL_NAME_NO_ADDRESS:
-        QZ_TRACE("SOCKET", true, ("No address found for host: returning empty string as domain name"));
+        QZ_TRACE(SOCKET, ("No address found for host: returning empty string as domain name"));
         return NoText();
-    default:
-        Param();
-        return NoText();
+    default: Param(); return NoText();
     }
     const char* dot = strchr(full, '.');
     return Text(dot != NULL ? dot + 1 : full);
@@ -64,9 +61,9 @@ const char* HostName()
 // The host option of an extension option (1..5).
 k4xHostSocketOption HostOption(s32 option)
 {
-    static const k4xHostSocketOption kOptions[] = {
-        K4X_HOST_OPT_TCP_NODELAY, K4X_HOST_OPT_KEEPALIVE, K4X_HOST_OPT_BROADCAST,
-        K4X_HOST_OPT_ADD_MEMBERSHIP, K4X_HOST_OPT_DROP_MEMBERSHIP};
+    static const k4xHostSocketOption kOptions[] = {K4X_HOST_OPT_TCP_NODELAY, K4X_HOST_OPT_KEEPALIVE,
+                                                   K4X_HOST_OPT_BROADCAST, K4X_HOST_OPT_ADD_MEMBERSHIP,
+                                                   K4X_HOST_OPT_DROP_MEMBERSHIP};
     return kOptions[option - 1];
 }
 
@@ -107,7 +104,7 @@ s32 k4xSocketGetInt(s32 property)
         v = -1;
         break;
     }
-    QZ_TRACE("SOCKET_VERBOSE", false, ("k4xSocketGetInt %d -> %d", (int)property, (int)v));
+    QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketGetInt %d -> %d", (int)property, (int)v));
     return v;
 }
 
@@ -122,9 +119,7 @@ const char* k4xSocketGetString(s32 property)
         const char* proxy = k4xEmulatorConfigGetString("SocketHTTPProxy");
         return Text(proxy != NULL ? proxy : "");
     }
-    default:
-        Param();
-        return NoText();
+    default: Param(); return NoText();
     }
 }
 

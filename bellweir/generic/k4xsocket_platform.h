@@ -23,7 +23,7 @@ typedef uintptr_t k4xHostSocket;
 
 // Host error numbers the generic half tells apart.
 enum {
-    K4X_HOST_EINVAL = 22,   // the C library's EINVAL and EPIPE
+    K4X_HOST_EINVAL = 22,  // the C library's EINVAL and EPIPE
     K4X_HOST_EPIPE = 32,
     K4X_HOST_WSAEBADF = 10009,
     K4X_HOST_WSAEACCES = 10013,
@@ -52,12 +52,12 @@ enum {
 
 // The host options the service sets (level and name are the host's).
 typedef enum k4xHostSocketOption {
-    K4X_HOST_OPT_REUSEADDR,        // SOL_SOCKET, SO_REUSEADDR
-    K4X_HOST_OPT_TCP_NODELAY,      // IPPROTO_TCP, TCP_NODELAY
-    K4X_HOST_OPT_KEEPALIVE,        // SOL_SOCKET, SO_KEEPALIVE
-    K4X_HOST_OPT_BROADCAST,        // SOL_SOCKET, SO_BROADCAST
-    K4X_HOST_OPT_ADD_MEMBERSHIP,   // IPPROTO_IP, IP_ADD_MEMBERSHIP (12)
-    K4X_HOST_OPT_DROP_MEMBERSHIP   // IPPROTO_IP, IP_DROP_MEMBERSHIP (13)
+    K4X_HOST_OPT_REUSEADDR,       // SOL_SOCKET, SO_REUSEADDR
+    K4X_HOST_OPT_TCP_NODELAY,     // IPPROTO_TCP, TCP_NODELAY
+    K4X_HOST_OPT_KEEPALIVE,       // SOL_SOCKET, SO_KEEPALIVE
+    K4X_HOST_OPT_BROADCAST,       // SOL_SOCKET, SO_BROADCAST
+    K4X_HOST_OPT_ADD_MEMBERSHIP,  // IPPROTO_IP, IP_ADD_MEMBERSHIP (12)
+    K4X_HOST_OPT_DROP_MEMBERSHIP  // IPPROTO_IP, IP_DROP_MEMBERSHIP (13)
 } k4xHostSocketOption;
 
 // WSAStartup 2.2 / WSACleanup.
@@ -72,10 +72,8 @@ int k4xSocketSetNonBlocking_platform(k4xHostSocket s);
 // socket message to the main window.
 int k4xSocketAsyncSelect_platform(k4xHostSocket s);
 // setsockopt / getsockopt with the value and length as given.
-int k4xSocketSetOption_platform(k4xHostSocket s, k4xHostSocketOption option, const void* value,
-                                s32 length);
-int k4xSocketGetOption_platform(k4xHostSocket s, k4xHostSocketOption option, void* value,
-                                s32* length);
+int k4xSocketSetOption_platform(k4xHostSocket s, k4xHostSocketOption option, const void* value, s32 length);
+int k4xSocketGetOption_platform(k4xHostSocket s, k4xHostSocketOption option, void* value, s32* length);
 
 int k4xSocketConnect_platform(k4xHostSocket s, u32 address, u16 port);
 int k4xSocketBind_platform(k4xHostSocket s, u32 address, u16 port);
@@ -83,8 +81,7 @@ int k4xSocketListen_platform(k4xHostSocket s, int backlog);
 int k4xSocketAccept_platform(k4xHostSocket s, k4xHostSocket* accepted, u32* address, u16* port);
 int k4xSocketSend_platform(k4xHostSocket s, const void* data, s32 length, s32* sent);
 int k4xSocketRecv_platform(k4xHostSocket s, void* data, s32 length, s32* received);
-int k4xSocketSendTo_platform(k4xHostSocket s, const void* data, s32 length, u32 address, u16 port,
-                             s32* sent);
+int k4xSocketSendTo_platform(k4xHostSocket s, const void* data, s32 length, u32 address, u16 port, s32* sent);
 int k4xSocketRecvFrom_platform(k4xHostSocket s, void* data, s32 length, u32* address, u16* port,
                                s32* received);
 int k4xSocketPeerName_platform(k4xHostSocket s, u32* address, u16* port);
@@ -93,9 +90,8 @@ int k4xSocketLocalName_platform(k4xHostSocket s, u32* address, u16* port);
 // select over two lists (each at most 64 sockets, no duplicates): timeout
 // in ms, -1 without limit. readReady[i] / writeReady[i] become 1 for the
 // sockets that are ready; *active is select's count.
-int k4xSocketSelect_platform(const k4xHostSocket* reads, u32 readCount,
-                             const k4xHostSocket* writes, u32 writeCount, s32 timeoutMs,
-                             u8* readReady, u8* writeReady, s32* active);
+int k4xSocketSelect_platform(const k4xHostSocket* reads, u32 readCount, const k4xHostSocket* writes,
+                             u32 writeCount, s32 timeoutMs, u8* readReady, u8* writeReady, s32* active);
 
 // gethostbyname's first IPv4 address (network order), 0 when none.
 u32 k4xSocketResolve_platform(const char* name);

@@ -67,11 +67,11 @@ k4xResult k4xSocketPoll(k4xSocket** handles, u8* flags, u32 count, s32 timeoutMs
             return k4xSocketHostError(err, false);
     }
     if (active == 0) {
-        QZ_TRACE("SOCKET_VERBOSE", false, ("select : 0"));
+        QZ_TRACE(SOCKET_VERBOSE, ("select : 0"));
         memset(flags, 0, count);
         return 1;
     }
-    QZ_TRACE("SOCKET_VERBOSE", false, ("got socket activity: %d/%u", (int)active, (unsigned)count));
+    QZ_TRACE(SOCKET_VERBOSE, ("got socket activity: %d/%u", (int)active, (unsigned)count));
     for (u32 i = 0; i < count; ++i) {
         k4xSocket* s = handles[i];
         u8 got = 0;
@@ -81,8 +81,7 @@ k4xResult k4xSocketPoll(k4xSocket** handles, u8* flags, u32 count, s32 timeoutMs
             if (ReadyIn(writes, writeReady, writeCount, s->host))
                 got |= K4X_SOCKET_POLL_WRITE;
             if ((got & K4X_SOCKET_POLL_READ) && !(flags[i] & K4X_SOCKET_POLL_READ) && !s->acceptArmed)
-                QZ_TRACE("SOCKET_VERBOSE", false,
-                         ("k4xSocketPoll: socket readable but no callback registered"));
+                QZ_TRACE(SOCKET_VERBOSE, ("k4xSocketPoll: socket readable but no callback registered"));
         }
         flags[i] = got;
     }
@@ -119,7 +118,7 @@ void k4xSocketUpdate(void)
         if (s->acceptArmed || Registered(s, K4X_SOCKET_NOTIFY_READABLE))
             f |= K4X_SOCKET_POLL_READ;
         else
-            QZ_TRACE("SOCKET_VERBOSE", false, ("%p not readable", (void*)s));
+            QZ_TRACE(SOCKET_VERBOSE, ("%p not readable", (void*)s));
         if (Registered(s, K4X_SOCKET_NOTIFY_WRITABLE))
             f |= K4X_SOCKET_POLL_WRITE;
         if (f != 0) {
@@ -130,22 +129,21 @@ void k4xSocketUpdate(void)
     }
     if (n == 0 || k4xSocketPoll(list, flags, n, 0) != 0)
         return;
-    QZ_TRACE("SOCKET_VERBOSE", false, ("act"));
+    QZ_TRACE(SOCKET_VERBOSE, ("act"));
 
     k4xSocketPollFrame frame = {list, n, g->polling};
     g->polling = &frame;
     for (u32 i = 0; i < n; ++i) {
         if (list[i] != NULL && (flags[i] & K4X_SOCKET_POLL_WRITE)) {
-            QZ_TRACE("SOCKET_VERBOSE", false, ("writable"));
-            k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_WRITABLE, NULL, 0, NULL, list[i],
-                                 true);
+            QZ_TRACE(SOCKET_VERBOSE, ("writable"));
+            k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_WRITABLE, NULL, 0, NULL, list[i], true);
         }
         if (list[i] == NULL || !(flags[i] & K4X_SOCKET_POLL_READ))
             continue;
         k4xSocket* s = list[i];
-        QZ_TRACE("SOCKET_VERBOSE", false, ("readable %p", (void*)s));
+        QZ_TRACE(SOCKET_VERBOSE, ("readable %p", (void*)s));
         if (s->acceptArmed) {
-            QZ_TRACE("SOCKET", true, ("firing accept callback"));
+            QZ_TRACE(SOCKET, ("firing accept callback"));
             s->acceptArmed = 0;
             k4xCallbacksDispatch(K4X_DEVICE_SOCKET, K4X_SOCKET_NOTIFY_ACCEPT, NULL, 0, NULL, s, false);
         }

@@ -22,11 +22,11 @@ typedef struct k4xSoundOutputCallback {
 } k4xSoundOutputCallback;
 
 typedef struct k4xSoundGlobals {
-    k4xSoundOutputCallback outputCallback; // handed to the output at mixer start
-    s32 volumeSteps;                       // "NumVolumeSteps"
-    u64 lastPausedStepMs;                  // time of the last paused step
-    u8  notResponding;                     // a command push gave up
-    CAudioMixer* mixer;                    // NULL while the service is down
+    k4xSoundOutputCallback outputCallback;  // handed to the output at mixer start
+    s32 volumeSteps;                        // "NumVolumeSteps"
+    u64 lastPausedStepMs;                   // time of the last paused step
+    u8 notResponding;                       // a command push gave up
+    CAudioMixer* mixer;                     // NULL while the service is down
 } k4xSoundGlobals;
 
 extern k4xSoundGlobals g_k4xSoundGlobals;

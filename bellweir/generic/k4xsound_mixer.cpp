@@ -104,8 +104,7 @@ inline T Word(CAudioMixerWord w)
 
 CAudioChannel::CAudioChannel(s32 index)
     : m_EndOfSampleUser(this), m_GenerateUser(this), m_GenerateStereoUser(this), m_index(index)
-{
-}
+{}
 
 void CAudioChannel::Stop()
 {
@@ -337,7 +336,8 @@ void CAudioChannel::RenderResampled(s16* target, s32 frames, bool mix)
 
 // ---------------------------------------------------------------- mixer
 
-CAudioMixer::CAudioMixer() {}
+CAudioMixer::CAudioMixer()
+{}
 
 CAudioMixer::~CAudioMixer()
 {
@@ -361,7 +361,7 @@ void CAudioMixer::Init()
     int scale;
     if (k4xConfigGetK4XInt("SoundVolumeScale", &scale) == 0) {
         scale = scale < 0 ? 0 : scale > 100 ? 100 : scale;
-        QZ_TRACE("SOUND", true, ("k4xSoundInit: Setting Master Volume scale: %d", scale));
+        QZ_TRACE(SOUND, ("k4xSoundInit: Setting Master Volume scale: %d", scale));
         m_volumeScale = scale;
     } else {
         m_volumeScale = 100;
@@ -376,10 +376,10 @@ void CAudioMixer::Init()
     g.outputCallback.fill = FillEntry;
     g.outputCallback.userData = this;
     if (SND1_Start(&g.outputCallback, true)) {
-        QZ_TRACE("SOUND", true, ("stereo sound enabled"));
+        QZ_TRACE(SOUND, ("stereo sound enabled"));
         m_stereo = 1;
     } else {
-        QZ_TRACE("SOUND", true, ("stereo sound requested but not available"));
+        QZ_TRACE(SOUND, ("stereo sound requested but not available"));
         SND1_Start(&g.outputCallback, false);
     }
     m_outputRate = SND1_GetOutputRate();
@@ -390,7 +390,7 @@ void CAudioMixer::Init()
 
 void CAudioMixer::Shutdown()
 {
-    QZ_TRACE("SOUND_VERBOSE", false, ("CAudioMixer::Shutdown(): before calling SND1_Shutdown()"));
+    QZ_TRACE(SOUND_VERBOSE, ("CAudioMixer::Shutdown(): before calling SND1_Shutdown()"));
     SND1_Shutdown();
     m_ready.store(false, std::memory_order_relaxed);
     for (CAudioChannel*& c : m_channels) {
@@ -424,7 +424,7 @@ void CAudioMixer::SetDefaultRecordedRate(s32 rate)
 void CAudioMixer::SetMasterVolume(u32 volume)
 {
     const u32 old = m_masterVolume.load(std::memory_order_relaxed);
-    QZ_TRACE("SOUND", true, ("SetMasterVolume: %u -> %u", old, volume));
+    QZ_TRACE(SOUND, ("SetMasterVolume: %u -> %u", old, volume));
     if (volume > 256)
         volume = 256;
     if (volume == old)
@@ -436,18 +436,18 @@ void CAudioMixer::SetMasterVolume(u32 volume)
     } else if (old == 0) {
         SND1_ResumeOutput();
     }
-    QZ_TRACE("SOUND_VERBOSE", false, ("SetMasterVolume %d -> %u (volume scale = %d)", (s32)old,
-                                       volume * (u32)m_volumeScale / 100, m_volumeScale));
+    QZ_TRACE(SOUND_VERBOSE, ("SetMasterVolume %d -> %u (volume scale = %d)", (s32)old,
+                             volume * (u32)m_volumeScale / 100, m_volumeScale));
     Push0(AUDIO_CMD_MASTER_VOLUME, 0);
 }
 
 void CAudioMixer::SetVolume(s32 volume, s32 channel)
 {
-    QZ_TRACE("SOUND_VERBOSE", false, ("SetVolume channel=%d vol=%d", channel, volume));
+    QZ_TRACE(SOUND_VERBOSE, ("SetVolume channel=%d vol=%d", channel, volume));
     volume = volume < 0 ? 0 : volume > 256 ? 256 : volume;
     if (CAudioChannel* c = Channel(channel))
         c->m_appVolume.store((u16)volume, std::memory_order_relaxed);
-    QZ_TRACE("SOUND_VERBOSE", false, ("  sending VOLUME on channel %d volume %d", channel, volume));
+    QZ_TRACE(SOUND_VERBOSE, ("  sending VOLUME on channel %d volume %d", channel, volume));
     Push1(AUDIO_CMD_VOLUME, channel, (CAudioMixerWord)volume);
 }
 
@@ -462,7 +462,7 @@ s32 CAudioMixer::PlaySample(const s16* start, const s16* end, s32 repeat, s32 ch
 {
     if (channel == -1)
         channel = GetFreeChannel();
-    QZ_TRACE("SOUND_VERBOSE", false, ("PlaySample channel=%d", channel));
+    QZ_TRACE(SOUND_VERBOSE, ("PlaySample channel=%d", channel));
     // The loop point must lie inside the sample, or a repeat would read
     // outside it.
     const ptrdiff_t count = start != nullptr && end != nullptr ? end - start : 0;
@@ -525,11 +525,11 @@ bool CAudioMixer::PushCommand(CAudioMixerCommand cmd, s32 words, s32 channel)
     const bool channelOk = channel >= 0 && channel < m_num_channels;
     QZ_ASSERT_AS("K4X", 0, channelOk, "channel >= 0 && channel < m_num_channels", NULL,
                  "invalid sound channel: %d", channel);
-    QZ_ASSERT_AS("K4X", 0, cmd >= 0 && cmd < NUM_COMMANDS, "cmd_type >= 0 && cmd_type < NUM_COMMANDS",
-                 NULL, "invalid sound command: %d", (s32)cmd);
+    QZ_ASSERT_AS("K4X", 0, cmd >= 0 && cmd < NUM_COMMANDS, "cmd_type >= 0 && cmd_type < NUM_COMMANDS", NULL,
+                 "invalid sound command: %d", (s32)cmd);
     if (RingFull(words)) {
         k4xSoundGlobals& g = g_k4xSoundGlobals;
-        QZ_TRACE("SOUND", true, ("sound cmd buffer full.  blocking.."));
+        QZ_TRACE(SOUND, ("sound cmd buffer full.  blocking.."));
         const u64 start = k4xTimerGetMsInternal();
         while (RingFull(words)) {
             const u64 now = k4xTimerGetMsInternal();
@@ -546,8 +546,8 @@ bool CAudioMixer::PushCommand(CAudioMixerCommand cmd, s32 words, s32 channel)
             if (g.mixer != this)
                 return false;
         }
-        QZ_TRACE("SOUND", true, ("sound buffer was full.  PushCommand blocked for %llu ms",
-                                 (unsigned long long)(k4xTimerGetMsInternal() - start)));
+        QZ_TRACE(SOUND, ("sound buffer was full.  PushCommand blocked for %llu ms",
+                         (unsigned long long)(k4xTimerGetMsInternal() - start)));
     }
     // A command for no channel is consumed and ignored.
     const u32 header = ((u32)cmd << 16) | (channelOk ? (u32)channel : 0xFFu);
@@ -661,9 +661,7 @@ void CAudioMixer::Execute(u32 code, CAudioChannel* c, s32* r, s32 snapshot)
         c->m_current.store(start, std::memory_order_relaxed);
         break;
     }
-    case AUDIO_CMD_STOP:
-        c->Stop();
-        break;
+    case AUDIO_CMD_STOP: c->Stop(); break;
     case AUDIO_CMD_STOP_ALL:
         for (s32 i = 0; i < m_num_channels; ++i)
             m_channels[i]->Stop();
@@ -728,8 +726,7 @@ void CAudioMixer::Execute(u32 code, CAudioChannel* c, s32* r, s32 snapshot)
             x->m_StopUser = nullptr;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -801,8 +798,7 @@ void CAudioMixer::Fill(s16* block, s32 frames)
                     block[2 * f] = block[2 * f + 1] = scratch[f];
             }
         }
-        const s32 gain =
-            (s32)(m_masterVolume.load(std::memory_order_relaxed) * (u32)m_volumeScale / 100);
+        const s32 gain = (s32)(m_masterVolume.load(std::memory_order_relaxed) * (u32)m_volumeScale / 100);
         ApplyGain(block, samples, gain);
     }
     m_inUse.store(playing | m_pending.load(std::memory_order_acquire), std::memory_order_release);

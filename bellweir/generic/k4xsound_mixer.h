@@ -26,19 +26,19 @@
 // The commands of the ring: header word (code << 16 | channel), operand
 // words, end marker.
 enum CAudioMixerCommand {
-    AUDIO_CMD_PLAY = 0,              // start, end, repeat count, loop-from
+    AUDIO_CMD_PLAY = 0,  // start, end, repeat count, loop-from
     AUDIO_CMD_STOP = 1,
     AUDIO_CMD_STOP_ALL = 2,
-    AUDIO_CMD_VOLUME = 3,            // volume
+    AUDIO_CMD_VOLUME = 3,  // volume
     AUDIO_CMD_MASTER_VOLUME = 4,
-    AUDIO_CMD_UNUSED_5 = 5,          // two words, never sent
+    AUDIO_CMD_UNUSED_5 = 5,  // two words, never sent
     AUDIO_CMD_PAUSE = 6,
     AUDIO_CMD_RESUME = 7,
     AUDIO_CMD_PAUSE_ALL = 8,
     AUDIO_CMD_RESUME_ALL = 9,
-    AUDIO_CMD_RATE = 10,             // rate
-    AUDIO_CMD_SET_END_OF_SAMPLE = 11, // function, user data
-    AUDIO_CMD_SET_GENERATE = 12,     // function, user data
+    AUDIO_CMD_RATE = 10,               // rate
+    AUDIO_CMD_SET_END_OF_SAMPLE = 11,  // function, user data
+    AUDIO_CMD_SET_GENERATE = 12,       // function, user data
     AUDIO_CMD_SET_GENERATE_STEREO = 13,
     AUDIO_CMD_SET_STOP = 14,
     AUDIO_CMD_RESET_CALLBACKS = 18,
@@ -54,7 +54,7 @@ typedef uintptr_t CAudioMixerWord;
 #define K4X_SOUND_NUM_CHANNELS 24
 #define K4X_SOUND_CHANNEL_RATE 11000
 // One source sample per output sample, 4.12 fixed point.
-#define K4X_SOUND_STEP_UNITY   0x1000
+#define K4X_SOUND_STEP_UNITY 0x1000
 
 class CAudioMixer;
 
@@ -77,17 +77,17 @@ public:
     void* m_GenerateStereoUser;
     void* m_StopUser = nullptr;
     k4xSoundChannelCallbackFn m_StopCB = nullptr;
-    std::atomic<u16> m_appVolume{256};     // what the application set (device thread)
+    std::atomic<u16> m_appVolume{256};  // what the application set (device thread)
     s32 m_index;
-    u16 m_mixVolume = 256;                 // set by the volume command
-    std::atomic<const s16*> m_current{nullptr}; // NULL while idle
+    u16 m_mixVolume = 256;                       // set by the volume command
+    std::atomic<const s16*> m_current{nullptr};  // NULL while idle
     const s16* m_loopFrom = nullptr;
-    const s16* m_end = nullptr;            // one past the last sample
+    const s16* m_end = nullptr;  // one past the last sample
     s32 m_repeatsRemaining = 0;
-    s32 m_fraction = 0;                    // 12-bit fraction of the current sample
-    s32 m_step = K4X_SOUND_STEP_UNITY;     // 4.12 fixed point, 16 bits
+    s32 m_fraction = 0;                 // 12-bit fraction of the current sample
+    s32 m_step = K4X_SOUND_STEP_UNITY;  // 4.12 fixed point, 16 bits
     s16 m_effVolume = 256;
-    s16 m_crossSample = 0;                 // last sample of the previous pass
+    s16 m_crossSample = 0;  // last sample of the previous pass
     u16 m_crossing = 0;
     std::atomic<u16> m_paused{0};
     std::atomic<s32> m_userValue{0};
@@ -135,8 +135,8 @@ public:
     bool Push0(CAudioMixerCommand cmd, s32 channel);
     bool Push1(CAudioMixerCommand cmd, s32 channel, CAudioMixerWord a);
     bool Push2(CAudioMixerCommand cmd, s32 channel, CAudioMixerWord a, CAudioMixerWord b);
-    bool Push4(CAudioMixerCommand cmd, s32 channel, CAudioMixerWord a, CAudioMixerWord b,
-               CAudioMixerWord c, CAudioMixerWord d);
+    bool Push4(CAudioMixerCommand cmd, s32 channel, CAudioMixerWord a, CAudioMixerWord b, CAudioMixerWord c,
+               CAudioMixerWord d);
 
     // The output callback: executes the posted commands, then mixes frames
     // frames into block (pairs in stereo).
@@ -195,8 +195,8 @@ private:
     CAudioMixerWord m_ring[K4X_SOUND_RING_WORDS] = {};
     std::atomic<s32> m_readIndex{0};
     std::atomic<s32> m_writeIndex{0};
-    s32 m_pushIndex = 0;              // where the command being written starts
-    std::atomic<bool> m_ready{false}; // Init is done: the fill may mix
+    s32 m_pushIndex = 0;               // where the command being written starts
+    std::atomic<bool> m_ready{false};  // Init is done: the fill may mix
 };
 
 #endif

@@ -35,9 +35,15 @@ struct OutputState {
 OutputState s;
 
 // The device thread sets it around the application's run.
-bool AppRunning() { return __atomic_load_n(&g_k4xDeviceGlobals.appRunning, __ATOMIC_RELAXED) != 0; }
+bool AppRunning()
+{
+    return __atomic_load_n(&g_k4xDeviceGlobals.appRunning, __ATOMIC_RELAXED) != 0;
+}
 
-u32 FrameBytes() { return 2u * (u32)s.channels; }
+u32 FrameBytes()
+{
+    return 2u * (u32)s.channels;
+}
 
 // Frames the buffer is played up to: the write cursor, with its wraps.
 u32 Position()
@@ -78,7 +84,7 @@ void RestartPlayback()
         ZeroBuffer();
         s32 code = k4xSoundPlay_platform();
         if (code != 0)
-            QZ_TRACE("SOUND", true, ("DirectSoundBuffer Play failed with code %d", code));
+            QZ_TRACE(SOUND, ("DirectSoundBuffer Play failed with code %d", code));
         start = Position();
     }
     s.framesWritten.store(start, std::memory_order_relaxed);
@@ -98,7 +104,7 @@ void StartThread()
 {
     s.stopRequest.store(false, std::memory_order_relaxed);
     if (!k4xSoundStartThread_platform(ThreadBody)) {
-        QZ_TRACE("SOUND", true, ("SND1: the output thread could not be started"));
+        QZ_TRACE(SOUND, ("SND1: the output thread could not be started"));
         return;
     }
     s.threadRunning = true;
@@ -125,13 +131,12 @@ bool Open(bool stereo)
     if (latency > K4X_SOUND_MAX_LATENCY_FRAMES) {
         // More than the looping buffer can keep ahead of the cursor: the
         // fill would never find room and the output would stay silent.
-        QZ_TRACE("SOUND", true, ("SND1: latency of %lld frames does not fit the buffer, using %d",
-                                 (long long)latency, K4X_SOUND_MAX_LATENCY_FRAMES));
+        QZ_TRACE(SOUND, ("SND1: latency of %lld frames does not fit the buffer, using %d", (long long)latency,
+                         K4X_SOUND_MAX_LATENCY_FRAMES));
         latency = K4X_SOUND_MAX_LATENCY_FRAMES;
     }
     s.latency = (s32)latency;
-    QZ_TRACE("SOUND_VERBOSE", false,
-             ("channels %d, samplespersec %d, bitspersample %d", s.channels, s.rate, 16));
+    QZ_TRACE(SOUND_VERBOSE, ("channels %d, samplespersec %d, bitspersample %d", s.channels, s.rate, 16));
     if (!k4xSoundCreateBuffer_platform(s.channels, s.rate, (u32)s.channels << 17))
         return false;
     s.open = true;
@@ -162,7 +167,7 @@ void SND1_Shutdown(void)
 {
     if (s.open) {
         StopThread();
-        QZ_TRACE("SOUND_VERBOSE", false, ("SND1_Shutdown"));
+        QZ_TRACE(SOUND_VERBOSE, ("SND1_Shutdown"));
         k4xSoundRelease_platform();
         s.open = false;
     }
@@ -219,8 +224,7 @@ void SND1_GetStatus(k4xSoundOutputStatus* out)
 
 void SND1_Fill(void)
 {
-    if (!s.open || s.callback.fill == nullptr || !AppRunning() ||
-        !k4xSoundHasBuffer_platform())
+    if (!s.open || s.callback.fill == nullptr || !AppRunning() || !k4xSoundHasBuffer_platform())
         return;
     u32 position = Position();
     s.position.store(position, std::memory_order_relaxed);
@@ -238,8 +242,8 @@ void SND1_Fill(void)
     void* a = nullptr;
     void* b = nullptr;
     u32 an = 0, bn = 0;
-    s32 code = k4xSoundLock_platform((written & 0xFFFF) * frameBytes, (u32)n * frameBytes, false, &a,
-                                     &an, &b, &bn);
+    s32 code =
+        k4xSoundLock_platform((written & 0xFFFF) * frameBytes, (u32)n * frameBytes, false, &a, &an, &b, &bn);
     if (code == 0) {
         s.lockFailing = false;
         s.callback.fill(s.callback.userData, (s16*)a, (s32)(an / frameBytes));
@@ -247,7 +251,7 @@ void SND1_Fill(void)
             s.callback.fill(s.callback.userData, (s16*)b, (s32)(bn / frameBytes));
     } else if (!s.lockFailing) {
         s.lockFailing = true;
-        QZ_TRACE("SOUND", true, ("DirectSoundBuffer Lock of %d frames failed with code %d", n, code));
+        QZ_TRACE(SOUND, ("DirectSoundBuffer Lock of %d frames failed with code %d", n, code));
     }
     s.framesWritten.store(written + (u32)n, std::memory_order_relaxed);
     if (code == 0)

@@ -48,12 +48,12 @@ typedef struct k4xSoundOutputStatus {
     bool open;
     bool stopped;
     bool callbackInstalled;
-    s32  channels;
-    s32  rate;
-    s32  latency;       // frames
-    u32  framesWritten; // running frame count the buffer is filled up to
-    u32  position;      // write cursor in frames, wraps counted, at the last fill
-    s32  wrapCount;
+    s32 channels;
+    s32 rate;
+    s32 latency;        // frames
+    u32 framesWritten;  // running frame count the buffer is filled up to
+    u32 position;       // write cursor in frames, wraps counted, at the last fill
+    s32 wrapCount;
 } k4xSoundOutputStatus;
 void SND1_GetStatus(k4xSoundOutputStatus* out);
 

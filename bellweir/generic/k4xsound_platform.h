@@ -30,12 +30,12 @@ void k4xSoundRelease_platform(void);
 bool k4xSoundHasBuffer_platform(void);
 
 // Plays the buffer looping from its start: 0, or the device's error code.
-s32  k4xSoundPlay_platform(void);
+s32 k4xSoundPlay_platform(void);
 void k4xSoundStop_platform(void);
 // Locks bytes at offset (the whole buffer when entire is set): one or two
 // regions (*second NULL when one). 0, or the device's error code.
-s32  k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32* firstBytes,
-                           void** second, u32* secondBytes);
+s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32* firstBytes, void** second,
+                          u32* secondBytes);
 void k4xSoundUnlock_platform(void* first, u32 firstBytes, void* second, u32 secondBytes);
 // The buffer's write cursor in bytes; false when it cannot be read.
 bool k4xSoundGetWriteCursor_platform(u32* bytes);

@@ -17,7 +17,7 @@ namespace {
 
 k4xStackSwitchGlobals* ss()
 {
-    return &g_k4xFibreGlobals.g_SSGlobs;
+    return &g_k4xFibreGlobals.ssGlobs;
 }
 
 // The marked stack of the calling thread (sound output, recording).
@@ -35,8 +35,8 @@ void debugBreakIfAttached()
 // Functions that other threads may call without the warning.
 bool isThreadSafeApi(const char* name)
 {
-    return name && (strcmp(name, "k4xSoundChannelGetInt") == 0 ||
-                    strcmp(name, "k4xSoundGetInt") == 0 || strcmp(name, "k4xTimerGetMs") == 0);
+    return name && (strcmp(name, "k4xSoundChannelGetInt") == 0 || strcmp(name, "k4xSoundGetInt") == 0 ||
+                    strcmp(name, "k4xTimerGetMs") == 0);
 }
 
 // One line of the API trace: two blanks per level (at most 10), the arrow,
@@ -89,8 +89,7 @@ inline void apiEnter(bool lock, void* function, u32 self)
             const char* name = k4xApiTableGetName(function);
             if (!isThreadSafeApi(name)) {
                 g->offThreadWarned = 1;
-                QZ_TRACE("DEFAULT", true, ("%p %p", (void*)(uintptr_t)g->mainThreadId,
-                                           (void*)(uintptr_t)self));
+                QZ_TRACE(DEFAULT, ("%p %p", (void*)(uintptr_t)g->mainThreadId, (void*)(uintptr_t)self));
                 QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                              "K4X API function (%s) was called from outside the main thread.\n"
                              "This can happen if a sound channel callback uses the K4X API\n"
@@ -140,7 +139,7 @@ void applySwitchedBounds(k4xFibre* inUse)
         k4xFibreApplyStackBounds(inUse);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -162,10 +161,10 @@ void k4xStackSwitchInit(void)
     }
     g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadIdInline();
     if (!s->apiLock)
-        s->apiLock = k4xOSCreateLock();
-    s->g_ThreadLocalGlobals.g_LoaderStack = NULL;
-    QZ_TRACE("FIBRE", true, ("Stack switching %s", s->stackSwitch ? "enabled" : "disabled"));
-    QZ_TRACE("FIBRE", true, ("Thunks %s", k4xStackSwitchThunksEnabled() ? "enabled" : "disabled"));
+        s->apiLock = k4xOSCreateLock_platform();
+    s->threadLocalGlobals.loaderStack = NULL;
+    QZ_TRACE(FIBRE, ("Stack switching %s", s->stackSwitch ? "enabled" : "disabled"));
+    QZ_TRACE(FIBRE, ("Thunks %s", k4xStackSwitchThunksEnabled() ? "enabled" : "disabled"));
 }
 
 void k4xStackSwitchTerminate(void)
@@ -176,7 +175,7 @@ void k4xStackSwitchTerminate(void)
         s->thunkArea = NULL;
     }
     if (s->apiLock) {
-        k4xOSDeleteLock(s->apiLock);
+        k4xOSDeleteLock_platform(s->apiLock);
         s->apiLock = NULL;
     }
 }
@@ -209,7 +208,7 @@ void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool no
     u8* area = ss()->thunkArea;
     QZ_ASSERT_AS("K4X", 0, area, "cb", NULL, "dynamic callback space not allocated");
     if (!area)
-        return function; // no thunk can be made: the plain function still works
+        return function;  // no thunk can be made: the plain function still works
     for (int i = 0; i < K4X_THUNK_COUNT; ++i) {
         u8* slot = area + i * K4X_THUNK_SIZE;
         void* wrapped = k4xStackSwitchThunkFunction_platform(slot);
@@ -217,9 +216,8 @@ void* k4xStackSwitchMakeThunk(void* function, int argWords, bool flag10, bool no
             return slot;
         if (!wrapped) {
             k4xStackSwitchWriteThunk_platform(slot, function, !noLock);
-            QZ_TRACE("LOADER_VERBOSE", false,
-                     ("Allocated function %p for callback %p [nolock=%d]", slot, function,
-                      (int)noLock));
+            QZ_TRACE(LOADER_VERBOSE,
+                     ("Allocated function %p for callback %p [nolock=%d]", slot, function, (int)noLock));
             return slot;
         }
     }
@@ -240,7 +238,7 @@ int k4xStackSwitchGetMode(void)
 
 void* k4xStackSwitchGetLoaderStack(void)
 {
-    void* sp = ss()->g_ThreadLocalGlobals.g_LoaderStack;
+    void* sp = ss()->threadLocalGlobals.loaderStack;
     QZ_ASSERT_AS("K4X", 0, sp, "g->g_LoaderStack", NULL, "loader stack not set for this thread");
     return sp;
 }
@@ -250,63 +248,63 @@ void* k4xStackSwitchLoaderStackIfSet(void)
     // Before the application's fibre runs (its first entry call) there is
     // no runtime stack to switch to, and a call made while already on it
     // must not go back up to its recorded top: such calls run where they are.
-    k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    return g->g_InLoaderStack ? NULL : g->g_LoaderStack;
+    k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
+    return g->inLoaderStack ? NULL : g->loaderStack;
 }
 
 void k4xStackSwitchSetLoaderStack(void* sp)
 {
-    ss()->g_ThreadLocalGlobals.g_LoaderStack = sp;
+    ss()->threadLocalGlobals.loaderStack = sp;
 }
 
 void* k4xStackSwitchGetGameStack(void)
 {
-    return ss()->g_GameStack;
+    return ss()->gameStack;
 }
 
 void k4xStackSwitchSetGameStack(void* sp)
 {
-    ss()->g_GameStack = sp;
+    ss()->gameStack = sp;
 }
 
 void k4xStackSwitchEnterLoader(void)
 {
-    k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->g_InLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
-    g->g_InLoaderStack = 1;
+    k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->inLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
+    g->inLoaderStack = 1;
     applySwitchedBounds(k4xFibreGetMain());
 }
 
 void k4xStackSwitchLeaveLoader(void)
 {
-    k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, g->g_InLoaderStack, "g->g_InLoaderStack", NULL, NULL);
-    g->g_InLoaderStack = 0;
+    k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, g->inLoaderStack, "g->g_InLoaderStack", NULL, NULL);
+    g->inLoaderStack = 0;
     k4xFibreApplyStackBounds(k4xFibreGetCurrent());
 }
 
 void k4xStackSwitchEnterGame(void)
 {
     k4xStackSwitchGlobals* s = ss();
-    k4xStackSwitchThreadGlobals* g = &s->g_ThreadLocalGlobals;
-    if (!g->g_InLoaderStack) {
+    k4xStackSwitchThreadGlobals* g = &s->threadLocalGlobals;
+    if (!g->inLoaderStack) {
         QzErrorShow("stack switch error");
         debugBreakIfAttached();
     }
-    QZ_ASSERT_AS("K4X", 0, s->g_GameStack, "g->g_GameStack", NULL, NULL);
-    g->g_InLoaderStack = 0;
+    QZ_ASSERT_AS("K4X", 0, s->gameStack, "g->g_GameStack", NULL, NULL);
+    g->inLoaderStack = 0;
     applySwitchedBounds(k4xFibreGetCurrent());
 }
 
 void k4xStackSwitchLeaveGame(void)
 {
-    k4xStackSwitchThreadGlobals* g = &ss()->g_ThreadLocalGlobals;
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->g_InLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
-    g->g_InLoaderStack = 1;
+    k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
+    QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->inLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
+    g->inLoaderStack = 1;
     applySwitchedBounds(k4xFibreGetMain());
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace {
 
@@ -315,7 +313,7 @@ namespace {
 struct GameStackCall {
     void* savedFunction;
     void* savedLoaderStack = nullptr;
-    bool  switched = false;
+    bool switched = false;
 
     GameStackCall()
     {
@@ -325,7 +323,7 @@ struct GameStackCall {
     ~GameStackCall()
     {
         if (switched) {
-            ss()->g_ThreadLocalGlobals.g_LoaderStack = savedLoaderStack;
+            ss()->threadLocalGlobals.loaderStack = savedLoaderStack;
             k4xStackSwitchLeaveGame();
         }
         // The callback's own API calls leave the current function cleared.
@@ -339,9 +337,9 @@ struct GameStackCall {
 // refuses to unwind from the application's stack to a handler on a
 // runtime stack at a lower address.
 struct GameCall {
-    k4xStackFn6        fn;
-    void*              args[6];
-    u64                result;
+    k4xStackFn6 fn;
+    void* args[6];
+    u64 result;
     std::exception_ptr exception;
 };
 
@@ -349,20 +347,19 @@ u64 runGameCall(void* context, void*, void*, void*, void*, void*)
 {
     GameCall* call = static_cast<GameCall*>(context);
     try {
-        call->result = call->fn(call->args[0], call->args[1], call->args[2], call->args[3],
-                                call->args[4], call->args[5]);
+        call->result = call->fn(call->args[0], call->args[1], call->args[2], call->args[3], call->args[4],
+                                call->args[5]);
     } catch (...) {
         call->exception = std::current_exception();
     }
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5,
-                                  void* a6)
+u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6)
 {
     k4xStackFn6 fn = reinterpret_cast<k4xStackFn6>(func);
     k4xStackSwitchGlobals* s = ss();
@@ -370,15 +367,15 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
     {
         GameStackCall call;
         // No application stack yet (start-up yields): call where we are.
-        if (!(s->stackSwitch && s->g_GameStack && k4xStackSwitchGetMode() == 0))
+        if (!(s->stackSwitch && s->gameStack && k4xStackSwitchGetMode() == 0))
             return fn(a1, a2, a3, a4, a5, a6);
         k4xStackSwitchEnterGame();
-        call.savedLoaderStack = s->g_ThreadLocalGlobals.g_LoaderStack;
+        call.savedLoaderStack = s->threadLocalGlobals.loaderStack;
         call.switched = true;
         void* args[6] = {&game, nullptr, nullptr, nullptr, nullptr, nullptr};
         // API calls the callback makes continue below this frame.
-        k4xStackSwitchCallOnStack_platform(s->g_GameStack, &runGameCall, args,
-                                           &s->g_ThreadLocalGlobals.g_LoaderStack);
+        k4xStackSwitchCallOnStack_platform(s->gameStack, &runGameCall, args,
+                                           &s->threadLocalGlobals.loaderStack);
     }
     // Back on the runtime's stack, with its bounds: the callback's exception
     // goes on from here.
@@ -440,9 +437,9 @@ void k4xDeviceLockGlobalMutex(void)
     void* lock = ss()->apiLock;
     if (!lock || g->apiThreadCount == 0)
         return;
-    k4xOSLock(lock);
+    k4xOSLock_platform(lock);
     if (g->apiThreadCount == 0) {
-        k4xOSUnlock(lock);
+        k4xOSUnlock_platform(lock);
         return;
     }
     if (g->lockTrace)
@@ -459,7 +456,7 @@ void k4xDeviceUnlockGlobalMutex(bool force)
     if (g->lockTrace)
         QzTracePrintf("unlocking global mutex [self=%p] [threacount=%d]\n",
                       (void*)(uintptr_t)k4xOSCurrentThreadIdInline(), (int)g->apiThreadCount);
-    k4xOSUnlock(lock);
+    k4xOSUnlock_platform(lock);
 }
 
-} // extern "C"
+}  // extern "C"

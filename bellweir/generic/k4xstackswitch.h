@@ -19,18 +19,18 @@ extern "C" {
 #endif
 
 typedef struct k4xStackSwitchThreadGlobals {
-    u8    g_InLoaderStack; // the device thread runs on the runtime's stack
-    void* g_LoaderStack;   // the runtime stack pointer to switch to
+    u8 inLoaderStack;   // the device thread runs on the runtime's stack
+    void* loaderStack;  // the runtime stack pointer to switch to
 } k4xStackSwitchThreadGlobals;
 
 // Lives inside g_k4xFibreGlobals (k4xfibre.h).
 typedef struct k4xStackSwitchGlobals {
-    u8*   thunkArea;          // "Dynamic Funcs": 1024 thunks of 24 bytes
-    u8    stackSwitch;        // "StackSwitch"
-    u8    errorStrings;       // "ErrorStrings"
-    void* g_GameStack;        // the application's stack at a switched call
-    k4xStackSwitchThreadGlobals g_ThreadLocalGlobals;
-    void* apiLock;            // the global API lock (k4xOSCreateLock)
+    u8* thunkArea;    // "Dynamic Funcs": 1024 thunks of 24 bytes
+    u8 stackSwitch;   // "StackSwitch"
+    u8 errorStrings;  // "ErrorStrings"
+    void* gameStack;  // the application's stack at a switched call
+    k4xStackSwitchThreadGlobals threadLocalGlobals;
+    void* apiLock;  // the global API lock (k4xOSCreateLock_platform)
 } k4xStackSwitchGlobals;
 
 // Reads the settings, makes the thunk area and the global API lock, and
@@ -52,8 +52,7 @@ void k4xStackSwitchSetThunkArea(void* area);
 // Every call from the runtime into application code: func(a1..a6) on the
 // application's stack (directly while stack switching is off or no
 // application stack is known). Returns func's 64-bit result.
-u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5,
-                                  void* a6);
+u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6);
 
 // Marks the calling (non-device) thread's stack: API calls made on it are
 // never switched, at any depth.
@@ -66,20 +65,20 @@ int k4xStackSwitchGetMode(void);
 void* k4xStackSwitchGetLoaderStack(void);
 // The runtime stack to switch to, or null (call directly) when none is set.
 void* k4xStackSwitchLoaderStackIfSet(void);
-void  k4xStackSwitchSetLoaderStack(void* sp);
+void k4xStackSwitchSetLoaderStack(void* sp);
 void* k4xStackSwitchGetGameStack(void);
-void  k4xStackSwitchSetGameStack(void* sp);
-void  k4xStackSwitchEnterLoader(void);
-void  k4xStackSwitchLeaveLoader(void);
-void  k4xStackSwitchEnterGame(void);
-void  k4xStackSwitchLeaveGame(void);
+void k4xStackSwitchSetGameStack(void* sp);
+void k4xStackSwitchEnterLoader(void);
+void k4xStackSwitchLeaveLoader(void);
+void k4xStackSwitchEnterGame(void);
+void k4xStackSwitchLeaveGame(void);
 
 // The entry hook around every thunked call and every callback.
 void k4xEntryApiEnter(bool lock, void* function);
 void k4xEntryApiLeave(bool lock, void* function);
 void k4xEntryCallbackEnter(void);
 // What the entry stub calls: k4xEntryApiEnter, then the mode.
-int  k4xStackSwitchThunkEnter(bool lock, void* function);
+int k4xStackSwitchThunkEnter(bool lock, void* function);
 void k4xEntryCallbackLeave(void);
 
 // The global API lock (taken only while the API-thread count is above 0).

@@ -17,9 +17,9 @@ extern "C" {
 
 // ---------------------------------------------------------------- thunks
 
-#define K4X_THUNK_SIZE  24
-#define K4X_THUNK_COUNT 1024
-#define K4X_THUNK_AREA_SIZE (K4X_THUNK_SIZE * K4X_THUNK_COUNT) // 0x6000
+#define K4X_THUNK_SIZE      24
+#define K4X_THUNK_COUNT     1024
+#define K4X_THUNK_AREA_SIZE (K4X_THUNK_SIZE * K4X_THUNK_COUNT)  // 0x6000
 
 // Writes one thunk into a 24-byte slot: it jumps to the entry stub with
 // the lock flag and the implementation, the caller's frame untouched.
@@ -36,8 +36,7 @@ void k4xStackSwitchThunkEntry(void);
 // its 64-bit result; *spSlot (when not null) first gets the caller's stack
 // pointer, below which nothing of the caller's stack is live.
 typedef u64 (*k4xStackFn6)(void*, void*, void*, void*, void*, void*);
-u64 k4xStackSwitchCallOnStack_platform(void* sp, k4xStackFn6 fn, void* const* args,
-                                       void** spSlot);
+u64 k4xStackSwitchCallOnStack_platform(void* sp, k4xStackFn6 fn, void* const* args, void** spSlot);
 
 // The stack pointer of the caller (approximately: inside the caller's frame).
 void* k4xStackSwitchCurrentSp_platform(void);
@@ -78,18 +77,18 @@ void k4xFibreGetThreadStack_platform(void** limit, void** base, void** allocatio
 void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation);
 // The bytes the host keeps below the stack limit for dispatching a stack
 // overflow (the thread's, or the running fibre's, stack guarantee).
-u32  k4xFibreGetStackGuarantee_platform(void);
+u32 k4xFibreGetStackGuarantee_platform(void);
 void k4xFibreSetStackGuarantee_platform(u32 bytes);
 
 // The thread's exception-registration list: each fibre has its own (a
 // fresh one starts with the end marker, K4X_FIBRE_NO_EXCEPTION_LIST).
 #define K4X_FIBRE_NO_EXCEPTION_LIST ((void*)(intptr_t)-1)
 void* k4xFibreGetExceptionList_platform(void);
-void  k4xFibreSetExceptionList_platform(void* list);
+void k4xFibreSetExceptionList_platform(void* list);
 
 // Host thread identity (the platform half's; the entry hook reads it
 // inline from the thread environment block on every call).
-u32 k4xOSCurrentThreadId(void);
+u32 k4xOSCurrentThreadId_platform(void);
 #if defined(_WIN32) && (defined(__x86_64__) || defined(__i386__))
 static inline u32 k4xOSCurrentThreadIdInline(void)
 {
@@ -102,7 +101,7 @@ static inline u32 k4xOSCurrentThreadIdInline(void)
     return id;
 }
 #else
-#define k4xOSCurrentThreadIdInline k4xOSCurrentThreadId
+#define k4xOSCurrentThreadIdInline k4xOSCurrentThreadId_platform
 #endif
 
 #ifdef __cplusplus

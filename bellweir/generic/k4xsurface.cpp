@@ -11,10 +11,15 @@
 #include "k4xdebug.h"
 #include "k4xmetrics.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_platform.h"
 
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
+
+void k4xSurfaceResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_SURFACE, &g_k4xSurfaceGlobals, sizeof g_k4xSurfaceGlobals);
+}
 
 // The notification records keep the i386 layout the application expects.
 static_assert(sizeof(void*) != 4 || sizeof(k4xSurfaceBlitRequest) == 60, "blit request layout");
@@ -22,81 +27,93 @@ static_assert(sizeof(k4xSurfaceChangeInfo) == 20, "change info layout");
 
 namespace {
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
 
 void ClearDirtyRect()
 {
-    G()->g_DirtyRect.x1 = -1;
-    G()->g_DirtyRect.y1 = -1;
-    G()->g_DirtyRect.x2 = -1;
-    G()->g_DirtyRect.y2 = -1;
-}
-
-void SetError(s32 code, s32 priority, const char* detail)
-{
-    k4xErrorSetDetail(detail);
-    k4xErrorSet(K4X_DEVICE_SURFACE, code, priority);
+    G()->dirtyRect.x1 = -1;
+    G()->dirtyRect.y1 = -1;
+    G()->dirtyRect.x2 = -1;
+    G()->dirtyRect.y2 = -1;
 }
 
 u32 EffectiveDir(u32 blit)
 {
-    return blit == K4X_BLITDIR_NATIVE ? 0 : (blit + (u32)G()->g_DeviceBlitDir) % 4;
+    return blit == K4X_BLITDIR_NATIVE ? 0 : (blit + (u32)G()->deviceBlitDir) % 4;
 }
 
 void CacheOwned()
 {
     k4xSurfaceGlobals* g = G();
-    QZ_ASSERT_AS("K4X", 0, g->g_SurfaceIsNotNative, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceIsNotNative", NULL,
-                 NULL);
-    QZ_ASSERT_AS("K4X", 0, g->g_SurfaceOwned, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceOwned", NULL,
-                 NULL);
-    if (g->g_SurfaceCached) {
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Freeing old cached surface at %p", g->g_CachedSurface.pixels));
-        if (g->g_CachedSurface.pixels != g->g_UserSurface.pixels)
-            k4xFreeOSGuarded(g->g_CachedSurface.pixels);
+    QZ_ASSERT_AS("K4X", 0, g->surfaceIsNotNative,
+                 "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceIsNotNative", NULL, NULL);
+    QZ_ASSERT_AS("K4X", 0, g->surfaceOwned, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceOwned",
+                 NULL, NULL);
+    if (g->surfaceCached) {
+        QZ_TRACE(SURFACE_VERBOSE, ("Freeing old cached surface at %p", g->cachedSurface.pixels));
+        if (g->cachedSurface.pixels != g->userSurface.pixels)
+            k4xFreeOSGuarded(g->cachedSurface.pixels);
     }
-    QZ_TRACE("SURFACE_VERBOSE", false, ("Caching owned surface at %p", g->g_UserSurface.pixels));
-    g->g_CachedSurface = g->g_UserSurface;
-    g->g_SurfaceCached = 1;
-    g->g_SurfaceOwned = 0;
+    QZ_TRACE(SURFACE_VERBOSE, ("Caching owned surface at %p", g->userSurface.pixels));
+    g->cachedSurface = g->userSurface;
+    g->surfaceCached = 1;
+    g->surfaceOwned = 0;
+}
+
+// The application's surface is pixels (allocated here when owned) with the
+// device surface's size; an owned one it replaces goes to the cache.
+void UseOwnSurface(const k4xSurfaceBuffer& dev, void* pixels, u32 pitch, k4xPixelType type, bool owned)
+{
+    k4xSurfaceGlobals* g = G();
+    if (g->surfaceOwned)
+        CacheOwned();
+    g->userSurface = dev;
+    g->userSurface.pitch = pitch;
+    g->userSurface.pixelType = type;
+    g->userSurface.pixels = pixels;
+    g->surfaceIsNotNative = 1;
+    g->surfaceOwned = owned ? 1 : 0;
 }
 
 void UseCached()
 {
     k4xSurfaceGlobals* g = G();
-    QZ_ASSERT_AS("K4X", 0, g->g_SurfaceCached, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceCached", NULL,
-                 NULL);
-    QZ_TRACE("SURFACE_VERBOSE", false, ("Extracting owned surface at %p", g->g_CachedSurface.pixels));
-    if (g->g_SurfaceOwned) {
-        k4xSurfaceBuffer t = g->g_UserSurface;
-        g->g_UserSurface = g->g_CachedSurface;
-        g->g_CachedSurface = t;
+    QZ_ASSERT_AS("K4X", 0, g->surfaceCached, "((k4xSurfaceGlobals*)&g_k4xSurfaceGlobals)->g_SurfaceCached",
+                 NULL, NULL);
+    QZ_TRACE(SURFACE_VERBOSE, ("Extracting owned surface at %p", g->cachedSurface.pixels));
+    if (g->surfaceOwned) {
+        k4xSurfaceBuffer t = g->userSurface;
+        g->userSurface = g->cachedSurface;
+        g->cachedSurface = t;
     } else {
-        g->g_UserSurface = g->g_CachedSurface;
-        g->g_SurfaceCached = 0;
-        memset(&g->g_CachedSurface, 0, sizeof g->g_CachedSurface);
+        g->userSurface = g->cachedSurface;
+        g->surfaceCached = 0;
+        memset(&g->cachedSurface, 0, sizeof g->cachedSurface);
     }
-    g->g_SurfaceIsNotNative = 1;
-    g->g_SurfaceOwned = 1;
+    g->surfaceIsNotNative = 1;
+    g->surfaceOwned = 1;
 }
 
 void FreeUser()
 {
     k4xSurfaceGlobals* g = G();
-    if (g->g_SurfaceCached && g->g_CachedSurface.pixels != g->g_UserSurface.pixels)
-        k4xFreeOSGuarded(g->g_CachedSurface.pixels);
-    g->g_SurfaceCached = 0;
-    memset(&g->g_CachedSurface, 0, sizeof g->g_CachedSurface);
-    if (g->g_SurfaceOwned) {
-        QZ_TRACE("SURFACE", true, ("freeing user surface: %p", g->g_UserSurface.pixels));
-        k4xFreeOSGuarded(g->g_UserSurface.pixels);
-        g->g_UserSurface.pixels = NULL;
-        g->g_SurfaceOwned = 0;
+    if (g->surfaceCached && g->cachedSurface.pixels != g->userSurface.pixels)
+        k4xFreeOSGuarded(g->cachedSurface.pixels);
+    g->surfaceCached = 0;
+    memset(&g->cachedSurface, 0, sizeof g->cachedSurface);
+    if (g->surfaceOwned) {
+        QZ_TRACE(SURFACE, ("freeing user surface: %p", g->userSurface.pixels));
+        k4xFreeOSGuarded(g->userSurface.pixels);
+        g->userSurface.pixels = NULL;
+        g->surfaceOwned = 0;
     }
-    if (g->g_BackBufferOwned) {
-        k4xFreeOSGuarded(g->g_BackBuffer.pixels);
-        g->g_BackBuffer.pixels = NULL;
-        g->g_BackBufferOwned = 0;
+    if (g->backBufferOwned) {
+        k4xFreeOSGuarded(g->backBuffer.pixels);
+        g->backBuffer.pixels = NULL;
+        g->backBufferOwned = 0;
     }
 }
 
@@ -113,55 +130,55 @@ void* AllocSurface(u32 size)
 int UseBackBuffer()
 {
     k4xSurfaceGlobals* g = G();
-    const k4xSurfaceBuffer& dev = g->g_DeviceSurface;
-    QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: back buffer"));
-    k4xSurfaceBuffer& back = g->g_BackBuffer;
+    const k4xSurfaceBuffer& dev = g->deviceSurface;
+    QZ_TRACE(SURFACE, ("k4xSurfaceSetup: back buffer"));
+    k4xSurfaceBuffer& back = g->backBuffer;
     // Only storage of our own is a back buffer; the record may still hold
     // the device's.
-    bool exists = g->g_BackBufferOwned && back.pixels != NULL;
+    bool exists = g->backBufferOwned && back.pixels != NULL;
     bool fits = exists && back.pitch * back.height == dev.pitch * dev.height;
     if (fits) {
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: set back buffer size info to same as device"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup: set back buffer size info to same as device"));
         back.width = dev.width;
         back.height = dev.height;
         back.pitch = dev.pitch;
         back.pixelType = dev.pixelType;
     } else {
         u32 size = dev.pitch * dev.height;
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: alloc back buffer"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup: alloc back buffer"));
         void* p = AllocSurface(size);
         if (p == NULL) {
-            SetError(K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL, "Out of OS memory");
-            return 1;
+            return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_NORMAL,
+                                 "Out of OS memory");
         }
         if (exists) {
-            QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: free back buffer"));
+            QZ_TRACE(SURFACE, ("k4xSurfaceSetup: free back buffer"));
             k4xFreeOSGuarded(back.pixels);
         }
         back = dev;
         back.pixels = p;
-        g->g_BackBufferOwned = 1;
+        g->backBufferOwned = 1;
     }
-    if (g->g_SurfaceOwned)
+    if (g->surfaceOwned)
         CacheOwned();
-    g->g_UserSurface = back;
-    g->g_SurfaceIsNotNative = 1;
+    g->userSurface = back;
+    g->surfaceIsNotNative = 1;
     return 0;
 }
 
 void NotifyChange(s32 dir, bool sizeChange)
 {
     k4xSurfaceGlobals* g = G();
-    g->g_DeviceBlitDir = dir;
+    g->deviceBlitDir = dir;
     k4xInternalCallBegin();
-    k4xSurfaceSetup(g->g_UserSurface.pixelType, 0, NULL, (k4xBlitDir)g->g_AppBlitDir);
+    k4xSurfaceSetup(g->userSurface.pixelType, 0, NULL, (k4xBlitDir)g->appBlitDir);
     k4xInternalCallEnd();
-    const k4xSurfaceBuffer& u = g->g_UserSurface;
+    const k4xSurfaceBuffer& u = g->userSurface;
     if (sizeChange)
-        QZ_TRACE("SURFACE", true, ("Notifying app of surface size change: %ux%u", u.width, u.height));
+        QZ_TRACE(SURFACE, ("Notifying app of surface size change: %ux%u", u.width, u.height));
     else
-        QZ_TRACE("SURFACE", true, ("Notifying app of surface rotation: %s w=%u h=%u p=%u",
-                                   k4xBlitDirName((u32)dir), u.width, u.height, u.pitch));
+        QZ_TRACE(SURFACE, ("Notifying app of surface rotation: %s w=%u h=%u p=%u", k4xBlitDirName((u32)dir),
+                           u.width, u.height, u.pitch));
     k4xSurfaceChangeInfo info;
     memset(&info, 0, sizeof info);
     info.rotated = sizeChange ? 0 : 1;
@@ -169,14 +186,14 @@ void NotifyChange(s32 dir, bool sizeChange)
     info.height = u.height;
     info.deviceBlitDir = (u32)dir;
     info.pitch = u.pitch;
-    k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_CHANGE, &info, sizeof info, NULL,
-                         NULL, false);
+    k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_CHANGE, &info, sizeof info, NULL, NULL,
+                         false);
 }
 
 void ClampDirtyRect()
 {
-    k4xSurfaceDirtyRect& r = G()->g_DirtyRect;
-    const s32 w = (s32)G()->g_UserSurface.width, h = (s32)G()->g_UserSurface.height;
+    k4xSurfaceDirtyRect& r = G()->dirtyRect;
+    const s32 w = (s32)G()->userSurface.width, h = (s32)G()->userSurface.height;
     k4xSurfaceDirtyRect before = r;
     auto clamp = [](s32 v, s32 hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
     r.x1 = clamp(r.x1, w);
@@ -185,15 +202,19 @@ void ClampDirtyRect()
     r.y2 = clamp(r.y2, h);
     bool changed = memcmp(&before, &r, sizeof r) != 0;
     if (r.x2 < r.x1) {
-        s32 t = r.x1; r.x1 = r.x2; r.x2 = t;
+        s32 t = r.x1;
+        r.x1 = r.x2;
+        r.x2 = t;
         changed = true;
     }
     if (r.y2 < r.y1) {
-        s32 t = r.y1; r.y1 = r.y2; r.y2 = t;
+        s32 t = r.y1;
+        r.y1 = r.y2;
+        r.y2 = t;
         changed = true;
     }
     if (changed)
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceInvalidate: Dirty region set outside screen bounds"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceInvalidate: Dirty region set outside screen bounds"));
 }
 
 // The on-screen trace: the newest lines (at most ten), oldest first, over
@@ -207,7 +228,7 @@ void DrawTraceOverlay()
     u8* p = (u8*)k4xSurfacePtr();
     if (p == NULL)
         return;
-    const k4xSurfaceBuffer& u = G()->g_UserSurface;
+    const k4xSurfaceBuffer& u = G()->userSurface;
     s32 n = dbg->ringCount < K4X_DEBUG_RING_LINES ? dbg->ringCount : K4X_DEBUG_RING_LINES;
     if (n <= 0)
         return;
@@ -236,100 +257,85 @@ extern "C" {
 s32 k4xSurfaceSetup(k4xPixelType type, u32 pitch, void* ptr, k4xBlitDir blit)
 {
     k4xSurfaceGlobals* g = G();
-    QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: PixelType=%s, pitch=%u, ptr=%p, blit=%d",
-                               k4xPixelTypeName(type), pitch, ptr, (int)blit));
+    QZ_TRACE(SURFACE, ("k4xSurfaceSetup: PixelType=%s, pitch=%u, ptr=%p, blit=%d", k4xPixelTypeName(type),
+                       pitch, ptr, (int)blit));
     if (!k4xPixelTypeIsValid(type)) {
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pixel type not supported");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Pixel type not supported");
     }
     const u32 e = EffectiveDir((u32)blit);
-    const k4xSurfaceBuffer dev = g->g_DeviceSurface;
+    const k4xSurfaceBuffer dev = g->deviceSurface;
     const u32 W = (e & 1) ? dev.height : dev.width;
     const u32 H = (e & 1) ? dev.width : dev.height;
     const u32 B = k4xPixelTypeBits(type) / 8;
     if (pitch != 0 && pitch < B * W) {
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pitch must be >= width * bytes_per_pixel");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Pitch must be >= width * bytes_per_pixel");
     }
     if (pitch % B != 0) {
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, "Pitch must a multiple of bytes_per_pixel");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Pitch must a multiple of bytes_per_pixel");
     }
     if ((u32)blit > K4X_BLITDIR_NATIVE) {
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
-    const s32 oldApp = g->g_AppBlitDir;
-    const u32 oldEff = g->g_BlitDir;
-    g->g_AppBlitDir = (s32)blit;
-    g->g_BlitDir = e;
+    const s32 oldApp = g->appBlitDir;
+    const u32 oldEff = g->blitDir;
+    g->appBlitDir = (s32)blit;
+    g->blitDir = e;
 
     if (ptr != NULL) {
         if (pitch == 0)
             pitch = W * B;
-        if (g->g_SurfaceOwned)
-            CacheOwned();
-        g->g_UserSurface = dev;
-        g->g_UserSurface.pitch = pitch;
-        g->g_UserSurface.pixelType = type;
-        g->g_UserSurface.pixels = ptr;
-        g->g_SurfaceIsNotNative = 1;
-        g->g_SurfaceOwned = 0;
+        UseOwnSurface(dev, ptr, pitch, type, false);
     } else if ((pitch != 0 && pitch != dev.pitch) || type != dev.pixelType || e != 0) {
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: does not match native type (requested=%s native=%s)",
-                                   k4xPixelTypeName(type), k4xPixelTypeName(dev.pixelType)));
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup: does not match native type (requested=%s native=%s)",
+                           k4xPixelTypeName(type), k4xPixelTypeName(dev.pixelType)));
         if (pitch == 0)
             pitch = W * B;
-        const k4xSurfaceBuffer& u = g->g_UserSurface;
-        if (g->g_SurfaceOwned && g->g_SurfaceIsNotNative && u.pixelType == type && u.pitch == pitch &&
+        const k4xSurfaceBuffer& u = g->userSurface;
+        if (g->surfaceOwned && g->surfaceIsNotNative && u.pixelType == type && u.pitch == pitch &&
             u.height == H) {
-            QZ_TRACE("SURFACE_VERBOSE", false, ("Found suitable surface (User) at %p", u.pixels));
-        } else if (g->g_SurfaceCached && g->g_CachedSurface.pixelType == type &&
-                   g->g_CachedSurface.pitch == pitch && g->g_CachedSurface.height == H) {
-            QZ_TRACE("SURFACE_VERBOSE", false, ("Found suitable surface (Cache) at %p", g->g_CachedSurface.pixels));
+            QZ_TRACE(SURFACE_VERBOSE, ("Found suitable surface (User) at %p", u.pixels));
+        } else if (g->surfaceCached && g->cachedSurface.pixelType == type &&
+                   g->cachedSurface.pitch == pitch && g->cachedSurface.height == H) {
+            QZ_TRACE(SURFACE_VERBOSE, ("Found suitable surface (Cache) at %p", g->cachedSurface.pixels));
             UseCached();
         } else {
-            QZ_TRACE("SURFACE_VERBOSE", false, ("don't already have suitable surface"));
+            QZ_TRACE(SURFACE_VERBOSE, ("don't already have suitable surface"));
             // A pitch so large that the surface does not fit 32 bits is
             // more memory than there is.
             const u64 wanted = (u64)H * pitch;
             const u32 size = (u32)wanted;
             void* p = wanted <= 0xFFFFFFFFu ? AllocSurface(size) : NULL;
             if (p == NULL) {
-                g->g_AppBlitDir = oldApp;
-                g->g_BlitDir = oldEff;
-                SetError(K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_MAJOR, "Out of OS memory");
-                return 1;
+                g->appBlitDir = oldApp;
+                g->blitDir = oldEff;
+                return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_MEM, K4X_ERROR_PRIORITY_MAJOR,
+                                     "Out of OS memory");
             }
-            if (g->g_SurfaceOwned)
-                CacheOwned();
-            g->g_UserSurface = dev;
-            g->g_UserSurface.pixels = p;
-            g->g_UserSurface.pixelType = type;
-            g->g_UserSurface.pitch = pitch;
-            g->g_SurfaceIsNotNative = 1;
-            g->g_SurfaceOwned = 1;
-            QZ_TRACE("SURFACE_VERBOSE", false, ("Allocd new user surface: %p [size = %u]", p, size));
+            UseOwnSurface(dev, p, pitch, type, true);
+            QZ_TRACE(SURFACE_VERBOSE, ("Allocd new user surface: %p [size = %u]", p, size));
         }
     } else {
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: matches native type"));
-        if (g->g_DoubleBuffer) {
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup: matches native type"));
+        if (g->doubleBuffer) {
             if (UseBackBuffer() != 0) {
-                g->g_AppBlitDir = oldApp;
-                g->g_BlitDir = oldEff;
+                g->appBlitDir = oldApp;
+                g->blitDir = oldEff;
                 return 1;
             }
         } else {
-            QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup: no user surface needed"));
-            if (g->g_SurfaceOwned)
+            QZ_TRACE(SURFACE, ("k4xSurfaceSetup: no user surface needed"));
+            if (g->surfaceOwned)
                 CacheOwned();
-            g->g_UserSurface = dev;
-            g->g_SurfaceIsNotNative = 0;
+            g->userSurface = dev;
+            g->surfaceIsNotNative = 0;
         }
-        g->g_SurfaceOwned = 0;
+        g->surfaceOwned = 0;
     }
-    g->g_UserSurface.width = W;
-    g->g_UserSurface.height = H;
+    g->userSurface.width = W;
+    g->userSurface.height = H;
     k4xSurfaceNextMultiBuffer();
     ClearDirtyRect();
     return 0;
@@ -339,18 +345,18 @@ void* k4xSurfacePtr(void)
 {
     k4xSurfaceGlobals* g = G();
     // The per-frame hook of the first call after a Show is empty here.
-    g->g_PtrRequested = 1;
+    g->ptrRequested = 1;
     if (k4xSurfaceMultiBufferActive()) {
         if (void* p = k4xSurfaceMultiBufferCurrent())
             return p;
     }
-    return g->g_UserSurface.pixels;
+    return g->userSurface.pixels;
 }
 
 void k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h)
 {
-    QZ_TRACE("SURFACE_VERBOSE", false, ("k4xSurfaceInvalidate called with x:%d y:%d dx:%d dy:%d", x, y, w, h));
-    k4xSurfaceDirtyRect& r = G()->g_DirtyRect;
+    QZ_TRACE(SURFACE_VERBOSE, ("k4xSurfaceInvalidate called with x:%d y:%d dx:%d dy:%d", x, y, w, h));
+    k4xSurfaceDirtyRect& r = G()->dirtyRect;
     // The far edges from the application's values, without overflow.
     auto edge = [](s32 a, s32 b) {
         s64 e = (s64)a + b;
@@ -362,10 +368,14 @@ void k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h)
         r.x2 = edge(x, w);
         r.y2 = edge(y, h);
     } else {
-        if (x < r.x1) r.x1 = x;
-        if (y < r.y1) r.y1 = y;
-        if (edge(x, w) > r.x2) r.x2 = edge(x, w);
-        if (edge(y, h) > r.y2) r.y2 = edge(y, h);
+        if (x < r.x1)
+            r.x1 = x;
+        if (y < r.y1)
+            r.y1 = y;
+        if (edge(x, w) > r.x2)
+            r.x2 = edge(x, w);
+        if (edge(y, h) > r.y2)
+            r.y2 = edge(y, h);
     }
     ClampDirtyRect();
 }
@@ -373,34 +383,34 @@ void k4xSurfaceInvalidate(s32 x, s32 y, s32 w, s32 h)
 void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exclW, s32 exclH)
 {
     k4xSurfaceGlobals* g = G();
-    k4xSurfaceBuffer d = g->g_DeviceSurface;
-    if (g->g_PixelDouble) {
+    k4xSurfaceBuffer d = g->deviceSurface;
+    if (g->pixelDouble) {
         d.width *= 2;
         d.height *= 2;
         d.pitch *= 2;
     }
     k4xSurfaceBlitRequest req;
     memset(&req, 0, sizeof req);
-    req.source = g->g_UserSurface;
-    bool replaced = g->g_BlitDir != 0 || g->g_PixelDouble;
-    req.destination = replaced ? g->g_UserSurface : d;
-    req.width = g->g_DeviceSurface.width;
-    req.height = g->g_DeviceSurface.height;
+    req.source = g->userSurface;
+    bool replaced = g->blitDir != 0 || g->pixelDouble;
+    req.destination = replaced ? g->userSurface : d;
+    req.width = g->deviceSurface.width;
+    req.height = g->deviceSurface.height;
     int result = 0;
-    bool called = k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_BLIT_REQUEST, &req,
-                                       sizeof req, &result, NULL, false) == 0;
+    bool called = k4xCallbacksDispatch(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_BLIT_REQUEST, &req, sizeof req,
+                                       &result, NULL, false) == 0;
     // Without device storage (a failed apply) there is nothing to copy into.
-    if ((!called || result == 0 || replaced) && d.pixels != NULL && g->g_UserSurface.pixels != NULL &&
-        g->g_UserSurface.pixels != d.pixels) {
-        const k4xSurfaceBuffer* u = &g->g_UserSurface;
+    if ((!called || result == 0 || replaced) && d.pixels != NULL && g->userSurface.pixels != NULL &&
+        g->userSurface.pixels != d.pixels) {
+        const k4xSurfaceBuffer* u = &g->userSurface;
         if (exclW != 0) {
-            k4xCopyupExcluding(u, &d, g->g_BlitDir, exclX, exclY, exclW, exclH);
-        } else if (g->g_DirtyRect.x1 == -1) {
-            k4xCopyup(u, &d, g->g_BlitDir);
+            k4xCopyupExcluding(u, &d, g->blitDir, exclX, exclY, exclW, exclH);
+        } else if (g->dirtyRect.x1 == -1) {
+            k4xCopyup(u, &d, g->blitDir);
         } else {
             ClampDirtyRect();
-            const k4xSurfaceDirtyRect& r = g->g_DirtyRect;
-            k4xCopyupRect(u, &d, g->g_BlitDir, r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+            const k4xSurfaceDirtyRect& r = g->dirtyRect;
+            k4xCopyupRect(u, &d, g->blitDir, r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
         }
     }
     *out = d;
@@ -411,10 +421,10 @@ s32 k4xSurfaceShow(void)
     k4xSurfaceGlobals* g = G();
     DrawTraceOverlay();
     k4xMetricsNewFrame();
-    s32 result = k4xSurfaceShow_platform();
+    s32 result = k4xSurfacePlatform()->show();
     if (result != 0)
-        SetError(K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    g->g_PtrRequested = 0;
+        k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
+    g->ptrRequested = 0;
     ClearDirtyRect();
     return result;
 }
@@ -422,8 +432,8 @@ s32 k4xSurfaceShow(void)
 s32 k4xSurfaceGetInt(s32 property)
 {
     k4xSurfaceGlobals* g = G();
-    const k4xSurfaceBuffer& u = g->g_UserSurface;
-    const k4xSurfaceBuffer& d = g->g_DeviceSurface;
+    const k4xSurfaceBuffer& u = g->userSurface;
+    const k4xSurfaceBuffer& d = g->deviceSurface;
     switch (property) {
     case K4X_SURFACE_WIDTH: return (s32)u.width;
     case K4X_SURFACE_HEIGHT: return (s32)u.height;
@@ -433,30 +443,29 @@ s32 k4xSurfaceGetInt(s32 property)
     case K4X_SURFACE_DEVICE_HEIGHT: return (s32)d.height;
     case K4X_SURFACE_DEVICE_PIXELTYPE: return (s32)d.pixelType;
     case K4X_SURFACE_DEVICE_PITCH: return (s32)d.pitch;
-    case K4X_SURFACE_BLITDIR: return g->g_AppBlitDir;
-    case K4X_SURFACE_DISPLAY: return g->g_TwoDisplays ? g->g_CurrentDisplay : 0;
-    case K4X_SURFACE_NUM_DISPLAYS: return g->g_TwoDisplays ? 2 : 1;
-    case K4X_SURFACE_DEVICE_ROTATION: return g->g_DeviceBlitDir;
+    case K4X_SURFACE_BLITDIR: return g->appBlitDir;
+    case K4X_SURFACE_DISPLAY: return g->twoDisplays ? g->currentDisplay : 0;
+    case K4X_SURFACE_NUM_DISPLAYS: return g->twoDisplays ? 2 : 1;
+    case K4X_SURFACE_DEVICE_ROTATION: return g->deviceBlitDir;
     case K4X_SURFACE_QUANTISED_WIDTH: return (s32)k4xSurfaceQuantiseSize(d.width);
     case K4X_SURFACE_QUANTISED_HEIGHT: return (s32)k4xSurfaceQuantiseSize(d.height);
     default:
-        SetError(K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
+        k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
         return -1;
     }
 }
 
 u32 k4xSurfaceConvertRGB(u8 r, u8 g, u8 b)
 {
-    return k4xPixelPack(G()->g_UserSurface.pixelType, r, g, b);
+    return k4xPixelPack(G()->userSurface.pixelType, r, g, b);
 }
 
 s32 k4xSurfaceSetDisplayID(s32 id)
 {
     if (id == 0)
         return 0;
-    k4xErrorSetDetail("Invalid display ID %d", id);
-    k4xErrorSet(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                         "Invalid display ID %d", id);
 }
 
 void k4xSurfaceClear(u8 fill)
@@ -464,7 +473,7 @@ void k4xSurfaceClear(u8 fill)
     u8* p = (u8*)k4xSurfacePtr();
     if (p == NULL)
         return;
-    const k4xSurfaceBuffer& u = G()->g_UserSurface;
+    const k4xSurfaceBuffer& u = G()->userSurface;
     const size_t rowBytes = (size_t)u.width * k4xPixelTypeBits(u.pixelType) / 8;
     for (u32 y = 0; y < u.height; ++y, p += (intptr_t)(s32)u.pitch)
         memset(p, fill, rowBytes);
@@ -472,7 +481,7 @@ void k4xSurfaceClear(u8 fill)
 
 void k4xSurfaceResizeNow(u32 width, u32 height, u32 pitch)
 {
-    k4xSurfaceBuffer& d = G()->g_DeviceSurface;
+    k4xSurfaceBuffer& d = G()->deviceSurface;
     if (width == 0)
         width = d.width;
     if (height == 0)
@@ -482,12 +491,12 @@ void k4xSurfaceResizeNow(u32 width, u32 height, u32 pitch)
     d.width = width;
     d.height = height;
     d.pitch = pitch;
-    NotifyChange(G()->g_DeviceBlitDir, true);
+    NotifyChange(G()->deviceBlitDir, true);
 }
 
 void k4xSurfaceRotateNow(s32 dir)
 {
-    if (dir == G()->g_DeviceBlitDir)
+    if (dir == G()->deviceBlitDir)
         return;
     NotifyChange(dir, false);
 }
@@ -495,21 +504,21 @@ void k4xSurfaceRotateNow(s32 dir)
 void k4xSurfaceEnableBackBuffer(void)
 {
     k4xSurfaceGlobals* g = G();
-    if (g->g_DoubleBuffer)
+    if (g->doubleBuffer)
         return;
-    QZ_TRACE("SURFACE", true, ("enabling double buffering"));
-    g->g_BackBuffer = g->g_DeviceSurface;
-    g->g_BackBuffer.pixels = NULL;
-    g->g_DoubleBuffer = 1;
+    QZ_TRACE(SURFACE, ("enabling double buffering"));
+    g->backBuffer = g->deviceSurface;
+    g->backBuffer.pixels = NULL;
+    g->doubleBuffer = 1;
 }
 
 void k4xSurfaceHalveForPixelDouble(void)
 {
-    k4xSurfaceBuffer& d = G()->g_DeviceSurface;
+    k4xSurfaceBuffer& d = G()->deviceSurface;
     d.width >>= 1;
     d.height >>= 1;
     d.pitch >>= 1;
-    QZ_TRACE("SURFACE", true, ("PixelDouble enabled: halving device surface size"));
+    QZ_TRACE(SURFACE, ("PixelDouble enabled: halving device surface size"));
 }
 
 int k4xSurfaceApplySettings(void)
@@ -519,10 +528,10 @@ int k4xSurfaceApplySettings(void)
         k4xSurfaceEnableBackBuffer();
         k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL);
     }
-    int result = k4xSurfaceApplySettings_platform();
+    int result = k4xSurfacePlatform()->applySettings();
     if (k4xConfigGetK4XBool("SurfacePixelDouble", false)) {
         k4xSurfaceEnableBackBuffer();
-        g->g_PixelDouble = 1;
+        g->pixelDouble = 1;
         k4xSurfaceHalveForPixelDouble();
         k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL);
     }
@@ -533,17 +542,16 @@ k4xResult k4xSurfaceInit(void)
 {
     k4xSurfaceGlobals* g = G();
     k4xInitGlobals(K4X_GLOBALS_SURFACE, g, sizeof *g);
-    k4xSurfaceInit_platform();
+    k4xSurfacePlatform()->init();
     ClearDirtyRect();
     if (k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL) != 0) {
-        QZ_TRACE("SURFACE", true, ("k4xSurfaceSetup FAILED"));
+        QZ_TRACE(SURFACE, ("k4xSurfaceSetup FAILED"));
         return 1;
     }
-    const k4xSurfaceBuffer& d = g->g_DeviceSurface;
-    const k4xSurfaceBuffer& u = g->g_UserSurface;
-    QZ_TRACE("SURFACE", true, ("done k4xSurfaceInit: %dx%d p:%d (%dx%d p:%d) o:%d", (int)d.width,
-                               (int)d.height, (int)d.pitch, (int)u.width, (int)u.height, (int)u.pitch,
-                               (int)g->g_DeviceBlitDir));
+    const k4xSurfaceBuffer& d = g->deviceSurface;
+    const k4xSurfaceBuffer& u = g->userSurface;
+    QZ_TRACE(SURFACE, ("done k4xSurfaceInit: %dx%d p:%d (%dx%d p:%d) o:%d", (int)d.width, (int)d.height,
+                       (int)d.pitch, (int)u.width, (int)u.height, (int)u.pitch, (int)g->deviceBlitDir));
     if (u.width >= 640)
         k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, (s32)(u.width / 320));
     return 0;
@@ -552,20 +560,20 @@ k4xResult k4xSurfaceInit(void)
 void k4xSurfaceTerminate(void)
 {
     k4xSurfaceGlobals* g = G();
-    k4xSurfaceTerminate_platform();
+    k4xSurfacePlatform()->terminate();
     FreeUser();
-    g->g_UserSurface.pixels = NULL;
-    g->g_DeviceSurface.pixels = NULL;
+    g->userSurface.pixels = NULL;
+    g->deviceSurface.pixels = NULL;
     k4xTerminateGlobals(K4X_GLOBALS_SURFACE);
 }
 
 void k4xSurfaceFreeConvertedUser(void)
 {
     k4xSurfaceGlobals* g = G();
-    if (g->g_SurfaceOwned) {
-        k4xFreeOSGuarded(g->g_UserSurface.pixels);
-        g->g_UserSurface.pixels = NULL;
-        g->g_SurfaceOwned = 0;
+    if (g->surfaceOwned) {
+        k4xFreeOSGuarded(g->userSurface.pixels);
+        g->userSurface.pixels = NULL;
+        g->surfaceOwned = 0;
     }
 }
 

@@ -12,10 +12,10 @@ extern "C" {
 
 // One entry of the dead-surface ring.
 typedef struct k4xDeadSurfaceBuffer {
-    u32   size;        // bytes of the surface image
-    u32   guardBytes;  // 0 or 2, filled with 0xCC behind the image
-    u8*   storage;
-    u8    isProtected;
+    u32 size;        // bytes of the surface image
+    u32 guardBytes;  // 0 or 2, filled with 0xCC behind the image
+    u8* storage;
+    u8 isProtected;
 } k4xDeadSurfaceBuffer;
 
 typedef struct k4xSurfaceDirtyRect {
@@ -23,67 +23,71 @@ typedef struct k4xSurfaceDirtyRect {
 } k4xSurfaceDirtyRect;
 
 typedef struct k4xSurfaceGlobals {
-    u8  g_SurfaceOwned;
-    u8  g_BackBufferOwned;
-    u8  g_SurfaceIsNotNative;
-    u32 g_BlitDir;
-    s32 g_DeviceBlitDir;
-    s32 g_AppBlitDir;
-    k4xSurfaceBuffer g_UserSurface;
-    k4xSurfaceBuffer g_DeviceSurface;
-    k4xSurfaceBuffer g_BackBuffer;
-    u8  g_PtrRequested;
-    k4xSurfaceDirtyRect g_DirtyRect;
-    u8  g_DoubleBuffer;
-    u8  g_PixelDouble;
+    u8 surfaceOwned;
+    u8 backBufferOwned;
+    u8 surfaceIsNotNative;
+    u32 blitDir;
+    s32 deviceBlitDir;
+    s32 appBlitDir;
+    k4xSurfaceBuffer userSurface;
+    k4xSurfaceBuffer deviceSurface;
+    k4xSurfaceBuffer backBuffer;
+    u8 ptrRequested;
+    k4xSurfaceDirtyRect dirtyRect;
+    u8 doubleBuffer;
+    u8 pixelDouble;
     // Platform fields.
-    u8  g_NoScaling;
-    u8  g_FullScreen;
-    u8  g_SurfaceCached;
-    k4xSurfaceBuffer g_CachedSurface;
-    s32 g_MultiBufferIndex;
-    k4xDeadSurfaceBuffer g_MultiBuffers[4];
-    u8  g_UseMultiBuffers;
-    u8  g_SurfaceUnalign;
-    s32 g_OutputPixelType;
-    k4xSurfaceBuffer g_WindowBuffer;
-    u64 g_BacklightDeadline;
-    u8  g_TwoDisplays;
-    s32 g_CurrentDisplay;
-    void* g_MainWindow;
+    u8 noScaling;
+    u8 fullScreen;
+    u8 surfaceCached;
+    k4xSurfaceBuffer cachedSurface;
+    s32 multiBufferIndex;
+    k4xDeadSurfaceBuffer multiBuffers[4];
+    u8 useMultiBuffers;
+    u8 surfaceUnalign;
+    s32 outputPixelType;
+    k4xSurfaceBuffer windowBuffer;
+    u64 backlightDeadline;
+    u8 twoDisplays;
+    s32 currentDisplay;
+    void* mainWindow;
 } k4xSurfaceGlobals;
 
 extern k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
+// The reset entry of test fixtures: the record back to zero and released,
+// as before the service's first start. The service must be down.
+void k4xSurfaceResetGlobals(void);
+
 // Pixel types and directions.
-bool        k4xPixelTypeIsValid(k4xPixelType type);
-u32         k4xPixelTypeBytes(k4xPixelType type);
-u32         k4xPixelTypeBits(k4xPixelType type);
+bool k4xPixelTypeIsValid(k4xPixelType type);
+u32 k4xPixelTypeBytes(k4xPixelType type);
+u32 k4xPixelTypeBits(k4xPixelType type);
 const char* k4xPixelTypeName(k4xPixelType type);
 const char* k4xBlitDirName(u32 dir);
 
 // Service.
 k4xResult k4xSurfaceInit(void);
 void k4xSurfaceTerminate(void);
-int  k4xSurfaceApplySettings(void);
+int k4xSurfaceApplySettings(void);
 void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32 exclX, s32 exclY, s32 exclW, s32 exclH);
 void k4xSurfaceClear(u8 fill);
-u32  k4xSurfaceQuantiseSize(u32 size);
+u32 k4xSurfaceQuantiseSize(u32 size);
 void k4xSurfaceResizeNow(u32 width, u32 height, u32 pitch);
 void k4xSurfaceRotateNow(s32 dir);
 void k4xSurfaceEnableBackBuffer(void);
-u32  k4xSurfaceGetBufSize(const k4xSurfaceBuffer* record);
+u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* record);
 // Pixel doubling: the device record describes half the real storage.
 void k4xSurfaceHalveForPixelDouble(void);
 // Frees a converted user surface the service owns (a settings re-apply).
 void k4xSurfaceFreeConvertedUser(void);
 
 // Dead-surface ring.
-bool  k4xSurfaceMultiBufferActive(void);
+bool k4xSurfaceMultiBufferActive(void);
 void* k4xSurfaceMultiBufferCurrent(void);
-void  k4xSurfaceNextMultiBuffer(void);
-void  k4xSurfaceCommitMultiBuffer(void);
-void  k4xSurfaceFreeMultiBuffers(void);
+void k4xSurfaceNextMultiBuffer(void);
+void k4xSurfaceCommitMultiBuffer(void);
+void k4xSurfaceFreeMultiBuffers(void);
 
 // The dual-screen simulator extension's one function: draws to the first
 // display (0) or the second (anything else); the display chosen.

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 namespace {
 
@@ -13,7 +13,10 @@ const s32 kProtectNone = 0;
 const s32 kProtectReadWrite = 3;
 const u8 kGuard = 0xCC;
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
 
 // The whole pages the buffer touches, up to the end of its block (the
 // guard page follows), so no page of the image stays open.
@@ -44,10 +47,10 @@ extern "C" {
 bool k4xSurfaceMultiBufferActive(void)
 {
     k4xSurfaceGlobals* g = G();
-    if (g->g_TwoDisplays || !g->g_UseMultiBuffers)
+    if (g->twoDisplays || !g->useMultiBuffers)
         return false;
-    bool isBack = g->g_BackBufferOwned && g->g_UserSurface.pixels == g->g_BackBuffer.pixels;
-    return g->g_SurfaceOwned || isBack;
+    bool isBack = g->backBufferOwned && g->userSurface.pixels == g->backBuffer.pixels;
+    return g->surfaceOwned || isBack;
 }
 
 // The current buffer, when it has the user surface's size (a buffer that
@@ -55,8 +58,8 @@ bool k4xSurfaceMultiBufferActive(void)
 void* k4xSurfaceMultiBufferCurrent(void)
 {
     k4xSurfaceGlobals* g = G();
-    const k4xDeadSurfaceBuffer& cur = g->g_MultiBuffers[g->g_MultiBufferIndex & 3];
-    if (cur.storage == NULL || cur.size != k4xSurfaceGetBufSize(&g->g_UserSurface))
+    const k4xDeadSurfaceBuffer& cur = g->multiBuffers[g->multiBufferIndex & 3];
+    if (cur.storage == NULL || cur.size != k4xSurfaceGetBufSize(&g->userSurface))
         return NULL;
     return cur.storage;
 }
@@ -64,11 +67,11 @@ void* k4xSurfaceMultiBufferCurrent(void)
 void k4xSurfaceCommitMultiBuffer(void)
 {
     k4xSurfaceGlobals* g = G();
-    if (!k4xSurfaceMultiBufferActive() || g->g_UserSurface.pixels == NULL)
+    if (!k4xSurfaceMultiBufferActive() || g->userSurface.pixels == NULL)
         return;
     void* cur = k4xSurfaceMultiBufferCurrent();
     if (cur != NULL)
-        memcpy(g->g_UserSurface.pixels, cur, g->g_MultiBuffers[g->g_MultiBufferIndex & 3].size);
+        memcpy(g->userSurface.pixels, cur, g->multiBuffers[g->multiBufferIndex & 3].size);
 }
 
 void k4xSurfaceNextMultiBuffer(void)
@@ -76,11 +79,11 @@ void k4xSurfaceNextMultiBuffer(void)
     k4xSurfaceGlobals* g = G();
     if (!k4xSurfaceMultiBufferActive())
         return;
-    const u32 size = k4xSurfaceGetBufSize(&g->g_UserSurface);
-    const s32 index = g->g_MultiBufferIndex & 3;
+    const u32 size = k4xSurfaceGetBufSize(&g->userSurface);
+    const s32 index = g->multiBufferIndex & 3;
     const s32 nextIndex = (index + 1) & 3;
-    k4xDeadSurfaceBuffer& cur = g->g_MultiBuffers[index];
-    k4xDeadSurfaceBuffer& next = g->g_MultiBuffers[nextIndex];
+    k4xDeadSurfaceBuffer& cur = g->multiBuffers[index];
+    k4xDeadSurfaceBuffer& next = g->multiBuffers[nextIndex];
 
     if (next.storage != NULL && next.size == size) {
         if (next.isProtected)
@@ -91,7 +94,7 @@ void k4xSurfaceNextMultiBuffer(void)
         Free(next);
         // Two guard bytes where they keep the start 4-byte aligned (or,
         // with SurfaceUnalign, 2 bytes off): the block ends at a guard page.
-        bool unalign = g->g_SurfaceUnalign != 0;
+        bool unalign = g->surfaceUnalign != 0;
         u32 guard = (((size & 2) == 0 && unalign) || ((size & 2) == 2 && !unalign)) ? 2 : 0;
         next.storage = (u8*)k4xMallocOSGuarded(size + guard, "Dead Surface Buffer", true, false);
         if (next.storage == NULL)
@@ -118,15 +121,15 @@ void k4xSurfaceNextMultiBuffer(void)
         Protect(cur, kProtectNone);
         cur.isProtected = 1;
     }
-    g->g_MultiBufferIndex = nextIndex;
+    g->multiBufferIndex = nextIndex;
 }
 
 void k4xSurfaceFreeMultiBuffers(void)
 {
     k4xSurfaceGlobals* g = G();
-    for (k4xDeadSurfaceBuffer& b : g->g_MultiBuffers)
+    for (k4xDeadSurfaceBuffer& b : g->multiBuffers)
         Free(b);
-    g->g_MultiBufferIndex = 0;
+    g->multiBufferIndex = 0;
 }
 
 }  // extern "C"

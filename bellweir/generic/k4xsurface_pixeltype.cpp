@@ -1,13 +1,13 @@
 // Pixel-type codes and blit directions (validity, sizes, names), and the
 // sizes of surface records.
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 
 namespace {
 
 struct PixelTypeName {
     k4xPixelType type;
-    const char*  name;
+    const char* name;
 };
 
 const PixelTypeName kPixelTypes[] = {
@@ -53,7 +53,7 @@ const char* k4xPixelTypeName(k4xPixelType type)
     for (const PixelTypeName& p : kPixelTypes)
         if (p.type == type)
             return p.name;
-    QZ_TRACE("SURFACE", true, ("unknown pixel type: %#x", type));
+    QZ_TRACE(SURFACE, ("unknown pixel type: %#x", type));
     return "";
 }
 
@@ -61,7 +61,7 @@ const char* k4xBlitDirName(u32 dir)
 {
     if (dir < 5)
         return kBlitDirNames[dir];
-    QZ_TRACE("SURFACE", true, ("unknown blitdir: %#x", dir));
+    QZ_TRACE(SURFACE, ("unknown blitdir: %#x", dir));
     return "";
 }
 
@@ -69,14 +69,14 @@ u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* s)
 {
     u32 size = k4xPixelTypeBytes(s->pixelType) * s->width + (s->height - 1) * s->pitch;
     QZ_ASSERT_AS("K4X", 0, size > 0 && size < 10000000, "surfSize > 0 && surfSize < 10000000", NULL,
-                 "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch,
-                 s->width, s->height);
+                 "k4xSurfaceGetBufSize is ridiculous/n pitch=%x, width=%x, height=%x", s->pitch, s->width,
+                 s->height);
     return size;
 }
 
 u32 k4xSurfaceQuantiseSize(u32 size)
 {
-    static const u32 kSizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
+    static const u32 kSizes[] = {128, 176, 208, 220, 240, 288,  320,  352,  416,  480,  512, 540,
                                  600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
     for (u32 s : kSizes)
         if (s >= size)

@@ -2,27 +2,26 @@
 
 #include <string.h>
 
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "qzstdlib.h"
 
 namespace {
 
 struct NamedType {
-    const char*  name;
+    const char* name;
     k4xPixelType type;
 };
 
 const NamedType kDeviceTypes[] = {
-    {"RGB444", K4X_PIXELTYPE_RGB444}, {"RGB555", K4X_PIXELTYPE_RGB555},
-    {"RGB565", K4X_PIXELTYPE_RGB565}, {"RGB666", K4X_PIXELTYPE_RGB666},
-    {"RGB888", K4X_PIXELTYPE_RGB888}, {"BGR444", K4X_PIXELTYPE_BGR444},
-    {"BGR555", K4X_PIXELTYPE_BGR555}, {"BGR565", K4X_PIXELTYPE_BGR565},
-    {"BGR666", K4X_PIXELTYPE_BGR666}, {"BGR888", K4X_PIXELTYPE_BGR888},
+    {"RGB444", K4X_PIXELTYPE_RGB444}, {"RGB555", K4X_PIXELTYPE_RGB555}, {"RGB565", K4X_PIXELTYPE_RGB565},
+    {"RGB666", K4X_PIXELTYPE_RGB666}, {"RGB888", K4X_PIXELTYPE_RGB888}, {"BGR444", K4X_PIXELTYPE_BGR444},
+    {"BGR555", K4X_PIXELTYPE_BGR555}, {"BGR565", K4X_PIXELTYPE_BGR565}, {"BGR666", K4X_PIXELTYPE_BGR666},
+    {"BGR888", K4X_PIXELTYPE_BGR888},
 };
 
 const char* const kWatchedSettings[] = {
-    "SurfaceWidth", "SurfaceHeight", "SurfaceRotation", "SurfaceDoubleBuffer",
-    "SurfacePitch", "SurfacePixelType", "SurfaceUnalign", "BacklightTimeout",
+    "SurfaceWidth", "SurfaceHeight",    "SurfaceRotation", "SurfaceDoubleBuffer",
+    "SurfacePitch", "SurfacePixelType", "SurfaceUnalign",  "BacklightTimeout",
 };
 
 }  // namespace
@@ -60,7 +59,8 @@ bool k4xSurfaceApplyPitchSetting(k4xSurfaceBuffer* d, u32 bytes)
         return true;
     }
     if (pitch != 0)
-        QZ_TRACE("SURFACE", true, ("Warning: Invalid SurfacePitch setting, pitch must be >= width * pixel byte size. Ignoring this setting."));
+        QZ_TRACE(SURFACE, ("Warning: Invalid SurfacePitch setting, pitch must be >= width * pixel byte size. "
+                           "Ignoring this setting."));
     return false;
 }
 
@@ -68,16 +68,16 @@ void k4xSurfaceApplyBufferSettings(void)
 {
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
     k4xSurfaceFreeMultiBuffers();
-    g->g_UseMultiBuffers = k4xEmulatorConfigGetInt("SurfaceUseMultiBuffers") != 0;
-    g->g_SurfaceUnalign = k4xEmulatorConfigGetInt("SurfaceUnalign") != 0;
+    g->useMultiBuffers = k4xEmulatorConfigGetInt("SurfaceUseMultiBuffers") != 0;
+    g->surfaceUnalign = k4xEmulatorConfigGetInt("SurfaceUnalign") != 0;
 }
 
 void k4xSurfaceApplyGeometry(k4xSurfaceBuffer* d)
 {
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
     s32 rotation = k4xEmulatorConfigGetInt("SurfaceRotation") & 3;
-    g->g_DeviceBlitDir = rotation;
-    g->g_BlitDir = (u32)rotation;
+    g->deviceBlitDir = rotation;
+    g->blitDir = (u32)rotation;
     s32 width = k4xEmulatorConfigGetInt("SurfaceWidth");
     s32 height = k4xEmulatorConfigGetInt("SurfaceHeight");
     if (width > 0)
@@ -89,17 +89,17 @@ void k4xSurfaceApplyGeometry(k4xSurfaceBuffer* d)
 bool k4xSurfaceAllocDeviceStorage(k4xSurfaceBuffer* d)
 {
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
-    if (g->g_UserSurface.pixels == d->pixels)
-        g->g_UserSurface.pixels = NULL;
-    if (g->g_BackBuffer.pixels == d->pixels)
-        g->g_BackBuffer.pixels = NULL;
+    if (g->userSurface.pixels == d->pixels)
+        g->userSurface.pixels = NULL;
+    if (g->backBuffer.pixels == d->pixels)
+        g->backBuffer.pixels = NULL;
     k4xFreeOSGuarded(d->pixels);
     d->pixels = k4xMallocOSGuarded(k4xSurfaceGetBufSize(d), "surface", true, false);
     if (d->pixels == NULL)
         return false;
-    g->g_UserSurface = *d;
-    g->g_SurfaceIsNotNative = 0;
-    g->g_SurfaceOwned = 0;
+    g->userSurface = *d;
+    g->surfaceIsNotNative = 0;
+    g->surfaceOwned = 0;
     return true;
 }
 
@@ -109,15 +109,15 @@ void k4xSurfaceKeepAppSetup(k4xSurfaceAppSetup* setup)
     setup->type = K4X_PIXELTYPE_RGB565;
     setup->blit = K4X_BLITDIR_NORMAL;
     setup->ptr = NULL;
-    if (g->g_DeviceSurface.pixels == NULL)
+    if (g->deviceSurface.pixels == NULL)
         return;
-    setup->type = g->g_UserSurface.pixelType;
-    setup->blit = (k4xBlitDir)g->g_AppBlitDir;
-    bool ownStorage = g->g_SurfaceIsNotNative && !g->g_SurfaceOwned &&
-                      g->g_UserSurface.pixels != g->g_BackBuffer.pixels &&
-                      g->g_UserSurface.pixels != g->g_DeviceSurface.pixels;
+    setup->type = g->userSurface.pixelType;
+    setup->blit = (k4xBlitDir)g->appBlitDir;
+    bool ownStorage = g->surfaceIsNotNative && !g->surfaceOwned &&
+                      g->userSurface.pixels != g->backBuffer.pixels &&
+                      g->userSurface.pixels != g->deviceSurface.pixels;
     if (ownStorage)
-        setup->ptr = g->g_UserSurface.pixels;
+        setup->ptr = g->userSurface.pixels;
     else
         k4xSurfaceFreeConvertedUser();
 }
@@ -127,20 +127,20 @@ void k4xSurfaceSetupAfterApply(const k4xSurfaceAppSetup* setup)
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
     // A back buffer of an earlier apply is the old size: free it. Pixel
     // doubling keeps double buffering on whatever the setting says.
-    if (g->g_BackBufferOwned) {
-        if (g->g_UserSurface.pixels == g->g_BackBuffer.pixels)
-            g->g_UserSurface.pixels = NULL;
-        k4xFreeOSGuarded(g->g_BackBuffer.pixels);
+    if (g->backBufferOwned) {
+        if (g->userSurface.pixels == g->backBuffer.pixels)
+            g->userSurface.pixels = NULL;
+        k4xFreeOSGuarded(g->backBuffer.pixels);
     }
-    g->g_BackBufferOwned = 0;
-    g->g_BackBuffer = g->g_DeviceSurface;
-    g->g_DoubleBuffer = k4xEmulatorConfigGetInt("SurfaceDoubleBuffer") != 0 || g->g_PixelDouble;
-    if (g->g_DoubleBuffer)
-        g->g_BackBuffer.pixels = NULL;
+    g->backBufferOwned = 0;
+    g->backBuffer = g->deviceSurface;
+    g->doubleBuffer = k4xEmulatorConfigGetInt("SurfaceDoubleBuffer") != 0 || g->pixelDouble;
+    if (g->doubleBuffer)
+        g->backBuffer.pixels = NULL;
 
     // Every apply, not only the first, leaves the device record at half
     // the storage size while pixel doubling is on.
-    if (g->g_PixelDouble)
+    if (g->pixelDouble)
         k4xSurfaceHalveForPixelDouble();
 
     k4xSurfaceFreeMultiBuffers();
@@ -155,10 +155,10 @@ bool k4xSurfaceReapplyPending(bool* pending, int (*apply)(void))
         return false;
     *pending = false;
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
-    s32 before = g->g_DeviceBlitDir;
+    s32 before = g->deviceBlitDir;
     apply();
-    s32 after = g->g_DeviceBlitDir;
-    g->g_DeviceBlitDir = before;
+    s32 after = g->deviceBlitDir;
+    g->deviceBlitDir = before;
     if (after == before)
         k4xSurfaceResizeNow(0, 0, 0);
     else
@@ -170,12 +170,12 @@ void k4xSurfaceFreeDeviceStorage(void)
 {
     k4xSurfaceGlobals* g = &g_k4xSurfaceGlobals;
     k4xSurfaceFreeMultiBuffers();
-    if (g->g_BackBuffer.pixels == g->g_DeviceSurface.pixels)
-        g->g_BackBuffer.pixels = NULL;
-    if (g->g_UserSurface.pixels == g->g_DeviceSurface.pixels)
-        g->g_UserSurface.pixels = NULL;
-    k4xFreeOSGuarded(g->g_DeviceSurface.pixels);
-    g->g_DeviceSurface.pixels = NULL;
+    if (g->backBuffer.pixels == g->deviceSurface.pixels)
+        g->backBuffer.pixels = NULL;
+    if (g->userSurface.pixels == g->deviceSurface.pixels)
+        g->userSurface.pixels = NULL;
+    k4xFreeOSGuarded(g->deviceSurface.pixels);
+    g->deviceSurface.pixels = NULL;
 }
 
 }  // extern "C"

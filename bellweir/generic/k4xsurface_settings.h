@@ -42,8 +42,8 @@ bool k4xSurfaceAllocDeviceStorage(k4xSurfaceBuffer* d);
 // that is not kept is freed).
 typedef struct k4xSurfaceAppSetup {
     k4xPixelType type;
-    k4xBlitDir   blit;
-    void*        ptr;
+    k4xBlitDir blit;
+    void* ptr;
 } k4xSurfaceAppSetup;
 void k4xSurfaceKeepAppSetup(k4xSurfaceAppSetup* setup);
 

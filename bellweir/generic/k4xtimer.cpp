@@ -13,12 +13,17 @@
 
 k4xTimerGlobals g_k4xTimerGlobals;
 
+void k4xTimerResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_TIMER, &g_k4xTimerGlobals, sizeof g_k4xTimerGlobals);
+}
+
 namespace {
 
 // Process-wide: the clock origin (raw ms, fixed at the first init) and the
 // UTC offset (fixed at the first wall-clock read).
-u64  s_clockOrigin = 0;
-s64  s_utcOffset = 0;
+u64 s_clockOrigin = 0;
+s64 s_utcOffset = 0;
 bool s_utcOffsetSet = false;
 
 bool timerUp()
@@ -32,8 +37,7 @@ bool checkTimerUp()
     if (timerUp())
         return true;
     QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "k4xDeviceIsInitialised(K4X_DEVICE_INIT_TIMER)", NULL, NULL);
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL);
+    k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return false;
 }
 
@@ -45,7 +49,7 @@ void removeAt(int i)
     g->count--;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -60,13 +64,13 @@ u64 k4xTimerGetMsInternal(void)
     // Only the device thread checks and records the last value: reads from
     // other threads (the sound threads) interleave with its own.
     u32 deviceThread = g_k4xDeviceGlobals.mainThreadId;
-    if (timerUp() && (!deviceThread || k4xOSCurrentThreadId() == deviceThread)) {
+    if (timerUp() && (!deviceThread || k4xOSCurrentThreadId_platform() == deviceThread)) {
         k4xTimerGlobals* g = &g_k4xTimerGlobals;
         u64 tt = raw;
-        QZ_ASSERT_AS("K4X", 0, tt >= g->g_LastGetTime, "tt >= g->g_LastGetTime", NULL,
-                     "k4x time went backwards: %llu -> %llu",
-                     (unsigned long long)g->g_LastGetTime, (unsigned long long)tt);
-        g->g_LastGetTime = tt;
+        QZ_ASSERT_AS("K4X", 0, tt >= g->lastGetTime, "tt >= g->g_LastGetTime", NULL,
+                     "k4x time went backwards: %llu -> %llu", (unsigned long long)g->lastGetTime,
+                     (unsigned long long)tt);
+        g->lastGetTime = tt;
     }
     return raw - s_clockOrigin;
 }
@@ -105,8 +109,7 @@ s32 k4xTimerGetInt(s32 property)
 {
     if (property == 0)
         return 1;
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
+    k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     return -1;
 }
 
@@ -136,15 +139,13 @@ k4xResult k4xTimerSetTimer(u32 ms, k4xTimerCallback callback, void* userData)
     k4xTimerCancelTimer(callback, userData);
     k4xErrorEnable();
     if (!callback) {
-        k4xErrorSetDetail("Null function ptr");
-        k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Null function ptr");
     }
     k4xTimerGlobals* g = &g_k4xTimerGlobals;
     if (g->count >= K4X_TIMER_MAX_TIMERS) {
-        k4xErrorSetDetail("Maximum number of active timers reached (%d)", K4X_TIMER_MAX_TIMERS);
-        k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL,
+                             "Maximum number of active timers reached (%d)", K4X_TIMER_MAX_TIMERS);
     }
     u64 expiry = k4xTimerGetMsInternal() + ms;
     int i = 0;
@@ -163,9 +164,8 @@ k4xResult k4xTimerCancelTimer(k4xTimerCallback callback, void* userData)
     if (!checkTimerUp())
         return 1;
     if (!callback) {
-        k4xErrorSetDetail("Null function ptr");
-        k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "Null function ptr");
     }
     k4xTimerGlobals* g = &g_k4xTimerGlobals;
     for (int i = 0; i < g->count; ++i) {
@@ -174,9 +174,7 @@ k4xResult k4xTimerCancelTimer(k4xTimerCallback callback, void* userData)
             return 0;
         }
     }
-    k4xErrorSetDetail(NULL);
-    k4xErrorSet(K4X_DEVICE_TIMER, K4X_TIMER_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL);
-    return 1;
+    return k4xErrorRaise(K4X_DEVICE_TIMER, K4X_TIMER_ERR_NOT_FOUND, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 int k4xTimerGetMsToNext(u64 now)
@@ -203,11 +201,11 @@ void k4xTimerProcess(u64 now)
     while (g->count && g->timers[0].expiry <= now) {
         k4xTimer t = g->timers[0];
         removeAt(0);
-        k4xStackSwitchCallOnGameStack(reinterpret_cast<void*>(t.callback), NULL, t.userData, NULL,
-                                      NULL, NULL, NULL);
+        k4xStackSwitchCallOnGameStack(reinterpret_cast<void*>(t.callback), NULL, t.userData, NULL, NULL, NULL,
+                                      NULL);
         if (g_k4xDeviceGlobals.yieldUntilEventDepth)
             k4xDeviceUnYield();
     }
 }
 
-} // extern "C"
+}  // extern "C"

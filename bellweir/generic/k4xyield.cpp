@@ -47,7 +47,7 @@ int MsToNextTimer(u64 now)
     return TimerUp() ? k4xTimerGetMsToNext(now) : -1;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -134,8 +134,7 @@ void k4xDeviceYieldUntilEvent(s32 ms)
         ms = INT_MAX;
     if (ms < 0)
         QZ_ASSERT_AS("K4X", 0, ms >= 0, "ms >= 0", NULL,
-                     "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)",
-                     ms);
+                     "k4xDeviceYieldUntilEvent called with a negative number of milliseconds (%d)", ms);
     k4xDeviceYield(ms);
     g->yieldUntilEventDepth--;
 }
@@ -162,7 +161,7 @@ void k4xDeviceYieldUpdate(u64 now)
     // Video, audio and sound follow; not built yet.
     k4xKeyboardPollInput();
     k4xVibraUpdate();
-    k4xSurfaceSaveWindowSettings();
+    k4xSurfaceSaveWindowSettings_platform();
     // The metrics graph and sound recording follow; not built yet.
 }
 
@@ -177,4 +176,4 @@ void k4xDeviceCheckRestart(void)
     k4xDeviceExit(0);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -26,8 +26,8 @@ void k4xDeviceSimulateSuspend(void)
     // A quit ends the suspend as a resume does.
     while (!g->resumeRequest && !k4xDeviceCheckQuitRequest()) {
         if (!k4xDevicePumpOne_platform())
-            break; // the thread's queue has ended: nothing can resume it
-        k4xSurfacePresent();
+            break;  // the thread's queue has ended: nothing can resume it
+        k4xSurfacePresent_platform();
     }
 
     // Media and sound output would resume here (not built yet).
@@ -39,15 +39,15 @@ void k4xDeviceSimulateSuspend(void)
 void k4xDeviceDrawSuspendScreen(void)
 {
     k4xSurfaceGlobals* s = &g_k4xSurfaceGlobals;
-    const k4xSurfaceBuffer& device = s->g_DeviceSurface;
-    k4xSurfaceBuffer app = s->g_UserSurface;
+    const k4xSurfaceBuffer& device = s->deviceSurface;
+    k4xSurfaceBuffer app = s->userSurface;
     app.pixels = k4xSurfacePtr();
     if (!device.pixels || !app.pixels)
         return;
 
     // The screen as the application drew it: the device picture turned back.
     static const u32 k_inverse[4] = {0, 3, 2, 1};
-    u32 dir = s->g_BlitDir & 3;
+    u32 dir = s->blitDir & 3;
     if (app.pixels != device.pixels)
         k4xCopyup(&device, &app, k_inverse[dir]);
     k4xSurfaceDim(&app, 60);
@@ -63,7 +63,7 @@ void k4xDeviceDrawSuspendScreen(void)
     k4xDebugPrint(w / 2 - (12 * 6) / 2, h / 2, "`xffffffResume using", false);
     k4xDebugPrint(w / 2 - (23 * 6) / 2, h / 2 + 10, "`xffffffEvents->Simulate Resume", false);
 
-    k4xSurfaceRenderOutput(0, false);
+    k4xSurfaceRenderOutput_platform(0, false);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -25,4 +25,4 @@ void k4xDeviceRequestRestart(void)
     g_k4xDeviceGlobals.restartRequest = 1;
 }
 
-} // extern "C"
+}  // extern "C"

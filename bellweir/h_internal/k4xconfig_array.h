@@ -13,9 +13,9 @@
 
 template <typename T>
 struct k4xConfigArray {
-    T*   p;
-    u32  num_p;
-    u32  max_p;
+    T* p;
+    u32 num_p;
+    u32 max_p;
     bool block_delete;
 
     // Capacity q (0 frees the storage). Below the count, or on storage the

@@ -48,45 +48,39 @@ typedef uintptr_t k4xDnssdSocket;  // a WinSock SOCKET
 #define K4X_DNSSD_ERR_NAME_CONFLICT       (-65548)
 #define K4X_DNSSD_ERR_SERVICE_NOT_RUNNING (-65563)
 
-#define K4X_DNSSD_INVALID_SOCKET ((k4xDnssdSocket)~(uintptr_t)0)
+#define K4X_DNSSD_INVALID_SOCKET ((k4xDnssdSocket) ~(uintptr_t)0)
 
 // Reply of DNSServiceBrowse: one service instance of the type found (ADD)
 // or gone. name is the instance's own text (one label, unescaped); type
 // ("_x._tcp.") and domain ("local.") are dotted names.
 typedef void(K4X_DNSSD_API* DNSServiceBrowseReply)(DNSServiceRef ref, DNSServiceFlags flags,
-                                                   uint32_t interfaceIndex,
-                                                   DNSServiceErrorType error, const char* name,
-                                                   const char* type, const char* domain,
+                                                   uint32_t interfaceIndex, DNSServiceErrorType error,
+                                                   const char* name, const char* type, const char* domain,
                                                    void* context);
 
 // Reply of DNSServiceResolve, again whenever SRV or TXT data change:
 // fullName and host are dotted names, port is in network byte order, txt
 // the TXT record's data (length-prefixed strings).
 typedef void(K4X_DNSSD_API* DNSServiceResolveReply)(DNSServiceRef ref, DNSServiceFlags flags,
-                                                    uint32_t interfaceIndex,
-                                                    DNSServiceErrorType error,
-                                                    const char* fullName, const char* host,
-                                                    uint16_t port, uint16_t txtLength,
-                                                    const unsigned char* txt, void* context);
+                                                    uint32_t interfaceIndex, DNSServiceErrorType error,
+                                                    const char* fullName, const char* host, uint16_t port,
+                                                    uint16_t txtLength, const unsigned char* txt,
+                                                    void* context);
 
 // Reply of DNSServiceQueryRecord: one record of the name and type found
 // (ADD) or gone; data is the record's data (4 bytes, network order, for A).
-typedef void(K4X_DNSSD_API* DNSServiceQueryRecordReply)(DNSServiceRef ref,
-                                                        DNSServiceFlags flags,
-                                                        uint32_t interfaceIndex,
-                                                        DNSServiceErrorType error,
+typedef void(K4X_DNSSD_API* DNSServiceQueryRecordReply)(DNSServiceRef ref, DNSServiceFlags flags,
+                                                        uint32_t interfaceIndex, DNSServiceErrorType error,
                                                         const char* fullName, uint16_t rrtype,
                                                         uint16_t rrclass, uint16_t dataLength,
-                                                        const void* data, uint32_t ttl,
-                                                        void* context);
+                                                        const void* data, uint32_t ttl, void* context);
 
 // Reply of DNSServiceRegister once the name is claimed on the network
 // (ADD), with the name finally used: a name taken by another service gets
 // " (2)", " (3)", ... appended.
 typedef void(K4X_DNSSD_API* DNSServiceRegisterReply)(DNSServiceRef ref, DNSServiceFlags flags,
                                                      DNSServiceErrorType error, const char* name,
-                                                     const char* type, const char* domain,
-                                                     void* context);
+                                                     const char* type, const char* domain, void* context);
 
 // Delivers every reply queued for ref on the calling thread and returns;
 // returns at once when none is queued.
@@ -97,58 +91,55 @@ typedef void(K4X_DNSSD_API* k4xDnssdRefDeallocateFn)(DNSServiceRef ref);
 typedef k4xDnssdSocket(K4X_DNSSD_API* k4xDnssdRefSockFDFn)(DNSServiceRef ref);
 // flags must be 0; interfaceIndex 0 means every interface; domain NULL or
 // "" means "local.".
-typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdBrowseFn)(
-    DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interfaceIndex, const char* type,
-    const char* domain, DNSServiceBrowseReply reply, void* context);
-typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdResolveFn)(
-    DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interfaceIndex, const char* name,
-    const char* type, const char* domain, DNSServiceResolveReply reply, void* context);
+typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdBrowseFn)(DNSServiceRef* ref, DNSServiceFlags flags,
+                                                             uint32_t interfaceIndex, const char* type,
+                                                             const char* domain, DNSServiceBrowseReply reply,
+                                                             void* context);
+typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdResolveFn)(DNSServiceRef* ref, DNSServiceFlags flags,
+                                                              uint32_t interfaceIndex, const char* name,
+                                                              const char* type, const char* domain,
+                                                              DNSServiceResolveReply reply, void* context);
 // name NULL or "" uses the computer's name; host must be NULL or "" (this
 // computer); port in network byte order; txt NULL with length 0 gives an
 // empty TXT record.
-typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdRegisterFn)(
-    DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interfaceIndex, const char* name,
-    const char* type, const char* domain, const char* host, uint16_t port, uint16_t txtLength,
-    const void* txt, DNSServiceRegisterReply reply, void* context);
+typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdRegisterFn)(DNSServiceRef* ref, DNSServiceFlags flags,
+                                                               uint32_t interfaceIndex, const char* name,
+                                                               const char* type, const char* domain,
+                                                               const char* host, uint16_t port,
+                                                               uint16_t txtLength, const void* txt,
+                                                               DNSServiceRegisterReply reply, void* context);
 // Replaces the registration's TXT record (record NULL) and announces it;
 // ttl 0 keeps the default.
-typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdUpdateRecordFn)(
-    DNSServiceRef ref, DNSRecordRef record, DNSServiceFlags flags, uint16_t dataLength,
-    const void* data, uint32_t ttl);
+typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdUpdateRecordFn)(DNSServiceRef ref, DNSRecordRef record,
+                                                                   DNSServiceFlags flags, uint16_t dataLength,
+                                                                   const void* data, uint32_t ttl);
 typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdQueryRecordFn)(
-    DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interfaceIndex, const char* fullName,
-    uint16_t rrtype, uint16_t rrclass, DNSServiceQueryRecordReply reply, void* context);
+    DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interfaceIndex, const char* fullName, uint16_t rrtype,
+    uint16_t rrclass, DNSServiceQueryRecordReply reply, void* context);
 
 DNSServiceErrorType K4X_DNSSD_API DNSServiceProcessResult(DNSServiceRef ref);
 void K4X_DNSSD_API DNSServiceRefDeallocate(DNSServiceRef ref);
 k4xDnssdSocket K4X_DNSSD_API DNSServiceRefSockFD(DNSServiceRef ref);
 DNSServiceErrorType K4X_DNSSD_API DNSServiceBrowse(DNSServiceRef* ref, DNSServiceFlags flags,
                                                    uint32_t interfaceIndex, const char* type,
-                                                   const char* domain,
-                                                   DNSServiceBrowseReply reply, void* context);
+                                                   const char* domain, DNSServiceBrowseReply reply,
+                                                   void* context);
 DNSServiceErrorType K4X_DNSSD_API DNSServiceResolve(DNSServiceRef* ref, DNSServiceFlags flags,
                                                     uint32_t interfaceIndex, const char* name,
                                                     const char* type, const char* domain,
-                                                    DNSServiceResolveReply reply,
-                                                    void* context);
+                                                    DNSServiceResolveReply reply, void* context);
 DNSServiceErrorType K4X_DNSSD_API DNSServiceRegister(DNSServiceRef* ref, DNSServiceFlags flags,
                                                      uint32_t interfaceIndex, const char* name,
-                                                     const char* type, const char* domain,
-                                                     const char* host, uint16_t port,
-                                                     uint16_t txtLength, const void* txt,
-                                                     DNSServiceRegisterReply reply,
-                                                     void* context);
+                                                     const char* type, const char* domain, const char* host,
+                                                     uint16_t port, uint16_t txtLength, const void* txt,
+                                                     DNSServiceRegisterReply reply, void* context);
 DNSServiceErrorType K4X_DNSSD_API DNSServiceUpdateRecord(DNSServiceRef ref, DNSRecordRef record,
-                                                         DNSServiceFlags flags,
-                                                         uint16_t dataLength, const void* data,
-                                                         uint32_t ttl);
-DNSServiceErrorType K4X_DNSSD_API DNSServiceQueryRecord(DNSServiceRef* ref,
-                                                        DNSServiceFlags flags,
-                                                        uint32_t interfaceIndex,
-                                                        const char* fullName, uint16_t rrtype,
-                                                        uint16_t rrclass,
-                                                        DNSServiceQueryRecordReply reply,
-                                                        void* context);
+                                                         DNSServiceFlags flags, uint16_t dataLength,
+                                                         const void* data, uint32_t ttl);
+DNSServiceErrorType K4X_DNSSD_API DNSServiceQueryRecord(DNSServiceRef* ref, DNSServiceFlags flags,
+                                                        uint32_t interfaceIndex, const char* fullName,
+                                                        uint16_t rrtype, uint16_t rrclass,
+                                                        DNSServiceQueryRecordReply reply, void* context);
 
 #ifdef __cplusplus
 }

@@ -15,30 +15,30 @@ extern "C" {
 // size. The header keeps the user's memory pointer-aligned.
 typedef struct k4xStackBlockHeader {
     struct k4xStackBlockHeader* prev;
-    u32                         sizeAndFlags;
+    u32 sizeAndFlags;
 } k4xStackBlockHeader;
 
 #define K4X_STACK_BLOCK_FREED     1u
 #define K4X_STACK_BLOCK_SIZE_MASK 0x7ffffffeu
 #define K4X_STACK_BLOCK_HEADER    ((u32)sizeof(k4xStackBlockHeader))
 // Blocks start at this alignment (4 on i386, 8 where pointers are wider).
-#define K4X_STACK_ALIGN           ((u32)sizeof(void*))
+#define K4X_STACK_ALIGN ((u32)sizeof(void*))
 
 typedef struct k4xMemoryManagerStack {
-    u8*                  base;            // first byte of heap memory
-    u32                  size;            // bytes
-    u8*                  m_HeapPtr;       // next free byte
-    k4xStackBlockHeader* m_PrevBlockPtr;  // last block handed out, or null
+    u8* base;                           // first byte of heap memory
+    u32 size;                           // bytes
+    u8* heapPtr;                        // next free byte
+    k4xStackBlockHeader* prevBlockPtr;  // last block handed out, or null
 } k4xMemoryManagerStack;
 
-void  k4xMemoryStackInit(k4xMemoryManagerStack* s, void* base, u32 size);
+void k4xMemoryStackInit(k4xMemoryManagerStack* s, void* base, u32 size);
 // Null when the block does not fit (or size is negative).
 void* k4xMemoryStackAlloc(k4xMemoryManagerStack* s, s32 size);
 // Grows or shrinks in place where possible, else moves the block.
 void* k4xMemoryStackRealloc(k4xMemoryManagerStack* s, void* p, s32 size);
-void  k4xMemoryStackFree(k4xMemoryManagerStack* s, void* p);
-bool  k4xMemoryStackOwns(const k4xMemoryManagerStack* s, const void* p);
-u32   k4xMemoryStackFreeBytes(const k4xMemoryManagerStack* s);
+void k4xMemoryStackFree(k4xMemoryManagerStack* s, void* p);
+bool k4xMemoryStackOwns(const k4xMemoryManagerStack* s, const void* p);
+u32 k4xMemoryStackFreeBytes(const k4xMemoryManagerStack* s);
 
 #ifdef __cplusplus
 }

@@ -6,15 +6,22 @@
 #include <ddraw.h>
 
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
 
 namespace {
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
+k4xSurfaceWindowGlobals* W()
+{
+    return &g_k4xSurfaceWindow;
+}
 
-template <typename T> void Release(T*& p)
+template <typename T>
+void Release(T*& p)
 {
     if (p != NULL)
         p->Release();
@@ -53,23 +60,23 @@ s32 k4xDirectDrawPixelType(u32 redMask, u32 greenMask, u32 blueMask, u32 bits)
 void k4xDirectDrawRelease(void)
 {
     k4xSurfaceWindowGlobals* w = W();
-    Release(w->g_Offscreen[1]);
-    Release(w->g_Offscreen[0]);
-    Release(w->g_Primary);
-    Release(w->g_Clipper);
-    Release(w->g_DirectDraw);
-    w->g_OffscreenWidth[0] = w->g_OffscreenWidth[1] = 0;
-    w->g_OffscreenHeight[0] = w->g_OffscreenHeight[1] = 0;
-    w->g_PrimaryPixelType = -1;
-    w->g_DirectDrawUp = 0;
+    Release(w->offscreen[1]);
+    Release(w->offscreen[0]);
+    Release(w->primary);
+    Release(w->clipper);
+    Release(w->directDraw);
+    w->offscreenWidth[0] = w->offscreenWidth[1] = 0;
+    w->offscreenHeight[0] = w->offscreenHeight[1] = 0;
+    w->primaryPixelType = -1;
+    w->directDrawUp = 0;
 }
 
 int k4xDirectDrawCreateOffscreen(s32 display, u32 width, u32 height)
 {
     k4xSurfaceWindowGlobals* w = W();
-    Release(w->g_Offscreen[display]);
-    w->g_OffscreenWidth[display] = w->g_OffscreenHeight[display] = 0;
-    if (w->g_DirectDraw == NULL || width == 0 || height == 0)
+    Release(w->offscreen[display]);
+    w->offscreenWidth[display] = w->offscreenHeight[display] = 0;
+    if (w->directDraw == NULL || width == 0 || height == 0)
         return 1;
     DDSURFACEDESC sd;
     memset(&sd, 0, sizeof sd);
@@ -78,15 +85,15 @@ int k4xDirectDrawCreateOffscreen(s32 display, u32 width, u32 height)
     sd.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
     sd.dwWidth = width;
     sd.dwHeight = height;
-    if (FAILED(w->g_DirectDraw->CreateSurface(&sd, &w->g_Offscreen[display], NULL)))
+    if (FAILED(w->directDraw->CreateSurface(&sd, &w->offscreen[display], NULL)))
         return 1;
     DDBLTFX fx;
     memset(&fx, 0, sizeof fx);
     fx.dwSize = sizeof fx;
     fx.dwFillColor = 0;
-    w->g_Offscreen[display]->Blt(NULL, NULL, NULL, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-    w->g_OffscreenWidth[display] = width;
-    w->g_OffscreenHeight[display] = height;
+    w->offscreen[display]->Blt(NULL, NULL, NULL, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    w->offscreenWidth[display] = width;
+    w->offscreenHeight[display] = height;
     return 0;
 }
 
@@ -94,60 +101,59 @@ int k4xDirectDrawInit(void)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
-    const bool fullScreen = w->g_ModeSet != 0;
-    if (w->g_DirectDraw != NULL && !w->g_DirectDrawFullScreen && !fullScreen)
+    const bool fullScreen = w->modeSet != 0;
+    if (w->directDraw != NULL && !w->directDrawFullScreen && !fullScreen)
         return 0;
     k4xDirectDrawRelease();
-    HWND hwnd = (HWND)g->g_MainWindow;
-    if (FAILED(DirectDrawCreate(NULL, &w->g_DirectDraw, NULL)))
+    HWND hwnd = (HWND)g->mainWindow;
+    if (FAILED(DirectDrawCreate(NULL, &w->directDraw, NULL)))
         return 1;
     DWORD level = fullScreen ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN : DDSCL_NORMAL;
-    if (FAILED(w->g_DirectDraw->SetCooperativeLevel(hwnd, level)))
+    if (FAILED(w->directDraw->SetCooperativeLevel(hwnd, level)))
         return 1;
     if (fullScreen &&
-        FAILED(w->g_DirectDraw->SetDisplayMode(k4xSurfaceWindowWidth(), k4xSurfaceWindowHeight(), 32)))
+        FAILED(w->directDraw->SetDisplayMode(k4xSurfaceWindowWidth(), k4xSurfaceWindowHeight(), 32)))
         QzErrorShow("Couldn't set required display mode");
-    if (FAILED(w->g_DirectDraw->CreateClipper(0, &w->g_Clipper, NULL)) ||
-        FAILED(w->g_Clipper->SetHWnd(0, hwnd)))
+    if (FAILED(w->directDraw->CreateClipper(0, &w->clipper, NULL)) || FAILED(w->clipper->SetHWnd(0, hwnd)))
         return 1;
     DDSURFACEDESC sd;
     memset(&sd, 0, sizeof sd);
     sd.dwSize = sizeof sd;
     sd.dwFlags = DDSD_CAPS;
     sd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    if (FAILED(w->g_DirectDraw->CreateSurface(&sd, &w->g_Primary, NULL)) ||
-        FAILED(w->g_Primary->SetClipper(w->g_Clipper)))
+    if (FAILED(w->directDraw->CreateSurface(&sd, &w->primary, NULL)) ||
+        FAILED(w->primary->SetClipper(w->clipper)))
         return 1;
     DDPIXELFORMAT pf;
     memset(&pf, 0, sizeof pf);
     pf.dwSize = sizeof pf;
-    if (FAILED(w->g_Primary->GetPixelFormat(&pf)))
+    if (FAILED(w->primary->GetPixelFormat(&pf)))
         return 1;
     s32 type = k4xDirectDrawPixelType(pf.dwRBitMask, pf.dwGBitMask, pf.dwBBitMask, pf.dwRGBBitCount);
-    w->g_PrimaryPixelType = type;
+    w->primaryPixelType = type;
     if (type < 0)
         return 1;
-    g->g_OutputPixelType = type;
+    g->outputPixelType = type;
 
     u32 width = k4xSurfaceWindowWidth(), height = k4xSurfaceWindowHeight();
-    if (!w->g_Filter) {
-        float zx = w->g_ZoomX < 0.1f ? 0.1f : w->g_ZoomX;
-        float zy = w->g_ZoomY < 0.1f ? 0.1f : w->g_ZoomY;
+    if (!w->filter) {
+        float zx = w->zoomX < 0.1f ? 0.1f : w->zoomX;
+        float zy = w->zoomY < 0.1f ? 0.1f : w->zoomY;
         width = (u32)((float)width * zx);
         height = (u32)((float)height * zy);
     }
     if (k4xDirectDrawCreateOffscreen(0, width, height) != 0)
         return 1;
-    if (g->g_TwoDisplays && k4xDirectDrawCreateOffscreen(1, width, height) != 0)
+    if (g->twoDisplays && k4xDirectDrawCreateOffscreen(1, width, height) != 0)
         return 1;
-    w->g_DirectDrawFullScreen = fullScreen;
-    w->g_DirectDrawUp = 1;
+    w->directDrawFullScreen = fullScreen;
+    w->directDrawUp = 1;
     return 0;
 }
 
 int k4xDirectDrawLock(s32 display, k4xSurfaceBuffer* out)
 {
-    IDirectDrawSurface* s = W()->g_Offscreen[display];
+    IDirectDrawSurface* s = W()->offscreen[display];
     if (s == NULL)
         return 1;
     DDSURFACEDESC sd;
@@ -161,7 +167,7 @@ int k4xDirectDrawLock(s32 display, k4xSurfaceBuffer* out)
     out->width = sd.dwWidth;
     out->height = sd.dwHeight;
     out->pitch = (u32)sd.lPitch;
-    out->pixelType = (k4xPixelType)G()->g_OutputPixelType;
+    out->pixelType = (k4xPixelType)G()->outputPixelType;
     out->pixels = sd.lpSurface;
     return 0;
 }
@@ -169,7 +175,7 @@ int k4xDirectDrawLock(s32 display, k4xSurfaceBuffer* out)
 void k4xDirectDrawUnlock(s32 display)
 {
     (void)display;
-    for (IDirectDrawSurface* s : W()->g_Offscreen)
+    for (IDirectDrawSurface* s : W()->offscreen)
         if (s != NULL)
             s->Unlock(NULL);
 }
@@ -177,8 +183,8 @@ void k4xDirectDrawUnlock(s32 display)
 void k4xDirectDrawPresent(s32 display, const RECT* clientRect)
 {
     k4xSurfaceWindowGlobals* w = W();
-    HWND hwnd = (HWND)G()->g_MainWindow;
-    if (w->g_Primary == NULL || w->g_Offscreen[display] == NULL || hwnd == NULL)
+    HWND hwnd = (HWND)G()->mainWindow;
+    if (w->primary == NULL || w->offscreen[display] == NULL || hwnd == NULL)
         return;
     RECT dst = *clientRect;
     MapWindowPoints(hwnd, NULL, (POINT*)&dst, 2);
@@ -190,7 +196,7 @@ void k4xDirectDrawPresent(s32 display, const RECT* clientRect)
     memset(&fx, 0, sizeof fx);
     fx.dwSize = sizeof fx;
     fx.dwROP = SRCCOPY;
-    HRESULT hr = w->g_Primary->Blt(&dst, w->g_Offscreen[display], NULL, DDBLT_WAIT | DDBLT_ROP, &fx);
+    HRESULT hr = w->primary->Blt(&dst, w->offscreen[display], NULL, DDBLT_WAIT | DDBLT_ROP, &fx);
     if (hr == DDERR_SURFACELOST) {
         k4xDirectDrawRelease();
         k4xDirectDrawInit();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "k4xdebug.h"
-#include "k4xdebug_platform.h"
+#include "k4xdebug_windows.h"
 #include "k4xstackswitch.h"
 #include "k4xsurface.h"
 #include "k4xsurface_window.h"
@@ -29,7 +29,7 @@ const int kMinWidth = 300;
 const int kMinHeight = 200;
 
 struct DialogState {
-    int minTrackWidth;   // the window's fixed width
+    int minTrackWidth;  // the window's fixed width
     HFONT titleFont;
     HFONT subtitleFont;
 };
@@ -38,8 +38,7 @@ DialogState g_dlg;
 HINSTANCE OwnModule()
 {
     HMODULE module = NULL;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        (LPCSTR)&OwnModule, &module);
     return module;
 }
@@ -188,8 +187,8 @@ void SizeToText(HWND dlg, HWND edit, const std::string& text)
     // Centre on the screen.
     RECT wr;
     GetWindowRect(dlg, &wr);
-    SetWindowPos(dlg, NULL, (screenW - (wr.right - wr.left)) / 2,
-                 (screenH - (wr.bottom - wr.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(dlg, NULL, (screenW - (wr.right - wr.left)) / 2, (screenH - (wr.bottom - wr.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void OpenLink(HWND edit, const ENLINK* link)
@@ -245,10 +244,10 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_INITDIALOG: {
         SetWindowTextA(dlg, "Quorvex v4.3.7 [257366]");
-        g_dlg.titleFont = CreateFontA(16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                                      "Trebuchet MS");
-        g_dlg.subtitleFont = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
-                                         0, "Trebuchet MS");
+        g_dlg.titleFont =
+            CreateFontA(16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Trebuchet MS");
+        g_dlg.subtitleFont =
+            CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Trebuchet MS");
         HWND edit = GetDlgItem(dlg, IDC_K4X_DEBUG_TEXT);
         std::string text = RichEditText(g->dialogText);
         SendMessageA(edit, EM_AUTOURLDETECT, TRUE, 0);
@@ -283,12 +282,8 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         mm->ptMinTrackSize.y = kMinHeight;
         return TRUE;
     }
-    case WM_SIZE:
-        Layout(dlg);
-        return TRUE;
-    case WM_PAINT:
-        Paint(dlg);
-        return TRUE;
+    case WM_SIZE: Layout(dlg); return TRUE;
+    case WM_PAINT: Paint(dlg); return TRUE;
     case WM_NOTIFY: {
         NMHDR* hdr = (NMHDR*)lp;
         if (hdr->idFrom != IDC_K4X_DEBUG_TEXT)
@@ -330,8 +325,7 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         }
         return TRUE;
     }
-    case WM_CLOSE:
-        return TRUE;
+    case WM_CLOSE: return TRUE;
     case WM_DESTROY:
         DeleteObject(g_dlg.titleFont);
         DeleteObject(g_dlg.subtitleFont);
@@ -348,7 +342,7 @@ s32 RunDialog()
     if (!GetClassInfoExA(NULL, "RichEdit20A", &wc))
         LoadLibraryA("RichEd20.dll");
     g_dlg = DialogState();
-    HWND owner = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND owner = (HWND)g_k4xSurfaceGlobals.mainWindow;
     INT_PTR r = DialogBoxParamA(OwnModule(), MAKEINTRESOURCEA(IDD_K4X_DEBUG_DIALOG),
                                 IsWindow(owner) ? owner : NULL, DialogProc, 0);
     // A dialog that cannot be shown answers continue.

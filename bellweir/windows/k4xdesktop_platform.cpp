@@ -6,8 +6,8 @@
 #include <tlhelp32.h>
 
 #include "k4xdesktop_platform.h"
-#include "k4xfile_private.h"
-#include "k4xmain_platform.h"
+#include "k4xfile_internal.h"
+#include "k4xmain_windows.h"
 
 #include <stdio.h>
 
@@ -40,36 +40,36 @@ static int ModulePath(char* out, s32 size)
     return result;
 }
 
-int k4xDesktopGetCurrentModulePath(char* out)
+int k4xDesktopGetCurrentModulePath_platform(char* out)
 {
     return ModulePath(out, K4X_DESKTOP_MODULE_PATH_SIZE);
 }
 
-int k4xDesktopGetNameOfCurrentDll(char* out, s32 size)
+int k4xDesktopGetNameOfCurrentDll_platform(char* out, s32 size)
 {
     return ModulePath(out, size);
 }
 
-int k4xDesktopGetK4XDir(char* out, s32 size)
+int k4xDesktopGetK4XDir_platform(char* out, s32 size)
 {
     char path[K4X_DESKTOP_MODULE_PATH_SIZE];
-    if (k4xDesktopGetCurrentModulePath(path) == 0)
+    if (k4xDesktopGetCurrentModulePath_platform(path) == 0)
         path[0] = 0;
-    return k4xDesktopFindK4XDir(path, out, size);
+    return k4xDesktopFindK4XDir_platform(path, out, size);
 }
 
-int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size)
+int k4xDesktopFindK4XDir_platform(const char* libraryPath, char* out, s32 size)
 {
     char path[K4X_DESKTOP_MODULE_PATH_SIZE];
     if (size <= 0)
         return 1;
     if (strlen(libraryPath) >= sizeof path)
-        return k4xDesktopGetEnv("K4X_DIR", out, size);
+        return k4xDesktopGetEnv_platform("K4X_DIR", out, size);
     k4xFileCopyText(path, libraryPath, sizeof path);
     for (;;) {
         QzPathGetDirname(path, path);
         if (path[0] == 0)
-            return k4xDesktopGetEnv("K4X_DIR", out, size);
+            return k4xDesktopGetEnv_platform("K4X_DIR", out, size);
         // A folder whose probe path does not fit is not the kit's: a cut
         // probe would test another file.
         static const char kProbe[] = "/k4x/h/QuorvexVersion.h";
@@ -91,7 +91,7 @@ int k4xDesktopFindK4XDir(const char* libraryPath, char* out, s32 size)
     }
 }
 
-int k4xDesktopGetUserDataFolder(char* out, s32 size)
+int k4xDesktopGetUserDataFolder_platform(char* out, s32 size)
 {
     char folder[MAX_PATH];
     if (size <= 0 || FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
@@ -105,7 +105,7 @@ int k4xDesktopGetUserDataFolder(char* out, s32 size)
     return 0;
 }
 
-void k4xDesktopSkipProgramName(const char* p, char* out)
+void k4xDesktopSkipProgramName_platform(const char* p, char* out)
 {
     if (*p == '"') {
         ++p;
@@ -122,13 +122,13 @@ void k4xDesktopSkipProgramName(const char* p, char* out)
     strcpy(out, p);
 }
 
-void k4xDesktopGetCommandLineArgs(char* out)
+void k4xDesktopGetCommandLineArgs_platform(char* out)
 {
     const char* line = k4xGetFullCommandLine();
-    k4xDesktopSkipProgramName(line ? line : "", out);
+    k4xDesktopSkipProgramName_platform(line ? line : "", out);
 }
 
-int k4xDesktopGetEnv(const char* name, char* out, s32 size)
+int k4xDesktopGetEnv_platform(const char* name, char* out, s32 size)
 {
     if (size <= 0)
         return 1;
@@ -138,7 +138,7 @@ int k4xDesktopGetEnv(const char* name, char* out, s32 size)
     return n == 0 ? 1 : 0;
 }
 
-char* k4xDesktopGetCwd(char* out, s32 size)
+char* k4xDesktopGetCwd_platform(char* out, s32 size)
 {
     return _getcwd(out, size);
 }
@@ -171,10 +171,11 @@ void* k4xLibraryLoad_platform(const char* path)
     if (m != nullptr)
         return (void*)m;
     if (g_libraryError == ERROR_NOACCESS) {
-        QzErrorShow("LoadLibrary on %s failed with an access violation. \nThis means that the module crashed in "
-                    "static initialisation code.(nSet the access violation exception to 'stop always' in Visual "
-                    "Studio to debug",
-                    path);
+        QzErrorShow(
+            "LoadLibrary on %s failed with an access violation. \nThis means that the module crashed in "
+            "static initialisation code.(nSet the access violation exception to 'stop always' in Visual "
+            "Studio to debug",
+            path);
         if (IsDebuggerPresent())
             DebugBreak();
     }
@@ -207,9 +208,9 @@ const char* k4xLibraryGetError_platform(void)
     DWORD_PTR inserts[8];
     for (DWORD_PTR& insert : inserts)
         insert = (DWORD_PTR)g_libraryErrorName;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr,
-                             g_libraryError, 0, g_libraryErrorText, sizeof g_libraryErrorText,
-                             (va_list*)inserts);
+    DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, g_libraryError, 0,
+                       g_libraryErrorText, sizeof g_libraryErrorText, (va_list*)inserts);
     while (n > 0 && (g_libraryErrorText[n - 1] == '\n' || g_libraryErrorText[n - 1] == '\r' ||
                      g_libraryErrorText[n - 1] == ' '))
         g_libraryErrorText[--n] = '\0';

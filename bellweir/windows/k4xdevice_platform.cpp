@@ -49,7 +49,7 @@ bool k4xDevicePumpOne_platform(void)
 
 void k4xDevicePostWake_platform(void)
 {
-    HWND window = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND window = (HWND)g_k4xSurfaceGlobals.mainWindow;
     if (window)
         PostMessageA(window, WM_USER, 0, 0);
 }
@@ -62,4 +62,4 @@ void k4xDeviceGetHostLocale_platform(char* out, unsigned size)
     snprintf(out, size, "%s_%s", language, country);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -14,7 +14,7 @@
 #include "k4xexec_platform.h"
 #include "k4xfibre.h"
 #include "k4xloader_platform.h"
-#include "k4xmain_platform.h"
+#include "k4xmain_windows.h"
 #include "k4xmemory.h"
 #include "k4xstackswitch.h"
 #include "k4xstackswitch_arch.h"
@@ -29,8 +29,8 @@ extern "C" {
 // Calls entry(NULL) inside a frame whose handler is
 // k4xExecFrameHandler_platform (assembly, at the end of this file).
 void k4xExecCallGuarded_platform(k4xEntryPoint entry);
-EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame,
-                                                   CONTEXT* context, void* dispatch);
+EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                                   void* dispatch);
 }
 
 namespace {
@@ -92,8 +92,7 @@ int Kind(DWORD code)
     switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
     case EXCEPTION_STACK_OVERFLOW:
-    case EXCEPTION_IN_PAGE_ERROR:
-        return K4X_DEVICE_EXCEPTION_MEMORY;
+    case EXCEPTION_IN_PAGE_ERROR: return K4X_DEVICE_EXCEPTION_MEMORY;
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
     case EXCEPTION_FLT_INVALID_OPERATION:
     case EXCEPTION_FLT_OVERFLOW:
@@ -107,10 +106,8 @@ int Kind(DWORD code)
     case 0xC00002B5u:  // STATUS_FLOAT_MULTIPLE_TRAPS
         return K4X_DEVICE_EXCEPTION_FLOAT;
     case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION:
-        return K4X_DEVICE_EXCEPTION_INSTRUCTION;
-    default:
-        return K4X_DEVICE_EXCEPTION_OTHER;
+    case EXCEPTION_PRIV_INSTRUCTION: return K4X_DEVICE_EXCEPTION_INSTRUCTION;
+    default: return K4X_DEVICE_EXCEPTION_OTHER;
     }
 }
 
@@ -129,12 +126,12 @@ LONG k4xExecExceptionFilter(EXCEPTION_POINTERS* info)
     int kind = Kind(r->ExceptionCode);
     void* data = NULL;
     if (r->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
-        data = r->NumberParameters >= 2 ? (void*)r->ExceptionInformation[1]
-                                        : StackPointer(info->ContextRecord);
+        data =
+            r->NumberParameters >= 2 ? (void*)r->ExceptionInformation[1] : StackPointer(info->ContextRecord);
     else if (kind == K4X_DEVICE_EXCEPTION_MEMORY && r->NumberParameters >= 2)
         data = (void*)r->ExceptionInformation[1];
     if (!IsDebuggerPresent() && g_k4xDeviceGlobals.handleCPUExceptions)
-        k4xExecWriteMiniDump(info);
+        k4xExecWriteMiniDump_platform(info);
     k4xDeviceHandleException(kind, r->ExceptionAddress, data, NULL);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -263,13 +260,13 @@ extern "C" {
 
 // The handler of the frame around the application's entry: the dispatcher
 // calls it for what the application's own frames left unhandled.
-EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame,
-                                                   CONTEXT* context, void* dispatch)
+EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                                   void* dispatch)
 {
     (void)frame;
     (void)dispatch;
-    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
-        !IsFault(record) || g_fault.active)
+    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 || !IsFault(record) ||
+        g_fault.active)
         return ExceptionContinueSearch;
     g_fault.pointers.ExceptionRecord = record;
     g_fault.pointers.ContextRecord = context;
@@ -290,7 +287,7 @@ EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, voi
     return ExceptionContinueSearch;
 }
 
-void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize)
+void k4xExecRunOnFibre_platform(k4xEntryPoint entry, int stackSize)
 {
     g_run = FibreRun();
     g_run.entry = entry;
@@ -305,7 +302,7 @@ void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize)
     g_fault = FaultHandling();
 }
 
-bool k4xExecFibreRunning(void)
+bool k4xExecFibreRunning_platform(void)
 {
     return g_run.running;
 }
@@ -324,7 +321,7 @@ void k4xExecExit_platform(void)
         k4xFibreExit(g_run.mainFibre);
         return;
     }
-    QZ_TRACE("DEVICE", true, ("k4xExecExit called"));
+    QZ_TRACE(DEVICE, ("k4xExecExit called"));
     DisarmWindowsFiberGuard();
     SwitchToFiber(g_run.mainFiber);
 }
@@ -383,10 +380,8 @@ _k4xExecCallGuarded_platform:
 
 namespace {
 
-typedef BOOL(WINAPI* WriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                  PMINIDUMP_EXCEPTION_INFORMATION,
-                                  PMINIDUMP_USER_STREAM_INFORMATION,
-                                  PMINIDUMP_CALLBACK_INFORMATION);
+typedef BOOL(WINAPI* WriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                  PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
 struct DumpJob {
     WriteDumpFn write;
@@ -401,8 +396,8 @@ struct DumpJob {
 DWORD WINAPI DumpThread(void* param)
 {
     DumpJob* job = (DumpJob*)param;
-    job->ok = job->write(GetCurrentProcess(), GetCurrentProcessId(), job->file,
-                         MiniDumpWithFullMemory, &job->info, NULL, NULL);
+    job->ok = job->write(GetCurrentProcess(), GetCurrentProcessId(), job->file, MiniDumpWithFullMemory,
+                         &job->info, NULL, NULL);
     job->error = job->ok ? 0 : GetLastError();
     return 0;
 }
@@ -411,7 +406,7 @@ DWORD WINAPI DumpThread(void* param)
 
 extern "C" {
 
-void k4xExecWriteMiniDump(void* exceptionPointers)
+void k4xExecWriteMiniDump_platform(void* exceptionPointers)
 {
     const char* name = "..\\MiniDump.dmp";
     HMODULE dbghelp = LoadLibraryA("dbghelp.dll");
@@ -422,11 +417,12 @@ void k4xExecWriteMiniDump(void* exceptionPointers)
     DumpJob job{};
     job.write = (WriteDumpFn)(void*)GetProcAddress(dbghelp, "MiniDumpWriteDump");
     if (job.write == NULL) {
-        QzErrorShow("Unhandled exception occurred. Couldn't find MiniDumpWriteDump in dbghlp.dll for writing dump");
+        QzErrorShow(
+            "Unhandled exception occurred. Couldn't find MiniDumpWriteDump in dbghlp.dll for writing dump");
         return;
     }
-    job.file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
+    job.file =
+        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (job.file == INVALID_HANDLE_VALUE) {
         QzErrorShow("Unhandled exception occurred. Couldn't open dump file %s", name);
         return;
@@ -442,34 +438,34 @@ void k4xExecWriteMiniDump(void* exceptionPointers)
         job.error = GetLastError();
     }
     if (job.ok)
-        QZ_TRACE("LOADER", true, ("Minidump created.\n"));
+        QZ_TRACE(LOADER, ("Minidump created.\n"));
     else
-        QZ_TRACE("LOADER", true, ("MiniDumpWriteDump failed. Error: %u \n", (unsigned)job.error));
+        QZ_TRACE(LOADER, ("MiniDumpWriteDump failed. Error: %u \n", (unsigned)job.error));
     CloseHandle(job.file);
-    QZ_TRACE("DEVICE", true, ("Unhandled exception occurred. Dump written to %s", name));
+    QZ_TRACE(DEVICE, ("Unhandled exception occurred. Dump written to %s", name));
 }
 
-void k4xExecSetErrorMode(void)
+void k4xExecSetErrorMode_platform(void)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS);
 }
 
-bool k4xExecIsF5Down(void)
+bool k4xExecIsF5Down_platform(void)
 {
     return (GetAsyncKeyState(VK_F5) & 0x8000) != 0;
 }
 
-const char* k4xExecGetFullCommandLine(void)
+const char* k4xExecGetFullCommandLine_platform(void)
 {
     return k4xGetFullCommandLine();
 }
 
-bool k4xExecFullCommandLineCut(void)
+bool k4xExecFullCommandLineCut_platform(void)
 {
     return k4xFullCommandLineCut() != 0;
 }
 
-int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsigned style)
+int k4xExecMessageBox_platform(void* owner, const char* text, const char* caption, unsigned style)
 {
     if (k4xDebugUnattended()) {
         QzErrorShow("%s", text);
@@ -479,12 +475,12 @@ int k4xExecMessageBox(void* owner, const char* text, const char* caption, unsign
     return MessageBoxA((HWND)owner, text, caption, style);
 }
 
-void k4xExecOutputDebugString(const char* text)
+void k4xExecOutputDebugString_platform(const char* text)
 {
     OutputDebugStringA(text);
 }
 
-void k4xLoaderInstallPlatform(void)
+void k4xLoaderInstall_platform(void)
 {
     k4xSurfaceWindowInstall();
 }

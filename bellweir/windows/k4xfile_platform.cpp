@@ -3,7 +3,7 @@
 // C-library layer with the storage quota, and copies to the RAM folder.
 #include <windows.h>
 
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "qzstdlib.h"
 
 #include <direct.h>
@@ -48,9 +48,11 @@ static bool MapPath(const char* path, HostPath out)
 static k4xSysFile* CheckedItem(void* file)
 {
     k4xSysFile* item = (k4xSysFile*)file;
-    bool valid = G()->g_k4xSysFileAllocator.IsValid(item);
-    QZ_ASSERT_AS("K4X_INTERNAL", 0, valid && "((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)", "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"", NULL,
-                 nullptr);
+    bool valid = G()->k4xSysFileAllocator.IsValid(item);
+    QZ_ASSERT_AS(
+        "K4X_INTERNAL", 0, valid,
+        "valid && \"((k4xFileGlobals*)&g_k4xFileGlobals)->g_k4xSysFileAllocator.IsValid((k4xSysFile*)file)\"",
+        NULL, nullptr);
     return valid ? item : nullptr;
 }
 
@@ -58,17 +60,17 @@ static void StdioError(int err)
 {
     int code;
     switch (err) {
-    case 2:
-    case 20: code = K4X_FILE_ERR_NOT_FOUND; break;
-    case 13: code = K4X_FILE_ERR_ACCESS; break;
-    case 17: code = K4X_FILE_ERR_EXISTS; break;
-    case 41: code = K4X_FILE_ERR_NOT_EMPTY; break;
+    case ENOENT:
+    case ENOTDIR: code = K4X_FILE_ERR_NOT_FOUND; break;
+    case EACCES: code = K4X_FILE_ERR_ACCESS; break;
+    case EEXIST: code = K4X_FILE_ERR_EXISTS; break;
+    case ENOTEMPTY: code = K4X_FILE_ERR_NOT_EMPTY; break;
     default:
-        FILE_TRACE("unhandled stdio errno: %d", err);
+        QZ_TRACE(FILE, ("unhandled stdio errno: %d", err));
         code = K4X_FILE_ERR_GENERIC;
         break;
     }
-    FILE_ERROR(code, 1, nullptr);
+    k4xErrorRaise(K4X_DEVICE_FILE, code, 1, NULL);
 }
 
 // ---- The C-library layer.
@@ -77,7 +79,7 @@ static s64 HostSizeOf(const char* host);
 
 int k4xFileOpen_platform(k4xSysFile* item, const char* hostPath, s32 accessCode)
 {
-    FILE_VTRACE("k4xFileOpen_platform: %s", hostPath);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileOpen_platform: %s", hostPath));
     // "w" and "w+" empty the file: its old bytes go back to the quota, as a
     // delete or a truncation gives them back, so a rewrite is charged only
     // for what it writes.
@@ -107,7 +109,7 @@ s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream)
 {
     k4xFileGlobals* g = G();
     FILE* s = (FILE*)stream;
-    FILE_VTRACE("k4xFileWrite_platform");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileWrite_platform"));
     if (count <= 0)
         return 0;
     if (!g->quotaOn)
@@ -129,17 +131,17 @@ s32 k4xFileWrite_platform(const void* buffer, s32 count, void* stream)
     if (written < count && fit < count) {
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                      "Out of file storage. Use Configuration... File to control storage size limitation");
-        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
     }
     return written;
 }
 
 int k4xFileFlush_platform(void* stream)
 {
-    FILE_VTRACE("k4xFileFlush_platform");
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileFlush_platform"));
     if (fflush((FILE*)stream) == EOF) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
-        FILE_VTRACE("k4xFileFlush_platform error");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
+        QZ_TRACE(FILE_VERBOSE, ("k4xFileFlush_platform error"));
         return 1;
     }
     return 0;
@@ -147,7 +149,7 @@ int k4xFileFlush_platform(void* stream)
 
 bool k4xFileCheckExists_platform(const char* hostPath)
 {
-    FILE_VTRACE("k4xFileCheckExists_platform: %s", hostPath);
+    QZ_TRACE(FILE_VERBOSE, ("k4xFileCheckExists_platform: %s", hostPath));
     if (hostPath == nullptr || hostPath[0] == 0)
         return false;
     FILE* s = fopen(hostPath, "rb");
@@ -184,11 +186,12 @@ int k4xFileHostMakeDirectory_platform(const char* hostPath)
         return 0;
     int err = errno;
     if (err == ENOENT)
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, "Cannot create directory in directory that does not exist.");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1,
+                      "Cannot create directory in directory that does not exist.");
     else if (err == EEXIST)
-        FILE_ERROR(K4X_FILE_ERR_EXISTS, 1, "Directory already exists");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_EXISTS, 1, "Directory already exists");
     else
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "Unknown error from system _mkdir");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, "Unknown error from system _mkdir");
     return 1;
 }
 
@@ -199,13 +202,13 @@ static void* HostOpen(const char* path, const char*, s32 accessCode)
     HostPath host;
     if (!MapPath(path, host))
         return nullptr;
-    k4xSysFile* item = G()->g_k4xSysFileAllocator.Alloc();
+    k4xSysFile* item = G()->k4xSysFileAllocator.Alloc();
     if (item == nullptr) {  // the pool traced "ran out of handles"
         QZ_ASSERT_AS("K4X_INTERNAL", 0, item != nullptr, "item != nullptr", NULL, nullptr);
         return nullptr;
     }
     if (k4xFileOpen_platform(item, host, accessCode) != 0) {
-        G()->g_k4xSysFileAllocator.Free(item);
+        G()->k4xSysFileAllocator.Free(item);
         return nullptr;
     }
     return item;
@@ -260,7 +263,7 @@ static s32 HostClose(void* file)
         return 0;
     if (item->stream)
         fclose((FILE*)item->stream);
-    G()->g_k4xSysFileAllocator.Free(item);
+    G()->k4xSysFileAllocator.Free(item);
     return 0;
 }
 
@@ -421,7 +424,7 @@ static s32 HostDelete(const char* path)
     HostPath host;
     if (!MapPath(path, host))
         return 1;
-    FILE_VTRACE("deleting file: %s", host);
+    QZ_TRACE(FILE_VERBOSE, ("deleting file: %s", host));
     s64 size = HostSizeOf(host);
     errno = 0;
     if (remove(host) == 0) {
@@ -432,11 +435,11 @@ static s32 HostDelete(const char* path)
     }
     int err = errno;
     if (err == ENOENT)
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     else if (err == EACCES)
-        FILE_ERROR(K4X_FILE_ERR_ACCESS, 1, "Attempt to delete a read-only file");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_ACCESS, 1, "Attempt to delete a read-only file");
     else
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
     return 1;
 }
 
@@ -457,13 +460,14 @@ static s32 HostRmdir(const char* path)
         return 0;
     DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     else if (err == ERROR_FILE_EXISTS || err == ERROR_DIR_NOT_EMPTY)
-        FILE_ERROR(K4X_FILE_ERR_NOT_EMPTY, 1, nullptr);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_EMPTY, 1, NULL);
     else if (err == ERROR_SHARING_VIOLATION)
-        FILE_ERROR(K4X_FILE_ERR_NOT_EMPTY, 1, "Sharing violation attempting to remove directory");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_EMPTY, 1,
+                      "Sharing violation attempting to remove directory");
     else
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, "GetLastError returned %d", (int)err);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, "GetLastError returned %d", (int)err);
     return 1;
 }
 
@@ -472,16 +476,15 @@ static s32 HostTruncate(const char* path, u32 size)
     HostPath host;
     if (!MapPath(path, host))
         return 1;
-    HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        FILE_ERROR(K4X_FILE_ERR_NOT_FOUND, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_NOT_FOUND, 1, NULL);
     }
     LARGE_INTEGER want, got;
     want.QuadPart = size;
     if (!SetFilePointerEx(h, want, &got, FILE_BEGIN) || got.QuadPart != want.QuadPart) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 2, "Can't seek %s", host);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 2, "Can't seek %s", host);
         CloseHandle(h);
         return 1;
     }
@@ -493,13 +496,13 @@ static s32 HostTruncate(const char* path, u32 size)
     if (G()->quotaOn && growth > 0 && growth > G()->quotaRemaining) {
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
                      "Out of file storage. Use Configuration... File to control storage size limitation");
-        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
         CloseHandle(h);
         return 1;
     }
     if (!SetEndOfFile(h)) {
         // The length did not change: nothing to give back to the quota.
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 2, "Couldn't set length of %s", host);
+        k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 2, "Couldn't set length of %s", host);
         CloseHandle(h);
         return 1;
     }
@@ -514,8 +517,7 @@ static s32 HostRename(const char* from, const char* to)
     if (!MapPath(from, a) || !MapPath(to, b))
         return 1;
     if (rename(a, b) != 0) {
-        FILE_ERROR(K4X_FILE_ERR_DEVICE, 1, nullptr);
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DEVICE, 1, NULL);
     }
     return 0;
 }
@@ -578,14 +580,13 @@ static int CopyToRAM(const char* path)
     g->quotaRemaining -= (s64)(((u64)found.nFileSizeHigh << 32) | found.nFileSizeLow);
     if (g->quotaOn && g->quotaRemaining < 0) {
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Out of file storage.");
-        FILE_ERROR(K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
-        return 1;
+        return k4xErrorRaise(K4X_DEVICE_FILE, K4X_FILE_ERR_DATA, 2, "Insufficient storage space");
     }
     SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL);
     return 0;
 }
 
-int k4xFileCopyToRAM(const char* path)
+int k4xFileCopyToRAM_platform(const char* path)
 {
     k4xInternalCallBegin();
     int r = CopyToRAM(path);

@@ -20,7 +20,7 @@ void k4xGLDebugBreak_platform(void)
 
 void k4xGLExitProcess_platform(int code)
 {
-    QZ_TRACE("GL", true, ("GL libraries could not be loaded: exiting with %d", code));
+    QZ_TRACE(GL, ("GL libraries could not be loaded: exiting with %d", code));
     // Left alive, they crash the process on its way out now and then.
     k4xDirectDrawRelease();
     k4xSurfaceDestroyWindow();
@@ -33,8 +33,7 @@ void k4xGLExitProcess_platform(int code)
 // caller's stack, so the thread's bounds must cover both stacks; when the
 // call is unwound it is abandoned: the caller's bounds and registration
 // list come back and no call is in progress any more.
-EXCEPTION_DISPOSITION k4xGLTrampolineHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*,
-                                                      void*)
+EXCEPTION_DISPOSITION k4xGLTrampolineHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*, void*)
 {
     char* bottom = reinterpret_cast<char*>(g_k4xGLStack);
     char* top = bottom + K4X_GL_STACK_SIZE;

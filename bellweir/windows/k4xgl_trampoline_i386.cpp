@@ -22,6 +22,8 @@
 
 #include "k4xgl_thunks.h"
 
+// The assembly text is laid out by hand.
+/* clang-format off */
 #define K4X_GL_STR2(x) #x
 #define K4X_GL_STR(x) K4X_GL_STR2(x)
 
@@ -231,5 +233,7 @@ _k4xGLHeapThunkDispatch:
     jnz 1b
     ret
 )");
+
+/* clang-format on */
 
 #endif

@@ -23,6 +23,8 @@
 
 #include "k4xgl_thunks.h"
 
+// The assembly text is laid out by hand.
+/* clang-format off */
 #define K4X_GL_STR2(x) #x
 #define K4X_GL_STR(x) K4X_GL_STR2(x)
 
@@ -346,5 +348,7 @@ k4xGLHeapThunkDispatch:
     ret
     .seh_endproc
 )");
+
+/* clang-format on */
 
 #endif

@@ -29,7 +29,7 @@ HWND CooperativeWindow(HWND window)
 {
     if (window)
         return window;
-    HWND main = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND main = (HWND)g_k4xSurfaceGlobals.mainWindow;
     return main ? GetAncestor(main, GA_ROOT) : NULL;
 }
 
@@ -37,29 +37,29 @@ HWND CooperativeWindow(HWND window)
 
 extern "C" {
 
-k4xResult k4xKeyboardDirectInputCreate(void* window)
+k4xResult k4xKeyboardDirectInputCreate_platform(void* window)
 {
     HINSTANCE module = GetModuleHandleA(NULL);
     QZ_ASSERT_AS("K4X", 0, module != NULL, "dllHandle", NULL, "dllHandle");
     if (DirectInputCreateA(module, 0x0700, &g_DirectInput, NULL) != DI_OK) {
         g_DirectInput = NULL;
-        QZ_TRACE("KEYBOARD", true, ("DirectInputCreate() failed in init()"));
+        QZ_TRACE(KEYBOARD, ("DirectInputCreate() failed in init()"));
         return 1;
     }
     if (g_DirectInput->CreateDevice(GUID_SysKeyboard, &g_Keyboard, NULL) != DI_OK) {
         g_Keyboard = NULL;
         ReleaseDirectInput();
-        QZ_TRACE("KEYBOARD", true, ("di->CreateDevice() failed in init()"));
+        QZ_TRACE(KEYBOARD, ("di->CreateDevice() failed in init()"));
         return 1;
     }
     if (g_Keyboard->SetDataFormat(&c_dfDIKeyboard) != DI_OK) {
         g_Keyboard->Release();
         g_Keyboard = NULL;
         ReleaseDirectInput();
-        QZ_TRACE("KEYBOARD", true, ("keyboard->SetDataFormat() failed in init()"));
+        QZ_TRACE(KEYBOARD, ("keyboard->SetDataFormat() failed in init()"));
         return 1;
     }
-    QZ_TRACE("KEYBOARD", true, ("keyboard->SetDataFormat() succeeded in init()."));
+    QZ_TRACE(KEYBOARD, ("keyboard->SetDataFormat() succeeded in init()."));
     DIPROPDWORD size;
     size.diph.dwSize = sizeof size;
     size.diph.dwHeaderSize = sizeof size.diph;
@@ -67,14 +67,15 @@ k4xResult k4xKeyboardDirectInputCreate(void* window)
     size.diph.dwHow = DIPH_DEVICE;
     size.dwData = 512;
     g_Keyboard->SetProperty(DIPROP_BUFFERSIZE, &size.diph);
-    const DWORD level = k4xEmulatorPrefGetInt("KeyboardDirectInputExclusive") ? DISCL_EXCLUSIVE | DISCL_FOREGROUND
-                                                                                : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
+    const DWORD level = k4xEmulatorPrefGetInt("KeyboardDirectInputExclusive")
+                            ? DISCL_EXCLUSIVE | DISCL_FOREGROUND
+                            : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
     g_Keyboard->SetCooperativeLevel(CooperativeWindow((HWND)window), level);
     g_Keyboard->Acquire();
     return 0;
 }
 
-void k4xKeyboardDirectInputRelease(void)
+void k4xKeyboardDirectInputRelease_platform(void)
 {
     if (g_Keyboard) {
         g_Keyboard->Unacquire();
@@ -84,23 +85,26 @@ void k4xKeyboardDirectInputRelease(void)
     ReleaseDirectInput();
 }
 
-void k4xKeyboardDirectInputUnacquire(void)
+void k4xKeyboardDirectInputUnacquire_platform(void)
 {
     if (g_Keyboard)
         g_Keyboard->Unacquire();
 }
 
-bool k4xKeyboardDirectInputPresent(void) { return g_Keyboard != NULL; }
+bool k4xKeyboardDirectInputPresent_platform(void)
+{
+    return g_Keyboard != NULL;
+}
 
 k4xResult k4xKeyboardSetInputWindow(void* window)
 {
     if (g_Keyboard == NULL)
         return 0;
-    k4xKeyboardDirectInputRelease();
-    return k4xKeyboardDirectInputCreate(window);
+    k4xKeyboardDirectInputRelease_platform();
+    return k4xKeyboardDirectInputCreate_platform(window);
 }
 
-k4xResult k4xKeyboardReadScanCode(u32* scanCode, u8* pressed)
+k4xResult k4xKeyboardReadScanCode_platform(u32* scanCode, u8* pressed)
 {
     if (g_Keyboard == NULL || !k4xKeyboardInputEnabled())
         return 1;

@@ -7,12 +7,12 @@
 
 #include "k4xexec_cmdline.h"
 #include "k4xloader_main.h"
-#include "k4xmain_platform.h"
+#include "k4xmain_windows.h"
 #include "qztrace.h"
 
 namespace {
 
-char  g_fullCommandLine[1024];
+char g_fullCommandLine[1024];
 HINSTANCE g_runtimeInstance;
 volatile DWORD g_uiThreadId;
 volatile LONG g_runEnded;  // the device thread came to the end of its run
@@ -29,8 +29,8 @@ void BuildFullCommandLine(const char* arguments)
     if (n >= sizeof module)
         n = sizeof module - 1;
     module[n] = '\0';
-    g_fullCommandLineCut = k4xExecBuildFullCommandLine(g_fullCommandLine, sizeof g_fullCommandLine,
-                                                       module, arguments);
+    g_fullCommandLineCut =
+        k4xExecBuildFullCommandLine(g_fullCommandLine, sizeof g_fullCommandLine, module, arguments);
 }
 
 DWORD WINAPI DeviceThreadStart(LPVOID arguments)
@@ -90,7 +90,7 @@ int Main(HINSTANCE module, int reserved, char* arguments, int show)
             DWORD w = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
             if (w == WAIT_OBJECT_0) {
                 if (!g_runEnded)
-                    QZ_TRACE("LOADER", true, ("device thread ended before the end of the run"));
+                    QZ_TRACE(LOADER, ("device thread ended before the end of the run"));
                 break;
             }
             if (w == WAIT_FAILED)

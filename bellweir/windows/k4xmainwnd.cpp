@@ -11,7 +11,7 @@
 #include "k4xmainwnd.h"
 #include "k4xpointer.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
 
 namespace {
@@ -21,10 +21,19 @@ bool g_InMenu;
 bool g_TrackingLeave;
 k4xKeyStateFn g_KeyState = GetAsyncKeyState;
 
-HWND Main() { return (HWND)g_k4xSurfaceGlobals.g_MainWindow; }
+HWND Main()
+{
+    return (HWND)g_k4xSurfaceGlobals.mainWindow;
+}
 
-bool MultiTouch() { return k4xEmulatorConfigGetInt("PointerMultiTouchAvailable") != 0; }
-bool Simulation() { return MultiTouch() && k4xEmulatorConfigGetInt("PointerMultiSimulationMode") != 0; }
+bool MultiTouch()
+{
+    return k4xEmulatorConfigGetInt("PointerMultiTouchAvailable") != 0;
+}
+bool Simulation()
+{
+    return MultiTouch() && k4xEmulatorConfigGetInt("PointerMultiSimulationMode") != 0;
+}
 
 // The message's point in main-window client coordinates, then on the
 // device surface; false outside the screen.
@@ -92,7 +101,10 @@ void MouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam)
     }
 }
 
-s32 Abs(s32 v) { return v < 0 ? -v : v; }
+s32 Abs(s32 v)
+{
+    return v < 0 ? -v : v;
+}
 
 // 0 the smaller, 1 the middle, 2 the larger candidate.
 int Nearest(s32 want, s32 smaller, s32 middle, s32 larger)
@@ -108,8 +120,14 @@ int Nearest(s32 want, s32 smaller, s32 middle, s32 larger)
 
 extern "C" {
 
-void k4xMainWindowSetKeyState(k4xKeyStateFn fn) { g_KeyState = fn ? fn : GetAsyncKeyState; }
-void k4xMainWindowSetSizingEdge(s32 edge) { g_SizingEdge = edge; }
+void k4xMainWindowSetKeyState(k4xKeyStateFn fn)
+{
+    g_KeyState = fn ? fn : GetAsyncKeyState;
+}
+void k4xMainWindowSetSizingEdge(s32 edge)
+{
+    g_SizingEdge = edge;
+}
 
 bool k4xSurfaceWindowToSurface(s32* x, s32* y)
 {
@@ -119,9 +137,26 @@ bool k4xSurfaceWindowToSurface(s32* x, s32* y)
     s32 rw = r.right - r.left, rh = r.bottom - r.top;
     s32 t;
     switch (k4xSurfaceWindowRotation()) {
-    case 1: t = px; px = rh - py; py = t; t = rw; rw = rh; rh = t; break;
-    case 2: px = rw - px; py = rh - py; break;
-    case 3: t = px; px = py; py = rw - t; t = rw; rw = rh; rh = t; break;
+    case 1:
+        t = px;
+        px = rh - py;
+        py = t;
+        t = rw;
+        rw = rh;
+        rh = t;
+        break;
+    case 2:
+        px = rw - px;
+        py = rh - py;
+        break;
+    case 3:
+        t = px;
+        px = py;
+        py = rw - t;
+        t = rw;
+        rw = rh;
+        rh = t;
+        break;
     default: break;
     }
     if (rw <= 0 || rh <= 0)
@@ -129,8 +164,8 @@ bool k4xSurfaceWindowToSurface(s32* x, s32* y)
     // Positions go to the pointer at the size of the real storage, which
     // is twice the device record under pixel doubling.
     const k4xSurfaceGlobals& g = g_k4xSurfaceGlobals;
-    const s32 scale = g.g_PixelDouble ? 2 : 1;
-    const s64 dw = (s64)g.g_DeviceSurface.width * scale, dh = (s64)g.g_DeviceSurface.height * scale;
+    const s32 scale = g.pixelDouble ? 2 : 1;
+    const s64 dw = (s64)g.deviceSurface.width * scale, dh = (s64)g.deviceSurface.height * scale;
     const s64 sx = (s64)px * dw / rw, sy = (s64)py * dh / rh;
     if (sx < 0 || sy < 0 || sy >= dh || sx >= dw)
         return false;
@@ -145,10 +180,22 @@ void k4xMainWindowSizing(RECT* rect)
         return;
     LONG *mx = &rect->right, *fx = &rect->left, *my = &rect->bottom, *fy = &rect->top;
     switch (g_SizingEdge) {
-    case WMSZ_LEFT: case WMSZ_BOTTOMLEFT: mx = &rect->left; fx = &rect->right; break;
-    case WMSZ_TOP: case WMSZ_TOPLEFT:
-        mx = &rect->left; fx = &rect->right; my = &rect->top; fy = &rect->bottom; break;
-    case WMSZ_TOPRIGHT: my = &rect->top; fy = &rect->bottom; break;
+    case WMSZ_LEFT:
+    case WMSZ_BOTTOMLEFT:
+        mx = &rect->left;
+        fx = &rect->right;
+        break;
+    case WMSZ_TOP:
+    case WMSZ_TOPLEFT:
+        mx = &rect->left;
+        fx = &rect->right;
+        my = &rect->top;
+        fy = &rect->bottom;
+        break;
+    case WMSZ_TOPRIGHT:
+        my = &rect->top;
+        fy = &rect->bottom;
+        break;
     default: break;  // right, bottom and bottom-right: right and bottom move
     }
     const s32 sw = (s32)k4xSurfaceWindowWidth(), sh = (s32)k4xSurfaceWindowHeight();
@@ -196,12 +243,11 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     switch (msg) {
     case WM_CREATE:
     case WM_MOVE:
-    case WM_ERASEBKGND:
-        return 0;
+    case WM_ERASEBKGND: return 0;
     case WM_DESTROY:
         if (!main)
             break;
-        g_k4xSurfaceGlobals.g_MainWindow = NULL;
+        g_k4xSurfaceGlobals.mainWindow = NULL;
         g_InMenu = false;
         g_TrackingLeave = false;
         return 0;
@@ -212,11 +258,11 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             k4xSurfaceWindowResized(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_SETFOCUS:
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Got a WM_SETFOCUS message..."));
+        QZ_TRACE(SURFACE_VERBOSE, ("Got a WM_SETFOCUS message..."));
         ReleaseInput();
         return 0;
     case WM_KILLFOCUS:
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Got a WM_KILLFOCUS message..."));
+        QZ_TRACE(SURFACE_VERBOSE, ("Got a WM_KILLFOCUS message..."));
         ReleaseInput();
         return 0;
     case WM_PAINT: {
@@ -225,17 +271,15 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         if (k4xSurfaceGLDrawsOnMainWindow())
             FillRect(dc, &ps.rcPaint, (HBRUSH)(COLOR_WINDOW + 1));
         else
-            k4xSurfacePresent();
+            k4xSurfacePresent_platform();
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_CLOSE:
-        k4xDeviceRequestQuit();
-        return 0;
+    case WM_CLOSE: k4xDeviceRequestQuit(); return 0;
     case WM_GETMINMAXINFO:
         if (main) {
-            s32 w = (s32)(g_k4xSurfaceGlobals.g_DeviceSurface.width / 4);
-            s32 h = (s32)(g_k4xSurfaceGlobals.g_DeviceSurface.height / 4);
+            s32 w = (s32)(g_k4xSurfaceGlobals.deviceSurface.width / 4);
+            s32 h = (s32)(g_k4xSurfaceGlobals.deviceSurface.height / 4);
             k4xSurfaceFrameSize(&w, &h);
             MINMAXINFO* mmi = (MINMAXINFO*)lParam;
             mmi->ptMinTrackSize.x = w;
@@ -246,25 +290,21 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         char ansi = (char)wParam;
         WCHAR wide = 0;
         MultiByteToWideChar(CP_ACP, 0, &ansi, 1, &wide, 1);
-        QZ_TRACE("KEYBOARD_VERBOSE", false, ("got WM_CHAR message: %c", (int)wide));
+        QZ_TRACE(KEYBOARD_VERBOSE, ("got WM_CHAR message: %c", (int)wide));
         AddChar((u16)wParam);
         return 0;
     }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 13)
-            k4xSurfaceSetFullScreen(!g_k4xSurfaceGlobals.g_FullScreen);
+            k4xSurfaceSetFullScreen(!g_k4xSurfaceGlobals.fullScreen);
         break;
-    case WM_MOUSEMOVE:
-        MouseMove(hwnd, wParam, lParam);
-        return 0;
+    case WM_MOUSEMOVE: MouseMove(hwnd, wParam, lParam); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-        MouseButton(hwnd, msg, lParam);
-        return 0;
+    case WM_MBUTTONUP: MouseButton(hwnd, msg, lParam); return 0;
     case WM_MOUSEWHEEL: {
         k4xBacklightRestartTimeout();
         const s32 button = (short)HIWORD(wParam) > 0 ? 3 : 4;
@@ -306,11 +346,10 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         k4xPointerReleaseAll();
         break;
     case K4X_WM_SOCKET_EVENT:
-        QZ_TRACE("SOCKET_VERBOSE", false, ("Got socket event message"));
+        QZ_TRACE(SOCKET_VERBOSE, ("Got socket event message"));
         k4xSocketUpdate();
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -25,12 +25,12 @@ bool k4xSurfaceWindowToSurface(s32* x, s32* y);
 void k4xMainWindowSizing(RECT* rect);
 // The modifier keys as the sizing reads them (GetAsyncKeyState); tests
 // put their own in.
-typedef SHORT (WINAPI* k4xKeyStateFn)(int key);
+typedef SHORT(WINAPI* k4xKeyStateFn)(int key);
 void k4xMainWindowSetKeyState(k4xKeyStateFn fn);
 void k4xMainWindowSetSizingEdge(s32 edge);
 
 // The menu hook of the user interface and the socket service's update.
-int  Win32UIProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+int Win32UIProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void k4xSocketUpdate(void);
 
 #ifdef __cplusplus

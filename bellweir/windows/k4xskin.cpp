@@ -5,22 +5,28 @@
 
 #include "k4xcopyup.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
 #include "qzpath.h"
 
 namespace {
 
-k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+k4xSurfaceWindowGlobals* W()
+{
+    return &g_k4xSurfaceWindow;
+}
 
-s32 PrefInt(const char* name) { return k4xEmulatorPrefGetInt(name); }
+s32 PrefInt(const char* name)
+{
+    return k4xEmulatorPrefGetInt(name);
+}
 
 void FreeRotated()
 {
-    if (W()->g_SkinRotated != NULL)
-        DeleteObject(W()->g_SkinRotated);
-    W()->g_SkinRotated = NULL;
-    W()->g_SkinRotation = -1;
+    if (W()->skinRotated != NULL)
+        DeleteObject(W()->skinRotated);
+    W()->skinRotated = NULL;
+    W()->skinRotation = -1;
 }
 
 // A top-down 32-bit DIB section of the size; bits out.
@@ -114,14 +120,15 @@ void k4xSkinFolder(char* out, size_t size)
 void k4xSkinLoad(const char* file)
 {
     k4xSurfaceWindowGlobals* w = W();
-    if (w->g_SkinBitmap != NULL)
+    if (w->skinBitmap != NULL)
         return;
     char path[MAX_PATH];
     k4xSkinFolder(path, sizeof path);
     QzPathJoin(path, file ? file : "", (int)sizeof path);
-    w->g_SkinBitmap = (HBITMAP)LoadImageA(NULL, path, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE);
-    if (w->g_SkinBitmap == NULL && !w->g_SkinLoadFailed) {
-        w->g_SkinLoadFailed = 1;
+    w->skinBitmap =
+        (HBITMAP)LoadImageA(NULL, path, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE);
+    if (w->skinBitmap == NULL && !w->skinLoadFailed) {
+        w->skinLoadFailed = 1;
         QzErrorShow("Couldn't load skin bitmap %s - skin display will be disabled", path);
         if (IsDebuggerPresent())
             DebugBreak();
@@ -131,9 +138,9 @@ void k4xSkinLoad(const char* file)
 
 void k4xSkinFree(void)
 {
-    if (W()->g_SkinBitmap != NULL)
-        DeleteObject(W()->g_SkinBitmap);
-    W()->g_SkinBitmap = NULL;
+    if (W()->skinBitmap != NULL)
+        DeleteObject(W()->skinBitmap);
+    W()->skinBitmap = NULL;
     FreeRotated();
 }
 
@@ -150,22 +157,22 @@ void k4xSkinRotateBox(s32 imageW, s32 imageH, s32 boxX, s32 boxY, s32 boxW, s32 
 void k4xSkinDraw(HDC dc)
 {
     k4xSurfaceWindowGlobals* w = W();
-    if (!w->g_SkinShown || w->g_SkinBitmap == NULL)
+    if (!w->skinShown || w->skinBitmap == NULL)
         return;
     const s32 rotation = k4xSurfaceWindowRotation();
-    HBITMAP image = w->g_SkinBitmap;
+    HBITMAP image = w->skinBitmap;
     if (rotation != 0) {
-        if (w->g_SkinRotation != rotation) {
+        if (w->skinRotation != rotation) {
             FreeRotated();
-            w->g_SkinRotated = Rotate(dc, w->g_SkinBitmap, rotation);
-            w->g_SkinRotation = rotation;
+            w->skinRotated = Rotate(dc, w->skinBitmap, rotation);
+            w->skinRotation = rotation;
         }
-        if (w->g_SkinRotated != NULL)
-            image = w->g_SkinRotated;
+        if (w->skinRotated != NULL)
+            image = w->skinRotated;
     }
     const s32 iw = k4xSkinImageWidth(), ih = k4xSkinImageHeight();
     s32 boxY = PrefInt("SkinImageBoxY"), boxH = PrefInt("SkinImageBoxHeight");
-    const bool two = g_k4xSurfaceGlobals.g_TwoDisplays != 0;
+    const bool two = g_k4xSurfaceGlobals.twoDisplays != 0;
     if (two) {
         boxY -= 224;
         boxH += 224;
@@ -174,8 +181,8 @@ void k4xSkinDraw(HDC dc)
     k4xSkinRotateBox(PrefInt("SkinImageWidth"), PrefInt("SkinImageHeight"), PrefInt("SkinImageBoxX"), boxY,
                      PrefInt("SkinImageBoxWidth"), boxH, &box);
     RECT client;
-    GetClientRect((HWND)g_k4xSurfaceGlobals.g_MainWindow, &client);
-    const float zx = w->g_ZoomX, zy = w->g_ZoomY;
+    GetClientRect((HWND)g_k4xSurfaceGlobals.mainWindow, &client);
+    const float zx = w->zoomX, zy = w->zoomY;
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, image);
     SetStretchBltMode(dc, COLORONCOLOR);

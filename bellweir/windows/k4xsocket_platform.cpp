@@ -18,7 +18,8 @@ static_assert(K4X_HOST_WSAEWOULDBLOCK == WSAEWOULDBLOCK && K4X_HOST_WSAEINPROGRE
                   K4X_HOST_WSAEISCONN == WSAEISCONN && K4X_HOST_WSAENOTSOCK == WSAENOTSOCK &&
                   K4X_HOST_WSAEMSGSIZE == WSAEMSGSIZE && K4X_HOST_WSAECONNRESET == WSAECONNRESET &&
                   K4X_HOST_WSAECONNREFUSED == WSAECONNREFUSED && K4X_HOST_WSAENETDOWN == WSAENETDOWN &&
-                  K4X_HOST_WSANOTINITIALISED == WSANOTINITIALISED && K4X_HOST_WSAEHOSTUNREACH == WSAEHOSTUNREACH,
+                  K4X_HOST_WSANOTINITIALISED == WSANOTINITIALISED &&
+                  K4X_HOST_WSAEHOSTUNREACH == WSAEHOSTUNREACH,
               "the generic half's numbers are WinSock's");
 static_assert(IP_ADD_MEMBERSHIP == 12 && IP_DROP_MEMBERSHIP == 13, "WinSock 2's membership options");
 
@@ -47,12 +48,30 @@ sockaddr_in Address(u32 address, u16 port)
 void LevelAndName(k4xHostSocketOption option, int* level, int* name)
 {
     switch (option) {
-    case K4X_HOST_OPT_REUSEADDR: *level = SOL_SOCKET; *name = SO_REUSEADDR; break;
-    case K4X_HOST_OPT_TCP_NODELAY: *level = IPPROTO_TCP; *name = TCP_NODELAY; break;
-    case K4X_HOST_OPT_KEEPALIVE: *level = SOL_SOCKET; *name = SO_KEEPALIVE; break;
-    case K4X_HOST_OPT_BROADCAST: *level = SOL_SOCKET; *name = SO_BROADCAST; break;
-    case K4X_HOST_OPT_ADD_MEMBERSHIP: *level = IPPROTO_IP; *name = IP_ADD_MEMBERSHIP; break;
-    case K4X_HOST_OPT_DROP_MEMBERSHIP: *level = IPPROTO_IP; *name = IP_DROP_MEMBERSHIP; break;
+    case K4X_HOST_OPT_REUSEADDR:
+        *level = SOL_SOCKET;
+        *name = SO_REUSEADDR;
+        break;
+    case K4X_HOST_OPT_TCP_NODELAY:
+        *level = IPPROTO_TCP;
+        *name = TCP_NODELAY;
+        break;
+    case K4X_HOST_OPT_KEEPALIVE:
+        *level = SOL_SOCKET;
+        *name = SO_KEEPALIVE;
+        break;
+    case K4X_HOST_OPT_BROADCAST:
+        *level = SOL_SOCKET;
+        *name = SO_BROADCAST;
+        break;
+    case K4X_HOST_OPT_ADD_MEMBERSHIP:
+        *level = IPPROTO_IP;
+        *name = IP_ADD_MEMBERSHIP;
+        break;
+    case K4X_HOST_OPT_DROP_MEMBERSHIP:
+        *level = IPPROTO_IP;
+        *name = IP_DROP_MEMBERSHIP;
+        break;
     }
 }
 
@@ -61,8 +80,8 @@ int Name(k4xHostSocket s, bool peer, u32* address, u16* port)
     sockaddr_in a;
     int length = sizeof a;
     memset(&a, 0, sizeof a);
-    int r = peer ? getpeername(Host(s), (sockaddr*)&a, &length)
-                 : getsockname(Host(s), (sockaddr*)&a, &length);
+    int r =
+        peer ? getpeername(Host(s), (sockaddr*)&a, &length) : getsockname(Host(s), (sockaddr*)&a, &length);
     if (r == SOCKET_ERROR)
         return LastError();
     *address = a.sin_addr.s_addr;
@@ -127,14 +146,13 @@ int k4xSocketSetNonBlocking_platform(k4xHostSocket s)
 
 int k4xSocketAsyncSelect_platform(k4xHostSocket s)
 {
-    HWND window = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND window = (HWND)g_k4xSurfaceGlobals.mainWindow;
     int r = WSAAsyncSelect(Host(s), window, K4X_WM_SOCKET_EVENT,
                            FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE);
     return r == SOCKET_ERROR ? LastError() : 0;
 }
 
-int k4xSocketSetOption_platform(k4xHostSocket s, k4xHostSocketOption option, const void* value,
-                                s32 length)
+int k4xSocketSetOption_platform(k4xHostSocket s, k4xHostSocketOption option, const void* value, s32 length)
 {
     int level = 0, name = 0;
     LevelAndName(option, &level, &name);
@@ -203,8 +221,7 @@ int k4xSocketRecv_platform(k4xHostSocket s, void* data, s32 length, s32* receive
     return 0;
 }
 
-int k4xSocketSendTo_platform(k4xHostSocket s, const void* data, s32 length, u32 address, u16 port,
-                             s32* sent)
+int k4xSocketSendTo_platform(k4xHostSocket s, const void* data, s32 length, u32 address, u16 port, s32* sent)
 {
     sockaddr_in a = Address(address, port);
     int n = sendto(Host(s), (const char*)data, (int)length, 0, (const sockaddr*)&a, sizeof a);

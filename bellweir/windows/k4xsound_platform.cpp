@@ -120,16 +120,15 @@ void k4xSoundStop_platform(void)
         g_Secondary->Stop();
 }
 
-s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32* firstBytes,
-                          void** second, u32* secondBytes)
+s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32* firstBytes, void** second,
+                          u32* secondBytes)
 {
     *first = *second = NULL;
     *firstBytes = *secondBytes = 0;
     if (g_Secondary == NULL)
         return (s32)DSERR_UNINITIALIZED;
     DWORD n1 = 0, n2 = 0;
-    HRESULT hr = g_Secondary->Lock(offset, bytes, first, &n1, second, &n2,
-                                   entire ? DSBLOCK_ENTIREBUFFER : 0);
+    HRESULT hr = g_Secondary->Lock(offset, bytes, first, &n1, second, &n2, entire ? DSBLOCK_ENTIREBUFFER : 0);
     if (hr != DS_OK) {
         *first = *second = NULL;
         return (s32)hr;

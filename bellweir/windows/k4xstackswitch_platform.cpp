@@ -32,7 +32,7 @@ NT_TIB* currentTib()
     return static_cast<NT_TIB*>(teb);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -73,7 +73,7 @@ void k4xFibreSetExceptionList_platform(void* list)
     currentTib()->ExceptionList = static_cast<EXCEPTION_REGISTRATION_RECORD*>(list);
 }
 
-u32 k4xOSCurrentThreadId(void)
+u32 k4xOSCurrentThreadId_platform(void)
 {
     // GetCurrentThreadId without the call: the id in the TEB's client id.
     u32 id;
@@ -88,8 +88,8 @@ u32 k4xOSCurrentThreadId(void)
 #if defined(__x86_64__)
 
 // The entry stub's frame is being unwound: the call it made is over.
-EXCEPTION_DISPOSITION k4xStackSwitchEntryHandler_platform(EXCEPTION_RECORD* record, void* frame,
-                                                          CONTEXT*, void*)
+EXCEPTION_DISPOSITION k4xStackSwitchEntryHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                          void*)
 {
     if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
         char* f = static_cast<char*>(frame);
@@ -110,8 +110,8 @@ const ptrdiff_t kLoaderPreviousGameStack = -32;
 // The switched call on the runtime's stack. While a handler is searched
 // for, the search goes on up the application's stack, so the bounds must
 // cover both stacks; when the frame is unwound, the switch is undone.
-EXCEPTION_DISPOSITION k4xStackSwitchLoaderHandler_platform(EXCEPTION_RECORD* record, void* frame,
-                                                           CONTEXT*, void*)
+EXCEPTION_DISPOSITION k4xStackSwitchLoaderHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                           void*)
 {
     if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
         char* f = static_cast<char*>(frame);
@@ -125,12 +125,11 @@ EXCEPTION_DISPOSITION k4xStackSwitchLoaderHandler_platform(EXCEPTION_RECORD* rec
 
 // A call on the application's stack from the runtime's: the search goes
 // on up the runtime's stack. The caller undoes the switch when unwound.
-EXCEPTION_DISPOSITION k4xStackSwitchGameHandler_platform(EXCEPTION_RECORD* record, void*,
-                                                         CONTEXT*, void*)
+EXCEPTION_DISPOSITION k4xStackSwitchGameHandler_platform(EXCEPTION_RECORD* record, void*, CONTEXT*, void*)
 {
     if (!(record->ExceptionFlags & EXCEPTION_UNWINDING))
         k4xFibreApplyCombinedStackBounds();
     return ExceptionContinueSearch;
 }
 
-} // extern "C"
+}  // extern "C"

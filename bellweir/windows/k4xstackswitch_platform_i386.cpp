@@ -46,7 +46,7 @@ bool k4xStackSwitchThunkLock_platform(const void* slot)
     return flag != 0;
 }
 
-} // extern "C"
+}  // extern "C"
 
 // The shared entry stub. In: ecx lock flag, eax implementation, the
 // caller's return address and arguments untouched. The frame pointer keeps

@@ -55,7 +55,7 @@ bool k4xStackSwitchThunkLock_platform(const void* slot)
     return entry == reinterpret_cast<void*>(&k4xStackSwitchThunkEntryLock);
 }
 
-} // extern "C"
+}  // extern "C"
 
 // The shared entry stub. In: r10d lock flag, r11 implementation, the
 // application's arguments untouched (rcx, rdx, r8, r9, xmm0-3, stack

@@ -13,7 +13,7 @@
 #include "k4xpointer.h"
 #include "resource.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
 
 namespace {
@@ -22,8 +22,14 @@ const char kClassName[] = "MainWndClass";
 const int kIconResource = IDI_K4X_MAINWND;
 const int kMenuResource = IDR_K4X_MAINMENU;
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
+k4xSurfaceWindowGlobals* W()
+{
+    return &g_k4xSurfaceWindow;
+}
 
 HINSTANCE Module()
 {
@@ -33,30 +39,42 @@ HINSTANCE Module()
     return module;
 }
 
-bool Odd() { return (G()->g_DeviceBlitDir & 1) != 0; }
-bool Turned() { return W()->g_RotateWindow && Odd(); }
+bool Odd()
+{
+    return (G()->deviceBlitDir & 1) != 0;
+}
+bool Turned()
+{
+    return W()->rotateWindow && Odd();
+}
 
-float Pref(const char* name) { return k4xEmulatorPrefGetFloat(name); }
-s32 PrefInt(const char* name) { return k4xEmulatorPrefGetInt(name); }
+float Pref(const char* name)
+{
+    return k4xEmulatorPrefGetFloat(name);
+}
+s32 PrefInt(const char* name)
+{
+    return k4xEmulatorPrefGetInt(name);
+}
 
 DWORD WindowStyle()
 {
-    if (G()->g_FullScreen)
+    if (G()->fullScreen)
         return WS_POPUP;
     DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    if (W()->g_Resizable)
+    if (W()->resizable)
         style |= WS_THICKFRAME;
     return style;
 }
 
 void ReadZoom()
 {
-    W()->g_ZoomX = Pref("SurfaceZoomX");
-    W()->g_ZoomY = Pref("SurfaceZoomY");
-    if (!(W()->g_ZoomX > 0.0f))
-        W()->g_ZoomX = 1.0f;
-    if (!(W()->g_ZoomY > 0.0f))
-        W()->g_ZoomY = 1.0f;
+    W()->zoomX = Pref("SurfaceZoomX");
+    W()->zoomY = Pref("SurfaceZoomY");
+    if (!(W()->zoomX > 0.0f))
+        W()->zoomX = 1.0f;
+    if (!(W()->zoomY > 0.0f))
+        W()->zoomY = 1.0f;
 }
 
 bool CommandLineNoSkin()
@@ -76,7 +94,10 @@ void SetConfigInt(const char* name, s32 value)
     k4xEmulatorConfigSet(name, text, true);
 }
 
-bool UseSkinGeometry() { return W()->g_SkinShown && W()->g_SkinBitmap != NULL; }
+bool UseSkinGeometry()
+{
+    return W()->skinShown && W()->skinBitmap != NULL;
+}
 
 // While the window's style and menu change (a re-apply), its interim
 // sizes are no user's resize: the fit that follows sets the size.
@@ -89,25 +110,31 @@ RECT g_Place;
 
 extern "C" {
 
-HWND k4xSurfaceMainWindow(void) { return (HWND)G()->g_MainWindow; }
+HWND k4xSurfaceMainWindow(void)
+{
+    return (HWND)G()->mainWindow;
+}
 
 void k4xSurfaceKeepWindowPlace(void)
 {
-    HWND hwnd = (HWND)G()->g_MainWindow;
-    g_HavePlace = hwnd != NULL && !W()->g_Embedded && GetWindowRect(hwnd, &g_Place);
+    HWND hwnd = (HWND)G()->mainWindow;
+    g_HavePlace = hwnd != NULL && !W()->embedded && GetWindowRect(hwnd, &g_Place);
 }
 
-s32 k4xSurfaceWindowRotation(void) { return W()->g_RotateWindow ? (G()->g_DeviceBlitDir & 3) : 0; }
+s32 k4xSurfaceWindowRotation(void)
+{
+    return W()->rotateWindow ? (G()->deviceBlitDir & 3) : 0;
+}
 
 u32 k4xSurfaceWindowWidth(void)
 {
-    const k4xSurfaceBuffer& d = G()->g_DeviceSurface;
+    const k4xSurfaceBuffer& d = G()->deviceSurface;
     return Turned() ? d.height : d.width;
 }
 
 u32 k4xSurfaceWindowHeight(void)
 {
-    const k4xSurfaceBuffer& d = G()->g_DeviceSurface;
+    const k4xSurfaceBuffer& d = G()->deviceSurface;
     return Turned() ? d.width : d.height;
 }
 
@@ -125,14 +152,32 @@ float k4xSkinScaleY(void)
     return Turned() ? x : y;
 }
 
-s32 k4xSkinImageWidth(void) { return Turned() ? PrefInt("SkinImageHeight") : PrefInt("SkinImageWidth"); }
-s32 k4xSkinImageHeight(void) { return Turned() ? PrefInt("SkinImageWidth") : PrefInt("SkinImageHeight"); }
+s32 k4xSkinImageWidth(void)
+{
+    return Turned() ? PrefInt("SkinImageHeight") : PrefInt("SkinImageWidth");
+}
+s32 k4xSkinImageHeight(void)
+{
+    return Turned() ? PrefInt("SkinImageWidth") : PrefInt("SkinImageHeight");
+}
 
-s32 k4xScreenWidth(void) { return W()->g_ModeSet ? W()->g_ModeWidth : GetSystemMetrics(SM_CXSCREEN); }
-s32 k4xScreenHeight(void) { return W()->g_ModeSet ? W()->g_ModeHeight : GetSystemMetrics(SM_CYSCREEN); }
+s32 k4xScreenWidth(void)
+{
+    return W()->modeSet ? W()->modeWidth : GetSystemMetrics(SM_CXSCREEN);
+}
+s32 k4xScreenHeight(void)
+{
+    return W()->modeSet ? W()->modeHeight : GetSystemMetrics(SM_CYSCREEN);
+}
 
-bool k4xSurfaceGLDrawsOnMainWindow(void) { return false; }
-bool k4xSurfaceGLIsActive(void) { return false; }
+bool k4xSurfaceGLDrawsOnMainWindow(void)
+{
+    return false;
+}
+bool k4xSurfaceGLIsActive(void)
+{
+    return false;
+}
 
 int k4xSurfaceCreateWindow(void)
 {
@@ -140,7 +185,7 @@ int k4xSurfaceCreateWindow(void)
     k4xSurfaceWindowGlobals* w = W();
     HINSTANCE module = Module();
 
-    if (!w->g_Embedded && g->g_MainWindow == NULL && !w->g_ClassRegistered) {
+    if (!w->embedded && g->mainWindow == NULL && !w->classRegistered) {
         WNDCLASSA wc;
         memset(&wc, 0, sizeof wc);
         wc.lpfnWndProc = k4xMainWindowProc;
@@ -154,7 +199,7 @@ int k4xSurfaceCreateWindow(void)
             QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "0", NULL, "Couldn't RegisterClass.");
             return 1;
         }
-        w->g_ClassRegistered = 1;
+        w->classRegistered = 1;
     }
 
     ReadZoom();
@@ -163,9 +208,9 @@ int k4xSurfaceCreateWindow(void)
     for (const char* name : kPrefs)
         k4xEmulatorPrefSetHandler(name, k4xSurfacePrefChanged);
 
-    s32 cw = (s32)((float)k4xSurfaceWindowWidth() * w->g_ZoomX);
-    s32 ch = (s32)((float)k4xSurfaceWindowHeight() * w->g_ZoomY);
-    if (g->g_FullScreen) {
+    s32 cw = (s32)((float)k4xSurfaceWindowWidth() * w->zoomX);
+    s32 ch = (s32)((float)k4xSurfaceWindowHeight() * w->zoomY);
+    if (g->fullScreen) {
         cw = k4xScreenWidth();
         ch = k4xScreenHeight();
     }
@@ -174,32 +219,33 @@ int k4xSurfaceCreateWindow(void)
     AdjustWindowRect(&r, style, TRUE);
     const s32 width = r.right - r.left, height = r.bottom - r.top;
 
-    HWND hwnd = (HWND)g->g_MainWindow;
+    HWND hwnd = (HWND)g->mainWindow;
     if (hwnd != NULL) {
-        if (!w->g_WindowIsExternal) {
+        if (!w->windowIsExternal) {
             g_Restyling = true;
             SetWindowLongA(hwnd, GWL_STYLE, (LONG)style);
             HMENU old = GetMenu(hwnd);
-            HMENU menu = g->g_FullScreen || w->g_Embedded ? NULL : LoadMenuA(module, MAKEINTRESOURCEA(kMenuResource));
+            HMENU menu =
+                g->fullScreen || w->embedded ? NULL : LoadMenuA(module, MAKEINTRESOURCEA(kMenuResource));
             SetMenu(hwnd, menu);
             if (old != NULL)
                 DestroyMenu(old);
-            if (!g->g_FullScreen && g_HavePlace) {
+            if (!g->fullScreen && g_HavePlace) {
                 SetWindowPos(hwnd, NULL, g_Place.left, g_Place.top, 0, 0,
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
                 g_HavePlace = false;
             }
             g_Restyling = false;
         }
-        w->g_SuppressPrefHandler = 0;
+        w->suppressPrefHandler = 0;
         k4xSurfaceFitWindow();
         ShowWindow(hwnd, SW_SHOW);
         return 0;
     }
 
-    if (w->g_Embedded) {
-        hwnd = w->g_HostWindow;
-        w->g_WindowIsExternal = 1;
+    if (w->embedded) {
+        hwnd = w->hostWindow;
+        w->windowIsExternal = 1;
     } else {
         char caption[512];
         const char* title = k4xEmulatorPrefGetString("WindowTitle");
@@ -211,7 +257,7 @@ int k4xSurfaceCreateWindow(void)
             x = k4xScreenWidth() - width;
         if (y != CW_USEDEFAULT && y + height > k4xScreenHeight())
             y = k4xScreenHeight() - height;
-        if (g->g_FullScreen)
+        if (g->fullScreen)
             x = y = 0;
         hwnd = CreateWindowExA(0, kClassName, caption, style, x, y, width, height, NULL, NULL, module, NULL);
     }
@@ -219,13 +265,13 @@ int k4xSurfaceCreateWindow(void)
         QZ_ASSERT_AS("K4X_INTERNAL", 0, false, "0", NULL, "Error: Couldn't CreateWindow.");
         return 1;
     }
-    g->g_MainWindow = hwnd;
-    if (g->g_FullScreen && GetMenu(hwnd) != NULL) {
+    g->mainWindow = hwnd;
+    if (g->fullScreen && GetMenu(hwnd) != NULL) {
         HMENU menu = GetMenu(hwnd);
         SetMenu(hwnd, NULL);
         DestroyMenu(menu);
     }
-    w->g_SuppressPrefHandler = 0;
+    w->suppressPrefHandler = 0;
     k4xSurfaceFitWindow();
     ShowWindow(hwnd, SW_SHOW);
     return 0;
@@ -236,19 +282,19 @@ void k4xSurfaceDestroyWindow(void)
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
     k4xSkinFree();
-    HWND hwnd = (HWND)g->g_MainWindow;
+    HWND hwnd = (HWND)g->mainWindow;
     if (hwnd != NULL) {
         HWND parent = GetParent(hwnd);
         if (parent != NULL)
             SendMessageA(parent, WM_CLOSE, 0, 0);
-        if (!w->g_WindowIsExternal)
+        if (!w->windowIsExternal)
             DestroyWindow(hwnd);
     }
-    g->g_MainWindow = NULL;
-    w->g_WindowIsExternal = 0;
-    if (w->g_ClassRegistered) {
+    g->mainWindow = NULL;
+    w->windowIsExternal = 0;
+    if (w->classRegistered) {
         UnregisterClassA(kClassName, Module());
-        w->g_ClassRegistered = 0;
+        w->classRegistered = 0;
     }
 }
 
@@ -256,17 +302,17 @@ void k4xSurfaceSetWindowTitle(const char* text)
 {
     char caption[512];
     snprintf(caption, sizeof caption, "%s", text ? text : "");
-    if (G()->g_MainWindow != NULL)
-        SetWindowTextA((HWND)G()->g_MainWindow, caption);
+    if (G()->mainWindow != NULL)
+        SetWindowTextA((HWND)G()->mainWindow, caption);
 }
 
 void k4xSurfaceFrameSize(s32* w, s32* h)
 {
-    if (W()->g_SkinShown) {
+    if (W()->skinShown) {
         *w = (s32)((float)*w * k4xSkinScaleX());
         *h = (s32)((float)*h * k4xSkinScaleY());
     }
-    HWND hwnd = (HWND)G()->g_MainWindow;
+    HWND hwnd = (HWND)G()->mainWindow;
     DWORD style = hwnd != NULL ? (DWORD)GetWindowLongA(hwnd, GWL_STYLE) : WindowStyle();
     HMENU menu = hwnd != NULL ? GetMenu(hwnd) : NULL;
     RECT r = {0, 0, *w, *h};
@@ -300,22 +346,22 @@ void k4xSurfaceFitWindow(void)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
-    HWND hwnd = (HWND)g->g_MainWindow;
-    if (w->g_Embedded || hwnd == NULL)
+    HWND hwnd = (HWND)g->mainWindow;
+    if (w->embedded || hwnd == NULL)
         return;
-    if (g->g_FullScreen) {
+    if (g->fullScreen) {
         UpdateWindow(hwnd);
         s32 extra = k4xSurfaceGLIsActive() ? 1 : 0;
         SetWindowPos(hwnd, NULL, 0, 0, k4xScreenWidth() + extra, k4xScreenHeight() + extra, SWP_NOZORDER);
-        w->g_WindowSettingsChanged = 0;
+        w->windowSettingsChanged = 0;
         return;
     }
-    float zx = w->g_ZoomX < 0.1f ? 0.1f : w->g_ZoomX;
-    float zy = w->g_ZoomY < 0.1f ? 0.1f : w->g_ZoomY;
+    float zx = w->zoomX < 0.1f ? 0.1f : w->zoomX;
+    float zy = w->zoomY < 0.1f ? 0.1f : w->zoomY;
     s32 cw = (s32)((float)k4xSurfaceWindowWidth() * zx);
     s32 ch = (s32)((float)k4xSurfaceWindowHeight() * zy);
     s32 wanted = ch;
-    if (w->g_SkinShown)
+    if (w->skinShown)
         wanted = (s32)((float)ch * k4xSkinScaleY());
     s32 fw = cw, fh = ch;
     k4xSurfaceFrameSize(&fw, &fh);
@@ -323,13 +369,13 @@ void k4xSurfaceFitWindow(void)
     RECT before;
     GetWindowRect(hwnd, &before);
     const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
-    w->g_Fitting = 1;
-    w->g_FitWantedHeight = wanted;
-    w->g_FitExtraHeight = 0;
+    w->fitting = 1;
+    w->fitWantedHeight = wanted;
+    w->fitExtraHeight = 0;
     SetWindowPos(hwnd, NULL, 0, 0, fw - 10, fh, flags);
     SetWindowPos(hwnd, NULL, 0, 0, fw, fh, flags);
-    w->g_Fitting = 0;
-    SetWindowPos(hwnd, NULL, 0, 0, fw, fh + w->g_FitExtraHeight, flags);
+    w->fitting = 0;
+    SetWindowPos(hwnd, NULL, 0, 0, fw, fh + w->fitExtraHeight, flags);
 
     RECT after;
     GetWindowRect(hwnd, &after);
@@ -341,46 +387,46 @@ void k4xSurfaceFitWindow(void)
     } else {
         InvalidateRect(NULL, &before, TRUE);
     }
-    w->g_WindowSettingsChanged = 0;
+    w->windowSettingsChanged = 0;
 }
 
 int k4xSurfaceWindowResized(s32 cw, s32 ch)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
-    if (w->g_Fitting) {
-        w->g_FitExtraHeight = w->g_FitWantedHeight - ch;
+    if (w->fitting) {
+        w->fitExtraHeight = w->fitWantedHeight - ch;
         return 0;
     }
     if (g_Restyling)
         return 0;
-    if (g->g_NoScaling) {
-        w->g_ZoomX = w->g_ZoomY = 1.0f;
-        if (g->g_FullScreen) {
+    if (g->noScaling) {
+        w->zoomX = w->zoomY = 1.0f;
+        if (g->fullScreen) {
             cw = k4xScreenWidth();
             ch = k4xScreenHeight();
         }
         cw = cw < 128 ? 128 : (cw > 4096 ? 4096 : cw);
         ch = ch < 128 ? 128 : (ch > 4096 ? 4096 : ch);
-        if (Odd() && w->g_RotateWindow) {
+        if (Odd() && w->rotateWindow) {
             s32 t = cw;
             cw = ch;
             ch = t;
         }
         SetConfigInt("SurfaceWidth", cw);
         SetConfigInt("SurfaceHeight", ch);
-        w->g_SuppressPrefHandler = 1;
+        w->suppressPrefHandler = 1;
         if (Pref("SurfaceZoomX") != 1.0f)
             k4xEmulatorPrefSet("SurfaceZoomX", "1", true);
         if (Pref("SurfaceZoomY") != 1.0f)
             k4xEmulatorPrefSet("SurfaceZoomY", "1", true);
-        w->g_SuppressPrefHandler = 0;
-        w->g_WindowSettingsChanged = 1;
-    } else if (!g->g_FullScreen) {
+        w->suppressPrefHandler = 0;
+        w->windowSettingsChanged = 1;
+    } else if (!g->fullScreen) {
         // (In full screen the screen's size is no zoom the user chose: the
         // framed window's zoom stays for the way back.)
-        w->g_SuppressPrefHandler = 1;
-        const bool skin = w->g_SkinShown;
+        w->suppressPrefHandler = 1;
+        const bool skin = w->skinShown;
         float zx = (float)cw / (float)(skin ? k4xSkinImageWidth() : (s32)k4xSurfaceWindowWidth());
         float zy = (float)ch / (float)(skin ? k4xSkinImageHeight() : (s32)k4xSurfaceWindowHeight());
         zx = zx < 0.2f ? 0.2f : zx;
@@ -389,59 +435,59 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
         if (fabsf(zx - Pref("SurfaceZoomX")) > 0.001f) {
             snprintf(text, sizeof text, "%.8f", (double)zx);
             k4xEmulatorPrefSet("SurfaceZoomX", text, true);
-            w->g_ZoomX = zx;
-            w->g_WindowSettingsChanged = 1;
+            w->zoomX = zx;
+            w->windowSettingsChanged = 1;
         }
         if (fabsf(zy - Pref("SurfaceZoomY")) > 0.001f) {
             snprintf(text, sizeof text, "%.8f", (double)zy);
             k4xEmulatorPrefSet("SurfaceZoomY", text, true);
-            w->g_ZoomY = zy;
-            w->g_WindowSettingsChanged = 1;
+            w->zoomY = zy;
+            w->windowSettingsChanged = 1;
         }
-        w->g_SuppressPrefHandler = 0;
+        w->suppressPrefHandler = 0;
     }
-    if (!g->g_NoScaling) {
+    if (!g->noScaling) {
         const s32 ww = (s32)k4xSurfaceWindowWidth(), wh = (s32)k4xSurfaceWindowHeight();
-        if (cw < ww || w->g_Filter)
+        if (cw < ww || w->filter)
             cw = ww;
-        if (ch < wh || w->g_Filter)
+        if (ch < wh || w->filter)
             ch = wh;
     }
 
-    if (!w->g_UseDirectDraw)
+    if (!w->useDirectDraw)
         return 0;
-    if (w->g_DirectDraw == NULL)
+    if (w->directDraw == NULL)
         k4xDirectDrawInit();
-    if (w->g_DirectDraw == NULL || w->g_Offscreen[0] == NULL)
+    if (w->directDraw == NULL || w->offscreen[0] == NULL)
         return 0;
-    if (w->g_SkinShown) {
-        cw = (s32)((float)k4xSurfaceWindowWidth() * w->g_ZoomX);
-        ch = (s32)((float)k4xSurfaceWindowHeight() * w->g_ZoomY);
+    if (w->skinShown) {
+        cw = (s32)((float)k4xSurfaceWindowWidth() * w->zoomX);
+        ch = (s32)((float)k4xSurfaceWindowHeight() * w->zoomY);
     }
-    if (w->g_OffscreenWidth[0] != (u32)cw || w->g_OffscreenHeight[0] != (u32)ch) {
+    if (w->offscreenWidth[0] != (u32)cw || w->offscreenHeight[0] != (u32)ch) {
         if (k4xDirectDrawCreateOffscreen(0, (u32)cw, (u32)ch) != 0)
             return 1;
-        g->g_DirtyRect.x1 = g->g_DirtyRect.y1 = g->g_DirtyRect.x2 = g->g_DirtyRect.y2 = -1;
-        k4xSurfaceRenderOutput(0, true);
+        g->dirtyRect.x1 = g->dirtyRect.y1 = g->dirtyRect.x2 = g->dirtyRect.y2 = -1;
+        k4xSurfaceRenderOutput_platform(0, true);
     } else if (!k4xSurfaceGLIsActive()) {
         return 0;
     }
     if (!k4xSurfaceGLDrawsOnMainWindow())
-        k4xSurfacePresent();
+        k4xSurfacePresent_platform();
     return 0;
 }
 
 void k4xSurfacePrefChanged(const char* name)
 {
     k4xSurfaceWindowGlobals* w = W();
-    if (w->g_SuppressPrefHandler)
+    if (w->suppressPrefHandler)
         return;
-    w->g_Filter = PrefInt("SurfaceFilter") != 0;
+    w->filter = PrefInt("SurfaceFilter") != 0;
     bool want = PrefInt("DisplaySkin") != 0 && !CommandLineNoSkin();
-    if (want != (w->g_SkinShown != 0)) {
-        w->g_SkinShown = want;
+    if (want != (w->skinShown != 0)) {
+        w->skinShown = want;
         if (want) {
-            bool two = G()->g_TwoDisplays != 0;
+            bool two = G()->twoDisplays != 0;
             k4xEmulatorConfigSet("SurfaceWidth", two ? "256" : "320", true);
             k4xEmulatorConfigSet("SurfaceHeight", two ? "192" : "480", true);
             k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
@@ -450,35 +496,35 @@ void k4xSurfacePrefChanged(const char* name)
         }
     }
     ReadZoom();
-    w->g_RotateWindow = PrefInt("EmulatorRotateAgainstSurface") != 0 && !k4xSurfaceGLDrawsOnMainWindow();
+    w->rotateWindow = PrefInt("EmulatorRotateAgainstSurface") != 0 && !k4xSurfaceGLDrawsOnMainWindow();
     k4xSurfaceFitWindow();
-    if (name != NULL && strcmp(name, "EmulatorRotateAgainstSurface") == 0 && G()->g_MainWindow != NULL) {
+    if (name != NULL && strcmp(name, "EmulatorRotateAgainstSurface") == 0 && G()->mainWindow != NULL) {
         RECT client;
-        GetClientRect((HWND)G()->g_MainWindow, &client);
+        GetClientRect((HWND)G()->mainWindow, &client);
         k4xSurfaceWindowResized(client.right, client.bottom);
-        if (w->g_SkinRotated != NULL)
-            DeleteObject(w->g_SkinRotated);
-        w->g_SkinRotated = NULL;
-        w->g_SkinRotation = -1;
+        if (w->skinRotated != NULL)
+            DeleteObject(w->skinRotated);
+        w->skinRotated = NULL;
+        w->skinRotation = -1;
     }
 }
 
 void k4xSurfaceGetScreenRect(RECT* rect, s32 display)
 {
     RECT client = {0, 0, 0, 0};
-    if (G()->g_MainWindow != NULL)
-        GetClientRect((HWND)G()->g_MainWindow, &client);
+    if (G()->mainWindow != NULL)
+        GetClientRect((HWND)G()->mainWindow, &client);
     if (!UseSkinGeometry()) {
         *rect = client;
         return;
     }
     s32 boxY = PrefInt("SkinImageBoxY");
-    if (display == 1 && G()->g_TwoDisplays)
+    if (display == 1 && G()->twoDisplays)
         boxY -= 224;
     RECT box;
     k4xSkinRotateBox(PrefInt("SkinImageWidth"), PrefInt("SkinImageHeight"), PrefInt("SkinImageBoxX"), boxY,
                      PrefInt("SkinImageBoxWidth"), PrefInt("SkinImageBoxHeight"), &box);
-    const float zx = W()->g_ZoomX, zy = W()->g_ZoomY;
+    const float zx = W()->zoomX, zy = W()->zoomY;
     box.left = (LONG)((float)box.left * zx);
     box.right = (LONG)((float)box.right * zx);
     box.top = (LONG)((float)box.top * zy);
@@ -489,7 +535,7 @@ void k4xSurfaceGetScreenRect(RECT* rect, s32 display)
 
 void k4xSurfaceAllocWindowBuffer(void)
 {
-    k4xSurfaceBuffer& b = G()->g_WindowBuffer;
+    k4xSurfaceBuffer& b = G()->windowBuffer;
     const u32 w = k4xSurfaceWindowWidth(), h = k4xSurfaceWindowHeight();
     if (b.pixels != NULL && b.width == w && b.height == h)
         return;
@@ -503,19 +549,19 @@ void k4xSurfaceAllocWindowBuffer(void)
 
 void k4xSurfaceFreeWindowBuffer(void)
 {
-    k4xSurfaceBuffer& b = G()->g_WindowBuffer;
+    k4xSurfaceBuffer& b = G()->windowBuffer;
     k4xFreeOSGuarded(b.pixels);
     memset(&b, 0, sizeof b);
 }
 
-int k4xSurfaceRenderOutput(s32 display, bool useDirtyRect)
+int k4xSurfaceRenderOutput_platform(s32 display, bool useDirtyRect)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
-    if (display > 0 && !g->g_TwoDisplays)
+    if (display > 0 && !g->twoDisplays)
         display = 0;
-    k4xSurfaceBuffer src = g->g_DeviceSurface;
-    if (g->g_PixelDouble) {
+    k4xSurfaceBuffer src = g->deviceSurface;
+    if (g->pixelDouble) {
         src.width *= 2;
         src.height *= 2;
         src.pitch *= 2;
@@ -525,25 +571,25 @@ int k4xSurfaceRenderOutput(s32 display, bool useDirtyRect)
 
     k4xSurfaceBuffer out;
     s32 locked = -1;
-    if (w->g_UseDirectDraw) {
-        locked = g->g_TwoDisplays && display != g->g_CurrentDisplay ? 1 : 0;
+    if (w->useDirectDraw) {
+        locked = g->twoDisplays && display != g->currentDisplay ? 1 : 0;
         if (k4xDirectDrawLock(locked, &out) != 0)
             return 1;
     } else {
-        out = g->g_WindowBuffer;
+        out = g->windowBuffer;
         if (out.pixels == NULL)
             return 1;
     }
 
-    const u32 dir = w->g_RotateWindow ? (u32)((4 - g->g_DeviceBlitDir) & 3) : 0;
-    const k4xSurfaceDirtyRect& r = g->g_DirtyRect;
+    const u32 dir = w->rotateWindow ? (u32)((4 - g->deviceBlitDir) & 3) : 0;
+    const k4xSurfaceDirtyRect& r = g->dirtyRect;
     if (useDirtyRect && r.x1 != -1) {
         s32 x = r.x1, y = r.y1, rw = r.x2 - r.x1, rh = r.y2 - r.y1;
-        k4xSurfaceRotateRect(g->g_BlitDir, (s32)g->g_UserSurface.width, (s32)g->g_UserSurface.height, &x, &y,
-                             &rw, &rh);
+        k4xSurfaceRotateRect(g->blitDir, (s32)g->userSurface.width, (s32)g->userSurface.height, &x, &y, &rw,
+                             &rh);
         // The rectangle is in the application's pixels; the doubled storage
         // has two of them each way.
-        if (g->g_PixelDouble) {
+        if (g->pixelDouble) {
             x *= 2;
             y *= 2;
             rw *= 2;
@@ -560,19 +606,19 @@ int k4xSurfaceRenderOutput(s32 display, bool useDirtyRect)
     return 0;
 }
 
-void k4xSurfacePresent(void)
+void k4xSurfacePresent_platform(void)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
-    HWND hwnd = (HWND)g->g_MainWindow;
+    HWND hwnd = (HWND)g->mainWindow;
     if (hwnd == NULL)
         return;
     HDC dc = GetDC(hwnd);
     if (dc == NULL)
         return;
     k4xSkinDraw(dc);
-    if (!w->g_UseDirectDraw) {
-        const k4xSurfaceBuffer& b = g->g_WindowBuffer;
+    if (!w->useDirectDraw) {
+        const k4xSurfaceBuffer& b = g->windowBuffer;
         struct {
             BITMAPINFOHEADER h;
             DWORD masks[3];
@@ -588,11 +634,34 @@ void k4xSurfacePresent(void)
         WORD bits = 32;
         const u32 format = b.pixelType & 0xFu;
         switch (format) {
-        case 1: red = 0xF00; green = 0xF0; blue = 0xF; bits = 16; break;
-        case 2: red = 0xF800; green = 0x7E0; blue = 0x1F; bits = 16; break;
-        case 3: red = 0x7C00; green = 0x3E0; blue = 0x1F; bits = 16; break;
-        case 4: red = 0x3F000; green = 0xFC0; blue = 0x3F; break;
-        case 5: red = 0xFF0000; green = 0xFF00; blue = 0xFF; break;
+        case 1:
+            red = 0xF00;
+            green = 0xF0;
+            blue = 0xF;
+            bits = 16;
+            break;
+        case 2:
+            red = 0xF800;
+            green = 0x7E0;
+            blue = 0x1F;
+            bits = 16;
+            break;
+        case 3:
+            red = 0x7C00;
+            green = 0x3E0;
+            blue = 0x1F;
+            bits = 16;
+            break;
+        case 4:
+            red = 0x3F000;
+            green = 0xFC0;
+            blue = 0x3F;
+            break;
+        case 5:
+            red = 0xFF0000;
+            green = 0xFF00;
+            blue = 0xFF;
+            break;
         default: break;
         }
         const bool known = b.pixels != NULL && red != 0 && k4xPixelTypeBytes(b.pixelType) == bits / 8u &&
@@ -614,14 +683,14 @@ void k4xSurfacePresent(void)
             // rows and columns a shrink drops into their neighbours: dark
             // seams. Each output pixel is one source pixel instead.
             SetStretchBltMode(dc, COLORONCOLOR);
-            StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, (int)b.width, (int)b.height,
-                          b.pixels, (const BITMAPINFO*)&bmi, DIB_RGB_COLORS, SRCCOPY);
+            StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, (int)b.width,
+                          (int)b.height, b.pixels, (const BITMAPINFO*)&bmi, DIB_RGB_COLORS, SRCCOPY);
         }
-    } else if (w->g_Offscreen[0] != NULL) {
+    } else if (w->offscreen[0] != NULL) {
         RECT r;
         k4xSurfaceGetScreenRect(&r, 0);
         k4xDirectDrawPresent(0, &r);
-        if (g->g_TwoDisplays && w->g_SkinShown) {
+        if (g->twoDisplays && w->skinShown) {
             k4xSurfaceGetScreenRect(&r, 1);
             k4xDirectDrawPresent(1, &r);
         }

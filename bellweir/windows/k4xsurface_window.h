@@ -16,39 +16,39 @@ struct IDirectDrawSurface;
 
 // Window and presentation state of one run (zeroed by the surface init).
 typedef struct k4xSurfaceWindowGlobals {
-    s32 g_PrimaryPixelType;                 // DirectDraw primary, -1 none
-    IDirectDraw*        g_DirectDraw;
-    IDirectDrawClipper* g_Clipper;
-    IDirectDrawSurface* g_Primary;
-    IDirectDrawSurface* g_Offscreen[2];     // first and second display
-    u32 g_OffscreenWidth[2], g_OffscreenHeight[2];
-    s32 g_FitWantedHeight;
-    u8  g_Fitting;
-    s32 g_FitExtraHeight;
-    u8  g_UseDirectDraw;
-    u8  g_WindowIsExternal;
-    u8  g_Filter;
-    float g_ZoomX, g_ZoomY;
-    u8  g_SuppressPrefHandler;
-    u8  g_WindowSettingsChanged;
-    u8  g_Resizable;
-    u8  g_DirectDrawFullScreen;             // full screen of the last set-up
-    u8  g_DirectDrawUp;                     // set up at least once
+    s32 primaryPixelType;  // DirectDraw primary, -1 none
+    IDirectDraw* directDraw;
+    IDirectDrawClipper* clipper;
+    IDirectDrawSurface* primary;
+    IDirectDrawSurface* offscreen[2];  // first and second display
+    u32 offscreenWidth[2], offscreenHeight[2];
+    s32 fitWantedHeight;
+    u8 fitting;
+    s32 fitExtraHeight;
+    u8 useDirectDraw;
+    u8 windowIsExternal;
+    u8 filter;
+    float zoomX, zoomY;
+    u8 suppressPrefHandler;
+    u8 windowSettingsChanged;
+    u8 resizable;
+    u8 directDrawFullScreen;  // full screen of the last set-up
+    u8 directDrawUp;          // set up at least once
     // Skin.
-    u8  g_SkinShown;
-    HBITMAP g_SkinBitmap;
-    HBITMAP g_SkinRotated;
-    s32 g_SkinRotation;                     // of the rotated copy, -1 none
-    u8  g_SkinLoadFailed;                   // the failure box was shown
-    u8  g_RotateWindow;
+    u8 skinShown;
+    HBITMAP skinBitmap;
+    HBITMAP skinRotated;
+    s32 skinRotation;   // of the rotated copy, -1 none
+    u8 skinLoadFailed;  // the failure box was shown
+    u8 rotateWindow;
     // Embedded in a host's window.
-    HWND g_HostWindow;
-    s32 g_HostWidth, g_HostHeight;
-    u8  g_Embedded;
+    HWND hostWindow;
+    s32 hostWidth, hostHeight;
+    u8 embedded;
     // The display mode of the Window extension.
-    u8  g_ModeSet;
-    s32 g_ModeWidth, g_ModeHeight;
-    u8  g_ClassRegistered;
+    u8 modeSet;
+    s32 modeWidth, modeHeight;
+    u8 classRegistered;
 } k4xSurfaceWindowGlobals;
 
 extern k4xSurfaceWindowGlobals g_k4xSurfaceWindow;
@@ -66,27 +66,27 @@ HWND k4xSurfaceMainWindow(void);
 void k4xSurfaceKeepWindowPlace(void);
 
 // Sizes.
-u32   k4xSurfaceWindowWidth(void);
-u32   k4xSurfaceWindowHeight(void);
+u32 k4xSurfaceWindowWidth(void);
+u32 k4xSurfaceWindowHeight(void);
 float k4xSkinScaleX(void);
 float k4xSkinScaleY(void);
-s32   k4xSkinImageWidth(void);
-s32   k4xSkinImageHeight(void);
-s32   k4xScreenWidth(void);
-s32   k4xScreenHeight(void);
+s32 k4xSkinImageWidth(void);
+s32 k4xSkinImageHeight(void);
+s32 k4xScreenWidth(void);
+s32 k4xScreenHeight(void);
 // SurfaceRotation when the window is turned with the device, else 0.
-s32   k4xSurfaceWindowRotation(void);
+s32 k4xSurfaceWindowRotation(void);
 
 // Window.
-int  k4xSurfaceCreateWindow(void);
+int k4xSurfaceCreateWindow(void);
 void k4xSurfaceDestroyWindow(void);
 void k4xSurfaceFitWindow(void);
 void k4xSurfaceFrameSize(s32* w, s32* h);
 void k4xSurfaceGetScreenRect(RECT* rect, s32 display);
-int  k4xSurfaceWindowResized(s32 clientWidth, s32 clientHeight);
+int k4xSurfaceWindowResized(s32 clientWidth, s32 clientHeight);
 void k4xSurfaceSetWindowTitle(const char* text);
 void k4xSurfaceSetFullScreen(bool on);
-void k4xSurfaceSaveWindowSettings(void);
+void k4xSurfaceSaveWindowSettings_platform(void);
 void k4xSurfacePrefChanged(const char* name);
 void k4xSurfaceAllocWindowBuffer(void);
 void k4xSurfaceFreeWindowBuffer(void);
@@ -97,8 +97,8 @@ void k4xSurfaceSetHostWindow(HWND host, s32 width, s32 height);
 void k4xSurfaceSetDisplayMode(bool on, s32 width, s32 height);
 
 // Output.
-int  k4xSurfaceRenderOutput(s32 display, bool useDirtyRect);
-void k4xSurfacePresent(void);
+int k4xSurfaceRenderOutput_platform(s32 display, bool useDirtyRect);
+void k4xSurfacePresent_platform(void);
 
 // Skins.
 void k4xSkinLoad(const char* file);
@@ -109,17 +109,17 @@ void k4xSkinRotateBox(s32 imageW, s32 imageH, s32 boxX, s32 boxY, s32 boxW, s32 
 void k4xSkinFolder(char* out, size_t size);
 
 // DirectDraw.
-int  k4xDirectDrawInit(void);
+int k4xDirectDrawInit(void);
 void k4xDirectDrawRelease(void);
 // A new off-screen surface of this size for the display; 0 ok.
-int  k4xDirectDrawCreateOffscreen(s32 display, u32 width, u32 height);
+int k4xDirectDrawCreateOffscreen(s32 display, u32 width, u32 height);
 // Locks the display's off-screen surface into a record; 0 ok.
-int  k4xDirectDrawLock(s32 display, k4xSurfaceBuffer* out);
+int k4xDirectDrawLock(s32 display, k4xSurfaceBuffer* out);
 void k4xDirectDrawUnlock(s32 display);
 // Blits the display's off-screen surface to the screen rectangle; 0 ok.
 void k4xDirectDrawPresent(s32 display, const RECT* clientRect);
 // The pixel type of a primary surface's masks and bit count, -1 none.
-s32  k4xDirectDrawPixelType(u32 redMask, u32 greenMask, u32 blueMask, u32 bits);
+s32 k4xDirectDrawPixelType(u32 redMask, u32 greenMask, u32 blueMask, u32 bits);
 
 // The GL side (the EGL wrapper): false while it is not built.
 bool k4xSurfaceGLDrawsOnMainWindow(void);

@@ -10,7 +10,7 @@
 #include "k4xbacklight.h"
 #include "k4xdevice.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_platform.h"
 #include "k4xsurface_settings.h"
 #include "k4xsurface_window.h"
@@ -19,8 +19,14 @@ k4xSurfaceWindowGlobals g_k4xSurfaceWindow;
 
 namespace {
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
-k4xSurfaceWindowGlobals* W() { return &g_k4xSurfaceWindow; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
+k4xSurfaceWindowGlobals* W()
+{
+    return &g_k4xSurfaceWindow;
+}
 
 bool g_ReapplyPending;
 
@@ -50,16 +56,22 @@ k4xPixelType DevicePixelType()
     return type;
 }
 
-void ConfigSet(const char* name, const char* value) { k4xEmulatorConfigSet(name, value, true); }
-void PrefSet(const char* name, const char* value) { k4xEmulatorPrefSet(name, value, true); }
+void ConfigSet(const char* name, const char* value)
+{
+    k4xEmulatorConfigSet(name, value, true);
+}
+void PrefSet(const char* name, const char* value)
+{
+    k4xEmulatorPrefSet(name, value, true);
+}
 
 // Step 1: the dual-screen preset of the command line.
 void DualScreenPreset()
 {
     k4xSurfaceGlobals* g = G();
     if (CommandLineInt("ds_skin") != 0)
-        g->g_TwoDisplays = 1;
-    if (!g->g_TwoDisplays) {
+        g->twoDisplays = 1;
+    if (!g->twoDisplays) {
         const char* skin = k4xEmulatorPrefGetString("SkinImage");
         if (skin != NULL && strcmp(skin, "nds_surround.bmp") == 0) {
             PrefSet("SkinImageWidth", "400");
@@ -102,66 +114,66 @@ extern "C" {
 static void WindowInit(void)
 {
     k4xSurfaceGlobals* g = G();
-    k4xSurfaceBuffer& d = g->g_DeviceSurface;
+    k4xSurfaceBuffer& d = g->deviceSurface;
     d.width = 176;
     d.height = 208;
     d.pitch = 352;
     d.pixelType = K4X_PIXELTYPE_RGB565;
     d.pixels = NULL;
-    g->g_OutputPixelType = (s32)K4X_PIXELTYPE_RGB888;
+    g->outputPixelType = (s32)K4X_PIXELTYPE_RGB888;
     g_ReapplyPending = false;
     // The host window of the embedded mode outlives a restart of the service.
     k4xSurfaceWindowGlobals keep = *W();
     memset(W(), 0, sizeof *W());
-    W()->g_HostWindow = keep.g_HostWindow;
-    W()->g_HostWidth = keep.g_HostWidth;
-    W()->g_HostHeight = keep.g_HostHeight;
-    W()->g_Embedded = keep.g_Embedded;
-    W()->g_ModeSet = keep.g_ModeSet;
-    W()->g_ModeWidth = keep.g_ModeWidth;
-    W()->g_ModeHeight = keep.g_ModeHeight;
-    W()->g_ZoomX = 1.0f;
-    W()->g_ZoomY = 1.0f;
-    W()->g_PrimaryPixelType = -1;
-    W()->g_SkinRotation = -1;
+    W()->hostWindow = keep.hostWindow;
+    W()->hostWidth = keep.hostWidth;
+    W()->hostHeight = keep.hostHeight;
+    W()->embedded = keep.embedded;
+    W()->modeSet = keep.modeSet;
+    W()->modeWidth = keep.modeWidth;
+    W()->modeHeight = keep.modeHeight;
+    W()->zoomX = 1.0f;
+    W()->zoomY = 1.0f;
+    W()->primaryPixelType = -1;
+    W()->skinRotation = -1;
     // Zoom changes are ignored until the window exists.
-    W()->g_SuppressPrefHandler = 1;
+    W()->suppressPrefHandler = 1;
 }
 
 static int WindowApply(void)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
-    k4xSurfaceBuffer& d = g->g_DeviceSurface;
+    k4xSurfaceBuffer& d = g->deviceSurface;
 
     DualScreenPreset();
 
     k4xSurfaceAppSetup setup;
     k4xSurfaceKeepAppSetup(&setup);
 
-    g->g_NoScaling = k4xEmulatorPrefGetInt("SurfaceNoScaling") != 0;
-    g->g_FullScreen = k4xEmulatorPrefGetInt("SurfaceFullScreen") != 0;
+    g->noScaling = k4xEmulatorPrefGetInt("SurfaceNoScaling") != 0;
+    g->fullScreen = k4xEmulatorPrefGetInt("SurfaceFullScreen") != 0;
     k4xEmulatorPrefSetHandler("SurfaceNoScaling", k4xSurfaceSettingChanged);
     k4xEmulatorPrefSetHandler("SurfaceFullScreen", k4xSurfaceSettingChanged);
 
     k4xSurfaceApplyBufferSettings();
 
     bool skin = k4xEmulatorPrefGetInt("DisplaySkin") != 0;
-    w->g_Resizable = 1;
+    w->resizable = 1;
     if (CommandLineInt("noskin") != 0)
         skin = false;
-    w->g_Filter = k4xEmulatorPrefGetInt("SurfaceFilter") != 0;
+    w->filter = k4xEmulatorPrefGetInt("SurfaceFilter") != 0;
     k4xSurfaceWatchSettings(k4xSurfaceSettingChanged);
     k4xSurfaceApplyGeometry(&d);
-    w->g_SkinShown = skin;
+    w->skinShown = skin;
     if (skin)
         k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
-    w->g_RotateWindow = k4xEmulatorPrefGetInt("EmulatorRotateAgainstSurface") != 0 &&
-                        !k4xSurfaceGLDrawsOnMainWindow();
+    w->rotateWindow =
+        k4xEmulatorPrefGetInt("EmulatorRotateAgainstSurface") != 0 && !k4xSurfaceGLDrawsOnMainWindow();
 
-    if (w->g_Embedded) {
-        d.width = (u32)w->g_HostWidth;
-        d.height = (u32)w->g_HostHeight;
+    if (w->embedded) {
+        d.width = (u32)w->hostWidth;
+        d.height = (u32)w->hostHeight;
     }
 
     d.pixelType = DevicePixelType();
@@ -191,9 +203,9 @@ static int WindowApply(void)
         return 1;
     }
 
-    w->g_UseDirectDraw = k4xEmulatorPrefGetInt("SurfaceUseDirectDraw") != 0;
+    w->useDirectDraw = k4xEmulatorPrefGetInt("SurfaceUseDirectDraw") != 0;
     k4xEmulatorPrefSetHandler("SurfaceUseDirectDraw", k4xSurfaceSettingChanged);
-    if (!w->g_UseDirectDraw) {
+    if (!w->useDirectDraw) {
         k4xDirectDrawRelease();
         k4xSurfaceAllocWindowBuffer();
     } else {
@@ -209,10 +221,10 @@ static int WindowApply(void)
     k4xSurfaceSetupAfterApply(&setup);
 
     RECT client = {0, 0, 0, 0};
-    if (g->g_MainWindow != NULL)
-        GetClientRect((HWND)g->g_MainWindow, &client);
+    if (g->mainWindow != NULL)
+        GetClientRect((HWND)g->mainWindow, &client);
     k4xSurfaceWindowResized(client.right, client.bottom);
-    w->g_WindowSettingsChanged = 0;
+    w->windowSettingsChanged = 0;
     k4xBacklightRestartTimeout();
     return 0;
 }
@@ -236,9 +248,9 @@ static int WindowShow(void)
     k4xSurfaceCommitMultiBuffer();
     k4xSurfaceBuffer out;
     k4xSurfaceBlitToDevice(&out, 0, 0, 0, 0);
-    if (k4xSurfaceRenderOutput(0, true) != 0)
+    if (k4xSurfaceRenderOutput_platform(0, true) != 0)
         return 1;
-    k4xSurfacePresent();
+    k4xSurfacePresent_platform();
     k4xSurfaceNextMultiBuffer();
     return 0;
 }
@@ -255,7 +267,7 @@ static void WindowTerminate(void)
 void k4xSurfaceSetFullScreen(bool on)
 {
     k4xSurfaceGlobals* g = G();
-    if ((g->g_FullScreen != 0) == on)
+    if ((g->fullScreen != 0) == on)
         return;
     if (on)
         k4xSurfaceKeepWindowPlace();
@@ -266,7 +278,7 @@ void k4xSurfaceSetFullScreen(bool on)
         PrefSet("SurfacePreFullscreenWidth", text);
         snprintf(text, sizeof text, "%d", k4xEmulatorConfigGetInt("SurfaceHeight"));
         PrefSet("SurfacePreFullscreenHeight", text);
-    } else if (g->g_NoScaling) {
+    } else if (g->noScaling) {
         snprintf(text, sizeof text, "%d", k4xEmulatorPrefGetInt("SurfacePreFullscreenWidth"));
         ConfigSet("SurfaceWidth", text);
         snprintf(text, sizeof text, "%d", k4xEmulatorPrefGetInt("SurfacePreFullscreenHeight"));
@@ -274,49 +286,49 @@ void k4xSurfaceSetFullScreen(bool on)
     } else {
         // The zoom the window had before stays: the resize step leaves it
         // alone in full screen, so the framed window comes back as it was.
-        g->g_FullScreen = 0;
+        g->fullScreen = 0;
     }
     k4xEmulatorPrefSave();
     k4xEmulatorConfigSave(false);
     if (!on)
-        W()->g_ModeSet = 0;
+        W()->modeSet = 0;
 }
 
-void k4xSurfaceSaveWindowSettings(void)
+void k4xSurfaceSaveWindowSettings_platform(void)
 {
-    if (!W()->g_WindowSettingsChanged)
+    if (!W()->windowSettingsChanged)
         return;
     k4xEmulatorPrefSave();
     k4xEmulatorConfigSave(false);
-    W()->g_WindowSettingsChanged = 0;
+    W()->windowSettingsChanged = 0;
 }
 
 s32 k4xNDSSimulatorSelectDisplay(s32 display)
 {
-    G()->g_CurrentDisplay = display != 0;
-    return G()->g_CurrentDisplay;
+    G()->currentDisplay = display != 0;
+    return G()->currentDisplay;
 }
 
 void k4xSurfaceSetHostWindow(HWND host, s32 width, s32 height)
 {
-    W()->g_HostWindow = host;
-    W()->g_HostWidth = width;
-    W()->g_HostHeight = height;
-    W()->g_Embedded = host != NULL;
+    W()->hostWindow = host;
+    W()->hostWidth = width;
+    W()->hostHeight = height;
+    W()->embedded = host != NULL;
 }
 
 void k4xSurfaceWindowInstall(void)
 {
-    static const k4xSurfacePlatformOps ops = {WindowInit, WindowApply, WindowSettingChanged,
-                                              WindowReapply, WindowShow, WindowTerminate};
+    static const k4xSurfacePlatformOps ops = {WindowInit,    WindowApply, WindowSettingChanged,
+                                              WindowReapply, WindowShow,  WindowTerminate};
     k4xSurfaceSetPlatformOps(&ops);
 }
 
 void k4xSurfaceSetDisplayMode(bool on, s32 width, s32 height)
 {
-    W()->g_ModeSet = on;
-    W()->g_ModeWidth = width;
-    W()->g_ModeHeight = height;
+    W()->modeSet = on;
+    W()->modeWidth = width;
+    W()->modeHeight = height;
 }
 
 }  // extern "C"

@@ -8,7 +8,7 @@ extern "C" {
 
 u64 k4xTimerGetRawMs_platform(void)
 {
-    static LARGE_INTEGER frequency; // fixed at boot
+    static LARGE_INTEGER frequency;  // fixed at boot
     if (!frequency.QuadPart)
         QueryPerformanceFrequency(&frequency);
     LARGE_INTEGER counter;
@@ -29,7 +29,7 @@ s64 k4xTimerGetOSLocaltimeOffset_platform(void)
     return minutes * 60000;
 }
 
-void* k4xOSCreateLock(void)
+void* k4xOSCreateLock_platform(void)
 {
     CRITICAL_SECTION* cs = static_cast<CRITICAL_SECTION*>(k4xMallocOS(sizeof(CRITICAL_SECTION), true));
     if (cs)
@@ -37,7 +37,7 @@ void* k4xOSCreateLock(void)
     return cs;
 }
 
-int k4xOSDeleteLock(void* lock)
+int k4xOSDeleteLock_platform(void* lock)
 {
     if (lock) {
         DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
@@ -46,36 +46,36 @@ int k4xOSDeleteLock(void* lock)
     return 0;
 }
 
-int k4xOSLock(void* lock)
+int k4xOSLock_platform(void* lock)
 {
     EnterCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
     return 0;
 }
 
-int k4xOSUnlock(void* lock)
+int k4xOSUnlock_platform(void* lock)
 {
     LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(lock));
     return 0;
 }
 
-bool k4xOSThreadIdEqual(u32 a, u32 b)
+bool k4xOSThreadIdEqual_platform(u32 a, u32 b)
 {
     return a == b;
 }
 
-void k4xOSTlsFree(u32 index)
+void k4xOSTlsFree_platform(u32 index)
 {
     TlsFree(index);
 }
 
-void k4xOSTlsSet(u32 index, void* value)
+void k4xOSTlsSet_platform(u32 index, void* value)
 {
     TlsSetValue(index, value);
 }
 
-void* k4xOSTlsGet(u32 index)
+void* k4xOSTlsGet_platform(u32 index)
 {
     return TlsGetValue(index);
 }
 
-} // extern "C"
+}  // extern "C"

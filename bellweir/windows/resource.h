@@ -12,9 +12,9 @@
 #define IDC_K4X_DEBUG_IGNORE   1062
 
 // The main window (k4xmainwnd.rc): its icon and its menu.
-#define IDI_K4X_MAINWND        101
-#define IDR_K4X_MAINMENU       102
-#define ID_K4X_FILE_RESTART    40032
-#define ID_K4X_FILE_EXIT       40020
+#define IDI_K4X_MAINWND     101
+#define IDR_K4X_MAINMENU    102
+#define ID_K4X_FILE_RESTART 40032
+#define ID_K4X_FILE_EXIT    40020
 
 #endif

@@ -23,5 +23,4 @@ const char* k4xAppEntry(const k4xApiTable* table)
     k4xAppMain();
     return nullptr;
 }
-
 }

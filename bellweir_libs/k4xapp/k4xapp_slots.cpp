@@ -4,25 +4,30 @@
 #include "k4x.h"
 
 #define K4X_STR2(x) #x
-#define K4X_STR(x) K4X_STR2(x)
+#define K4X_STR(x)  K4X_STR2(x)
 
 #if defined(__x86_64__)
-#define K4X_FORWARD(index, name, flags)                                    \
-    asm(".text\n"                                                          \
-        ".globl " #name "\n"                                               \
-        ".def " #name "; .scl 2; .type 32; .endef\n"                       \
-        ".p2align 4\n"                                                     \
-        #name ":\n"                                                        \
-        "    movq g_k4xApiEntries(%rip), %rax\n"                           \
+#define K4X_FORWARD(index, name, flags)          \
+    asm(".text\n"                                \
+        ".globl " #name                          \
+        "\n"                                     \
+        ".def " #name                            \
+        "; .scl 2; .type 32; .endef\n"           \
+        ".p2align 4\n" #name                     \
+        ":\n"                                    \
+        "    movq g_k4xApiEntries(%rip), %rax\n" \
         "    jmpq *" K4X_STR(index) "*8(%rax)\n");
 #elif defined(__i386__)
-#define K4X_FORWARD(index, name, flags)                                    \
-    asm(".text\n"                                                          \
-        ".globl _" #name "\n"                                              \
-        ".def _" #name "; .scl 2; .type 32; .endef\n"                      \
-        ".p2align 4\n"                                                     \
-        "_" #name ":\n"                                                    \
-        "    movl _g_k4xApiEntries, %eax\n"                                \
+#define K4X_FORWARD(index, name, flags)     \
+    asm(".text\n"                           \
+        ".globl _" #name                    \
+        "\n"                                \
+        ".def _" #name                      \
+        "; .scl 2; .type 32; .endef\n"      \
+        ".p2align 4\n"                      \
+        "_" #name                           \
+        ":\n"                               \
+        "    movl _g_k4xApiEntries, %eax\n" \
         "    jmp *" K4X_STR(index) "*4(%eax)\n");
 #else
 #error "unsupported architecture"

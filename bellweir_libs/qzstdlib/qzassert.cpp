@@ -15,8 +15,9 @@ int StderrAssert(const char* channel, unsigned id, const char* reportedAs, const
     if (id != 0)
         n = QzSnprintf(report, sizeof report, "QzAssert failure (%s, %u).\n", channel, id);
     else
-        n = QzSnprintf(report, sizeof report, "QzAssert failure:\nChannel: %s\nFile: %s\nLine: %d\nExpression: %s\n",
-                       channel, file ? file : "", line, reportedAs ? reportedAs : "");
+        n = QzSnprintf(report, sizeof report,
+                       "QzAssert failure:\nChannel: %s\nFile: %s\nLine: %d\nExpression: %s\n", channel,
+                       file ? file : "", line, reportedAs ? reportedAs : "");
     if (fmt) {
         n += QzSnprintf(report + n, (int)sizeof report - n, "Message: ");
         n += QzVsnprintf(report + n, (int)sizeof report - n, fmt, args);
@@ -41,7 +42,7 @@ void StderrTrace(const char* channel, int defaultOn, const char* fmt, va_list ar
 QzAssertHandler g_assertHandler = StderrAssert;
 QzBaseTraceHandler g_traceHandler = StderrTrace;
 
-} // namespace
+}  // namespace
 
 extern "C" QzAssertHandler QzAssertSetHandler(QzAssertHandler handler)
 {

@@ -51,9 +51,8 @@ extern "C" {
 #define QZ_ASSERT_IGNORE   2
 
 /* Reports one failed condition and acts on the answer; returns it. */
-typedef int (*QzAssertHandler)(const char* channel, unsigned id, const char* reportedAs,
-                               const char* solution, const char* file, int line, const char* fmt,
-                               va_list args);
+typedef int (*QzAssertHandler)(const char* channel, unsigned id, const char* reportedAs, const char* solution,
+                               const char* file, int line, const char* fmt, va_list args);
 /* Installs a handler (null: the stderr default); returns the previous one. */
 QzAssertHandler QzAssertSetHandler(QzAssertHandler handler);
 
@@ -72,23 +71,23 @@ void QzBaseTrace(const char* channel, int defaultOn, const char* fmt, ...);
 }
 #endif
 
-#define QZ_ASSERT_AS(channel, id, cond, reportedAs, solution, ...)                              \
-    do {                                                                                        \
-        if (!(cond)) {                                                                          \
-            static unsigned char qzAssertIgnored_;                                              \
-            QzAssertSite(&qzAssertIgnored_, (channel), (id), (reportedAs), (solution), __FILE__, \
-                         __LINE__, __VA_ARGS__);                                                \
-        }                                                                                       \
+#define QZ_ASSERT_AS(channel, id, cond, reportedAs, solution, ...)                                         \
+    do {                                                                                                   \
+        if (!(cond)) {                                                                                     \
+            static unsigned char qzAssertIgnored_;                                                         \
+            QzAssertSite(&qzAssertIgnored_, (channel), (id), (reportedAs), (solution), __FILE__, __LINE__, \
+                         __VA_ARGS__);                                                                     \
+        }                                                                                                  \
     } while (0)
 
-#define QZ_ASSERT_AS_RET(ret, channel, id, cond, reportedAs, solution, ...)                     \
-    do {                                                                                        \
-        if (!(cond)) {                                                                          \
-            static unsigned char qzAssertIgnored_;                                              \
-            QzAssertSite(&qzAssertIgnored_, (channel), (id), (reportedAs), (solution), __FILE__, \
-                         __LINE__, __VA_ARGS__);                                                \
-            return ret;                                                                         \
-        }                                                                                       \
+#define QZ_ASSERT_AS_RET(ret, channel, id, cond, reportedAs, solution, ...)                                \
+    do {                                                                                                   \
+        if (!(cond)) {                                                                                     \
+            static unsigned char qzAssertIgnored_;                                                         \
+            QzAssertSite(&qzAssertIgnored_, (channel), (id), (reportedAs), (solution), __FILE__, __LINE__, \
+                         __VA_ARGS__);                                                                     \
+            return ret;                                                                                    \
+        }                                                                                                  \
     } while (0)
 
 #endif

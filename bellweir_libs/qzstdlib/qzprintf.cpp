@@ -7,13 +7,7 @@
 
 namespace {
 
-enum {
-    FLAG_LEFT  = 1,
-    FLAG_PLUS  = 2,
-    FLAG_SPACE = 4,
-    FLAG_ALT   = 8,
-    FLAG_ZERO  = 16
-};
+enum { FLAG_LEFT = 1, FLAG_PLUS = 2, FLAG_SPACE = 4, FLAG_ALT = 8, FLAG_ZERO = 16 };
 
 enum SizeMod { SIZE_NONE, SIZE_H, SIZE_L, SIZE_W, SIZE_64 };
 
@@ -55,8 +49,8 @@ void PutText(Out& o, const char* s, int n)
         o.count += n;
 }
 
-void PutInt(Out& o, uint64_t mag, bool negative, bool isSigned, unsigned base, bool upper,
-            int flags, int width, int precision)
+void PutInt(Out& o, uint64_t mag, bool negative, bool isSigned, unsigned base, bool upper, int flags,
+            int width, int precision)
 {
     if (base < 2 || base > 36)
         return;
@@ -83,8 +77,8 @@ void PutInt(Out& o, uint64_t mag, bool negative, bool isSigned, unsigned base, b
         }
     }
 
-    const char* digitSet = upper ? "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                 : "0123456789abcdefghijklmnopqrstuvwxyz";
+    const char* digitSet =
+        upper ? "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" : "0123456789abcdefghijklmnopqrstuvwxyz";
     char digits[64];
     int nd = 0;
     do {
@@ -213,7 +207,7 @@ int ClampField(int v)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int QzVsnprintf(char* buf, int size, const char* fmt, va_list args)
 {
@@ -302,11 +296,14 @@ extern "C" int QzVsnprintf(char* buf, int size, const char* fmt, va_list args)
         }
         if (*f == 'Z') {
             switch (f[1]) {
-            case 'X': case 'b': case 'd': case 'i': case 'o': case 'u': case 'x':
-                ++f;
-                break;
-            default:
-                break;
+            case 'X':
+            case 'b':
+            case 'd':
+            case 'i':
+            case 'o':
+            case 'u':
+            case 'x': ++f; break;
+            default: break;
             }
         }
 
@@ -342,7 +339,8 @@ extern "C" int QzVsnprintf(char* buf, int size, const char* fmt, va_list args)
             // Without a width the digits are zero-padded to 8.
             if (width < 0 && precision < 8)
                 precision = 8;
-            PutInt(o, (uint64_t)v, false, false, 16, false, flags & (FLAG_LEFT | FLAG_ZERO), width, precision);
+            PutInt(o, (uint64_t)v, false, false, 16, false, flags & (FLAG_LEFT | FLAG_ZERO), width,
+                   precision);
             break;
         }
         case 'c':
@@ -362,9 +360,7 @@ extern "C" int QzVsnprintf(char* buf, int size, const char* fmt, va_list args)
             else
                 PutString(o, va_arg(ap, const u16*), flags, width, precision);
             break;
-        case 'f':
-            PutFloat(o, va_arg(ap, double));
-            break;
+        case 'f': PutFloat(o, va_arg(ap, double)); break;
         case 'e':
         case 'E':
         case 'g':
@@ -378,9 +374,7 @@ extern "C" int QzVsnprintf(char* buf, int size, const char* fmt, va_list args)
                 *p = 0;
             break;
         }
-        case '%':
-            Put(o, '%');
-            break;
+        case '%': Put(o, '%'); break;
         default:
             Put(o, '%');
             Put(o, conv);

@@ -7,7 +7,7 @@ namespace {
 // Word access into byte buffers of any type.
 typedef u32 __attribute__((may_alias)) WordAlias;
 typedef u32 __attribute__((may_alias, aligned(1))) UnalignedWord;
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -242,4 +242,4 @@ void* QzMemmove(void* dst, const void* src, size_t n)
     return dst;
 }
 
-} // extern "C"
+}  // extern "C"

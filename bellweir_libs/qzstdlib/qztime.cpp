@@ -55,8 +55,8 @@ long long HostLocalOffsetSeconds(time_t now)
         return 0;
     struct tm utc = *up;
     // The two are less than a day apart.
-    long long days = local.tm_year != utc.tm_year ? (local.tm_year > utc.tm_year ? 1 : -1)
-                                                  : local.tm_yday - utc.tm_yday;
+    long long days =
+        local.tm_year != utc.tm_year ? (local.tm_year > utc.tm_year ? 1 : -1) : local.tm_yday - utc.tm_yday;
     return ((days * 24 + (local.tm_hour - utc.tm_hour)) * 60 + (local.tm_min - utc.tm_min)) * 60 +
            (local.tm_sec - utc.tm_sec);
 }
@@ -86,7 +86,7 @@ int PutDigits(char* out, unsigned v, int width)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int QzStrftime(char* buf, unsigned size, const char* fmt, const QzTm* tm, unsigned ms)
 {
@@ -115,9 +115,11 @@ extern "C" int QzStrftime(char* buf, unsigned size, const char* fmt, const QzTm*
         case 'm': len = PutDigits(field, (unsigned)tm->mon, 2); break;
         case 'y': len = PutDigits(field, (unsigned)(tm->year % 100 + 100) % 100, 2); break;
         case 'f': len = PutDigits(field, ms, 3); break;
-        case '%': field[0] = '%'; len = 1; break;
-        case 0:
+        case '%':
+            field[0] = '%';
+            len = 1;
             break;
+        case 0: break;
         default:
             QZ_ASSERT_AS("CORE", 297, false, "0", NULL,
                          "strftime not implemented (don't know how to format '%c' in time string)", c);

@@ -53,8 +53,7 @@ struct Service {
     std::string reportedName;  // last name given in a register reply
     int txtAnnouncements = 0;
     int64_t txtNext = kNever;
-    int64_t lastSent[5] = {INT64_MIN / 2, INT64_MIN / 2, INT64_MIN / 2, INT64_MIN / 2,
-                           INT64_MIN / 2};
+    int64_t lastSent[5] = {INT64_MIN / 2, INT64_MIN / 2, INT64_MIN / 2, INT64_MIN / 2, INT64_MIN / 2};
 };
 
 struct Question {
@@ -123,9 +122,7 @@ int compareRecords(const k4xMdnsRecord& a, const k4xMdnsRecord& b)
 // <0 when set a loses to set b, 0 when equal, >0 when a wins.
 int compareRecordSets(std::vector<k4xMdnsRecord> a, std::vector<k4xMdnsRecord> b)
 {
-    auto less = [](const k4xMdnsRecord& x, const k4xMdnsRecord& y) {
-        return compareRecords(x, y) < 0;
-    };
+    auto less = [](const k4xMdnsRecord& x, const k4xMdnsRecord& y) { return compareRecords(x, y) < 0; };
     std::sort(a.begin(), a.end(), less);
     std::sort(b.begin(), b.end(), less);
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -147,9 +144,9 @@ std::string nextName(const std::string& name)
     size_t open = name.rfind(" (");
     if (open != std::string::npos && name.size() > open + 3 && name.back() == ')') {
         std::string digits = name.substr(open + 2, name.size() - open - 3);
-        bool allDigits = !digits.empty() && digits.size() < 9 &&
-                         std::all_of(digits.begin(), digits.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; });
+        bool allDigits =
+            !digits.empty() && digits.size() < 9 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (allDigits) {
             n = strtoul(digits.c_str(), NULL, 10);
             base = name.substr(0, open);
@@ -170,8 +167,7 @@ std::string nextName(const std::string& name)
 std::string cleanHostLabel(const char* text)
 {
     std::string s;
-    for (const char* p = text ? text : ""; *p && *p != '.' && s.size() < K4X_MDNS_LABEL_MAX;
-         ++p) {
+    for (const char* p = text ? text : ""; *p && *p != '.' && s.size() < K4X_MDNS_LABEL_MAX; ++p) {
         char c = *p;
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         s += ok ? c : '-';
@@ -233,9 +229,8 @@ bool serviceTypeName(const char* type, const char* domain, k4xMdnsName* out, std
     // Exactly two labels: _name and _tcp or _udp.
     std::string first, second;
     k4xMdnsName rest, root;
-    if (!k4xMdnsNameSplit(tn, &first, &rest) || !k4xMdnsNameSplit(rest, &second, &root) ||
-        root.len != 1 || first.size() < 2 || first[0] != '_' ||
-        !(ieq(second, "_tcp") || ieq(second, "_udp")))
+    if (!k4xMdnsNameSplit(tn, &first, &rest) || !k4xMdnsNameSplit(rest, &second, &root) || root.len != 1 ||
+        first.size() < 2 || first[0] != '_' || !(ieq(second, "_tcp") || ieq(second, "_udp")))
         return false;
     std::string full = t + ".local";
     if (!k4xMdnsNameFromText(out, full.c_str()))
@@ -270,10 +265,7 @@ struct k4xMdnsCore {
         x ^= x << 5;
         return rng = x;
     }
-    int64_t randomIn(int64_t lo, int64_t hi)
-    {
-        return lo + (int64_t)(random() % (uint32_t)(hi - lo + 1));
-    }
+    int64_t randomIn(int64_t lo, int64_t hi) { return lo + (int64_t)(random() % (uint32_t)(hi - lo + 1)); }
     size_t opCount() const { return services.size() + questions.size(); }
     Service* service(uint32_t op)
     {
@@ -339,19 +331,13 @@ bool ourRecord(const k4xMdnsCore* c, int kind, const Service* s, const k4xMdnsIn
         *r = aRecord(c, *iface);
         return true;
     case REC_PTR:
-        *r = makeRecord(s->type, K4X_MDNS_TYPE_PTR, false, kTtlOtherRecords,
-                        k4xMdnsPtrRdata(s->inst));
+        *r = makeRecord(s->type, K4X_MDNS_TYPE_PTR, false, kTtlOtherRecords, k4xMdnsPtrRdata(s->inst));
         return true;
     case REC_TYPES_PTR:
-        *r = makeRecord(typesName(), K4X_MDNS_TYPE_PTR, false, kTtlOtherRecords,
-                        k4xMdnsPtrRdata(s->type));
+        *r = makeRecord(typesName(), K4X_MDNS_TYPE_PTR, false, kTtlOtherRecords, k4xMdnsPtrRdata(s->type));
         return true;
-    case REC_SRV:
-        *r = srvRecord(c, *s);
-        return true;
-    case REC_TXT:
-        *r = txtRecord(*s);
-        return true;
+    case REC_SRV: *r = srvRecord(c, *s); return true;
+    case REC_TXT: *r = txtRecord(*s); return true;
     }
     return false;
 }
@@ -603,8 +589,7 @@ void answerQuery(k4xMdnsCore* c, const k4xMdnsMessage& m, int64_t now)
     int64_t minGap = probe ? kProbeInterval : 1000;
     bool shared = false;
     std::vector<PendingAnswer> found;
-    auto consider = [&](int kind, const Service* s, const k4xMdnsInterface* iface,
-                        const k4xMdnsQuestion& q) {
+    auto consider = [&](int kind, const Service* s, const k4xMdnsInterface* iface, const k4xMdnsQuestion& q) {
         k4xMdnsRecord r;
         if (!ourRecord(c, kind, s, iface, &r))
             return false;
@@ -716,8 +701,7 @@ void checkResponseConflicts(k4xMdnsCore* c, const k4xMdnsMessage& m, int64_t now
     for (const auto& r : m.records) {
         if (r.ttl == 0 || r.section == K4X_MDNS_AUTHORITY)
             continue;
-        if (r.type == K4X_MDNS_TYPE_A && k4xMdnsNameEqual(r.name, c->host) &&
-            !ourAddress(c, r.rdata))
+        if (r.type == K4X_MDNS_TYPE_A && k4xMdnsNameEqual(r.name, c->host) && !ourAddress(c, r.rdata))
             hostConflict = true;
     }
     if (hostConflict) {
@@ -786,13 +770,10 @@ bool questionWants(const Question& q, const k4xMdnsName& name, uint16_t type, ui
     if (!k4xMdnsNameEqual(q.name, name))
         return false;
     switch (q.kind) {
-    case OP_BROWSE:
-        return type == K4X_MDNS_TYPE_PTR && klass == K4X_MDNS_CLASS_IN;
+    case OP_BROWSE: return type == K4X_MDNS_TYPE_PTR && klass == K4X_MDNS_CLASS_IN;
     case OP_RESOLVE:
-        return (type == K4X_MDNS_TYPE_SRV || type == K4X_MDNS_TYPE_TXT) &&
-               klass == K4X_MDNS_CLASS_IN;
-    default:
-        return typeMatches(q.type, type) && classMatches(q.klass, klass);
+        return (type == K4X_MDNS_TYPE_SRV || type == K4X_MDNS_TYPE_TXT) && klass == K4X_MDNS_CLASS_IN;
+    default: return typeMatches(q.type, type) && classMatches(q.klass, klass);
     }
 }
 
@@ -807,8 +788,7 @@ bool askedFor(const k4xMdnsCore* c, const k4xMdnsName& name, uint16_t type, uint
 // Records that complete a service we browse or resolve: its SRV and TXT
 // (named by a cached PTR of a browse) and the A record of a cached SRV's
 // target.
-bool completesService(const k4xMdnsCore* c, const k4xMdnsName& name, uint16_t type,
-                      uint16_t klass)
+bool completesService(const k4xMdnsCore* c, const k4xMdnsName& name, uint16_t type, uint16_t klass)
 {
     if (klass != K4X_MDNS_CLASS_IN)
         return false;
@@ -929,8 +909,7 @@ void cacheRecord(k4xMdnsCore* c, const k4xMdnsRecord& r, int64_t now)
         // A unique record replaces what was cached for its name and type
         // more than a second ago.
         for (auto& e : c->cache)
-            if (sameRecordKey(e, r.name, r.type, r.klass) && e.rdata != r.rdata &&
-                e.received < now - 1000)
+            if (sameRecordKey(e, r.name, r.type, r.klass) && e.rdata != r.rdata && e.received < now - 1000)
                 e.expires = std::min(e.expires, now + 1000);
     }
     int sameSet = 0;
@@ -1022,16 +1001,12 @@ void addQuestionTypes(const Question& q, std::vector<std::pair<k4xMdnsName, uint
         v->push_back({q.name, type});
     };
     switch (q.kind) {
-    case OP_BROWSE:
-        add(K4X_MDNS_TYPE_PTR);
-        break;
+    case OP_BROWSE: add(K4X_MDNS_TYPE_PTR); break;
     case OP_RESOLVE:
         add(K4X_MDNS_TYPE_SRV);
         add(K4X_MDNS_TYPE_TXT);
         break;
-    default:
-        add(q.type);
-        break;
+    default: add(q.type); break;
     }
 }
 
@@ -1081,8 +1056,7 @@ void sendQueries(k4xMdnsCore* c, int64_t now)
         for (const auto& e : c->cache) {
             bool match = false;
             for (size_t i = first; i < n; ++i)
-                if (typeMatches(asked[i].second, e.type) &&
-                    k4xMdnsNameEqual(asked[i].first, e.name))
+                if (typeMatches(asked[i].second, e.type) && k4xMdnsNameEqual(asked[i].first, e.name))
                     match = true;
             int64_t left = e.expires - now;
             if (!match || left * 2 <= (int64_t)e.ttl * 1000)
@@ -1145,13 +1119,11 @@ std::string k4xMdnsCoreHostName(const k4xMdnsCore* core)
     return k4xMdnsNameText(core->host);
 }
 
-void k4xMdnsCoreSetInterfaces(k4xMdnsCore* c, int64_t now,
-                              const std::vector<k4xMdnsInterface>& ifaces)
+void k4xMdnsCoreSetInterfaces(k4xMdnsCore* c, int64_t now, const std::vector<k4xMdnsInterface>& ifaces)
 {
     bool changed = ifaces.size() != c->ifaces.size();
     for (size_t i = 0; !changed && i < ifaces.size(); ++i)
-        changed = ifaces[i].id != c->ifaces[i].id ||
-                  memcmp(ifaces[i].addr, c->ifaces[i].addr, 4) != 0;
+        changed = ifaces[i].id != c->ifaces[i].id || memcmp(ifaces[i].addr, c->ifaces[i].addr, 4) != 0;
     if (!changed)
         return;
     c->ifaces = ifaces;
@@ -1219,16 +1191,14 @@ bool k4xMdnsCorePopEvent(k4xMdnsCore* c, k4xMdnsEvent* out)
     return true;
 }
 
-int k4xMdnsCoreRegister(k4xMdnsCore* c, int64_t now, const char* name, const char* type,
-                        const char* domain, uint16_t port, const uint8_t* txt, size_t txtLen,
-                        uint32_t* op)
+int k4xMdnsCoreRegister(k4xMdnsCore* c, int64_t now, const char* name, const char* type, const char* domain,
+                        uint16_t port, const uint8_t* txt, size_t txtLen, uint32_t* op)
 {
     Service s;
     if (!serviceTypeName(type, domain, &s.type, &s.typeText))
         return K4X_MDNS_BAD_PARAM;
     std::string n = (name && *name) ? name : c->hostLabel;
-    if (n.size() > K4X_MDNS_LABEL_MAX || (txtLen && !txt) || txtLen > 0xFFFF ||
-        !k4xMdnsTxtValid(txt, txtLen))
+    if (n.size() > K4X_MDNS_LABEL_MAX || (txtLen && !txt) || txtLen > 0xFFFF || !k4xMdnsTxtValid(txt, txtLen))
         return K4X_MDNS_BAD_PARAM;
     if (c->opCount() >= K4X_MDNS_MAX_OPS)
         return K4X_MDNS_NO_ROOM;
@@ -1243,8 +1213,8 @@ int k4xMdnsCoreRegister(k4xMdnsCore* c, int64_t now, const char* name, const cha
     return K4X_MDNS_OK;
 }
 
-int k4xMdnsCoreUpdateTxt(k4xMdnsCore* c, int64_t now, uint32_t op, const uint8_t* txt,
-                         size_t txtLen, uint32_t ttl)
+int k4xMdnsCoreUpdateTxt(k4xMdnsCore* c, int64_t now, uint32_t op, const uint8_t* txt, size_t txtLen,
+                         uint32_t ttl)
 {
     Service* s = c->service(op);
     if (!s)
@@ -1262,8 +1232,7 @@ int k4xMdnsCoreUpdateTxt(k4xMdnsCore* c, int64_t now, uint32_t op, const uint8_t
     return K4X_MDNS_OK;
 }
 
-int k4xMdnsCoreBrowse(k4xMdnsCore* c, int64_t now, const char* type, const char* domain,
-                      uint32_t* op)
+int k4xMdnsCoreBrowse(k4xMdnsCore* c, int64_t now, const char* type, const char* domain, uint32_t* op)
 {
     Question q;
     q.kind = OP_BROWSE;
@@ -1272,8 +1241,8 @@ int k4xMdnsCoreBrowse(k4xMdnsCore* c, int64_t now, const char* type, const char*
     return addQuestion(c, now, q, op);
 }
 
-int k4xMdnsCoreResolve(k4xMdnsCore* c, int64_t now, const char* name, const char* type,
-                       const char* domain, uint32_t* op)
+int k4xMdnsCoreResolve(k4xMdnsCore* c, int64_t now, const char* name, const char* type, const char* domain,
+                       uint32_t* op)
 {
     Question q;
     q.kind = OP_RESOLVE;
@@ -1284,8 +1253,8 @@ int k4xMdnsCoreResolve(k4xMdnsCore* c, int64_t now, const char* name, const char
     return addQuestion(c, now, q, op);
 }
 
-int k4xMdnsCoreQuery(k4xMdnsCore* c, int64_t now, const char* fullName, uint16_t rrtype,
-                     uint16_t rrclass, uint32_t* op)
+int k4xMdnsCoreQuery(k4xMdnsCore* c, int64_t now, const char* fullName, uint16_t rrtype, uint16_t rrclass,
+                     uint32_t* op)
 {
     Question q;
     q.kind = OP_RECORD;

@@ -66,8 +66,7 @@ void k4xMdnsCoreDestroy(k4xMdnsCore* core);
 // The host name now used ("label.local."); renamed on a conflict.
 std::string k4xMdnsCoreHostName(const k4xMdnsCore* core);
 
-void k4xMdnsCoreSetInterfaces(k4xMdnsCore* core, int64_t now,
-                              const std::vector<k4xMdnsInterface>& ifaces);
+void k4xMdnsCoreSetInterfaces(k4xMdnsCore* core, int64_t now, const std::vector<k4xMdnsInterface>& ifaces);
 void k4xMdnsCoreReceive(k4xMdnsCore* core, int64_t now, const uint8_t* data, size_t size);
 void k4xMdnsCoreRun(k4xMdnsCore* core, int64_t now);
 // When Run has work next; INT64_MAX for none.
@@ -79,16 +78,14 @@ bool k4xMdnsCorePopEvent(k4xMdnsCore* core, k4xMdnsEvent* out);
 // type is "_name._tcp" or "_name._udp"; domain NULL, "" or "local".
 // name NULL or "" registers under the host's label. txt is TXT data.
 int k4xMdnsCoreRegister(k4xMdnsCore* core, int64_t now, const char* name, const char* type,
-                        const char* domain, uint16_t port, const uint8_t* txt, size_t txtLen,
-                        uint32_t* op);
-int k4xMdnsCoreUpdateTxt(k4xMdnsCore* core, int64_t now, uint32_t op, const uint8_t* txt,
-                         size_t txtLen, uint32_t ttl);
-int k4xMdnsCoreBrowse(k4xMdnsCore* core, int64_t now, const char* type, const char* domain,
-                      uint32_t* op);
-int k4xMdnsCoreResolve(k4xMdnsCore* core, int64_t now, const char* name, const char* type,
-                       const char* domain, uint32_t* op);
-int k4xMdnsCoreQuery(k4xMdnsCore* core, int64_t now, const char* fullName, uint16_t rrtype,
-                     uint16_t rrclass, uint32_t* op);
+                        const char* domain, uint16_t port, const uint8_t* txt, size_t txtLen, uint32_t* op);
+int k4xMdnsCoreUpdateTxt(k4xMdnsCore* core, int64_t now, uint32_t op, const uint8_t* txt, size_t txtLen,
+                         uint32_t ttl);
+int k4xMdnsCoreBrowse(k4xMdnsCore* core, int64_t now, const char* type, const char* domain, uint32_t* op);
+int k4xMdnsCoreResolve(k4xMdnsCore* core, int64_t now, const char* name, const char* type, const char* domain,
+                       uint32_t* op);
+int k4xMdnsCoreQuery(k4xMdnsCore* core, int64_t now, const char* fullName, uint16_t rrtype, uint16_t rrclass,
+                     uint32_t* op);
 // Ends an operation: a registration sends its goodbyes; its pending replies
 // are dropped.
 void k4xMdnsCoreCancel(k4xMdnsCore* core, int64_t now, uint32_t op);

@@ -128,8 +128,7 @@ bool canonicalRdata(const uint8_t* msg, size_t rdStart, size_t rdLen, uint16_t t
         if (!k4xMdnsTxtValid(msg + rdStart, rdLen))
             return false;
         break;
-    default:
-        break;
+    default: break;
     }
     out->assign(msg + rdStart, msg + rdEnd);
     return true;
@@ -157,8 +156,7 @@ bool k4xMdnsNameFromText(k4xMdnsName* out, const char* text)
         while (*s && *s != '.') {
             unsigned c = *s++;
             if (c == '\\') {
-                if (s[0] >= '0' && s[0] <= '9' && s[1] >= '0' && s[1] <= '9' && s[2] >= '0' &&
-                    s[2] <= '9') {
+                if (s[0] >= '0' && s[0] <= '9' && s[1] >= '0' && s[1] <= '9' && s[2] >= '0' && s[2] <= '9') {
                     c = (unsigned)((s[0] - '0') * 100 + (s[1] - '0') * 10 + (s[2] - '0'));
                     if (c > 255)
                         return false;
@@ -190,8 +188,7 @@ bool k4xMdnsNameFromText(k4xMdnsName* out, const char* text)
 bool k4xMdnsNameJoin(k4xMdnsName* out, const char* label, const k4xMdnsName& suffix)
 {
     size_t n = label ? strlen(label) : 0;
-    if (n == 0 || n > K4X_MDNS_LABEL_MAX || suffix.len == 0 ||
-        1 + n + suffix.len > K4X_MDNS_NAME_MAX)
+    if (n == 0 || n > K4X_MDNS_LABEL_MAX || suffix.len == 0 || 1 + n + suffix.len > K4X_MDNS_NAME_MAX)
         return false;
     k4xMdnsName r;
     r.wire[0] = (uint8_t)n;
@@ -216,8 +213,7 @@ std::string k4xMdnsNameText(const k4xMdnsName& name)
                 s += '\\';
                 s += (char)c;
             } else if (c < 0x21 && c != ' ') {
-                char e[5] = {'\\', (char)('0' + c / 100), (char)('0' + c / 10 % 10),
-                             (char)('0' + c % 10), 0};
+                char e[5] = {'\\', (char)('0' + c / 100), (char)('0' + c / 10 % 10), (char)('0' + c % 10), 0};
                 s += e;
             } else if (c == 0x7F) {
                 s += "\\127";
@@ -324,8 +320,8 @@ bool k4xMdnsPtrTarget(const std::vector<uint8_t>& rdata, k4xMdnsName* target)
     return readName(rdata.data(), rdata.size(), &p, target) && p == rdata.size();
 }
 
-bool k4xMdnsSrvData(const std::vector<uint8_t>& rdata, uint16_t* priority, uint16_t* weight,
-                    uint16_t* port, k4xMdnsName* target)
+bool k4xMdnsSrvData(const std::vector<uint8_t>& rdata, uint16_t* priority, uint16_t* weight, uint16_t* port,
+                    k4xMdnsName* target)
 {
     if (rdata.size() < 7)
         return false;
@@ -427,8 +423,7 @@ bool writeName(k4xMdnsWriter* w, const k4xMdnsName& name)
 
 }  // namespace
 
-bool k4xMdnsWriteQuestion(k4xMdnsWriter* w, const k4xMdnsName& name, uint16_t type,
-                          uint16_t klass)
+bool k4xMdnsWriteQuestion(k4xMdnsWriter* w, const k4xMdnsName& name, uint16_t type, uint16_t klass)
 {
     if (w->section != -1)
         return false;
@@ -470,8 +465,7 @@ bool k4xMdnsWriteRecord(k4xMdnsWriter* w, int section, const k4xMdnsRecord& r)
     if (r.type == K4X_MDNS_TYPE_PTR && k4xMdnsPtrTarget(r.rdata, &target)) {
         if (!writeName(w, target))
             return undo();
-    } else if (r.type == K4X_MDNS_TYPE_SRV && k4xMdnsSrvData(r.rdata, &prio, &weight, &port,
-                                                             &target)) {
+    } else if (r.type == K4X_MDNS_TYPE_SRV && k4xMdnsSrvData(r.rdata, &prio, &weight, &port, &target)) {
         if (w->len + 6 > w->limit)
             return undo();
         memcpy(w->buf + w->len, r.rdata.data(), 6);

@@ -25,9 +25,9 @@ enum {
     K4X_MDNS_CLASS_TOP = 0x8000,
 
     K4X_MDNS_LABEL_MAX = 63,
-    K4X_MDNS_NAME_MAX = 255,    // wire octets, the root label included
-    K4X_MDNS_PACKET_MAX = 9000, // largest packet read
-    K4X_MDNS_SEND_MAX = 1440,   // largest packet built
+    K4X_MDNS_NAME_MAX = 255,     // wire octets, the root label included
+    K4X_MDNS_PACKET_MAX = 9000,  // largest packet read
+    K4X_MDNS_SEND_MAX = 1440,    // largest packet built
 
     K4X_MDNS_FLAG_RESPONSE = 0x8000,
     K4X_MDNS_FLAG_AUTHORITATIVE = 0x0400,
@@ -92,8 +92,8 @@ bool k4xMdnsParse(const uint8_t* data, size_t size, k4xMdnsMessage* out);
 
 // Record data decoders over uncompressed rdata; false when malformed.
 bool k4xMdnsPtrTarget(const std::vector<uint8_t>& rdata, k4xMdnsName* target);
-bool k4xMdnsSrvData(const std::vector<uint8_t>& rdata, uint16_t* priority, uint16_t* weight,
-                    uint16_t* port, k4xMdnsName* target);
+bool k4xMdnsSrvData(const std::vector<uint8_t>& rdata, uint16_t* priority, uint16_t* weight, uint16_t* port,
+                    k4xMdnsName* target);
 std::vector<uint8_t> k4xMdnsPtrRdata(const k4xMdnsName& target);
 std::vector<uint8_t> k4xMdnsSrvRdata(uint16_t priority, uint16_t weight, uint16_t port,
                                      const k4xMdnsName& target);
@@ -117,8 +117,7 @@ struct k4xMdnsWriter {
 };
 
 void k4xMdnsWriterInit(k4xMdnsWriter* w, uint16_t id, uint16_t flags);
-bool k4xMdnsWriteQuestion(k4xMdnsWriter* w, const k4xMdnsName& name, uint16_t type,
-                          uint16_t klass);
+bool k4xMdnsWriteQuestion(k4xMdnsWriter* w, const k4xMdnsName& name, uint16_t type, uint16_t klass);
 bool k4xMdnsWriteRecord(k4xMdnsWriter* w, int section, const k4xMdnsRecord& r);
 // Writes the counts into the header; the message is buf[0, len).
 void k4xMdnsWriterFinish(k4xMdnsWriter* w);

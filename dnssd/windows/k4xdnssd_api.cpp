@@ -66,14 +66,10 @@ void sink(k4xMdnsEvent* e)
 DNSServiceErrorType fromCore(int rc)
 {
     switch (rc) {
-    case K4X_MDNS_OK:
-        return K4X_DNSSD_ERR_NONE;
-    case K4X_MDNS_BAD_PARAM:
-        return K4X_DNSSD_ERR_BAD_PARAM;
-    case K4X_MDNS_NO_ROOM:
-        return K4X_DNSSD_ERR_NO_MEMORY;
-    default:
-        return K4X_DNSSD_ERR_BAD_REFERENCE;
+    case K4X_MDNS_OK: return K4X_DNSSD_ERR_NONE;
+    case K4X_MDNS_BAD_PARAM: return K4X_DNSSD_ERR_BAD_PARAM;
+    case K4X_MDNS_NO_ROOM: return K4X_DNSSD_ERR_NO_MEMORY;
+    default: return K4X_DNSSD_ERR_BAD_REFERENCE;
     }
 }
 
@@ -87,8 +83,8 @@ bool openSignalSocket(k4xDnssdRef* ref)
     lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int len = sizeof ref->self;
     u_long on = 1;
-    if (bind(s, (const sockaddr*)&lo, sizeof lo) != 0 ||
-        getsockname(s, (sockaddr*)&ref->self, &len) != 0 || ioctlsocket(s, FIONBIO, &on) != 0) {
+    if (bind(s, (const sockaddr*)&lo, sizeof lo) != 0 || getsockname(s, (sockaddr*)&ref->self, &len) != 0 ||
+        ioctlsocket(s, FIONBIO, &on) != 0) {
         closesocket(s);
         return false;
     }
@@ -99,8 +95,7 @@ bool openSignalSocket(k4xDnssdRef* ref)
 // Starts an operation: the engine, the reference and its socket, then the
 // core call (lock held) that gives the operation id.
 template <typename StartOp>
-DNSServiceErrorType startRef(DNSServiceRef* out, int kind, void* reply, void* context,
-                             StartOp startOp)
+DNSServiceErrorType startRef(DNSServiceRef* out, int kind, void* reply, void* context, StartOp startOp)
 {
     if (!out || !reply)
         return K4X_DNSSD_ERR_BAD_PARAM;
@@ -146,25 +141,22 @@ void deliver(k4xDnssdRef* ref, const k4xMdnsEvent& e, DNSServiceFlags flags)
         flags |= K4X_DNSSD_FLAG_ADD;
     switch (ref->kind) {
     case REF_BROWSE:
-        ((DNSServiceBrowseReply)ref->reply)(ref, flags, 0, K4X_DNSSD_ERR_NONE, e.name.c_str(),
-                                            e.type.c_str(), e.domain.c_str(), ref->context);
+        ((DNSServiceBrowseReply)ref->reply)(ref, flags, 0, K4X_DNSSD_ERR_NONE, e.name.c_str(), e.type.c_str(),
+                                            e.domain.c_str(), ref->context);
         break;
     case REF_RESOLVE:
-        ((DNSServiceResolveReply)ref->reply)(ref, flags & ~K4X_DNSSD_FLAG_ADD, 0,
-                                             K4X_DNSSD_ERR_NONE, e.fullName.c_str(),
-                                             e.host.c_str(), htons(e.port),
-                                             (uint16_t)e.data.size(), e.data.data(),
-                                             ref->context);
+        ((DNSServiceResolveReply)ref->reply)(ref, flags & ~K4X_DNSSD_FLAG_ADD, 0, K4X_DNSSD_ERR_NONE,
+                                             e.fullName.c_str(), e.host.c_str(), htons(e.port),
+                                             (uint16_t)e.data.size(), e.data.data(), ref->context);
         break;
     case REF_REGISTER:
-        ((DNSServiceRegisterReply)ref->reply)(ref, flags, K4X_DNSSD_ERR_NONE, e.name.c_str(),
-                                              e.type.c_str(), e.domain.c_str(), ref->context);
+        ((DNSServiceRegisterReply)ref->reply)(ref, flags, K4X_DNSSD_ERR_NONE, e.name.c_str(), e.type.c_str(),
+                                              e.domain.c_str(), ref->context);
         break;
     case REF_QUERY:
-        ((DNSServiceQueryRecordReply)ref->reply)(ref, flags, 0, K4X_DNSSD_ERR_NONE,
-                                                 e.fullName.c_str(), e.rrtype, e.rrclass,
-                                                 (uint16_t)e.data.size(), e.data.data(), e.ttl,
-                                                 ref->context);
+        ((DNSServiceQueryRecordReply)ref->reply)(ref, flags, 0, K4X_DNSSD_ERR_NONE, e.fullName.c_str(),
+                                                 e.rrtype, e.rrclass, (uint16_t)e.data.size(), e.data.data(),
+                                                 e.ttl, ref->context);
         break;
     }
 }
@@ -236,9 +228,8 @@ k4xDnssdSocket K4X_DNSSD_API DNSServiceRefSockFD(DNSServiceRef ref)
     return s;
 }
 
-DNSServiceErrorType K4X_DNSSD_API DNSServiceBrowse(DNSServiceRef* ref, DNSServiceFlags,
-                                                   uint32_t, const char* type,
-                                                   const char* domain,
+DNSServiceErrorType K4X_DNSSD_API DNSServiceBrowse(DNSServiceRef* ref, DNSServiceFlags, uint32_t,
+                                                   const char* type, const char* domain,
                                                    DNSServiceBrowseReply reply, void* context)
 {
     return startRef(ref, REF_BROWSE, (void*)reply, context,
@@ -247,11 +238,9 @@ DNSServiceErrorType K4X_DNSSD_API DNSServiceBrowse(DNSServiceRef* ref, DNSServic
                     });
 }
 
-DNSServiceErrorType K4X_DNSSD_API DNSServiceResolve(DNSServiceRef* ref, DNSServiceFlags,
-                                                    uint32_t, const char* name,
-                                                    const char* type, const char* domain,
-                                                    DNSServiceResolveReply reply,
-                                                    void* context)
+DNSServiceErrorType K4X_DNSSD_API DNSServiceResolve(DNSServiceRef* ref, DNSServiceFlags, uint32_t,
+                                                    const char* name, const char* type, const char* domain,
+                                                    DNSServiceResolveReply reply, void* context)
 {
     return startRef(ref, REF_RESOLVE, (void*)reply, context,
                     [&](k4xMdnsCore* core, int64_t now, uint32_t* op) {
@@ -259,12 +248,10 @@ DNSServiceErrorType K4X_DNSSD_API DNSServiceResolve(DNSServiceRef* ref, DNSServi
                     });
 }
 
-DNSServiceErrorType K4X_DNSSD_API DNSServiceRegister(DNSServiceRef* ref, DNSServiceFlags,
-                                                     uint32_t, const char* name,
-                                                     const char* type, const char* domain,
-                                                     const char* host, uint16_t port,
-                                                     uint16_t txtLength, const void* txt,
-                                                     DNSServiceRegisterReply reply,
+DNSServiceErrorType K4X_DNSSD_API DNSServiceRegister(DNSServiceRef* ref, DNSServiceFlags, uint32_t,
+                                                     const char* name, const char* type, const char* domain,
+                                                     const char* host, uint16_t port, uint16_t txtLength,
+                                                     const void* txt, DNSServiceRegisterReply reply,
                                                      void* context)
 {
     if (host && *host)
@@ -289,25 +276,22 @@ DNSServiceErrorType K4X_DNSSD_API DNSServiceUpdateRecord(DNSServiceRef ref, DNSR
     k4xDnssdEngineLock();
     int rc = K4X_MDNS_NO_OP;
     if (live(ref) && ref->kind == REF_REGISTER)
-        rc = k4xMdnsCoreUpdateTxt(k4xDnssdEngineCore(), k4xDnssdEngineNow(), ref->op,
-                                  (const uint8_t*)data, dataLength, ttl);
+        rc = k4xMdnsCoreUpdateTxt(k4xDnssdEngineCore(), k4xDnssdEngineNow(), ref->op, (const uint8_t*)data,
+                                  dataLength, ttl);
     k4xDnssdEngineUnlock();
     if (rc == K4X_MDNS_OK)
         k4xDnssdEngineWake();
     return fromCore(rc);
 }
 
-DNSServiceErrorType K4X_DNSSD_API DNSServiceQueryRecord(DNSServiceRef* ref,
-                                                        DNSServiceFlags, uint32_t,
+DNSServiceErrorType K4X_DNSSD_API DNSServiceQueryRecord(DNSServiceRef* ref, DNSServiceFlags, uint32_t,
                                                         const char* fullName, uint16_t rrtype,
-                                                        uint16_t rrclass,
-                                                        DNSServiceQueryRecordReply reply,
+                                                        uint16_t rrclass, DNSServiceQueryRecordReply reply,
                                                         void* context)
 {
-    return startRef(ref, REF_QUERY, (void*)reply, context,
-                    [&](k4xMdnsCore* core, int64_t now, uint32_t* op) {
-                        return k4xMdnsCoreQuery(core, now, fullName, rrtype, rrclass, op);
-                    });
+    return startRef(ref, REF_QUERY, (void*)reply, context, [&](k4xMdnsCore* core, int64_t now, uint32_t* op) {
+        return k4xMdnsCoreQuery(core, now, fullName, rrtype, rrclass, op);
+    });
 }
 
 }  // extern "C"

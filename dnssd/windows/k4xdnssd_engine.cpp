@@ -69,8 +69,7 @@ std::vector<k4xMdnsInterface> scanInterfaces()
     for (int tries = 0; tries < 4 && rc == ERROR_BUFFER_OVERFLOW; ++tries) {
         buf.resize(size);
         rc = GetAdaptersAddresses(AF_INET,
-                                  GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
-                                      GAA_FLAG_SKIP_DNS_SERVER,
+                                  GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
                                   nullptr, (IP_ADAPTER_ADDRESSES*)buf.data(), &size);
     }
     if (rc != NO_ERROR)
@@ -139,8 +138,8 @@ void sendOn(const k4xMdnsInterface& i, const std::vector<uint8_t>& bytes)
     to.sin_family = AF_INET;
     to.sin_port = htons(5353);
     to.sin_addr.s_addr = htonl(0xE00000FBu);
-    if (sendto(g_engine.sock, (const char*)bytes.data(), (int)bytes.size(), 0,
-               (const sockaddr*)&to, sizeof to) < 0)
+    if (sendto(g_engine.sock, (const char*)bytes.data(), (int)bytes.size(), 0, (const sockaddr*)&to,
+               sizeof to) < 0)
         logLine("send failed", WSAGetLastError());
 }
 
@@ -289,8 +288,8 @@ bool start(k4xDnssdEventSink sink)
         WSACleanup();
         return false;
     }
-    g_engine.core = k4xMdnsCoreCreate(host, (uint32_t)GetTickCount() ^
-                                                (uint32_t)GetCurrentProcessId() * 2654435761u);
+    g_engine.core =
+        k4xMdnsCoreCreate(host, (uint32_t)GetTickCount() ^ (uint32_t)GetCurrentProcessId() * 2654435761u);
     g_engine.sink = sink;
     g_engine.stop = false;
     g_engine.ifaces.clear();
@@ -368,6 +367,5 @@ void k4xDnssdEngineWake()
 {
     char b = 1;
     if (g_engine.wake != INVALID_SOCKET)
-        sendto(g_engine.wake, &b, 1, 0, (const sockaddr*)&g_engine.wakeAddr,
-               sizeof g_engine.wakeAddr);
+        sendto(g_engine.wake, &b, 1, 0, (const sockaddr*)&g_engine.wakeAddr, sizeof g_engine.wakeAddr);
 }

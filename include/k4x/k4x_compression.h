@@ -6,18 +6,18 @@
 #define K4X_COMPRESSION_H
 
 #include "k4x_types.h"
-#include "k4x_errors.h"  /* K4X_COMPRESSION_ERR_* */
+#include "k4x_errors.h" /* K4X_COMPRESSION_ERR_* */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 typedef s32 k4xCompressionAlg;
-#define K4X_COMPRESSION_ALG_AUTO 0  /* detected from the data */
-#define K4X_COMPRESSION_ALG_NONE 1  /* stored data, copied through */
+#define K4X_COMPRESSION_ALG_AUTO 0 /* detected from the data */
+#define K4X_COMPRESSION_ALG_NONE 1 /* stored data, copied through */
 #define K4X_COMPRESSION_ALG_ZLIB 2
 #define K4X_COMPRESSION_ALG_GZIP 3
-#define K4X_COMPRESSION_ALG_LZMA 4  /* 13-byte header, then raw LZMA data */
+#define K4X_COMPRESSION_ALG_LZMA 4 /* 13-byte header, then raw LZMA data */
 
 /* Up to four streams may be open at a time. */
 #define K4X_COMPRESSION_MAX_STREAMS 4
@@ -25,7 +25,7 @@ typedef s32 k4xCompressionAlg;
 /* What a read callback is asked for: it fills up to size bytes of buffer. */
 typedef struct k4xCompressionReadInfo {
     void* buffer;
-    s32   size;
+    s32 size;
 } k4xCompressionReadInfo;
 
 /* Returns the number of bytes delivered; fewer than asked (a negative count
@@ -36,8 +36,7 @@ typedef struct k4xDecompressionStruct* k4xDecompressionHandle;
 
 /* Opens a stream (NULL on failure). alg AUTO takes what the data is; any
    other alg must match what the data is detected as. */
-k4xDecompressionHandle k4xCompressionDecompInit(k4xCompressionAlg alg,
-                                                k4xCompressionReadCallback callback,
+k4xDecompressionHandle k4xCompressionDecompInit(k4xCompressionAlg alg, k4xCompressionReadCallback callback,
                                                 void* userData);
 /* *lenOut is the room in bufferOut on entry and the bytes produced on
    return: fewer than the room only at the end of the data. 0 ok, 1 error

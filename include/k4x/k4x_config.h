@@ -4,7 +4,7 @@
 #define K4X_CONFIG_H
 
 #include "k4x_types.h"
-#include "k4x_errors.h"   /* K4X_CONFIG_ERR_* */
+#include "k4x_errors.h" /* K4X_CONFIG_ERR_* */
 
 #ifdef __cplusplus
 extern "C" {

@@ -5,7 +5,7 @@
 #define K4X_CRYPTO_H
 
 #include "k4x_types.h"
-#include "k4x_errors.h"  /* K4X_CRYPTO_ERR_* */
+#include "k4x_errors.h" /* K4X_CRYPTO_ERR_* */
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,7 +23,7 @@ s32 k4xCryptoRand(void);
 /* The digest of len bytes of data (NULL data: the empty input). */
 k4xResult k4xCryptoSha1(const void* data, s32 len, u8 digest[20]);
 /* A fresh context, or NULL when all four are in use. */
-k4xSHA1*  k4xCryptoSha1Init(void);
+k4xSHA1* k4xCryptoSha1Init(void);
 /* Adds len bytes; NULL data or len 0 adds nothing. */
 k4xResult k4xCryptoSha1Update(k4xSHA1* handle, const void* data, s32 len);
 /* Writes the digest (unless digest is NULL) and frees the handle. */
@@ -34,8 +34,7 @@ k4xResult k4xCryptoSha1Final(k4xSHA1* handle, u8 digest[20]);
    without the DigestInfo prefix; 1 otherwise. Every byte string is a
    big-endian unsigned number. A mismatch records no error. */
 k4xResult k4xCryptoVerifyRsa(const u8* signature, s32 signatureLen, const u8* hash, s32 hashLen,
-                             const u8* modulus, s32 modulusLen, const u8* exponent,
-                             s32 exponentLen);
+                             const u8* modulus, s32 modulusLen, const u8* exponent, s32 exponentLen);
 
 #ifdef __cplusplus
 }

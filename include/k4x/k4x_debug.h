@@ -14,17 +14,17 @@ extern "C" {
 #endif
 
 /* Properties of k4xDebugGetInt / k4xDebugSetInt. */
-#define K4X_DEBUG_TRACING        0 /* trace lines reach the file and screen */
-#define K4X_DEBUG_TRACE_TO_FILE  1
-#define K4X_DEBUG_ASSERTIONS     2
-#define K4X_DEBUG_AVAILABLE      3 /* always 1, read only */
-#define K4X_DEBUG_FONT_SCALE     4 /* 1..40 */
-#define K4X_DEBUG_CHAR_WIDTH     5 /* 6 x scale, read only */
-#define K4X_DEBUG_CHAR_HEIGHT    6 /* 9 x scale, read only */
+#define K4X_DEBUG_TRACING       0 /* trace lines reach the file and screen */
+#define K4X_DEBUG_TRACE_TO_FILE 1
+#define K4X_DEBUG_ASSERTIONS    2
+#define K4X_DEBUG_AVAILABLE     3 /* always 1, read only */
+#define K4X_DEBUG_FONT_SCALE    4 /* 1..40 */
+#define K4X_DEBUG_CHAR_WIDTH    5 /* 6 x scale, read only */
+#define K4X_DEBUG_CHAR_HEIGHT   6 /* 9 x scale, read only */
 
 /* Notifications of k4xDebugRegister. */
-#define K4X_DEBUG_NOTIFY_ASSERT  0
-#define K4X_DEBUG_NOTIFY_ERROR   1
+#define K4X_DEBUG_NOTIFY_ASSERT 0
+#define K4X_DEBUG_NOTIFY_ERROR  1
 
 /* A DEBUG callback receives the box's text (const char*, zero-terminated)
    as its system data. An error callback answering 0 takes the error; an
@@ -32,8 +32,8 @@ extern "C" {
    continue, 1 stop, 2 ignore the site). */
 
 /* Box types: which buttons the dialog offers. */
-#define K4X_DEBUG_BOX_CONTINUE        0
-#define K4X_DEBUG_BOX_BREAK_CONTINUE  1
+#define K4X_DEBUG_BOX_CONTINUE              0
+#define K4X_DEBUG_BOX_BREAK_CONTINUE        1
 #define K4X_DEBUG_BOX_BREAK_CONTINUE_IGNORE 2
 
 /* func is called as s32 func(const char* text, void* userData). */

@@ -5,207 +5,195 @@
 
 #include "k4x_types.h"
 
-/* Error codes each device names (codes 0-12 are the shared K4X_ERR_*
-   numbers; 1000 and above are the device's own). */
+/* The codes each device names, device by device: K4X_ERROR_CODE(WORD, NAME,
+   value) for K4X_<WORD>_ERR_<NAME>. Codes 0-12 are the shared K4X_ERR_*
+   numbers; 1000 and above are the device's own. This one list gives the
+   constants below and the runtime's names of the codes, so the two cannot
+   drift apart: a new code is one more line here. */
+/* clang-format off */
+#define K4X_ERROR_CODES(K4X_ERROR_CODE) \
+    K4X_ERROR_CODE(DEVICE,        NONE,             0) \
+    K4X_ERROR_CODE(DEVICE,        PARAM,            1) \
+    K4X_ERROR_CODE(DEVICE,        TOO_MANY,         2) \
+    K4X_ERROR_CODE(DEVICE,        ALREADY_REG,      3) \
+    K4X_ERROR_CODE(DEVICE,        NOT_FOUND,        4) \
+    K4X_ERROR_CODE(DEVICE,        UNAVAIL,          5) \
+    K4X_ERROR_CODE(DEVICE,        DEVICE,           6) \
+    K4X_ERROR_CODE(DEVICE,        UNSUPPORTED,      7) \
+    K4X_ERROR_CODE(DEVICE,        MEM,              8) \
+    K4X_ERROR_CODE(DEVICE,        GENERIC,          9) \
+    K4X_ERROR_CODE(DEVICE,        INVALID_DRIVE,   10) \
+    K4X_ERROR_CODE(DEVICE,        INVALID_PATH,    11) \
+    K4X_ERROR_CODE(FILE,          NONE,             0) \
+    K4X_ERROR_CODE(FILE,          PARAM,            1) \
+    K4X_ERROR_CODE(FILE,          TOO_MANY,         2) \
+    K4X_ERROR_CODE(FILE,          ALREADY_REG,      3) \
+    K4X_ERROR_CODE(FILE,          NOT_FOUND,        4) \
+    K4X_ERROR_CODE(FILE,          UNAVAIL,          5) \
+    K4X_ERROR_CODE(FILE,          DEVICE,           6) \
+    K4X_ERROR_CODE(FILE,          UNSUPPORTED,      7) \
+    K4X_ERROR_CODE(FILE,          MEM,              8) \
+    K4X_ERROR_CODE(FILE,          GENERIC,          9) \
+    K4X_ERROR_CODE(FILE,          INVALID_DRIVE,   10) \
+    K4X_ERROR_CODE(FILE,          INVALID_PATH,    11) \
+    K4X_ERROR_CODE(FILE,          DATA,            12) \
+    K4X_ERROR_CODE(FILE,          INVALID_MODE,  1000) \
+    K4X_ERROR_CODE(FILE,          EXISTS,        1001) \
+    K4X_ERROR_CODE(FILE,          NOT_EMPTY,     1002) \
+    K4X_ERROR_CODE(FILE,          ACCESS,        1003) \
+    K4X_ERROR_CODE(FILE,          NO_MORE,       1004) \
+    K4X_ERROR_CODE(FILE,          EOF,           1005) \
+    K4X_ERROR_CODE(SURFACE,       NONE,             0) \
+    K4X_ERROR_CODE(SURFACE,       PARAM,            1) \
+    K4X_ERROR_CODE(SURFACE,       TOO_MANY,         2) \
+    K4X_ERROR_CODE(SURFACE,       ALREADY_REG,      3) \
+    K4X_ERROR_CODE(SURFACE,       NOT_FOUND,        4) \
+    K4X_ERROR_CODE(SURFACE,       DEVICE,           6) \
+    K4X_ERROR_CODE(SURFACE,       MEM,              8) \
+    K4X_ERROR_CODE(AUDIO,         NONE,             0) \
+    K4X_ERROR_CODE(AUDIO,         PARAM,            1) \
+    K4X_ERROR_CODE(AUDIO,         TOO_MANY,         2) \
+    K4X_ERROR_CODE(AUDIO,         ALREADY_REG,      3) \
+    K4X_ERROR_CODE(AUDIO,         NOT_FOUND,        4) \
+    K4X_ERROR_CODE(AUDIO,         UNAVAIL,          5) \
+    K4X_ERROR_CODE(AUDIO,         DEVICE,           6) \
+    K4X_ERROR_CODE(AUDIO,         UNSUPPORTED,      7) \
+    K4X_ERROR_CODE(AUDIO,         MEM,              8) \
+    K4X_ERROR_CODE(AUDIO,         INVALID_DRIVE,   10) \
+    K4X_ERROR_CODE(AUDIO,         INVALID_PATH,    11) \
+    K4X_ERROR_CODE(AUDIO,         FILEFORMAT,    1000) \
+    K4X_ERROR_CODE(AUDIO,         WRONG_STATE,   1001) \
+    K4X_ERROR_CODE(CAMERA,        NONE,             0) \
+    K4X_ERROR_CODE(CAMERA,        PARAM,            1) \
+    K4X_ERROR_CODE(CAMERA,        TOO_MANY,         2) \
+    K4X_ERROR_CODE(CAMERA,        NOT_FOUND,        3) \
+    K4X_ERROR_CODE(CAMERA,        ALREADY_REG,      4) \
+    K4X_ERROR_CODE(CAMERA,        UNAVAIL,          5) \
+    K4X_ERROR_CODE(CAMERA,        DEVICE,           6) \
+    K4X_ERROR_CODE(CAMERA,        NO_MEMORY,        7) \
+    K4X_ERROR_CODE(CAMERA,        BUSY,             8) \
+    K4X_ERROR_CODE(POINTER,       NONE,             0) \
+    K4X_ERROR_CODE(POINTER,       PARAM,            1) \
+    K4X_ERROR_CODE(POINTER,       TOO_MANY,         2) \
+    K4X_ERROR_CODE(POINTER,       ALREADY_REG,      3) \
+    K4X_ERROR_CODE(POINTER,       NOT_FOUND,        4) \
+    K4X_ERROR_CODE(POINTER,       UNAVAIL,          5) \
+    K4X_ERROR_CODE(DEBUG,         NONE,             0) \
+    K4X_ERROR_CODE(DEBUG,         PARAM,            1) \
+    K4X_ERROR_CODE(DEBUG,         TOO_MANY,         2) \
+    K4X_ERROR_CODE(DEBUG,         ALREADY_REG,      3) \
+    K4X_ERROR_CODE(DEBUG,         NOT_FOUND,        4) \
+    K4X_ERROR_CODE(VIDEO,         NONE,             0) \
+    K4X_ERROR_CODE(VIDEO,         PARAM,            1) \
+    K4X_ERROR_CODE(VIDEO,         TOO_MANY,         2) \
+    K4X_ERROR_CODE(VIDEO,         ALREADY_REG,      3) \
+    K4X_ERROR_CODE(VIDEO,         NOT_FOUND,        4) \
+    K4X_ERROR_CODE(VIDEO,         UNAVAIL,          5) \
+    K4X_ERROR_CODE(VIDEO,         DEVICE,           6) \
+    K4X_ERROR_CODE(VIDEO,         UNSUPPORTED,      7) \
+    K4X_ERROR_CODE(VIDEO,         MEM,              8) \
+    K4X_ERROR_CODE(VIDEO,         INVALID_DRIVE,   10) \
+    K4X_ERROR_CODE(VIDEO,         INVALID_PATH,    11) \
+    K4X_ERROR_CODE(VIDEO,         FILEFORMAT,    1000) \
+    K4X_ERROR_CODE(VIDEO,         WRONG_STATE,   1001) \
+    K4X_ERROR_CODE(MEMORY,        NONE,             0) \
+    K4X_ERROR_CODE(MEMORY,        PARAM,            1) \
+    K4X_ERROR_CODE(MEMORY,        UNAVAIL,          5) \
+    K4X_ERROR_CODE(MEMORY,        INVALID_PTR,   1000) \
+    K4X_ERROR_CODE(MEMORY,        NO_MEM,        1001) \
+    K4X_ERROR_CODE(MEMORY,        INVALID_STATE, 1002) \
+    K4X_ERROR_CODE(SOUND,         NONE,             0) \
+    K4X_ERROR_CODE(SOUND,         PARAM,            1) \
+    K4X_ERROR_CODE(SOUND,         TOO_MANY,         2) \
+    K4X_ERROR_CODE(SOUND,         ALREADY_REG,      3) \
+    K4X_ERROR_CODE(SOUND,         NOT_FOUND,        4) \
+    K4X_ERROR_CODE(SOUND,         UNAVAIL,          5) \
+    K4X_ERROR_CODE(SOCKET,        NONE,             0) \
+    K4X_ERROR_CODE(SOCKET,        PARAM,            1) \
+    K4X_ERROR_CODE(SOCKET,        TOO_MANY,         2) \
+    K4X_ERROR_CODE(SOCKET,        ALREADY_REG,      3) \
+    K4X_ERROR_CODE(SOCKET,        NOT_FOUND,        4) \
+    K4X_ERROR_CODE(SOCKET,        UNAVAIL,          5) \
+    K4X_ERROR_CODE(SOCKET,        UNSUPPORTED,      7) \
+    K4X_ERROR_CODE(SOCKET,        GENERIC,          9) \
+    K4X_ERROR_CODE(SOCKET,        WOULDBLOCK,    1000) \
+    K4X_ERROR_CODE(SOCKET,        INPROGRESS,    1001) \
+    K4X_ERROR_CODE(SOCKET,        ALREADY,       1002) \
+    K4X_ERROR_CODE(SOCKET,        NOTSOCK,       1003) \
+    K4X_ERROR_CODE(SOCKET,        MSGSIZE,       1004) \
+    K4X_ERROR_CODE(SOCKET,        ADDRINUSE,     1005) \
+    K4X_ERROR_CODE(SOCKET,        NETDOWN,       1006) \
+    K4X_ERROR_CODE(SOCKET,        CONNRESET,     1007) \
+    K4X_ERROR_CODE(SOCKET,        ISCONN,        1008) \
+    K4X_ERROR_CODE(SOCKET,        NOTCONN,       1009) \
+    K4X_ERROR_CODE(SOCKET,        SHUTDOWN,      1010) \
+    K4X_ERROR_CODE(SOCKET,        TIMEDOUT,      1011) \
+    K4X_ERROR_CODE(SOCKET,        CONNREFUSED,   1012) \
+    K4X_ERROR_CODE(SOCKET,        UNKNOWN_HOST,  1013) \
+    K4X_ERROR_CODE(KEYBOARD,      NONE,             0) \
+    K4X_ERROR_CODE(KEYBOARD,      PARAM,            1) \
+    K4X_ERROR_CODE(KEYBOARD,      TOO_MANY,         2) \
+    K4X_ERROR_CODE(KEYBOARD,      ALREADY_REG,      3) \
+    K4X_ERROR_CODE(KEYBOARD,      NOT_FOUND,        4) \
+    K4X_ERROR_CODE(KEYBOARD,      UNAVAIL,          5) \
+    K4X_ERROR_CODE(KEYBOARD,      DEVICE,           6) \
+    K4X_ERROR_CODE(TIMER,         NONE,             0) \
+    K4X_ERROR_CODE(TIMER,         PARAM,            1) \
+    K4X_ERROR_CODE(TIMER,         TOO_MANY,         2) \
+    K4X_ERROR_CODE(TIMER,         ALREADY_REG,      3) \
+    K4X_ERROR_CODE(TIMER,         NOT_FOUND,        4) \
+    K4X_ERROR_CODE(TIMER,         UNAVAIL,          5) \
+    K4X_ERROR_CODE(SECURESTORAGE, NONE,             0) \
+    K4X_ERROR_CODE(SECURESTORAGE, PARAM,            1) \
+    K4X_ERROR_CODE(SECURESTORAGE, NOT_FOUND,        4) \
+    K4X_ERROR_CODE(SECURESTORAGE, DEVICE,           6) \
+    K4X_ERROR_CODE(SECURESTORAGE, INSUFF,        1000) \
+    K4X_ERROR_CODE(SECURESTORAGE, CORRUPT,       1001) \
+    K4X_ERROR_CODE(VIBRA,         NONE,             0) \
+    K4X_ERROR_CODE(VIBRA,         PARAM,            1) \
+    K4X_ERROR_CODE(VIBRA,         UNAVAIL,          5) \
+    K4X_ERROR_CODE(VIBRA,         DEVICE,           6) \
+    K4X_ERROR_CODE(VIBRA,         DISABLED,      1000) \
+    K4X_ERROR_CODE(CONFIG,        NONE,             0) \
+    K4X_ERROR_CODE(CONFIG,        PARAM,            1) \
+    K4X_ERROR_CODE(CONFIG,        NOT_FOUND,        4) \
+    K4X_ERROR_CODE(CONFIG,        PARSE,            6) \
+    K4X_ERROR_CODE(GL,            NONE,             0) \
+    K4X_ERROR_CODE(GL,            PARAM,            1) \
+    K4X_ERROR_CODE(GL,            UNAVAIL,          5) \
+    K4X_ERROR_CODE(COMPRESSION,   NONE,             0) \
+    K4X_ERROR_CODE(COMPRESSION,   PARAM,            1) \
+    K4X_ERROR_CODE(COMPRESSION,   TOO_MANY,         2) \
+    K4X_ERROR_CODE(COMPRESSION,   DEVICE,           6) \
+    K4X_ERROR_CODE(COMPRESSION,   MEM,              8) \
+    K4X_ERROR_CODE(COMPRESSION,   BAD_DATA,      1000) \
+    K4X_ERROR_CODE(COMPRESSION,   INSUFF,        1002) \
+    K4X_ERROR_CODE(CRYPTO,        NONE,             0) \
+    K4X_ERROR_CODE(CRYPTO,        PARAM,            1) \
+    K4X_ERROR_CODE(CRYPTO,        TOO_MANY,         2) \
+    K4X_ERROR_CODE(CRYPTO,        DEVICE,           6) \
+    K4X_ERROR_CODE(CRYPTO,        INVALID_SIG,   1000) \
+    K4X_ERROR_CODE(CRYPTO,        SIG_CHECK,     1001) \
+    K4X_ERROR_CODE(EXEC,          NONE,             0) \
+    K4X_ERROR_CODE(EXEC,          PARAM,            1) \
+    K4X_ERROR_CODE(EXEC,          TOO_MANY,         2) \
+    K4X_ERROR_CODE(EXEC,          NOT_FOUND,        4) \
+    K4X_ERROR_CODE(EXEC,          MEM,              8) \
+    K4X_ERROR_CODE(EXEC,          INVALID_DRIVE,   10) \
+    K4X_ERROR_CODE(EXEC,          INVALID_PATH,    11) \
+    K4X_ERROR_CODE(EXEC,          LOAD,          1000) \
+    K4X_ERROR_CODE(EXEC,          EXEC_FAILED,   1001) \
+    K4X_ERROR_CODE(EXT,           NONE,             0) \
+    K4X_ERROR_CODE(EXT,           PARAM,            1) \
+    K4X_ERROR_CODE(EXT,           NOT_FOUND,        4) \
+    K4X_ERROR_CODE(ACCELEROMETER, NONE,             0) \
+    K4X_ERROR_CODE(ACCELEROMETER, PARAM,            1) \
+    K4X_ERROR_CODE(ACCELEROMETER, UNAVAIL,          5)
+/* clang-format on */
 
-#define K4X_DEVICE_ERR_NONE 0
-#define K4X_DEVICE_ERR_PARAM 1
-#define K4X_DEVICE_ERR_TOO_MANY 2
-#define K4X_DEVICE_ERR_ALREADY_REG 3
-#define K4X_DEVICE_ERR_NOT_FOUND 4
-#define K4X_DEVICE_ERR_UNAVAIL 5
-#define K4X_DEVICE_ERR_DEVICE 6
-#define K4X_DEVICE_ERR_UNSUPPORTED 7
-#define K4X_DEVICE_ERR_MEM 8
-#define K4X_DEVICE_ERR_GENERIC 9
-#define K4X_DEVICE_ERR_INVALID_DRIVE 10
-#define K4X_DEVICE_ERR_INVALID_PATH 11
-
-#define K4X_FILE_ERR_NONE 0
-#define K4X_FILE_ERR_PARAM 1
-#define K4X_FILE_ERR_TOO_MANY 2
-#define K4X_FILE_ERR_ALREADY_REG 3
-#define K4X_FILE_ERR_NOT_FOUND 4
-#define K4X_FILE_ERR_UNAVAIL 5
-#define K4X_FILE_ERR_DEVICE 6
-#define K4X_FILE_ERR_UNSUPPORTED 7
-#define K4X_FILE_ERR_MEM 8
-#define K4X_FILE_ERR_GENERIC 9
-#define K4X_FILE_ERR_INVALID_DRIVE 10
-#define K4X_FILE_ERR_INVALID_PATH 11
-#define K4X_FILE_ERR_DATA 12
-#define K4X_FILE_ERR_INVALID_MODE 1000
-#define K4X_FILE_ERR_EXISTS 1001
-#define K4X_FILE_ERR_NOT_EMPTY 1002
-#define K4X_FILE_ERR_ACCESS 1003
-#define K4X_FILE_ERR_NO_MORE 1004
-#define K4X_FILE_ERR_EOF 1005
-
-#define K4X_SURFACE_ERR_NONE 0
-#define K4X_SURFACE_ERR_PARAM 1
-#define K4X_SURFACE_ERR_TOO_MANY 2
-#define K4X_SURFACE_ERR_ALREADY_REG 3
-#define K4X_SURFACE_ERR_NOT_FOUND 4
-#define K4X_SURFACE_ERR_DEVICE 6
-#define K4X_SURFACE_ERR_MEM 8
-
-#define K4X_AUDIO_ERR_NONE 0
-#define K4X_AUDIO_ERR_PARAM 1
-#define K4X_AUDIO_ERR_TOO_MANY 2
-#define K4X_AUDIO_ERR_ALREADY_REG 3
-#define K4X_AUDIO_ERR_NOT_FOUND 4
-#define K4X_AUDIO_ERR_UNAVAIL 5
-#define K4X_AUDIO_ERR_DEVICE 6
-#define K4X_AUDIO_ERR_UNSUPPORTED 7
-#define K4X_AUDIO_ERR_MEM 8
-#define K4X_AUDIO_ERR_INVALID_DRIVE 10
-#define K4X_AUDIO_ERR_INVALID_PATH 11
-#define K4X_AUDIO_ERR_FILEFORMAT 1000
-#define K4X_AUDIO_ERR_WRONG_STATE 1001
-
-#define K4X_CAMERA_ERR_NONE 0
-#define K4X_CAMERA_ERR_PARAM 1
-#define K4X_CAMERA_ERR_TOO_MANY 2
-#define K4X_CAMERA_ERR_NOT_FOUND 3
-#define K4X_CAMERA_ERR_ALREADY_REG 4
-#define K4X_CAMERA_ERR_UNAVAIL 5
-#define K4X_CAMERA_ERR_DEVICE 6
-#define K4X_CAMERA_ERR_NO_MEMORY 7
-#define K4X_CAMERA_ERR_BUSY 8
-
-#define K4X_POINTER_ERR_NONE 0
-#define K4X_POINTER_ERR_PARAM 1
-#define K4X_POINTER_ERR_TOO_MANY 2
-#define K4X_POINTER_ERR_ALREADY_REG 3
-#define K4X_POINTER_ERR_NOT_FOUND 4
-#define K4X_POINTER_ERR_UNAVAIL 5
-
-#define K4X_DEBUG_ERR_NONE 0
-#define K4X_DEBUG_ERR_PARAM 1
-#define K4X_DEBUG_ERR_TOO_MANY 2
-#define K4X_DEBUG_ERR_ALREADY_REG 3
-#define K4X_DEBUG_ERR_NOT_FOUND 4
-
-#define K4X_VIDEO_ERR_NONE 0
-#define K4X_VIDEO_ERR_PARAM 1
-#define K4X_VIDEO_ERR_TOO_MANY 2
-#define K4X_VIDEO_ERR_ALREADY_REG 3
-#define K4X_VIDEO_ERR_NOT_FOUND 4
-#define K4X_VIDEO_ERR_UNAVAIL 5
-#define K4X_VIDEO_ERR_DEVICE 6
-#define K4X_VIDEO_ERR_UNSUPPORTED 7
-#define K4X_VIDEO_ERR_MEM 8
-#define K4X_VIDEO_ERR_INVALID_DRIVE 10
-#define K4X_VIDEO_ERR_INVALID_PATH 11
-#define K4X_VIDEO_ERR_FILEFORMAT 1000
-#define K4X_VIDEO_ERR_WRONG_STATE 1001
-
-#define K4X_MEMORY_ERR_NONE 0
-#define K4X_MEMORY_ERR_PARAM 1
-#define K4X_MEMORY_ERR_UNAVAIL 5
-#define K4X_MEMORY_ERR_INVALID_PTR 1000
-#define K4X_MEMORY_ERR_NO_MEM 1001
-#define K4X_MEMORY_ERR_INVALID_STATE 1002
-
-#define K4X_SOUND_ERR_NONE 0
-#define K4X_SOUND_ERR_PARAM 1
-#define K4X_SOUND_ERR_TOO_MANY 2
-#define K4X_SOUND_ERR_ALREADY_REG 3
-#define K4X_SOUND_ERR_NOT_FOUND 4
-#define K4X_SOUND_ERR_UNAVAIL 5
-
-#define K4X_SOCKET_ERR_NONE 0
-#define K4X_SOCKET_ERR_PARAM 1
-#define K4X_SOCKET_ERR_TOO_MANY 2
-#define K4X_SOCKET_ERR_ALREADY_REG 3
-#define K4X_SOCKET_ERR_NOT_FOUND 4
-#define K4X_SOCKET_ERR_UNAVAIL 5
-#define K4X_SOCKET_ERR_UNSUPPORTED 7
-#define K4X_SOCKET_ERR_GENERIC 9
-#define K4X_SOCKET_ERR_WOULDBLOCK 1000
-#define K4X_SOCKET_ERR_INPROGRESS 1001
-#define K4X_SOCKET_ERR_ALREADY 1002
-#define K4X_SOCKET_ERR_NOTSOCK 1003
-#define K4X_SOCKET_ERR_MSGSIZE 1004
-#define K4X_SOCKET_ERR_ADDRINUSE 1005
-#define K4X_SOCKET_ERR_NETDOWN 1006
-#define K4X_SOCKET_ERR_CONNRESET 1007
-#define K4X_SOCKET_ERR_ISCONN 1008
-#define K4X_SOCKET_ERR_NOTCONN 1009
-#define K4X_SOCKET_ERR_SHUTDOWN 1010
-#define K4X_SOCKET_ERR_TIMEDOUT 1011
-#define K4X_SOCKET_ERR_CONNREFUSED 1012
-#define K4X_SOCKET_ERR_UNKNOWN_HOST 1013
-
-#define K4X_KEYBOARD_ERR_NONE 0
-#define K4X_KEYBOARD_ERR_PARAM 1
-#define K4X_KEYBOARD_ERR_TOO_MANY 2
-#define K4X_KEYBOARD_ERR_ALREADY_REG 3
-#define K4X_KEYBOARD_ERR_NOT_FOUND 4
-#define K4X_KEYBOARD_ERR_UNAVAIL 5
-#define K4X_KEYBOARD_ERR_DEVICE 6
-
-#define K4X_TIMER_ERR_NONE 0
-#define K4X_TIMER_ERR_PARAM 1
-#define K4X_TIMER_ERR_TOO_MANY 2
-#define K4X_TIMER_ERR_ALREADY_REG 3
-#define K4X_TIMER_ERR_NOT_FOUND 4
-#define K4X_TIMER_ERR_UNAVAIL 5
-
-#define K4X_SECURESTORAGE_ERR_NONE 0
-#define K4X_SECURESTORAGE_ERR_PARAM 1
-#define K4X_SECURESTORAGE_ERR_NOT_FOUND 4
-#define K4X_SECURESTORAGE_ERR_DEVICE 6
-#define K4X_SECURESTORAGE_ERR_INSUFF 1000
-#define K4X_SECURESTORAGE_ERR_CORRUPT 1001
-
-#define K4X_VIBRA_ERR_NONE 0
-#define K4X_VIBRA_ERR_PARAM 1
-#define K4X_VIBRA_ERR_UNAVAIL 5
-#define K4X_VIBRA_ERR_DEVICE 6
-#define K4X_VIBRA_ERR_DISABLED 1000
-
-#define K4X_CONFIG_ERR_NONE 0
-#define K4X_CONFIG_ERR_PARAM 1
-#define K4X_CONFIG_ERR_NOT_FOUND 4
-#define K4X_CONFIG_ERR_PARSE 6
-
-#define K4X_GL_ERR_NONE 0
-#define K4X_GL_ERR_PARAM 1
-#define K4X_GL_ERR_UNAVAIL 5
-
-#define K4X_COMPRESSION_ERR_NONE 0
-#define K4X_COMPRESSION_ERR_PARAM 1
-#define K4X_COMPRESSION_ERR_TOO_MANY 2
-#define K4X_COMPRESSION_ERR_DEVICE 6
-#define K4X_COMPRESSION_ERR_MEM 8
-#define K4X_COMPRESSION_ERR_BAD_DATA 1000
-#define K4X_COMPRESSION_ERR_INSUFF 1002
-
-#define K4X_CRYPTO_ERR_NONE 0
-#define K4X_CRYPTO_ERR_PARAM 1
-#define K4X_CRYPTO_ERR_TOO_MANY 2
-#define K4X_CRYPTO_ERR_DEVICE 6
-#define K4X_CRYPTO_ERR_INVALID_SIG 1000
-#define K4X_CRYPTO_ERR_SIG_CHECK 1001
-
-#define K4X_EXEC_ERR_NONE 0
-#define K4X_EXEC_ERR_PARAM 1
-#define K4X_EXEC_ERR_TOO_MANY 2
-#define K4X_EXEC_ERR_NOT_FOUND 4
-#define K4X_EXEC_ERR_MEM 8
-#define K4X_EXEC_ERR_INVALID_DRIVE 10
-#define K4X_EXEC_ERR_INVALID_PATH 11
-#define K4X_EXEC_ERR_LOAD 1000
-#define K4X_EXEC_ERR_EXEC_FAILED 1001
-
-#define K4X_EXT_ERR_NONE 0
-#define K4X_EXT_ERR_PARAM 1
-#define K4X_EXT_ERR_NOT_FOUND 4
-
-#define K4X_ACCELEROMETER_ERR_NONE 0
-#define K4X_ACCELEROMETER_ERR_PARAM 1
-#define K4X_ACCELEROMETER_ERR_UNAVAIL 5
+#define K4X_ERROR_CODE_CONSTANT(word, name, value) K4X_##word##_ERR_##name = value,
+enum { K4X_ERROR_CODES(K4X_ERROR_CODE_CONSTANT) };
+#undef K4X_ERROR_CODE_CONSTANT
 
 #ifdef __cplusplus
 extern "C" {

@@ -26,6 +26,7 @@
 #ifndef K4X_GL_FUNCTIONS_H
 #define K4X_GL_FUNCTIONS_H
 
+/* clang-format off */
 #define K4X_GL_FUNCTION_COUNT 259
 
 #define K4X_GL_FUNCTIONS(K4X_GL_FN) \
@@ -293,5 +294,7 @@
     K4X_GL_SLOT_ONLY_FN(glCurrentPaletteMatrixOES, 1, void, (GLuint matrixpaletteindex), (matrixpaletteindex)) \
     K4X_GL_SLOT_ONLY_FN(glMatrixIndexPointerOES, 4, void, (GLint size, GLenum type, GLsizei stride, const GLvoid* pointer), (size, type, stride, pointer)) \
     K4X_GL_SLOT_ONLY_FN(glWeightPointerOES, 4, void, (GLint size, GLenum type, GLsizei stride, const GLvoid* pointer), (size, type, stride, pointer))
+
+/* clang-format on */
 
 #endif

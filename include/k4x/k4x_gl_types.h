@@ -11,38 +11,38 @@ extern "C" {
 #endif
 
 /* OpenGL ES types. */
-typedef unsigned int   GLenum;
-typedef unsigned char  GLboolean;
-typedef unsigned int   GLbitfield;
-typedef void           GLvoid;
-typedef signed char    GLbyte;
-typedef short          GLshort;
-typedef int            GLint;
-typedef int            GLsizei;
-typedef unsigned char  GLubyte;
+typedef unsigned int GLenum;
+typedef unsigned char GLboolean;
+typedef unsigned int GLbitfield;
+typedef void GLvoid;
+typedef signed char GLbyte;
+typedef short GLshort;
+typedef int GLint;
+typedef int GLsizei;
+typedef unsigned char GLubyte;
 typedef unsigned short GLushort;
-typedef unsigned int   GLuint;
-typedef float          GLfloat;
-typedef float          GLclampf;
-typedef int            GLfixed;   /* 16.16 fixed point */
-typedef int            GLclampx;
-typedef char           GLchar;
-typedef intptr_t       GLintptr;
-typedef intptr_t       GLsizeiptr;
+typedef unsigned int GLuint;
+typedef float GLfloat;
+typedef float GLclampf;
+typedef int GLfixed; /* 16.16 fixed point */
+typedef int GLclampx;
+typedef char GLchar;
+typedef intptr_t GLintptr;
+typedef intptr_t GLsizeiptr;
 
 /* EGL types. The native types are the host's device context, window and
    bitmap handles. */
-typedef int32_t      EGLint;
+typedef int32_t EGLint;
 typedef unsigned int EGLBoolean;
 typedef unsigned int EGLenum;
-typedef void*        EGLConfig;
-typedef void*        EGLContext;
-typedef void*        EGLDisplay;
-typedef void*        EGLSurface;
-typedef void*        EGLClientBuffer;
-typedef void*        EGLNativeDisplayType;
-typedef void*        EGLNativeWindowType;
-typedef void*        EGLNativePixmapType;
+typedef void* EGLConfig;
+typedef void* EGLContext;
+typedef void* EGLDisplay;
+typedef void* EGLSurface;
+typedef void* EGLClientBuffer;
+typedef void* EGLNativeDisplayType;
+typedef void* EGLNativeWindowType;
+typedef void* EGLNativePixmapType;
 typedef void (*__eglMustCastToProperFunctionPointerType)(void);
 
 #ifdef __cplusplus

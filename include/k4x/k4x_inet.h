@@ -13,13 +13,13 @@ extern "C" {
    is in network byte order too (k4xInetHtons(80)); an application built
    for versions 2.0 to 2.4 keeps it in host byte order (80). */
 typedef struct k4xInetAddress {
-    u8   isName;       /* non-zero: the record holds name, not address */
+    u8 isName; /* non-zero: the record holds name, not address */
     char name[128];
-    u8   isShortName;  /* with isName: the text shows "@" and 6 characters */
-    u8   unused[2];
-    u32  address;
-    u16  port;
-    char text[130];    /* filled by k4xInetToString */
+    u8 isShortName; /* with isName: the text shows "@" and 6 characters */
+    u8 unused[2];
+    u32 address;
+    u16 port;
+    char text[130]; /* filled by k4xInetToString */
 } k4xInetAddress;
 
 /* The lookup's callback (notification K4X_SOCKET_NOTIFY_LOOKUP of the

@@ -11,6 +11,7 @@ extern "C" {
 /* Key codes: 1..199 device keys, 200..210 abstract keys. */
 typedef s32 k4xKey;
 
+/* clang-format off */
 enum {
     k4xKeyNone = 0,
     k4xKeyEsc = 1, k4xKeyTab = 2, k4xKeyBackspace = 3, k4xKeyEnter = 4, k4xKeyShift = 5,
@@ -38,15 +39,16 @@ enum {
     k4xKeyAbsUp = 204, k4xKeyAbsDown = 205, k4xKeyAbsLeft = 206, k4xKeyAbsRight = 207,
     k4xKeyAbsOk = 208, k4xKeyAbsASK = 209, k4xKeyAbsBSK = 210
 };
+/* clang-format on */
 
 #define K4X_KEYBOARD_KEYS 211
 
 /* Properties of k4xKeyboardGetInt / k4xKeyboardSetInt. */
-#define K4X_KEYBOARD_HAS_NUMPAD          0
-#define K4X_KEYBOARD_HAS_ALPHA           1
-#define K4X_KEYBOARD_HAS_DIRECTION       2
-#define K4X_KEYBOARD_NUMPAD_ORIENTATION  3
-#define K4X_KEYBOARD_CHAR_INPUT          4
+#define K4X_KEYBOARD_HAS_NUMPAD         0
+#define K4X_KEYBOARD_HAS_ALPHA          1
+#define K4X_KEYBOARD_HAS_DIRECTION      2
+#define K4X_KEYBOARD_NUMPAD_ORIENTATION 3
+#define K4X_KEYBOARD_CHAR_INPUT         4
 
 /* State bits of k4xKeyboardGetState. */
 #define K4X_KEY_STATE_DOWN     1
@@ -58,25 +60,25 @@ enum {
 #define K4X_KEYBOARD_NOTIFY_CHAR 1
 
 typedef struct k4xKeyboardKeyData {
-    u32 key;      /* k4xKey */
-    u32 pressed;  /* 1 down, 0 up */
+    u32 key;     /* k4xKey */
+    u32 pressed; /* 1 down, 0 up */
 } k4xKeyboardKeyData;
 
 typedef struct k4xKeyboardCharData {
     u16 character;
 } k4xKeyboardCharData;
 
-k4xResult   k4xKeyboardUpdate(void);
-u32         k4xKeyboardGetState(k4xKey key);
-k4xKey      k4xKeyboardAnyKey(void);
-void        k4xKeyboardClearState(void);
-u16         k4xKeyboardGetChar(void);
-s32         k4xKeyboardGetInt(s32 property);
-k4xResult   k4xKeyboardSetInt(s32 property, s32 value);
-k4xResult   k4xKeyboardGetDisplayName(char* dst, k4xKey key, u8 terminate);
-k4xResult   k4xKeyboardRegister(s32 notification, void* func, void* userData);
-k4xResult   k4xKeyboardUnRegister(s32 notification, void* func);
-s32         k4xKeyboardGetError(void);
+k4xResult k4xKeyboardUpdate(void);
+u32 k4xKeyboardGetState(k4xKey key);
+k4xKey k4xKeyboardAnyKey(void);
+void k4xKeyboardClearState(void);
+u16 k4xKeyboardGetChar(void);
+s32 k4xKeyboardGetInt(s32 property);
+k4xResult k4xKeyboardSetInt(s32 property, s32 value);
+k4xResult k4xKeyboardGetDisplayName(char* dst, k4xKey key, u8 terminate);
+k4xResult k4xKeyboardRegister(s32 notification, void* func, void* userData);
+k4xResult k4xKeyboardUnRegister(s32 notification, void* func);
+s32 k4xKeyboardGetError(void);
 const char* k4xKeyboardGetErrorString(void);
 
 #ifdef __cplusplus

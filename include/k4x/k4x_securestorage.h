@@ -5,7 +5,7 @@
 #define K4X_SECURESTORAGE_H
 
 #include "k4x_types.h"
-#include "k4x_errors.h"  /* K4X_SECURESTORAGE_ERR_* */
+#include "k4x_errors.h" /* K4X_SECURESTORAGE_ERR_* */
 
 #ifdef __cplusplus
 extern "C" {

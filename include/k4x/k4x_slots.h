@@ -8,6 +8,7 @@
  * are lists of their own: 0-260 the EGL and OpenGL ES functions, 261-510
  * the k4x functions. */
 #define K4X_API_SLOT_COUNT 511
+/* clang-format off */
 #define K4X_API_SLOTS(K4X_SLOT) K4X_API_SLOTS_GLES(K4X_SLOT) K4X_API_SLOTS_K4X(K4X_SLOT)
 #define K4X_API_SLOTS_GLES(K4X_SLOT) \
     K4X_SLOT(  0, eglBindAPI,                        0x34) \
@@ -522,3 +523,4 @@
     K4X_SLOT(508, k4xVideoSetInt,                    0x04) \
     K4X_SLOT(509, k4xVideoStop,                      0x00) \
     K4X_SLOT(510, k4xVideoUnRegister,                0x04)
+/* clang-format on */

@@ -20,12 +20,12 @@ typedef struct k4xSoundChannelGenerateData {
     s32 channel;
     s16* target;
     s32 framesWanted;
-    s32 mix;              /* non-zero: add into target with 16-bit clipping; 0: overwrite */
-    const s16* current;   /* the channel's current sample */
-    s32 samplesLeft;      /* samples from current to the end of the sample */
-    s32 reserved;         /* not filled */
-    u8 endOfSample;       /* 0 on entry; set 1 to end the sample */
-    u8 stereo;            /* 1: target holds left/right pairs */
+    s32 mix;            /* non-zero: add into target with 16-bit clipping; 0: overwrite */
+    const s16* current; /* the channel's current sample */
+    s32 samplesLeft;    /* samples from current to the end of the sample */
+    s32 reserved;       /* not filled */
+    u8 endOfSample;     /* 0 on entry; set 1 to end the sample */
+    u8 stereo;          /* 1: target holds left/right pairs */
 } k4xSoundChannelGenerateData;
 
 /* End of sample: a non-zero result plays on (from newData when the

@@ -9,13 +9,13 @@
 extern "C" {
 #endif
 
-typedef int8_t   s8;
-typedef uint8_t  u8;
-typedef int16_t  s16;
+typedef int8_t s8;
+typedef uint8_t u8;
+typedef int16_t s16;
 typedef uint16_t u16;
-typedef int32_t  s32;
+typedef int32_t s32;
 typedef uint32_t u32;
-typedef int64_t  s64;
+typedef int64_t s64;
 typedef uint64_t u64;
 
 typedef s32 k4xResult;
@@ -24,27 +24,27 @@ typedef s32 k4xResult;
 
 /* Device numbers used for errors, callbacks and notifications. */
 typedef enum k4xDeviceId {
-    K4X_DEVICE_DEVICE        = 0,
-    K4X_DEVICE_FILE          = 1,
-    K4X_DEVICE_SURFACE       = 2,
-    K4X_DEVICE_AUDIO         = 3,
-    K4X_DEVICE_CAMERA        = 5,
-    K4X_DEVICE_POINTER       = 6,
-    K4X_DEVICE_DEBUG         = 7,
-    K4X_DEVICE_VIDEO         = 8,
-    K4X_DEVICE_MEMORY        = 9,
-    K4X_DEVICE_SOUND         = 11,
-    K4X_DEVICE_SOCKET        = 12,
-    K4X_DEVICE_KEYBOARD      = 13,
-    K4X_DEVICE_TIMER         = 14,
+    K4X_DEVICE_DEVICE = 0,
+    K4X_DEVICE_FILE = 1,
+    K4X_DEVICE_SURFACE = 2,
+    K4X_DEVICE_AUDIO = 3,
+    K4X_DEVICE_CAMERA = 5,
+    K4X_DEVICE_POINTER = 6,
+    K4X_DEVICE_DEBUG = 7,
+    K4X_DEVICE_VIDEO = 8,
+    K4X_DEVICE_MEMORY = 9,
+    K4X_DEVICE_SOUND = 11,
+    K4X_DEVICE_SOCKET = 12,
+    K4X_DEVICE_KEYBOARD = 13,
+    K4X_DEVICE_TIMER = 14,
     K4X_DEVICE_SECURESTORAGE = 16,
-    K4X_DEVICE_VIBRA         = 17,
-    K4X_DEVICE_CONFIG        = 18,
-    K4X_DEVICE_GL            = 20,
-    K4X_DEVICE_COMPRESSION   = 21,
-    K4X_DEVICE_CRYPTO        = 22,
-    K4X_DEVICE_EXEC          = 23,
-    K4X_DEVICE_EXT           = 24,
+    K4X_DEVICE_VIBRA = 17,
+    K4X_DEVICE_CONFIG = 18,
+    K4X_DEVICE_GL = 20,
+    K4X_DEVICE_COMPRESSION = 21,
+    K4X_DEVICE_CRYPTO = 22,
+    K4X_DEVICE_EXEC = 23,
+    K4X_DEVICE_EXT = 24,
     K4X_DEVICE_ACCELEROMETER = 25
 } k4xDeviceId;
 
@@ -71,22 +71,32 @@ typedef enum k4xDeviceId {
 /* Architectures, as device property 8 and the loader's compatibility
    table number them. */
 typedef enum k4xArch {
-    K4X_ARCH_ARM4T = 0, K4X_ARCH_ARM4, K4X_ARCH_ARM5T, K4X_ARCH_ARM5TE,
-    K4X_ARCH_ARM5TEJ, K4X_ARCH_ARM6, K4X_ARCH_ARM6K, K4X_ARCH_ARM6T2,
-    K4X_ARCH_ARM6Z, K4X_ARCH_X86, K4X_ARCH_PPC, K4X_ARCH_AMD64,
-    K4X_ARCH_ARM7, K4X_ARCH_MIPS
+    K4X_ARCH_ARM4T = 0,
+    K4X_ARCH_ARM4,
+    K4X_ARCH_ARM5T,
+    K4X_ARCH_ARM5TE,
+    K4X_ARCH_ARM5TEJ,
+    K4X_ARCH_ARM6,
+    K4X_ARCH_ARM6K,
+    K4X_ARCH_ARM6T2,
+    K4X_ARCH_ARM6Z,
+    K4X_ARCH_X86,
+    K4X_ARCH_PPC,
+    K4X_ARCH_AMD64,
+    K4X_ARCH_ARM7,
+    K4X_ARCH_MIPS
 } k4xArch;
 
 /* The API table handed to the application's entry point. Address-holding
    fields are pointer-sized. */
 typedef struct k4xApiTable {
-    s32                count;      /* 511 */
+    s32 count; /* 511 */
     const char* const* names;
-    const u32*         hashes;     /* djb2 of each name, no case folding */
-    void**             entries;    /* what the application calls */
-    const u8*          flags;
-    void**             unwrapped;  /* the implementations themselves */
-    void*              lookup;     /* runtime-only reverse lookup */
+    const u32* hashes; /* djb2 of each name, no case folding */
+    void** entries;    /* what the application calls */
+    const u8* flags;
+    void** unwrapped; /* the implementations themselves */
+    void* lookup;     /* runtime-only reverse lookup */
 } k4xApiTable;
 
 /* The application's entry: called with the table, then again with NULL.

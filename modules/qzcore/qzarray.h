@@ -27,8 +27,8 @@ struct QzArray {
     static_assert(std::is_trivially_copyable<T>::value, "QzArray moves its elements with realloc");
 
     enum : u8 {
-        BLOCK_DELETE = 1, // the storage is not owned: never reallocated or freed
-        NO_GROW = 2       // the size is locked
+        BLOCK_DELETE = 1,  // the storage is not owned: never reallocated or freed
+        NO_GROW = 2        // the size is locked
     };
 
     T* p;
@@ -100,8 +100,7 @@ struct QzArray {
     {
         if (index < 0 || (u32)index >= num_p) {
             QZ_ASSERT_AS("CORE", 1731, false, "i>=0 && index<num_p", NULL,
-                         "invalid index (%d) into array of size %u",
-                         index, num_p);
+                         "invalid index (%d) into array of size %u", index, num_p);
             static T dummy;
             QzBzero(&dummy, sizeof dummy);
             return dummy;

@@ -12,33 +12,41 @@
 
 namespace {
 
-const u32 PREV_INUSE      = 1;
-const u32 IS_MAPPED       = 2;
-const u32 SIZE_BITS       = PREV_INUSE | IS_MAPPED;
-const u32 ANYCHUNKS_BIT   = 1;
-const u32 FASTCHUNKS_BIT  = 2;
-const u32 CONTIGUOUS_BIT  = 1;
-const u32 ALIGN_MASK      = 7;
-const u32 SIZE_SZ         = 4;
-const u32 MINSIZE         = QZMEM_MIN_CHUNK;
-const u32 TOP_MARGIN      = 16;      // top keeps at least a header's worth
+const u32 PREV_INUSE = 1;
+const u32 IS_MAPPED = 2;
+const u32 SIZE_BITS = PREV_INUSE | IS_MAPPED;
+const u32 ANYCHUNKS_BIT = 1;
+const u32 FASTCHUNKS_BIT = 2;
+const u32 CONTIGUOUS_BIT = 1;
+const u32 ALIGN_MASK = 7;
+const u32 SIZE_SZ = 4;
+const u32 MINSIZE = QZMEM_MIN_CHUNK;
+const u32 TOP_MARGIN = 16;  // top keeps at least a header's worth
 const u32 DEFAULT_MAX_FAST = 72;
-const u32 MIN_LARGE_SIZE  = 256;
+const u32 MIN_LARGE_SIZE = 256;
 const u32 CONSOLIDATION_THRESHOLD = 0x20000;
-const u32 REQUEST_LIMIT   = 0xffffffe0u;
-const u32 BINMAP_SHIFT    = 5;
-const u32 BINMAP_USED     = QZMEM_NUM_BINS >> BINMAP_SHIFT;
+const u32 REQUEST_LIMIT = 0xffffffe0u;
+const u32 BINMAP_SHIFT = 5;
+const u32 BINMAP_USED = QZMEM_NUM_BINS >> BINMAP_SHIFT;
 
 typedef QzMemChunk* Chunk;
 
-// Internal checks: cond is the check, text how the report names it.
-#define QZMEM_CHECK(cond, text) \
-    QZ_ASSERT_AS("CORE", 0, cond, text, NULL, "Internal error in QzMemoryManagerDL util")
-
-inline u8* Mem(Chunk p) { return reinterpret_cast<u8*>(p) + QZMEM_HEADER_SIZE; }
-inline Chunk ChunkOf(void* mem) { return reinterpret_cast<Chunk>(static_cast<u8*>(mem) - QZMEM_HEADER_SIZE); }
-inline Chunk At(Chunk p, u32 offset) { return reinterpret_cast<Chunk>(reinterpret_cast<u8*>(p) + offset); }
-inline Chunk Before(Chunk p, u32 offset) { return reinterpret_cast<Chunk>(reinterpret_cast<u8*>(p) - offset); }
+inline u8* Mem(Chunk p)
+{
+    return reinterpret_cast<u8*>(p) + QZMEM_HEADER_SIZE;
+}
+inline Chunk ChunkOf(void* mem)
+{
+    return reinterpret_cast<Chunk>(static_cast<u8*>(mem) - QZMEM_HEADER_SIZE);
+}
+inline Chunk At(Chunk p, u32 offset)
+{
+    return reinterpret_cast<Chunk>(reinterpret_cast<u8*>(p) + offset);
+}
+inline Chunk Before(Chunk p, u32 offset)
+{
+    return reinterpret_cast<Chunk>(reinterpret_cast<u8*>(p) - offset);
+}
 // The size words are read and written as plain 32-bit words: the fence
 // words after an old top sit only 4-aligned.
 inline u32 Load32(const void* a)
@@ -47,16 +55,46 @@ inline u32 Load32(const void* a)
     memcpy(&v, a, 4);
     return v;
 }
-inline void Store32(void* a, u32 v) { memcpy(a, &v, 4); }
-inline u32 HeadOf(Chunk p) { return Load32(reinterpret_cast<u8*>(p) + offsetof(QzMemChunk, size)); }
-inline u32 PrevSizeOf(Chunk p) { return Load32(reinterpret_cast<u8*>(p) + offsetof(QzMemChunk, prevSize)); }
-inline void SetHead(Chunk p, u32 s) { Store32(reinterpret_cast<u8*>(p) + offsetof(QzMemChunk, size), s); }
-inline u32 SizeOf(Chunk p) { return HeadOf(p) & ~SIZE_BITS; }
-inline bool PrevInUse(Chunk p) { return (HeadOf(p) & PREV_INUSE) != 0; }
-inline bool IsMapped(Chunk p) { return (HeadOf(p) & IS_MAPPED) != 0; }
-inline bool InUse(Chunk p) { return (HeadOf(At(p, SizeOf(p))) & PREV_INUSE) != 0; }
-inline void SetInUseAt(Chunk p, u32 s) { SetHead(At(p, s), HeadOf(At(p, s)) | PREV_INUSE); }
-inline void SetHeadSize(Chunk p, u32 s) { SetHead(p, (HeadOf(p) & PREV_INUSE) | s); }
+inline void Store32(void* a, u32 v)
+{
+    memcpy(a, &v, 4);
+}
+inline u32 HeadOf(Chunk p)
+{
+    return Load32(reinterpret_cast<u8*>(p) + offsetof(QzMemChunk, size));
+}
+inline u32 PrevSizeOf(Chunk p)
+{
+    return Load32(reinterpret_cast<u8*>(p) + offsetof(QzMemChunk, prevSize));
+}
+inline void SetHead(Chunk p, u32 s)
+{
+    Store32(reinterpret_cast<u8*>(p) + offsetof(QzMemChunk, size), s);
+}
+inline u32 SizeOf(Chunk p)
+{
+    return HeadOf(p) & ~SIZE_BITS;
+}
+inline bool PrevInUse(Chunk p)
+{
+    return (HeadOf(p) & PREV_INUSE) != 0;
+}
+inline bool IsMapped(Chunk p)
+{
+    return (HeadOf(p) & IS_MAPPED) != 0;
+}
+inline bool InUse(Chunk p)
+{
+    return (HeadOf(At(p, SizeOf(p))) & PREV_INUSE) != 0;
+}
+inline void SetInUseAt(Chunk p, u32 s)
+{
+    SetHead(At(p, s), HeadOf(At(p, s)) | PREV_INUSE);
+}
+inline void SetHeadSize(Chunk p, u32 s)
+{
+    SetHead(p, (HeadOf(p) & PREV_INUSE) | s);
+}
 inline void SetFoot(Chunk p, u32 s)
 {
     Store32(reinterpret_cast<u8*>(At(p, s)) + offsetof(QzMemChunk, prevSize), s);
@@ -67,17 +105,44 @@ inline Chunk BinAt(QzMemManagerDL* av, u32 i)
 {
     return reinterpret_cast<Chunk>(reinterpret_cast<u8*>(&av->bins[i * 2]) - offsetof(QzMemChunk, fd));
 }
-inline Chunk NextBin(Chunk b) { return reinterpret_cast<Chunk>(reinterpret_cast<u8*>(b) + 2 * sizeof(Chunk)); }
-inline Chunk Unsorted(QzMemManagerDL* av) { return BinAt(av, 1); }
+inline Chunk NextBin(Chunk b)
+{
+    return reinterpret_cast<Chunk>(reinterpret_cast<u8*>(b) + 2 * sizeof(Chunk));
+}
+inline Chunk Unsorted(QzMemManagerDL* av)
+{
+    return BinAt(av, 1);
+}
 
-inline bool InSmallRange(u32 s) { return s < MIN_LARGE_SIZE; }
-inline u32 SmallIndex(u32 s) { return s >> 3; }
-inline u32 FastIndex(u32 s) { return (s >> 3) - 2; }
-inline u32 MaxFast(const QzMemManagerDL* av) { return av->maxFast & ~(ANYCHUNKS_BIT | FASTCHUNKS_BIT); }
-inline bool HaveFastChunks(const QzMemManagerDL* av) { return (av->maxFast & FASTCHUNKS_BIT) != 0; }
-inline bool Contiguous(const QzMemManagerDL* av) { return (av->growthProps & CONTIGUOUS_BIT) != 0; }
+inline bool InSmallRange(u32 s)
+{
+    return s < MIN_LARGE_SIZE;
+}
+inline u32 SmallIndex(u32 s)
+{
+    return s >> 3;
+}
+inline u32 FastIndex(u32 s)
+{
+    return (s >> 3) - 2;
+}
+inline u32 MaxFast(const QzMemManagerDL* av)
+{
+    return av->maxFast & ~(ANYCHUNKS_BIT | FASTCHUNKS_BIT);
+}
+inline bool HaveFastChunks(const QzMemManagerDL* av)
+{
+    return (av->maxFast & FASTCHUNKS_BIT) != 0;
+}
+inline bool Contiguous(const QzMemManagerDL* av)
+{
+    return (av->growthProps & CONTIGUOUS_BIT) != 0;
+}
 
-inline void MarkBin(QzMemManagerDL* av, u32 i) { av->binMap[i >> BINMAP_SHIFT] |= 1u << (i & 31); }
+inline void MarkBin(QzMemManagerDL* av, u32 i)
+{
+    av->binMap[i >> BINMAP_SHIFT] |= 1u << (i & 31);
+}
 
 inline void Unlink(Chunk p)
 {
@@ -95,7 +160,10 @@ u32 LargeIndex(u32 s)
     return 32 + 4 * (log2 - 8) + ((s >> (log2 - 2)) & 3);
 }
 
-inline u32 BinIndex(u32 s) { return InSmallRange(s) ? SmallIndex(s) : LargeIndex(s); }
+inline u32 BinIndex(u32 s)
+{
+    return InSmallRange(s) ? SmallIndex(s) : LargeIndex(s);
+}
 
 inline u32 RequestToSize(u32 n)
 {
@@ -134,10 +202,7 @@ u8* Grow(QzMemManagerDL* m, u32 size)
     }
     if (!m->mayGrow)
         return GROWTH_FAILURE;
-    if (QzTraceChannelOn("DEVICE", true)) {
-        QzTraceSetChannel("DEVICE");
-        QzTracePrintf("Warning: Using OS memory to extend loader heap (%ld bytes extra needed)", (s32)size);
-    }
+    QZ_TRACE(DEVICE, ("Warning: Using OS memory to extend loader heap (%ld bytes extra needed)", (s32)size));
     if (size < QZMEM_MIN_HOST_BLOCK)
         size = QZMEM_MIN_HOST_BLOCK;
     if (size > 0xffffffffu - 16 - sizeof(QzMemHostBlock)) {
@@ -232,15 +297,19 @@ void UpdateMaxima(QzMemManagerDL* av)
 void* GrowAndMalloc(QzMemManagerDL* av, u32 nb)
 {
     if (HaveFastChunks(av)) {
-        QZMEM_CHECK(nb < 256, "(((unsigned long)(nb) < (unsigned long)256))");
+        QZ_ASSERT_AS("CORE", 0, nb < 256, "(((unsigned long)(nb) < (unsigned long)256))", NULL,
+                     "Internal error in QzMemoryManagerDL util");
         Consolidate(av);
         return MallocChunk(av, nb);
     }
     Chunk oldTop = av->top;
     u32 oldSize = SizeOf(oldTop);
     u8* oldEnd = reinterpret_cast<u8*>(At(oldTop, oldSize));
-    QZMEM_CHECK(oldSize < nb + TOP_MARGIN, "((unsigned long)(old_size) < (unsigned long)(nb + MINSIZE))");
-    QZMEM_CHECK(!HaveFastChunks(av), "(!(((av)->max_fast & (2U))))");
+    QZ_ASSERT_AS("CORE", 0, oldSize < nb + TOP_MARGIN,
+                 "((unsigned long)(old_size) < (unsigned long)(nb + MINSIZE))", NULL,
+                 "Internal error in QzMemoryManagerDL util");
+    QZ_ASSERT_AS("CORE", 0, !HaveFastChunks(av), "(!(((av)->max_fast & (2U))))", NULL,
+                 "Internal error in QzMemoryManagerDL util");
 
     // Signed: a request near the 32-bit limit must fail, not wrap.
     int64_t want = (int64_t)nb + av->topPad + TOP_MARGIN;
@@ -276,15 +345,17 @@ void* GrowAndMalloc(QzMemManagerDL* av, u32 nb)
             correction += oldSize;
             uintptr_t endMisalign = reinterpret_cast<uintptr_t>(brk) + size + (uintptr_t)correction;
             correction += (int64_t)(((endMisalign + pageMask) & ~(uintptr_t)pageMask) - endMisalign);
-            QZMEM_CHECK(correction >= 0, "(correction >= 0)");
+            QZ_ASSERT_AS("CORE", 0, correction >= 0, "(correction >= 0)", NULL,
+                         "Internal error in QzMemoryManagerDL util");
             sndBrk = Grow(av, (u32)correction);
             if (sndBrk == GROWTH_FAILURE) {
                 correction = 0;
                 sndBrk = Grow(av, 0);
             }
         } else {
-            QZMEM_CHECK((reinterpret_cast<uintptr_t>(brk + QZMEM_HEADER_SIZE) & ALIGN_MASK) == 0,
-                        "(((unsigned long)(chunk2mem(brk)) & MALLOC_ALIGN_MASK) == 0)");
+            QZ_ASSERT_AS("CORE", 0, (reinterpret_cast<uintptr_t>(brk + QZMEM_HEADER_SIZE) & ALIGN_MASK) == 0,
+                         "(((unsigned long)(chunk2mem(brk)) & MALLOC_ALIGN_MASK) == 0)", NULL,
+                         "Internal error in QzMemoryManagerDL util");
             sndBrk = Grow(av, 0);
             if (sndBrk != GROWTH_FAILURE)
                 av->takenBytes += (u32)(sndBrk - brk - size);
@@ -456,12 +527,14 @@ void* MallocChunk(QzMemManagerDL* av, u32 nb)
         if ((bit & map) == 0) {
             // Skip the empty bins of this word at once.
             u32 ahead = map & ~(bit - 1) & ~bit;
-            QZMEM_CHECK(ahead != 0, "(bit != 0)");
+            QZ_ASSERT_AS("CORE", 0, ahead != 0, "(bit != 0)", NULL,
+                         "Internal error in QzMemoryManagerDL util");
             if (ahead == 0)
                 goto useTop;
             u32 from = (u32)__builtin_ctz(bit);
             u32 to = (u32)__builtin_ctz(ahead);
-            bin = reinterpret_cast<Chunk>(reinterpret_cast<u8*>(bin) + (size_t)(to - from) * 2 * sizeof(Chunk));
+            bin =
+                reinterpret_cast<Chunk>(reinterpret_cast<u8*>(bin) + (size_t)(to - from) * 2 * sizeof(Chunk));
             bit = 1u << to;
         }
         victim = bin->bk;
@@ -471,7 +544,8 @@ void* MallocChunk(QzMemManagerDL* av, u32 nb)
             bit <<= 1;
         } else {
             u32 size = SizeOf(victim);
-            QZMEM_CHECK(size >= nb, "((unsigned long)(size) >= (unsigned long)(nb))");
+            QZ_ASSERT_AS("CORE", 0, size >= nb, "((unsigned long)(size) >= (unsigned long)(nb))", NULL,
+                         "Internal error in QzMemoryManagerDL util");
             Unlink(victim);
             return TakeSplit(av, victim, size, nb, InSmallRange(nb));
         }
@@ -540,17 +614,25 @@ void FreeChunk(QzMemManagerDL* av, void* mem, bool trim)
 
 void CopyWords(void* dest, const void* src, u32 bytes)
 {
-    QZMEM_CHECK((((intptr_t)dest) & 3) == 0, "((((intptr_t)dest)&3)==0)");
-    QZMEM_CHECK((((intptr_t)src) & 3) == 0, "((((intptr_t)src)&3)==0)");
+    QZ_ASSERT_AS("CORE", 0, (((intptr_t)dest) & 3) == 0, "((((intptr_t)dest)&3)==0)", NULL,
+                 "Internal error in QzMemoryManagerDL util");
+    QZ_ASSERT_AS("CORE", 0, (((intptr_t)src) & 3) == 0, "((((intptr_t)src)&3)==0)", NULL,
+                 "Internal error in QzMemoryManagerDL util");
     u32 ncopies = bytes / 4;
-    QZMEM_CHECK(ncopies >= 3, "(ncopies >= 3)");
+    QZ_ASSERT_AS("CORE", 0, ncopies >= 3, "(ncopies >= 3)", NULL, "Internal error in QzMemoryManagerDL util");
     memcpy(dest, src, (size_t)ncopies * 4);
 }
 
 }  // namespace
 
-u32 QzMemManagerDLChunkSize(u32 n) { return RequestToSize(n); }
-u32 QzMemManagerDLBinIndex(u32 chunkSize) { return BinIndex(chunkSize); }
+u32 QzMemManagerDLChunkSize(u32 n)
+{
+    return RequestToSize(n);
+}
+u32 QzMemManagerDLBinIndex(u32 chunkSize)
+{
+    return BinIndex(chunkSize);
+}
 
 void QzMemManagerDLCreate(QzMemManagerDL* m, void* base, u32 capacity, bool mayGrow)
 {

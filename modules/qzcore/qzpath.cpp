@@ -51,7 +51,7 @@ void FoldDotDot(char* p, bool hasDrive)
     }
 }
 
-} // namespace
+}  // namespace
 
 char* QzPathNormalise(char* path)
 {

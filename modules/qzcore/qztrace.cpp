@@ -17,29 +17,24 @@
 #include "qzassert.h"
 #include "qzstdlib.h"
 
-#if defined(_WIN32)
 #include "qztrace_platform.h"
-#else
-#include <stdio.h>
-#include <signal.h>
-#endif
 
 namespace {
 
 struct CacheEntry {
     CacheEntry* next;
     const char* key;
-    int         value;
+    int value;
 };
 
 template <int Buckets, int Ring>
 struct ChannelCache {
     CacheEntry* heads[Buckets];
-    CacheEntry  ring[Ring];
-    int         position; // the slot the next new entry takes
+    CacheEntry ring[Ring];
+    int position;  // the slot the next new entry takes
 };
 
-typedef ChannelCache<64, 128>  TraceCache;
+typedef ChannelCache<64, 128> TraceCache;
 typedef ChannelCache<128, 256> AssertCache;
 
 enum AllFlag { ALL_OFF = 0, ALL_UNREAD = 1, ALL_ON = 2 };
@@ -48,14 +43,14 @@ enum AllFlag { ALL_OFF = 0, ALL_UNREAD = 1, ALL_ON = 2 };
 #define QZ_SOLUTION_SIZE 1024
 
 struct TraceState {
-    TraceCache  trace;
+    TraceCache trace;
     AssertCache assert;
-    int         all;                    // AllFlag: [trace]all
+    int all;  // AllFlag: [trace]all
     const char* currentAssertChannel;
-    unsigned    assertId;
-    char        message[QZ_MESSAGE_SIZE];
-    char        solution[QZ_SOLUTION_SIZE];
-    char        report[QZ_ASSERT_REPORT_SIZE];
+    unsigned assertId;
+    char message[QZ_MESSAGE_SIZE];
+    char solution[QZ_SOLUTION_SIZE];
+    char report[QZ_ASSERT_REPORT_SIZE];
     QzAssertMessageHook messageHook;
 };
 
@@ -65,13 +60,21 @@ std::recursive_mutex s_reportLock;
 thread_local const char* t_channel = nullptr;
 
 QzConfigGetIntFn s_configReader = nullptr;
-QzTraceLineFn    s_lineSink = nullptr;
-QzBoxFn          s_assertShow = nullptr;
-QzBoxFn          s_errorShow = nullptr;
-QzExitLoaderFn   s_exitLoader = nullptr;
+QzTraceLineFn s_lineSink = nullptr;
+QzBoxFn s_assertShow = nullptr;
+QzBoxFn s_errorShow = nullptr;
+QzExitLoaderFn s_exitLoader = nullptr;
 
-template <typename T> T LoadAcquire(T* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
-template <typename T> void StoreRelease(T* p, T v) { __atomic_store_n(p, v, __ATOMIC_RELEASE); }
+template <typename T>
+T LoadAcquire(T* p)
+{
+    return __atomic_load_n(p, __ATOMIC_ACQUIRE);
+}
+template <typename T>
+void StoreRelease(T* p, T v)
+{
+    __atomic_store_n(p, v, __ATOMIC_RELEASE);
+}
 
 inline unsigned HashOf(const char* key, unsigned mask)
 {
@@ -188,29 +191,17 @@ int AssertFromConfig(const char* channel)
 
 void ToDebugger(const char* text)
 {
-#if defined(_WIN32)
     QzTraceToDebugger_platform(text);
-#else
-    fputs(text, stderr);
-#endif
 }
 
 bool DebuggerPresent()
 {
-#if defined(_WIN32)
     return QzTraceIsDebuggerPresent_platform();
-#else
-    return false;
-#endif
 }
 
 void BreakIntoDebugger()
 {
-#if defined(_WIN32)
     QzTraceBreak_platform();
-#else
-    raise(SIGTRAP);
-#endif
 }
 
 // Appends src to dst (size bytes) as far as it has room.
@@ -245,7 +236,7 @@ int DefaultBox(int type, const char* text)
     return QZ_ASSERT_CONTINUE;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- services
 
@@ -319,8 +310,9 @@ int NestedAssert(const char* channel, unsigned id, const char* reportedAs, const
     if (id)
         n = QzSnprintf(report, (int)sizeof report, "QzAssert failure (%s, %u).\n", channel, id);
     else
-        n = QzSnprintf(report, (int)sizeof report, "QzAssert failure:\nChannel: %s\nFile: %s\nLine: %d\nExpression: %s\n",
-                       channel, LeafOf(file), line, reportedAs ? reportedAs : "");
+        n = QzSnprintf(report, (int)sizeof report,
+                       "QzAssert failure:\nChannel: %s\nFile: %s\nLine: %d\nExpression: %s\n", channel,
+                       LeafOf(file), line, reportedAs ? reportedAs : "");
     if (fmt && n < (int)sizeof report - 1) {
         n += QzSnprintf(report + n, (int)sizeof report - n, "Message: ");
         if (n < (int)sizeof report - 1)
@@ -331,8 +323,8 @@ int NestedAssert(const char* channel, unsigned id, const char* reportedAs, const
 }
 
 // Every assert site's handler: the idiom's steps after the condition.
-int CoreAssert(const char* channel, unsigned id, const char* reportedAs, const char* solution, const char* file,
-               int line, const char* fmt, va_list args)
+int CoreAssert(const char* channel, unsigned id, const char* reportedAs, const char* solution,
+               const char* file, int line, const char* fmt, va_list args)
 {
     if (t_composing)
         return NestedAssert(channel, id, reportedAs, file, line, fmt, args);
@@ -361,7 +353,7 @@ void BaseTrace(const char* channel, int defaultOn, const char* fmt, va_list args
 // lines here from the first one on.
 const bool s_routed = (QzAssertSetHandler(CoreAssert), QzBaseSetTraceHandler(BaseTrace), true);
 
-} // namespace
+}  // namespace
 
 extern "C" void QzTraceStateInit(void)
 {
@@ -534,7 +526,7 @@ void SetMessageV(const char* fmt, va_list args)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" void QzAssertSetMessage(const char* fmt, ...)
 {
@@ -564,8 +556,7 @@ extern "C" int QzAssertFailure(const char* expression, const char* file, int lin
         std::lock_guard<std::recursive_mutex> lock(s_reportLock);
         const char* channel = s_state.currentAssertChannel;
         s_state.currentAssertChannel = nullptr;
-        mode = channel ? CacheLookup(s_state.assert, channel, AssertFromConfig)
-                       : (int)K4X_ASSERT_MODE_DIALOG;
+        mode = channel ? CacheLookup(s_state.assert, channel, AssertFromConfig) : (int)K4X_ASSERT_MODE_DIALOG;
         if (!channel)
             channel = "";
 
@@ -575,8 +566,8 @@ extern "C" int QzAssertFailure(const char* expression, const char* file, int lin
                        s_state.assertId);
         else
             QzSnprintf(report, QZ_ASSERT_REPORT_SIZE,
-                       "QzAssert failure:\nChannel: %s\nFile: %s\nLine: %d\nExpression: %s\n",
-                       channel, LeafOf(file), line, expression ? expression : "");
+                       "QzAssert failure:\nChannel: %s\nFile: %s\nLine: %d\nExpression: %s\n", channel,
+                       LeafOf(file), line, expression ? expression : "");
         AppendBounded(report, QZ_ASSERT_REPORT_SIZE, s_state.message);
         AppendBounded(report, QZ_ASSERT_REPORT_SIZE, s_state.solution);
         report[QZ_ASSERT_REPORT_SIZE - 1] = 0;
@@ -592,18 +583,13 @@ extern "C" int QzAssertFailure(const char* expression, const char* file, int lin
     QzBoxFn show = LoadAcquire(&s_assertShow);
     int r = (show ? show : DefaultBox)(allowIgnore ? 2 : 1, s_state.report);
     switch (r) {
-    case QZ_ASSERT_CONTINUE:
-        QzTraceLine("Continuing...");
-        break;
+    case QZ_ASSERT_CONTINUE: QzTraceLine("Continuing..."); break;
     case QZ_ASSERT_STOP:
         QzTraceLine(DebuggerPresent() ? "Stop requested, debugger present"
                                       : "Stop requested, no debugger present");
         break;
-    case QZ_ASSERT_IGNORE:
-        QzTraceLine("Ignoring...");
-        break;
-    default:
-        break;
+    case QZ_ASSERT_IGNORE: QzTraceLine("Ignoring..."); break;
+    default: break;
     }
     return r;
 }

@@ -1,12 +1,15 @@
 // Trace channels, assertions and the error box: the three reporting idioms
 // every service of the runtime uses.
 //
-// Trace idiom at a call site:
-//     if (QzTraceChannelOn("FILE", true)) {
-//         QzTraceSetChannel("FILE");
+// Trace idiom at a call site, on a channel of the list in
+// qztrace_channels.h (which holds its default):
+//     QZ_TRACE(FILE, ("opened %s", name));
+// which is
+//     if (QzTraceChannelOn(QZ_TRACE_NAME(FILE), <FILE's default>)) {
+//         QzTraceSetChannel(QZ_TRACE_NAME(FILE));
 //         QzTracePrintf("opened %s", name);
 //     }
-// or the shorthand QZ_TRACE("FILE", true, ("opened %s", name)).
+// QZ_TRACE_ON(FILE) is the test alone.
 //
 // Assert sites use the assert family of qzassert.h (QZ_ASSERT_AS and
 // QZ_ASSERT_AS_RET); this core is their handler: it tests the channel's
@@ -14,8 +17,9 @@
 // answer.
 //
 // Channels (trace and assert) are keyed by the address of the name string,
-// not by its text: pass string literals or other strings that live for the
-// run.
+// not by its text: a declared trace channel has one name string for all its
+// sites; a name given directly must be a literal or another string that
+// lives for the run.
 //
 // Formats are the runtime's own formatter's (QzVsnprintf). Text from
 // outside (file names, application strings) goes in as a "%s" argument,
@@ -27,6 +31,7 @@
 #include <stddef.h>
 
 #include "qzassert.h"
+#include "qztrace_channels.h"
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -34,6 +39,17 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+// ---------------------------------------------------------------- channels
+
+// qzTraceChannel_<NAME>: the one name string of each declared channel;
+// qzTraceDefault_<NAME>: its default.
+#define QZ_TRACE_CHANNEL_NAME_DECL(name, defaultOn) extern const char qzTraceChannel_##name[];
+QZ_TRACE_CHANNELS(QZ_TRACE_CHANNEL_NAME_DECL)
+#undef QZ_TRACE_CHANNEL_NAME_DECL
+#define QZ_TRACE_CHANNEL_DEFAULT_DECL(name, defaultOn) qzTraceDefault_##name = (defaultOn),
+enum { QZ_TRACE_CHANNELS(QZ_TRACE_CHANNEL_DEFAULT_DECL) };
+#undef QZ_TRACE_CHANNEL_DEFAULT_DECL
 
 // ---------------------------------------------------------------- trace
 
@@ -66,9 +82,9 @@ void QzTraceReset(void);
 
 // Assert modes of the group "Assert".
 typedef enum k4xAssertMode {
-    K4X_ASSERT_MODE_OFF = 0,    // not reported
-    K4X_ASSERT_MODE_DIALOG = 1, // reported with the assert dialog
-    K4X_ASSERT_MODE_TRACE = 2   // reported to the trace only; continue
+    K4X_ASSERT_MODE_OFF = 0,     // not reported
+    K4X_ASSERT_MODE_DIALOG = 1,  // reported with the assert dialog
+    K4X_ASSERT_MODE_TRACE = 2    // reported to the trace only; continue
 } k4xAssertMode;
 
 // Answers of QzAssertFailure, QzErrorShow and the boxes: QZ_ASSERT_CONTINUE,
@@ -129,9 +145,9 @@ typedef int (*QzBoxFn)(int type, const char* text);
 typedef void (*QzExitLoaderFn)(int code);
 
 QzConfigGetIntFn QzTraceSetConfigReader(QzConfigGetIntFn reader);
-QzTraceLineFn    QzTraceSetLineSink(QzTraceLineFn sink);
-void             QzTraceSetBoxes(QzBoxFn assertShow, QzBoxFn errorShow);
-QzExitLoaderFn   QzAssertSetExitLoader(QzExitLoaderFn exitLoader);
+QzTraceLineFn QzTraceSetLineSink(QzTraceLineFn sink);
+void QzTraceSetBoxes(QzBoxFn assertShow, QzBoxFn errorShow);
+QzExitLoaderFn QzAssertSetExitLoader(QzExitLoaderFn exitLoader);
 
 // The installed reader, for the other core services: 0 when found.
 int QzTraceConfigGetInt(const char* group, const char* name, int* out);
@@ -150,13 +166,25 @@ void QzTraceStateTerminate(void);
 
 // ---------------------------------------------------------------- macros
 
-// QZ_TRACE(channel, defaultOn, (fmt, ...)): the trace idiom in one line.
-#define QZ_TRACE(channel, defaultOn, args)               \
-    do {                                                 \
-        if (QzTraceChannelOn((channel), (defaultOn))) {  \
-            QzTraceSetChannel(channel);                  \
-            QzTracePrintf args;                          \
-        }                                                \
+// The name string of a declared channel, and whether it is on.
+#define QZ_TRACE_NAME(channel) qzTraceChannel_##channel
+#define QZ_TRACE_ON(channel)   QzTraceChannelOn(QZ_TRACE_NAME(channel), qzTraceDefault_##channel)
+
+// QZ_TRACE(CHANNEL, (fmt, ...)): the trace idiom in one line.
+#define QZ_TRACE(channel, args) QZ_TRACE_TO(QZ_TRACE_NAME(channel), qzTraceDefault_##channel, args)
+
+// The same through the base library's trace seam (for headers that the
+// base library's own users include, such as the handle pools).
+#define QZ_BASE_TRACE(channel, ...) QzBaseTrace(QZ_TRACE_NAME(channel), qzTraceDefault_##channel, __VA_ARGS__)
+
+// QZ_TRACE_TO(name, defaultOn, (fmt, ...)): the idiom on a channel whose
+// name string is only known at run time (the trace core's own tests).
+#define QZ_TRACE_TO(name, defaultOn, args)           \
+    do {                                             \
+        if (QzTraceChannelOn((name), (defaultOn))) { \
+            QzTraceSetChannel(name);                 \
+            QzTracePrintf args;                      \
+        }                                            \
     } while (0)
 
 #endif

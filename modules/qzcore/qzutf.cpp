@@ -8,7 +8,7 @@ inline bool IsTrail(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
 }
-} // namespace
+}  // namespace
 
 int QzUTF16ToUTF8(const u16* src, int count, char* dst, unsigned dstSize)
 {
@@ -18,7 +18,7 @@ int QzUTF16ToUTF8(const u16* src, int count, char* dst, unsigned dstSize)
         count = 0;
         while (src[count])
             ++count;
-        ++count; // the terminator
+        ++count;  // the terminator
     }
     unsigned out = 0;
     for (int i = 0; i < count; ++i) {
@@ -59,7 +59,7 @@ int QzUTF8ToUTF16(const char* src, int count, u16* dst, unsigned dstCount)
         end = 0;
         while (s[end])
             ++end;
-        ++end; // the terminator
+        ++end;  // the terminator
     } else {
         end = (unsigned)count;
     }

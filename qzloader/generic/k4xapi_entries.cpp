@@ -11,7 +11,9 @@
 
 extern "C" {
 
-#define K4X_DECLARE_ENTRY(index, name, flags) void name(void); void k4xGLEntry_##name(void);
+#define K4X_DECLARE_ENTRY(index, name, flags) \
+    void name(void);                          \
+    void k4xGLEntry_##name(void);
 K4X_API_SLOTS(K4X_DECLARE_ENTRY)
 #undef K4X_DECLARE_ENTRY
 int k4xApiReservedSlot(void);
@@ -72,7 +74,7 @@ constexpr bool HasGLThunk(const char* name)
 // function with a thunk or one of the slot-only functions, and every
 // function with a thunk has a GL slot.
 #define K4X_GL_SLOT_KNOWN(index, name, flags) \
-    && (!IsGL(flags) || HasGLThunk(#name) || Contains(kGLSlotOnlyNames, #name))
+    &&(!IsGL(flags) || HasGLThunk(#name) || Contains(kGLSlotOnlyNames, #name))
 static_assert(true K4X_API_SLOTS(K4X_GL_SLOT_KNOWN), "a GL slot the GL lists do not name");
 #undef K4X_GL_SLOT_KNOWN
 #define K4X_GL_SLOT_COUNT(index, name, flags) +(IsGL(flags) && HasGLThunk(#name) ? 1 : 0)
@@ -99,16 +101,16 @@ struct SlotKind {
 // Each entry is chosen at compile time inside a template, so the names of
 // the other kinds (the EGL and GL function names themselves, the thunks of
 // the k4x names, the reserved names) are never referenced.
-#define K4X_ENTRY(index, name, flags)                                          \
-    [](auto kind) -> void* {                                                   \
-        if constexpr (decltype(kind)::kind == Kind::GLThunk)                   \
-            return (void*)&k4xGLEntry_##name;                                  \
-        else if constexpr (decltype(kind)::kind == Kind::GLUnknown)            \
-            return (void*)&k4xGLUnavailable;                                   \
-        else if constexpr (decltype(kind)::kind == Kind::Reserved)             \
-            return (void*)&k4xApiReservedSlot;                                 \
-        else                                                                   \
-            return (void*)&name;                                               \
+#define K4X_ENTRY(index, name, flags)                               \
+    [](auto kind) -> void* {                                        \
+        if constexpr (decltype(kind)::kind == Kind::GLThunk)        \
+            return (void*)&k4xGLEntry_##name;                       \
+        else if constexpr (decltype(kind)::kind == Kind::GLUnknown) \
+            return (void*)&k4xGLUnavailable;                        \
+        else if constexpr (decltype(kind)::kind == Kind::Reserved)  \
+            return (void*)&k4xApiReservedSlot;                      \
+        else                                                        \
+            return (void*)&name;                                    \
     }(SlotKind<KindOf(flags, #name)>{}),
 
 extern "C" void* const g_k4xApiImplementations[K4X_API_SLOT_COUNT] = {K4X_API_SLOTS(K4X_ENTRY)};

@@ -69,9 +69,9 @@ int k4xApiTableBuildFrom(k4xApiTable* table, void* const* implementations, bool 
             memcpy(unwrapped, entries, bytes);
             table->unwrapped = unwrapped;
             for (int i = 0; i < K4X_API_SLOT_COUNT; ++i)
-                entries[i] = k4xStackSwitchMakeThunk(unwrapped[i], 8,
-                                                     (g_k4xApiFlags[i] & K4X_API_FLAG_10) != 0,
-                                                     (g_k4xApiFlags[i] & K4X_API_FLAG_NO_LOCK) != 0);
+                entries[i] =
+                    k4xStackSwitchMakeThunk(unwrapped[i], 8, (g_k4xApiFlags[i] & K4X_API_FLAG_10) != 0,
+                                            (g_k4xApiFlags[i] & K4X_API_FLAG_NO_LOCK) != 0);
         }
     }
 

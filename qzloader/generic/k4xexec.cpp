@@ -26,6 +26,11 @@
 
 k4xLoaderGlobals g_k4xLoaderGlobals;
 
+void k4xLoaderResetGlobals(void)
+{
+    k4xResetGlobals(K4X_GLOBALS_LOADER, &g_k4xLoaderGlobals, sizeof g_k4xLoaderGlobals);
+}
+
 namespace {
 
 const char* OrNull(const char* s)
@@ -55,20 +60,13 @@ int StackSizeSetting()
 
 // Architecture compatibility: rows the application's, columns the device's.
 const unsigned char kArchCompatible[14][14] = {
-    {1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
 // Whether a folder's listing holds an application: a name containing
@@ -102,7 +100,7 @@ int FindExecutable(char* name, size_t size)
         char* k4x = strstr(value, ".k4x");
         if (k4x != NULL)
             *k4x = '\0';
-        QZ_TRACE("LOADER", true, ("got game name from vfg: %s", value));
+        QZ_TRACE(LOADER, ("got game name from vfg: %s", value));
         const char* slash = strrchr(value, '/');
         const char* back = strrchr(value, '\\');
         const char* leaf = slash > back ? slash : back;
@@ -112,19 +110,25 @@ int FindExecutable(char* name, size_t size)
         bool exists = k4xFileCheckExists(name);
         k4xInternalCallEnd();
         if (exists) {
-            QZ_TRACE("LOADER", true, ("Found executable: %s", name));
+            QZ_TRACE(LOADER, ("Found executable: %s", name));
             return 0;
         }
-        QzErrorShow("The executable specified in the VFG (%s) could not be found.  Searching data folder for executable.", name);
+        QzErrorShow(
+            "The executable specified in the VFG (%s) could not be found.  Searching data folder for "
+            "executable.",
+            name);
     } else {
-        QZ_TRACE("LOADER", true, ("No gameExecutable in vfg files found, scanning data directory..."));
+        QZ_TRACE(LOADER, ("No gameExecutable in vfg files found, scanning data directory..."));
     }
     k4xInternalCallBegin();
     k4xFileList* list = k4xFileListDirectory(".");
     if (list == NULL) {
         k4xInternalCallEnd();
-        QZ_TRACE("DEVICE", true, ("Unable to list loader directory"));
-        QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
+        QZ_TRACE(DEVICE, ("Unable to list loader directory"));
+        QzErrorShow(
+            "No executable to load. Place an executable (%s) file in your data directory or use the VFG file "
+            "setting [K4X] GameExecutable=x",
+            ".k86");
         return 1;
     }
     char entry[256];
@@ -145,12 +149,17 @@ int FindExecutable(char* name, size_t size)
     k4xInternalCallEnd();
     // Shown outside the internal call, whose traces are silent.
     if (multiple)
-        QzErrorShow("Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg to specify which to load");
+        QzErrorShow(
+            "Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg "
+            "to specify which to load");
     if (!found) {
-        QzErrorShow("No executable to load. Place an executable (%s) file in your data directory or use the VFG file setting [K4X] GameExecutable=x", ".k86");
+        QzErrorShow(
+            "No executable to load. Place an executable (%s) file in your data directory or use the VFG file "
+            "setting [K4X] GameExecutable=x",
+            ".k86");
         return 1;
     }
-    QZ_TRACE("LOADER", true, ("Found executable: %s", name));
+    QZ_TRACE(LOADER, ("Found executable: %s", name));
     return 0;
 }
 
@@ -173,7 +182,7 @@ s32 AutoStopCallback(void* systemData, void* userData)
 {
     (void)systemData;
     (void)userData;
-    QZ_TRACE("LOADER", true, ("got autostop callback. quit requested"));
+    QZ_TRACE(LOADER, ("got autostop callback. quit requested"));
     k4xDeviceRequestQuit();
     return 0;
 }
@@ -181,8 +190,7 @@ s32 AutoStopCallback(void* systemData, void* userData)
 // After the application: the sound output is paused and recording stopped
 // there; neither service exists in this build, so there is nothing to do.
 void k4xExecAfterRun(void)
-{
-}
+{}
 
 }  // namespace
 
@@ -198,20 +206,21 @@ int k4xExecArchCompatible(int appArch, int deviceArch)
 int k4xExecCheckAppFolder(char* out, int size)
 {
     char folder[K4X_DESKTOP_MODULE_PATH_SIZE];
-    if (k4xDesktopGetNameOfCurrentDll(folder, sizeof folder) == 0) {
-        k4xExecMessageBox(NULL, "k4xDesktopGetNameOfCurrentDll failed!", "Tallowind", K4X_MB_ICONWARNING);
+    if (k4xDesktopGetNameOfCurrentDll_platform(folder, sizeof folder) == 0) {
+        k4xExecMessageBox_platform(NULL, "k4xDesktopGetNameOfCurrentDll failed!", "Tallowind",
+                                   K4X_MB_ICONWARNING);
     } else {
         QzPathGetDirname(folder, folder);
-        QZ_TRACE("LOADER_VERBOSE", false, ("scanning: %s", folder));
+        QZ_TRACE(LOADER_VERBOSE, ("scanning: %s", folder));
         if (FolderHoldsApp(folder)) {
             snprintf(out, (size_t)size, "raw://%s", folder);
             return 0;
         }
     }
-    if (k4xDesktopGetCwd(folder, sizeof folder) != NULL) {
-        QZ_TRACE("LOADER_VERBOSE", false, ("scanning: %s", folder));
+    if (k4xDesktopGetCwd_platform(folder, sizeof folder) != NULL) {
+        QZ_TRACE(LOADER_VERBOSE, ("scanning: %s", folder));
         if (FolderHoldsApp(folder)) {
-            QZ_TRACE("LOADER", true, ("found application in current dir: %s", folder));
+            QZ_TRACE(LOADER, ("found application in current dir: %s", folder));
             snprintf(out, (size_t)size, "raw://%s", folder);
             return 0;
         }
@@ -224,7 +233,7 @@ int k4xExecFindInitialApp(char* out)
     char path[K4X_FILE_HOST_PATH_SIZE];
     char dll[K4X_CONFIG_VALUE_SIZE];
     if (k4xExecGetCommandLinePath("dll", path)) {
-        QZ_TRACE("LOADER_VERBOSE", false, ("got game from commandline"));
+        QZ_TRACE(LOADER_VERBOSE, ("got game from commandline"));
     } else if (k4xConfigGetString("commandline", "dll", dll) == 0) {
         return 1;  // too long for a host path: refused above, not cut
     } else {
@@ -242,17 +251,17 @@ int k4xExecFindInitialApp(char* out)
         path[n] = '\0';
     }
     if (path[0] == '\0' || !ToHostRaw(path, out, K4X_FILE_DEVICE_PATH_SIZE)) {
-        QZ_TRACE("LOADER", true, ("The application's host path does not fit %d characters", K4X_FILE_HOST_PATH_SIZE - 1));
+        QZ_TRACE(LOADER,
+                 ("The application's host path does not fit %d characters", K4X_FILE_HOST_PATH_SIZE - 1));
         return 1;
     }
     return 0;
 }
 
-int k4xExecPushNext(const char* name, const char* root, const char* appendText,
-                    const char* prependText)
+int k4xExecPushNext(const char* name, const char* root, const char* appendText, const char* prependText)
 {
-    QZ_TRACE("DEVICE", true, ("k4xExecPushNext: %s [root=%s %p %p]", OrNull(name), OrNull(root),
-                              appendText, prependText));
+    QZ_TRACE(DEVICE,
+             ("k4xExecPushNext: %s [root=%s %p %p]", OrNull(name), OrNull(root), appendText, prependText));
     char copy[K4X_FILE_DEVICE_PATH_SIZE];
     if (name != NULL) {
         if (strlen(name) >= sizeof copy)
@@ -268,12 +277,12 @@ int k4xExecPushNext(const char* name, const char* root, const char* appendText,
         k4xExecHandle* current = g_k4xLoaderGlobals.current;
         if (current == NULL)
             return 1;
-        QZ_TRACE("DEVICE", true, ("k4xExecPushNext: using current executable: %s", current->path));
+        QZ_TRACE(DEVICE, ("k4xExecPushNext: using current executable: %s", current->path));
         if (snprintf(copy, sizeof copy, "%s%s", strncmp(current->path, "raw://", 6) == 0 ? "" : "raw://",
                      current->path) >= (int)sizeof copy)
             return 1;
     }
-    QZ_TRACE("DEVICE", true, ("k4xExecPushNext: %s", copy));
+    QZ_TRACE(DEVICE, ("k4xExecPushNext: %s", copy));
     char host[K4X_FILE_HOST_PATH_SIZE];
     if (k4xFileResolveSystemPath(host, copy, 9, sizeof host, K4X_DEVICE_DEVICE) != 0)
         return 1;
@@ -298,12 +307,12 @@ void k4xExecCheckVersion(void)
 {
     k4xDeviceGlobals& d = g_k4xDeviceGlobals;
     int deviceArch = k4xDeviceGetInt(8);
-    QZ_TRACE("LOADER", true, ("K4X Version    : %s", "4.25.1"));
-    QZ_TRACE("LOADER", true, ("Arch           : %s", k4xDeviceGetArchName(deviceArch)));
-    QZ_TRACE("LOADER", true, ("VFP            : %d", k4xDeviceGetInt(16)));
-    QZ_TRACE("LOADER", true, ("App K4X Version: %d.%d.%d", d.appVersionMajor, d.appVersionMinor, 0));
-    QZ_TRACE("LOADER", true, ("App arch       : %s", k4xDeviceGetArchName(d.appArch)));
-    QZ_TRACE("LOADER", true, ("App VFP        : %d", d.appVFP));
+    QZ_TRACE(LOADER, ("K4X Version    : %s", "4.25.1"));
+    QZ_TRACE(LOADER, ("Arch           : %s", k4xDeviceGetArchName(deviceArch)));
+    QZ_TRACE(LOADER, ("VFP            : %d", k4xDeviceGetInt(16)));
+    QZ_TRACE(LOADER, ("App K4X Version: %d.%d.%d", d.appVersionMajor, d.appVersionMinor, 0));
+    QZ_TRACE(LOADER, ("App arch       : %s", k4xDeviceGetArchName(d.appArch)));
+    QZ_TRACE(LOADER, ("App VFP        : %d", d.appVFP));
 
     k4xInternalCallBegin();
     bool ignore = k4xConfigGetK4XBool("PermitNewerGameVersion", false) != 0 ||
@@ -316,12 +325,16 @@ void k4xExecCheckVersion(void)
         else if (d.appVersionMinor > 25)
             why = "Game minor version number is greater";
         if (why != NULL)
-            QzErrorShow("Game K4X version %d.%d.%d is incompatible with loader K4X version %d.%d.%d\n(%s)\nThere may be unexpected behaviour\n",
-                        d.appVersionMajor, d.appVersionMinor, 0, 4, 25, 1, why);
+            QzErrorShow(
+                "Game K4X version %d.%d.%d is incompatible with loader K4X version %d.%d.%d\n(%s)\nThere may "
+                "be unexpected behaviour\n",
+                d.appVersionMajor, d.appVersionMinor, 0, 4, 25, 1, why);
     }
     if (!k4xExecArchCompatible(d.appArch, deviceArch))
-        QzErrorShow("Architecture %s used by this application is not compatible with this device's architecture(%s). This application is likely to crash.",
-                    k4xDeviceGetArchName(d.appArch), k4xDeviceGetArchName(deviceArch));
+        QzErrorShow(
+            "Architecture %s used by this application is not compatible with this device's architecture(%s). "
+            "This application is likely to crash.",
+            k4xDeviceGetArchName(d.appArch), k4xDeviceGetArchName(deviceArch));
 }
 
 k4xExecHandle* k4xExecLoadApp(const char* path)
@@ -338,9 +351,9 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
         if (!exists)
             memcpy(k4x, ".k86", 4);
     }
-    k4xExecOutputDebugString("Loading Dll: ");
-    k4xExecOutputDebugString(name);
-    k4xExecOutputDebugString("\n");
+    k4xExecOutputDebugString_platform("Loading Dll: ");
+    k4xExecOutputDebugString_platform(name);
+    k4xExecOutputDebugString_platform("\n");
     void* module = k4xLibraryLoad(name);
     if (module == NULL) {
         QzErrorShow("Error loading app: %s: %s", name, k4xLibraryGetError());
@@ -352,7 +365,7 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
     const u8* major = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMajor");
     const u8* minor = (const u8*)k4xLibraryGetSymbol(module, "g_GameVersionMinor");
     if (major != NULL && minor != NULL)
-        QZ_TRACE("LOADER", true, ("AppVersion: %d %d", *major, *minor));
+        QZ_TRACE(LOADER, ("AppVersion: %d %d", *major, *minor));
     QZ_ASSERT_AS("K4X", 0, major != NULL && minor != NULL, "major != NULL && minor != NULL", NULL,
                  "unable to locate symbols g_GameVersionMajor and g_GameVersionMinor in game DLL");
     d.appVersionMajor = major != NULL ? *major : 0;
@@ -365,7 +378,7 @@ k4xExecHandle* k4xExecLoadApp(const char* path)
         k4xLibraryUnload(module);
         return NULL;
     }
-    QZ_TRACE("LOADER", true, ("new k4xExecHandle = %p", handle));
+    QZ_TRACE(LOADER, ("new k4xExecHandle = %p", handle));
     handle->module = module;
     snprintf(handle->path, sizeof handle->path, "%s", name);
     return handle;
@@ -375,8 +388,8 @@ void k4xExecUnload(k4xExecHandle* handle)
 {
     if (handle == NULL)
         return;
-    QZ_TRACE("LOADER", true, ("Unloading K4X %p [%s]", handle, handle->path));
-    QZ_TRACE("LOADER", true, ("deleting DLL: %s", handle->path));
+    QZ_TRACE(LOADER, ("Unloading K4X %p [%s]", handle, handle->path));
+    QZ_TRACE(LOADER, ("deleting DLL: %s", handle->path));
     k4xLibraryUnload(handle->module);
     k4xFreeLoader(handle);
 }
@@ -386,13 +399,15 @@ int k4xExecExecute(k4xExecHandle* handle)
     k4xEntryPoint entry = (k4xEntryPoint)k4xLibraryGetSymbol(handle->module, "_QzMain");
     if (entry == NULL)
         entry = (k4xEntryPoint)k4xLibraryGetSymbol(handle->module, "QzMain");
-    QZ_TRACE("LOADER", true, ("QzK4XGetEntryPoint -> %p", (void*)entry));
+    QZ_TRACE(LOADER, ("QzK4XGetEntryPoint -> %p", (void*)entry));
     if (entry == NULL) {
-        QzErrorShow("Entry point (_QzMain/QzMain) in K4X X86 DLL not found\nPlease check your build environment for this application\n");
-        QZ_TRACE("LOADER", true, ("k4xExecExecute QzK4XEntryPoint is NULL"));
+        QzErrorShow(
+            "Entry point (_QzMain/QzMain) in K4X X86 DLL not found\nPlease check your build environment for "
+            "this application\n");
+        QZ_TRACE(LOADER, ("k4xExecExecute QzK4XEntryPoint is NULL"));
         return 1;
     }
-    QZ_TRACE("LOADER", true, ("Executing K4X %p [%s] entry=%p", handle, handle->path, (void*)entry));
+    QZ_TRACE(LOADER, ("Executing K4X %p [%s] entry=%p", handle, handle->path, (void*)entry));
     k4xDeviceGlobals& d = g_k4xDeviceGlobals;
     d.entryPoint = entry;
 
@@ -405,24 +420,26 @@ int k4xExecExecute(k4xExecHandle* handle)
 
     int stackSize = StackSizeSetting();
     if (stackSize < K4X_EXEC_MIN_STACK_SIZE) {
-        QZ_TRACE("LOADER", true, ("StackSize %d raised to %d: the runtime's own calls need that much of the application's stack",
-                                  stackSize, K4X_EXEC_MIN_STACK_SIZE));
+        QZ_TRACE(
+            LOADER,
+            ("StackSize %d raised to %d: the runtime's own calls need that much of the application's stack",
+             stackSize, K4X_EXEC_MIN_STACK_SIZE));
         stackSize = K4X_EXEC_MIN_STACK_SIZE;
     }
     stackSize = (stackSize + 4095) & ~4095;
     int autoStop = k4xDebugAutoStopMs();
     if (autoStop >= 0) {
-        QZ_TRACE("LOADER", true, ("setting timer to kill app in %dms", autoStop));
+        QZ_TRACE(LOADER, ("setting timer to kill app in %dms", autoStop));
         k4xInternalCallBegin();
         k4xTimerSetTimer((u32)autoStop, AutoStopCallback, NULL);
         k4xInternalCallEnd();
     }
     d.appRunning = 1;
-    k4xExecRunOnFibre(entry, stackSize);
+    k4xExecRunOnFibre_platform(entry, stackSize);
     g_k4xDeviceGlobals.appRunning = 0;
-    QZ_TRACE("LOADER", true, ("Application has exited, starting cleanup"));
+    QZ_TRACE(LOADER, ("Application has exited, starting cleanup"));
     k4xErrorDisable();
-    QZ_TRACE("LOADER", true, ("Done execute K4X %p [rtn=%d]", handle, g_k4xDeviceGlobals.exitCode));
+    QZ_TRACE(LOADER, ("Done execute K4X %p [rtn=%d]", handle, g_k4xDeviceGlobals.exitCode));
     return 0;
 }
 
@@ -434,7 +451,7 @@ void k4xExecExit(void)
 void k4xDeviceExit(int code)
 {
     g_k4xDeviceGlobals.exitCode = (u8)code;
-    if (!k4xExecFibreRunning()) {
+    if (!k4xExecFibreRunning_platform()) {
         // No application fibre to leave (the first entry call): the code
         // is kept for when the application returns.
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "k4xDeviceExit failed");
@@ -446,9 +463,9 @@ void k4xDeviceExit(int code)
 
 int k4xExecDoExecuteLoop(void)
 {
-    QZ_TRACE("LOADER", true, ("k4xExecDoExecuteLoop"));
+    QZ_TRACE(LOADER, ("k4xExecDoExecuteLoop"));
     if (k4xExecStackCount() == 0) {
-        QZ_TRACE("LOADER", true, ("k4xExecDoExecuteLoop: no executables queued"));
+        QZ_TRACE(LOADER, ("k4xExecDoExecuteLoop: no executables queued"));
         k4xExecTerminate();
         return 0;
     }
@@ -467,19 +484,19 @@ int k4xExecDoExecuteLoop(void)
         first = false;
         k4xExecHandle* handle = k4xExecLoadApp(path);
         if (handle == NULL) {
-            QZ_TRACE("LOADER", true, ("failed to load K4X: %s", path));
+            QZ_TRACE(LOADER, ("failed to load K4X: %s", path));
             k4xExecTerminate();
             k4xExecStackPop();
             continue;
         }
-        QZ_TRACE("LOADER_VERBOSE", false, ("Loading K4X %s Result %p", path, handle));
+        QZ_TRACE(LOADER_VERBOSE, ("Loading K4X %s Result %p", path, handle));
         k4xDeviceGlobals& d = g_k4xDeviceGlobals;
         if (d.splashProgress != NULL) {
             d.splashProgress(-2);
             d.splashProgress = NULL;
         }
         k4xExecStackPop();
-        QZ_TRACE("LOADER", true, ("Calling k4xDeviceInit(K4X_DEVICE_INIT_MEMORY)"));
+        QZ_TRACE(LOADER, ("Calling k4xDeviceInit(K4X_DEVICE_INIT_MEMORY)"));
         if (k4xDeviceInit(K4X_DEVICE_INIT_MEMORY) != 0) {
             k4xExecShowPendingOutOfMemory();
             k4xExecUnload(handle);  // not left loaded when its heaps fail
@@ -498,9 +515,9 @@ int k4xExecDoExecuteLoop(void)
         k4xExecUnload(handle);
         g_k4xLoaderGlobals.current = NULL;
         k4xExecTerminate();
-        QZ_TRACE("LOADER", true, ("finished running K4X %p [rtn=%d signal=%d]", handle, lastExit, lastSignal));
+        QZ_TRACE(LOADER, ("finished running K4X %p [rtn=%d signal=%d]", handle, lastExit, lastSignal));
     }
-    QZ_TRACE("LOADER", true, ("execute loop done: %d", (s8)lastExit));
+    QZ_TRACE(LOADER, ("execute loop done: %d", (s8)lastExit));
     return (s8)lastExit;
 }
 

@@ -14,8 +14,7 @@ extern "C" {
 // runs in 12 KB (measured under Wine); the rest is margin.
 #define K4X_EXEC_MIN_STACK_SIZE 0x4000
 
-int k4xExecPushNext(const char* name, const char* root, const char* appendText,
-                    const char* prependText);
+int k4xExecPushNext(const char* name, const char* root, const char* appendText, const char* prependText);
 // API slot: the texts pass only for applications built with 4.8 or later.
 int k4xDeviceExecPushNext(const char* name, const char* appendText, const char* prependText);
 // 0 found (out holds "raw://" + the host path, 256 bytes), 1 none.

@@ -29,13 +29,12 @@ struct Item {
 
 bool TooLong(const Item& item)
 {
-    return strlen(item.group) > kItemMax || strlen(item.key) > kItemMax ||
-           strlen(item.value) > kItemMax;
+    return strlen(item.group) > kItemMax || strlen(item.key) > kItemMax || strlen(item.value) > kItemMax;
 }
 
 void TraceSkipped(void)
 {
-    QZ_TRACE("LOADER", true, ("ParseCommandLineData: skipping an argument longer than 511 characters\n"));
+    QZ_TRACE(LOADER, ("ParseCommandLineData: skipping an argument longer than 511 characters\n"));
 }
 
 // Tries the forms in order on text; the first that converts all its items
@@ -65,12 +64,9 @@ const char* const kGroupForms[] = {
     " \" --%" ITEM "[^:]:%" ITEM "[^=]=%" ITEM "[^\"] \"%n",
 };
 const char* const kSingleDashForms[] = {
-    " -%" ITEM "[^:]:\"%" ITEM "[^\"]\"%n",
-    " -%" ITEM "[^:]: \"%" ITEM "[^\"]\"%n",
-    " -%" ITEM "[^:]:%" ITEM "s%n",
-    " -%" ITEM "[^:]: %" ITEM "s%n",
-    " \" -%" ITEM "[^:]:%" ITEM "[^\"] \"%n",
-    " \" -%" ITEM "[^:]: %" ITEM "[^\"] \"%n",
+    " -%" ITEM "[^:]:\"%" ITEM "[^\"]\"%n",   " -%" ITEM "[^:]: \"%" ITEM "[^\"]\"%n",
+    " -%" ITEM "[^:]:%" ITEM "s%n",           " -%" ITEM "[^:]: %" ITEM "s%n",
+    " \" -%" ITEM "[^:]:%" ITEM "[^\"] \"%n", " \" -%" ITEM "[^:]: %" ITEM "[^\"] \"%n",
 };
 
 // The two passes over the text: every argument into the configuration
@@ -82,7 +78,7 @@ enum Pass { kConfigStore, kSettingsStores };
 void Store(const Item& item, int overwrite, Pass pass)
 {
     if (pass == kConfigStore) {
-        QZ_TRACE("LOADER", true, ("setting [%s]  %s=%s\n", item.group, item.key, item.value));
+        QZ_TRACE(LOADER, ("setting [%s]  %s=%s\n", item.group, item.key, item.value));
         k4xConfigSetString(item.group, item.key, item.value, overwrite);
         return;
     }
@@ -154,8 +150,7 @@ void ParsePass(const char* text, int overwrite, Pass pass)
 
 extern "C" {
 
-bool k4xExecBuildFullCommandLine(char* out, size_t size, const char* program,
-                                 const char* arguments)
+bool k4xExecBuildFullCommandLine(char* out, size_t size, const char* program, const char* arguments)
 {
     if (size == 0)
         return true;
@@ -187,7 +182,7 @@ bool k4xExecBuildFullCommandLine(char* out, size_t size, const char* program,
 
 int k4xExecCopyCommandLine(char* buf, int size)
 {
-    const char* s = k4xExecGetFullCommandLine();
+    const char* s = k4xExecGetFullCommandLine_platform();
     if (*s == '"') {
         const char* close = strchr(s + 1, '"');
         s = close != NULL ? close + 1 : s + strlen(s);
@@ -209,7 +204,7 @@ int k4xExecCopyCommandLine(char* buf, int size)
 
 void ParseCommandLineData(char* text, int overwrite)
 {
-    QZ_TRACE("LOADER", true, ("ParseCommandLineData [%s]\n", text));
+    QZ_TRACE(LOADER, ("ParseCommandLineData [%s]\n", text));
     ParsePass(text, overwrite, kConfigStore);
     k4xDebugReadSettings(true);
     ParsePass(text, overwrite, kSettingsStores);
@@ -220,8 +215,9 @@ void ParseCommandLineData(char* text, int overwrite)
 
 extern "C" void k4xExecReadCommandLine(void)
 {
-    if (k4xExecFullCommandLineCut())
-        QZ_TRACE("LOADER", true, ("command line cut to %d characters", (int)strlen(k4xExecGetFullCommandLine())));
+    if (k4xExecFullCommandLineCut_platform())
+        QZ_TRACE(LOADER,
+                 ("command line cut to %d characters", (int)strlen(k4xExecGetFullCommandLine_platform())));
     static char text[4096];
     memset(text, 0, sizeof text);
     k4xExecCopyCommandLine(text, 4095);
@@ -234,7 +230,7 @@ extern "C" void k4xExecReadCommandLine(void)
         // for a host path is not opened (a cut one would name another file).
         if (viaLength >= (s32)sizeof via)
             k4xConfigGetString("commandline", "via", via);
-        QZ_TRACE("LOADER", true, ("parsing via file: %s", via));
+        QZ_TRACE(LOADER, ("parsing via file: %s", via));
         long size = -1;
         FILE* f = viaLength < (s32)sizeof via ? fopen(via, "r") : NULL;
         if (f != NULL && fseek(f, 0, SEEK_END) == 0) {
@@ -242,7 +238,7 @@ extern "C" void k4xExecReadCommandLine(void)
             fseek(f, 0, SEEK_SET);
         }
         if (f != NULL && size >= 0) {
-            QZ_TRACE("LOADER", true, ("reading %d bytes from via files", (int)size));
+            QZ_TRACE(LOADER, ("reading %d bytes from via files", (int)size));
             // The command line, one blank and the file's bytes fill at
             // most 4095 characters.
             memset(text, 0, sizeof text);
@@ -262,7 +258,7 @@ extern "C" void k4xExecReadCommandLine(void)
                 fclose(f);
             char message[K4X_FILE_HOST_PATH_SIZE + 64];
             snprintf(message, sizeof message, "Can't open via file file: '%s'\n", via);
-            k4xExecMessageBox(NULL, message, "Tallowind", K4X_MB_ICONWARNING);
+            k4xExecMessageBox_platform(NULL, message, "Tallowind", K4X_MB_ICONWARNING);
         }
     }
     QzTraceReset();

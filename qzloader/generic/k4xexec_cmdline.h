@@ -16,8 +16,7 @@ extern "C" {
 // the runtime's): a double quote, the program path (at most 1021
 // characters), a double quote and a blank, then the arguments; the whole
 // is cut at size - 1 characters. True when anything was cut.
-bool k4xExecBuildFullCommandLine(char* out, size_t size, const char* program,
-                                 const char* arguments);
+bool k4xExecBuildFullCommandLine(char* out, size_t size, const char* program, const char* arguments);
 
 // The command line without its first token (the program path).
 int k4xExecCopyCommandLine(char* buf, int size);

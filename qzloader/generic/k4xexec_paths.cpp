@@ -17,7 +17,7 @@
 #include "k4xexec_cmdline.h"
 #include "k4xexec_stack.h"
 #include "k4xfile.h"
-#include "k4xfile_private.h"
+#include "k4xfile_internal.h"
 #include "k4xloader.h"
 #include "k4xloader_platform.h"
 #include "qzpath.h"
@@ -43,7 +43,7 @@ bool GetCommandLineSetting(const char* name, char* out)
 
 void ReadConfigFile(k4xFile* file, const char* name)
 {
-    QZ_TRACE("LOADER", true, ("Loading config from: %s", name));
+    QZ_TRACE(LOADER, ("Loading config from: %s", name));
     char os[32];
     char cls[32];
     snprintf(os, sizeof os, "%s", k4xDeviceGetString(0));
@@ -94,8 +94,8 @@ bool k4xExecGetCommandLinePath(const char* name, char out[K4X_FILE_HOST_PATH_SIZ
     s32 n = k4xConfigGetStringWhole("commandline", name, out, K4X_FILE_HOST_PATH_SIZE);
     if (n < K4X_FILE_HOST_PATH_SIZE)
         return n >= 0;
-    QZ_TRACE("LOADER", true, ("The %s setting of %d characters (at most %d) is not a host path", name, (int)n,
-                              K4X_FILE_HOST_PATH_SIZE - 1));
+    QZ_TRACE(LOADER, ("The %s setting of %d characters (at most %d) is not a host path", name, (int)n,
+                      K4X_FILE_HOST_PATH_SIZE - 1));
     return false;
 }
 
@@ -106,21 +106,21 @@ void k4xExecReadConfigFile(k4xFile* file, const char* name)
 
 void SetupROMRAMDrives(bool noRom, bool verbose)
 {
-    QZ_TRACE("LOADER_VERBOSE", false, ("SetupROMRAMDrives: NoROM=%d", noRom ? 1 : 0));
+    QZ_TRACE(LOADER_VERBOSE, ("SetupROMRAMDrives: NoROM=%d", noRom ? 1 : 0));
     if (noRom) {
         const char* ram = g_romFolder[0] != '\0' ? g_romFolder : g_ramFolder;
         k4xFileSetDrive("rom://", NULL);
         k4xFileSetDrive("ram://", ram);
         if (verbose) {
-            QZ_TRACE("LOADER", true, ("Using data directory %s as RAM drive", ram));
-            QZ_TRACE("LOADER", true, ("The ROM drive is not mounted\n"));
+            QZ_TRACE(LOADER, ("Using data directory %s as RAM drive", ram));
+            QZ_TRACE(LOADER, ("The ROM drive is not mounted\n"));
         }
     } else {
         k4xFileSetDrive("rom://", g_romFolder);
         k4xFileSetDrive("ram://", g_ramFolder);
         if (verbose) {
-            QZ_TRACE("LOADER", true, ("Using data directory %s as ROM drive\n", g_romFolder));
-            QZ_TRACE("LOADER", true, ("Using directory %s as RAM drive", g_ramFolder));
+            QZ_TRACE(LOADER, ("Using data directory %s as ROM drive\n", g_romFolder));
+            QZ_TRACE(LOADER, ("Using directory %s as RAM drive", g_ramFolder));
         }
     }
 }
@@ -142,8 +142,8 @@ void k4xExecSetDataFolders(const char* romFolder, const char* ramFolder)
     } else {
         g_ramFolder[0] = '\0';  // "-ram" would not fit: no RAM folder
     }
-    QZ_TRACE("LOADER_VERBOSE", false, ("rom: %s", romFolder != NULL ? romFolder : "None"));
-    QZ_TRACE("LOADER_VERBOSE", false, ("ram: %s", g_ramFolder));
+    QZ_TRACE(LOADER_VERBOSE, ("rom: %s", romFolder != NULL ? romFolder : "None"));
+    QZ_TRACE(LOADER_VERBOSE, ("ram: %s", g_ramFolder));
     SetupROMRAMDrives(romFolder == NULL, false);
 }
 
@@ -166,20 +166,24 @@ int k4xExecCheckK4XDir(void)
     if (check == 0)
         return 0;
     char dir[256];
-    if (k4xDesktopGetEnv("K4X_DIR", dir, sizeof dir) != 0) {
-        QzErrorShow("Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
+    if (k4xDesktopGetEnv_platform("K4X_DIR", dir, sizeof dir) != 0) {
+        QzErrorShow(
+            "Warning: K4X_DIR environment variable is not set - please use k4xConfig to configure k4x.");
         return 1;
     }
     char loader[K4X_DESKTOP_MODULE_PATH_SIZE];
-    if (k4xDesktopGetNameOfCurrentDll(loader, sizeof loader) == 0)
+    if (k4xDesktopGetNameOfCurrentDll_platform(loader, sizeof loader) == 0)
         loader[0] = '\0';
     QzPathNormalise(dir);
     QzPathNormalise(loader);
     QzPathGetDirname(loader, loader);
     QzPathGetDirname(loader, loader);
     if (strcmp(dir, loader) != 0) {
-        QzErrorShow("Warning: K4X_DIR environment variable (%s) does not match the location of the loader (%s)\nIf you have changed SDK directory (e.g. by installing a new version of the SDK) pleaseclose Visual Studio and re-run the project vpj to ensure all settings have been updated.",
-                    dir, loader);
+        QzErrorShow(
+            "Warning: K4X_DIR environment variable (%s) does not match the location of the loader (%s)\nIf "
+            "you have changed SDK directory (e.g. by installing a new version of the SDK) pleaseclose Visual "
+            "Studio and re-run the project vpj to ensure all settings have been updated.",
+            dir, loader);
         return 1;
     }
     return 0;
@@ -187,7 +191,7 @@ int k4xExecCheckK4XDir(void)
 
 int k4xExecSetupPaths(void)
 {
-    QZ_TRACE("LOADER_VERBOSE", false, ("k4xExecSetupPaths"));
+    QZ_TRACE(LOADER_VERBOSE, ("k4xExecSetupPaths"));
     k4xExecReadCommandLine();
     k4xDebugReadSettings(0);
     char value[K4X_CONFIG_VALUE_SIZE];
@@ -196,7 +200,7 @@ int k4xExecSetupPaths(void)
     char ram[K4X_FILE_HOST_PATH_SIZE];
     bool haveRam = k4xExecGetCommandLinePath("data-ram", ram);
     if (haveRam)
-        QZ_TRACE("LOADER", true, ("found data-ram setting: %s", ram));
+        QZ_TRACE(LOADER, ("found data-ram setting: %s", ram));
     else if (GetCommandLineSetting("data-ram", value)) {
         // Too long (refused above): no drive rather than another folder.
         k4xFileSetDrive("rom://", NULL);
@@ -207,7 +211,7 @@ int k4xExecSetupPaths(void)
     bool haveData = k4xExecGetCommandLinePath("data", data);
     // One too long for a host path is refused; its start names it below.
     if (haveData || GetCommandLineSetting("data", data)) {
-        QZ_TRACE("LOADER_VERBOSE", false, ("found data setting: %s", data));
+        QZ_TRACE(LOADER_VERBOSE, ("found data setting: %s", data));
         size_t n = strlen(data);
         if (n > 0 && (data[n - 1] == '\\' || data[n - 1] == '/'))
             data[n - 1] = '\0';
@@ -217,37 +221,49 @@ int k4xExecSetupPaths(void)
         }
         char banner[512];
         snprintf(banner, sizeof banner,
-                 "\n\n******************************************************************************\nData directory %s ",
+                 "\n\n******************************************************************************\nData "
+                 "directory %s ",
                  data);
-        k4xExecOutputDebugString(banner);
-        k4xExecOutputDebugString("does not exist\nAll file operations will fail without a data directory\nTo enable file operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define an alternative data directory\n******************************************************************************\n");
+        k4xExecOutputDebugString_platform(banner);
+        k4xExecOutputDebugString_platform(
+            "does not exist\nAll file operations will fail without a data directory\nTo enable file "
+            "operations, either create this directory or use\n'option k4x-data-dir=x' in your vpj to define "
+            "an alternative data "
+            "directory\n******************************************************************************\n");
         if (k4xDebugIsDebuggerPresent())
             k4xDeviceYield(1000);
         // The banner reaches only a debugger: the user is told in a message.
         if (!haveData)
-            QzErrorShow("Data directory %s... is longer than %d characters (setting --data).\nGive a folder "
-                        "with a shorter path with --data=<folder>.",
-                        data, K4X_FILE_HOST_PATH_SIZE - 1);
+            QzErrorShow(
+                "Data directory %s... is longer than %d characters (setting --data).\nGive a folder "
+                "with a shorter path with --data=<folder>.",
+                data, K4X_FILE_HOST_PATH_SIZE - 1);
         else
-            QzErrorShow("Data directory %s does not exist (setting --data).\nCreate this directory, or give "
-                        "the folder that holds the application's data with --data=<folder>.",
-                        data);
+            QzErrorShow(
+                "Data directory %s does not exist (setting --data).\nCreate this directory, or give "
+                "the folder that holds the application's data with --data=<folder>.",
+                data);
         k4xFileSetDrive("rom://", NULL);
         k4xFileSetDrive("ram://", NULL);
         return 1;
     }
     // An application folder too long for the ROM folder is refused, not cut.
     char folder[K4X_DESKTOP_MODULE_PATH_SIZE + 16];
-    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0 && strlen(WithoutRaw(folder)) < sizeof g_romFolder) {
-        k4xExecOutputDebugString("App in current directory. Using current directory for game data\n");
+    if (k4xExecCheckAppFolder(folder, sizeof folder) == 0 &&
+        strlen(WithoutRaw(folder)) < sizeof g_romFolder) {
+        k4xExecOutputDebugString_platform(
+            "App in current directory. Using current directory for game data\n");
         k4xExecSetDataFolders(WithoutRaw(folder), NULL);
         return 0;
     }
     char cwd[256];
-    if (k4xDesktopGetCwd(cwd, sizeof cwd) == NULL)
+    if (k4xDesktopGetCwd_platform(cwd, sizeof cwd) == NULL)
         cwd[0] = '\0';
-    QzErrorShow("Can't get application executable from command line\nCan't find application (.k86 file or app.vfg) in current directory (%s).\n\nEither use command line option -dll to specify an application executable\nOr place an application (.k86 file and app.vfg) in the current directory",
-                cwd);
+    QzErrorShow(
+        "Can't get application executable from command line\nCan't find application (.k86 file or app.vfg) "
+        "in current directory (%s).\n\nEither use command line option -dll to specify an application "
+        "executable\nOr place an application (.k86 file and app.vfg) in the current directory",
+        cwd);
     return 1;
 }
 
@@ -281,10 +297,10 @@ int k4xExecReadConfigFiles(void)
         k4xConfigCheckerDisable();
     } else {
         char dll[K4X_DESKTOP_MODULE_PATH_SIZE];
-        if (k4xDesktopGetNameOfCurrentDll(dll, sizeof dll) == 0)
+        if (k4xDesktopGetNameOfCurrentDll_platform(dll, sizeof dll) == 0)
             dll[0] = '\0';
         snprintf(folder, sizeof folder, "raw://%s", dll);
-        QZ_TRACE("LOADER_VERBOSE", false, ("current DLL = %s", folder));
+        QZ_TRACE(LOADER_VERBOSE, ("current DLL = %s", folder));
         path[0] = '\0';
         for (;;) {
             QzPathGetDirname(folder, folder);
@@ -292,7 +308,7 @@ int k4xExecReadConfigFiles(void)
                 break;
             snprintf(path, sizeof path, "%s", folder);
             QzPathJoin(path, "k4x.vfg", sizeof path);
-            QZ_TRACE("LOADER_VERBOSE", false, ("looking for %s", path));
+            QZ_TRACE(LOADER_VERBOSE, ("looking for %s", path));
             k4xInternalCallBegin();
             bool exists = k4xFileCheckExists(path);
             k4xInternalCallEnd();
@@ -324,9 +340,9 @@ int k4xExecReadConfigFiles(void)
             bool whole = k4xExecGetCommandLinePath(key, vfg);
             if (!whole && !GetCommandLineSetting(key, vfg))
                 continue;
-            QZ_TRACE("LOADER", true, (key[0] == 'g' ? "Loading game-vfg from command line specified location %s"
-                                                     : "Loading app-vfg from command line specified location %s",
-                                      vfg));
+            QZ_TRACE(LOADER, (key[0] == 'g' ? "Loading game-vfg from command line specified location %s"
+                                            : "Loading app-vfg from command line specified location %s",
+                              vfg));
             snprintf(path, sizeof path, "raw://%s", vfg);
             file = whole ? OpenInternal(path, "rb") : NULL;
             if (file != NULL)
@@ -341,7 +357,7 @@ int k4xExecReadConfigFiles(void)
     }
     if (file == NULL) {
         if (k4xFileGetDrivePrefix(1) == NULL) {
-            QZ_TRACE("LOADER", true, ("Couldn't read game.vfg - no data directory setup"));
+            QZ_TRACE(LOADER, ("Couldn't read game.vfg - no data directory setup"));
             return 1;
         }
         char shown[K4X_FILE_HOST_PATH_SIZE] = "";
@@ -349,7 +365,7 @@ int k4xExecReadConfigFiles(void)
             k4xFileGetSystemPathManual(shown, "app.vfg", 1, sizeof shown, K4X_DEVICE_DEVICE) != 0 &&
             k4xFileGetSystemPathManual(shown, "game.vfg", 0, sizeof shown, K4X_DEVICE_DEVICE) != 0)
             k4xFileGetSystemPathManual(shown, "game.vfg", 1, sizeof shown, K4X_DEVICE_DEVICE);
-        QZ_TRACE("LOADER", true, ("Loading app.vfg from RAM path %s", shown));
+        QZ_TRACE(LOADER, ("Loading app.vfg from RAM path %s", shown));
         const char* name = "app.vfg";
         file = OpenInternal(name, "rb");
         if (file == NULL) {
@@ -371,7 +387,8 @@ int k4xExecReadConfigFiles(void)
             snprintf(key, sizeof key, "%s-vfg2", word);
             if (!GetCommandLineSetting(key, value))
                 continue;
-            for (int n = 2; GetCommandLineSetting(key, value); snprintf(key, sizeof key, "%s-vfg%d", word, ++n)) {
+            for (int n = 2; GetCommandLineSetting(key, value);
+                 snprintf(key, sizeof key, "%s-vfg%d", word, ++n)) {
                 char vfg[K4X_FILE_HOST_PATH_SIZE];
                 bool whole = k4xExecGetCommandLinePath(key, vfg);
                 snprintf(path, sizeof path, "raw://%s", whole ? vfg : value);
@@ -386,7 +403,7 @@ int k4xExecReadConfigFiles(void)
     }
 
     if (append != NULL) {
-        QZ_TRACE("DEFAULT", true, ("append: %p %s", append, append));
+        QZ_TRACE(DEFAULT, ("append: %p %s", append, append));
         ReadMemoryText(append, "append");
     }
     k4xInternalCallBegin();

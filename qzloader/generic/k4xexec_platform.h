@@ -11,14 +11,14 @@ extern "C" {
 
 // Runs entry(NULL) on a fibre with a stack of stackSize bytes until it
 // returns or the application exits.
-void k4xExecRunOnFibre(k4xEntryPoint entry, int stackSize);
+void k4xExecRunOnFibre_platform(k4xEntryPoint entry, int stackSize);
 // Whether the application's fibre is running (something to leave).
-bool k4xExecFibreRunning(void);
+bool k4xExecFibreRunning_platform(void);
 // Leaves the application's fibre for the loader's.
 void k4xExecExit_platform(void);
-void k4xExecWriteMiniDump(void* exceptionPointers);
-void k4xExecSetErrorMode(void);
-bool k4xExecIsF5Down(void);
+void k4xExecWriteMiniDump_platform(void* exceptionPointers);
+void k4xExecSetErrorMode_platform(void);
+bool k4xExecIsF5Down_platform(void);
 
 #ifdef __cplusplus
 }

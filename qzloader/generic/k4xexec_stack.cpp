@@ -22,7 +22,7 @@ char* CopyText(const char* text)
     char* copy = (char*)k4xMallocOS((u32)n, true);
     if (copy != NULL) {
         memcpy(copy, text, n);
-        QZ_TRACE("LOADER", true, ("allocated new config text: %p", copy));
+        QZ_TRACE(LOADER, ("allocated new config text: %p", copy));
     }
     return copy;
 }
@@ -46,8 +46,7 @@ bool k4xExecStackPush(const char* path, const char* root, const char* append, co
 {
     k4xExecStack& s = Stack();
     if (s.count >= K4X_EXEC_STACK_SIZE) {
-        k4xErrorSetDetail("Exec Stack is Full.");
-        k4xErrorSet(K4X_DEVICE_DEVICE, K4X_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL);
+        k4xErrorRaise(K4X_DEVICE_DEVICE, K4X_ERR_TOO_MANY, K4X_ERROR_PRIORITY_NORMAL, "Exec Stack is Full.");
         return false;
     }
     memmove(&s.entries[1], &s.entries[0], sizeof s.entries[0] * (size_t)s.count);
@@ -67,11 +66,11 @@ bool k4xExecStackPop(void)
         return false;
     k4xExecStackEntry& e = s.entries[0];
     if (e.appendConfigText != NULL) {
-        QZ_TRACE("LOADER", true, ("freeing config append: %p", e.appendConfigText));
+        QZ_TRACE(LOADER, ("freeing config append: %p", e.appendConfigText));
         k4xFreeOS(e.appendConfigText);
     }
     if (e.prependConfigText != NULL) {
-        QZ_TRACE("LOADER", true, ("freeing config prepend: %p", e.prependConfigText));
+        QZ_TRACE(LOADER, ("freeing config prepend: %p", e.prependConfigText));
         k4xFreeOS(e.prependConfigText);
     }
     --s.count;
@@ -103,17 +102,16 @@ bool k4xExecStackGetConfigTexts(char** prepend, char** append)
         return false;
     *prepend = Stack().entries[0].prependConfigText;
     *append = Stack().entries[0].appendConfigText;
-    QZ_TRACE("LOADER", true, ("returning pre/post config: %p %p", *prepend, *append));
+    QZ_TRACE(LOADER, ("returning pre/post config: %p %p", *prepend, *append));
     return true;
 }
 
 void k4xExecStackDump(void)
 {
     const k4xExecStack& s = Stack();
-    QZ_TRACE("LOADER_VERBOSE", false, ("Dumping ExecStack: %d", s.count));
+    QZ_TRACE(LOADER_VERBOSE, ("Dumping ExecStack: %d", s.count));
     for (int i = 0; i < s.count; ++i)
-        QZ_TRACE("LOADER_VERBOSE", false,
-                 ("  %d: %s [root=%s]", i, s.entries[i].path, s.entries[i].root));
+        QZ_TRACE(LOADER_VERBOSE, ("  %d: %s [root=%s]", i, s.entries[i].path, s.entries[i].root));
 }
 
 }  // extern "C"

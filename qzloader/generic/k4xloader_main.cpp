@@ -39,21 +39,19 @@ const k4xDeviceInitFlags kAllButMemory = 0xFFFDFFFFu;
 // The remote-control link is not part of this build: nothing to allow or
 // close.
 void k4xExecAllowRemoteControl(void)
-{
-}
+{}
 
 void k4xExecCloseRemoteControl(void)
-{
-}
+{}
 
 int UiOnlyMode(void)
 {
-    QZ_TRACE("DEVICE", true, ("F5 Held, going into UI only mode. App will not be executed."));
+    QZ_TRACE(DEVICE, ("F5 Held, going into UI only mode. App will not be executed."));
     // Only the main window lets the user leave this mode: a start-up that
     // ended before creating it ends the run.
     k4xExecStartUp();
-    if (g_k4xSurfaceGlobals.g_MainWindow == NULL) {
-        QZ_TRACE("DEVICE", true, ("UI only mode without a main window: ending the run"));
+    if (g_k4xSurfaceGlobals.mainWindow == NULL) {
+        QZ_TRACE(DEVICE, ("UI only mode without a main window: ending the run"));
         return 1;
     }
     g_k4xDeviceGlobals.uiOnly = 1;
@@ -85,9 +83,9 @@ int k4xLoaderMain(void)
         k4xLoaderCleanup();
         return 1;
     }
-    QZ_TRACE("LOADER", true, ("found initial K4X file: %s", path));
+    QZ_TRACE(LOADER, ("found initial K4X file: %s", path));
     if (k4xExecPushNext(path, NULL, NULL, NULL) != 0) {
-        QZ_TRACE("LOADER", true, ("k4xExecPushNext failed"));
+        QZ_TRACE(LOADER, ("k4xExecPushNext failed"));
         k4xLoaderCleanup();
         return 1;
     }
@@ -111,7 +109,7 @@ int k4xExecInit(void)
         k4xEmulatorConfigSave(true);
         return 0;
     }
-    QZ_TRACE("LOADER", true, ("k4xExecInit failed"));
+    QZ_TRACE(LOADER, ("k4xExecInit failed"));
     k4xExecTerminate();
     k4xExecCloseRemoteControl();
     k4xEmulatorConfigTerminate();
@@ -132,14 +130,14 @@ int k4xExecStartUp(void)
 
 int k4xExecStartupCheck(void)
 {
-    k4xExecSetErrorMode();
-    QZ_TRACE("DEVICE", true, ("waiting for F5"));
+    k4xExecSetErrorMode_platform();
+    QZ_TRACE(DEVICE, ("waiting for F5"));
     u64 start = k4xTimerGetMsInternal();
-    while (k4xExecIsF5Down()) {
+    while (k4xExecIsF5Down_platform()) {
         if (k4xTimerGetMsInternal() - start > 1000)
             return UiOnlyMode();
     }
-    QZ_TRACE("DEVICE", true, ("Hold F5 on startup to go into UI only mode."));
+    QZ_TRACE(DEVICE, ("Hold F5 on startup to go into UI only mode."));
     k4xExecAllowRemoteControl();
     return 0;
 }
@@ -148,7 +146,7 @@ int k4xExecDoInit(const char* root)
 {
     int r = SetupPaths(root);
     if (r != 0) {
-        QZ_TRACE("LOADER", true, ("k4xExecDoInit returned with an error"));
+        QZ_TRACE(LOADER, ("k4xExecDoInit returned with an error"));
         k4xExecShowPendingOutOfMemory();
     }
     // Built again each time: what an earlier pass built is freed first.
@@ -165,7 +163,7 @@ int SetupPaths(const char* root)
         return 1;
     if (k4xDeviceInit(kFirstServices) != 0)
         return 1;
-    QZ_TRACE("DEVICE", true, ("SetupPaths: %s", root != NULL ? root : "NULL"));
+    QZ_TRACE(DEVICE, ("SetupPaths: %s", root != NULL ? root : "NULL"));
     if (k4xExecSetupPaths() != 0) {
         QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "Setting data paths failed");
         return 1;
@@ -173,7 +171,7 @@ int SetupPaths(const char* root)
     if (root != NULL && root[0] != '\0')
         k4xFileSetRoot(root);
     if (k4xExecReadConfigFiles() == 2) {
-        QZ_TRACE("LOADER", true, ("Error reading config files"));
+        QZ_TRACE(LOADER, ("Error reading config files"));
         return 1;
     }
     QzTraceReset();
@@ -185,23 +183,23 @@ int SetupPaths(const char* root)
     // The window extension's mode would be read here; that extension is
     // not part of this build.
     k4xSurfaceApplySettings();
-    QZ_TRACE("DEVICE", true, ("Calling k4xDeviceInit()"));
+    QZ_TRACE(DEVICE, ("Calling k4xDeviceInit()"));
     if (k4xDeviceInit(kAllButMemory) != 0) {
-        QZ_TRACE("DEVICE", true, ("error during k4xDeviceInit()"));
+        QZ_TRACE(DEVICE, ("error during k4xDeviceInit()"));
         return 1;
     }
     k4xExecShowDebugSplash();
     k4xExecStartSplash();
     k4xDebugReadSettings(0);
     k4xStackSwitchInit();
-    QZ_TRACE("DEVICE", true, ("k4xExecInit Done"));
+    QZ_TRACE(DEVICE, ("k4xExecInit Done"));
     return 0;
 }
 
 int k4xExecMemoryCheck(void)
 {
     int freeRam = k4xDeviceGetInt(6);
-    QZ_TRACE("DEVICE", true, ("k4xExecMemoryCheck: Memory free: %d", freeRam));
+    QZ_TRACE(DEVICE, ("k4xExecMemoryCheck: Memory free: %d", freeRam));
     int required = 0x10000;
     k4xConfigGetIntDeprecated("k4x", "core", "MemRequired", &required);
     if (k4xConfigGetK4XBool("SkipFreeRamCheck", false) || freeRam == -1 || freeRam >= required)

@@ -109,5 +109,5 @@ extern "C" void k4xLoaderRegisterServices(void)
         k4xExtSetFrontEnd(f.name, f.getFunctions, f.init, f.terminate);
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
     k4xErrorSetFunctionNamer(k4xApiTableGetName);
-    k4xLoaderInstallPlatform();
+    k4xLoaderInstall_platform();
 }

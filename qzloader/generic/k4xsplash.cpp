@@ -61,7 +61,7 @@ s32 PlaySplashImage(const char* file, s32 x, s32 y, s32 w, s32 h)
 // surface's bytes per pixel.
 void FillSurface(u32 pixel)
 {
-    const k4xSurfaceBuffer& s = g_k4xSurfaceGlobals.g_UserSurface;
+    const k4xSurfaceBuffer& s = g_k4xSurfaceGlobals.userSurface;
     u8* base = (u8*)k4xSurfacePtr();
     if (base == NULL)
         return;
@@ -89,12 +89,12 @@ extern "C" {
 
 s32 k4xExecShowDebugSplash(void)
 {
-    QZ_TRACE("LOADER", true, ("k4xExecShowDebugSplash"));
+    QZ_TRACE(LOADER, ("k4xExecShowDebugSplash"));
     if (k4xSurfacePtr() == NULL) {
-        QZ_TRACE("K4X", false, ("Surface pointer is NULL! Not displaying splash-screen"));
+        QZ_TRACE(K4X, ("Surface pointer is NULL! Not displaying splash-screen"));
         return 1;
     }
-    QZ_TRACE("LOADER", true, ("displaying splash-screen"));
+    QZ_TRACE(LOADER, ("displaying splash-screen"));
     k4xSurfaceClear(255);
     int L = k4xDebugGetInt(K4X_DEBUG_CHAR_HEIGHT);
     int h = (int)(2.5 * L);
@@ -105,7 +105,7 @@ s32 k4xExecShowDebugSplash(void)
     k4xDebugPrintf(10, 10 + 2 * L, false, "`x7f0000%s", "Timings differ from the handset.");
     k4xDebugPrintf(10, d, false, "`x00007fQuorvex Version:`x000000\n%s", "4.3.7 [257366]");
     char dll[512];
-    if (k4xDesktopGetNameOfCurrentDll(dll, sizeof dll) == 0)
+    if (k4xDesktopGetNameOfCurrentDll_platform(dll, sizeof dll) == 0)
         dll[0] = '\0';
     char built[64];
     FileTime(dll, built, sizeof built);
@@ -143,7 +143,7 @@ s32 k4xExecStartSplash(void)
     if (k4xDeviceCheckQuitRequest())
         return 1;
     if (k4xSurfacePtr() == NULL) {
-        QZ_TRACE("LOADER_VERBOSE", false, ("Surface pointer is NULL! Not displaying game splash-screen"));
+        QZ_TRACE(LOADER_VERBOSE, ("Surface pointer is NULL! Not displaying game splash-screen"));
         return 1;
     }
     k4xExecSetProgressCallback(k4xExecSplashProgress);
@@ -153,7 +153,7 @@ s32 k4xExecStartSplash(void)
 
 void k4xExecSplashProgress(int progress)
 {
-    QZ_TRACE("LOADER_VERBOSE", false, ("Surface show from progress callback. progress = %d", progress));
+    QZ_TRACE(LOADER_VERBOSE, ("Surface show from progress callback. progress = %d", progress));
     if (progress == -1) {
         g->splashDrawPending = 1;
         g->splashStartMs = k4xTimerGetUST();
@@ -161,8 +161,7 @@ void k4xExecSplashProgress(int progress)
         k4xKeyboardUpdate();
     }
     for (;;) {
-        QZ_TRACE("LOADER_VERBOSE", false,
-                 ("progress callback loop (%d)", (int)(k4xTimerGetUST() - g->splashStartMs)));
+        QZ_TRACE(LOADER_VERBOSE, ("progress callback loop (%d)", (int)(k4xTimerGetUST() - g->splashStartMs)));
         k4xDeviceYield(0);
         if (k4xDeviceCheckQuitRequest())
             return;
@@ -179,9 +178,9 @@ void k4xExecSplashProgress(int progress)
             break;
     }
     if (progress == -2)
-        QZ_TRACE("SURFACE_VERBOSE", false, ("Final progress callback. Time elapsed = %d",
-                                            (int)(k4xTimerGetUST() - g->splashStartMs)));
-    QZ_TRACE("LOADER_VERBOSE", false, ("done progress callback"));
+        QZ_TRACE(SURFACE_VERBOSE,
+                 ("Final progress callback. Time elapsed = %d", (int)(k4xTimerGetUST() - g->splashStartMs)));
+    QZ_TRACE(LOADER_VERBOSE, ("done progress callback"));
 }
 
 s32 k4xExecDrawSplash(void)
@@ -199,21 +198,21 @@ s32 k4xExecDrawSplash(void)
         result = 1;
     } else {
         u32 pixel = k4xSurfaceConvertRGB((u8)(hasR ? r : 0), (u8)(hasG ? gr : 0), (u8)(hasB ? b : 0));
-        QZ_TRACE("LOADER", true, ("Clearing splashscreen background: %#x", pixel));
+        QZ_TRACE(LOADER, ("Clearing splashscreen background: %#x", pixel));
         FillSurface(pixel);
         BlitToDevice();
         result = 0;
     }
     char file[K4X_CONFIG_VALUE_SIZE];
     if (k4xConfigGetK4XString("Splashscreen", file) != 0) {
-        QZ_TRACE("LOADER", true, ("No game splash screen to display"));
+        QZ_TRACE(LOADER, ("No game splash screen to display"));
         return result;
     }
     if (background)
         k4xSurfaceShow();
-    QZ_TRACE("LOADER", true, ("Displaying splash screen %s", file));
-    s32 w = (s32)g_k4xSurfaceGlobals.g_UserSurface.width;
-    s32 hgt = (s32)g_k4xSurfaceGlobals.g_UserSurface.height;
+    QZ_TRACE(LOADER, ("Displaying splash screen %s", file));
+    s32 w = (s32)g_k4xSurfaceGlobals.userSurface.width;
+    s32 hgt = (s32)g_k4xSurfaceGlobals.userSurface.height;
     s32 sw = k4xConfigGetK4XIntDefault("SplashscreenWidth", -1);
     s32 sh = k4xConfigGetK4XIntDefault("SplashscreenHeight", -1);
     if ((sw == -1) != (sh == -1))

@@ -16,22 +16,21 @@ extern "C" int Win32UIProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     (void)lParam;
     // Before the main window's handle is stored every window's messages
     // are taken (its own WM_CREATE among them); afterwards only its own.
-    HWND main = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND main = (HWND)g_k4xSurfaceGlobals.mainWindow;
     if (main != NULL && hwnd != main)
         return 1;
     if (msg != WM_COMMAND)
         return 1;
     switch (LOWORD(wParam)) {
     case ID_K4X_FILE_RESTART:
-        QZ_TRACE("DEVICE", true, ("menu: Restart Application"));
+        QZ_TRACE(DEVICE, ("menu: Restart Application"));
         k4xDeviceRequestRestart();
         break;
     case ID_K4X_FILE_EXIT:
-        QZ_TRACE("DEVICE", true, ("menu: Exit"));
+        QZ_TRACE(DEVICE, ("menu: Exit"));
         k4xDeviceRequestQuit();
         break;
-    default:
-        break;
+    default: break;
     }
     return 1;
 }

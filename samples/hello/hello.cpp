@@ -13,17 +13,13 @@ void PutPixel(u8* row, int x, int bytes, u32 colour)
 {
     u8* p = row + x * bytes;
     switch (bytes) {
-    case 2:
-        *(u16*)p = (u16)colour;
-        break;
+    case 2: *(u16*)p = (u16)colour; break;
     case 3:
         p[0] = (u8)colour;
         p[1] = (u8)(colour >> 8);
         p[2] = (u8)(colour >> 16);
         break;
-    default:
-        *(u32*)p = colour;
-        break;
+    default: *(u32*)p = colour; break;
     }
 }
 
@@ -66,8 +62,8 @@ void k4xAppMain(void)
             if (clickX >= 0)
                 snprintf(click, sizeof click, "%d, %d", clickX, clickY);
             char text[160];
-            snprintf(text, sizeof text, "Hello from k4x!\nframe %d\nlast key: %s\nlast click: %s",
-                     frame, lastKey, click);
+            snprintf(text, sizeof text, "Hello from k4x!\nframe %d\nlast key: %s\nlast click: %s", frame,
+                     lastKey, click);
             k4xDebugPrint(8, 8, text, true);
         }
         k4xSurfaceShow();

@@ -30,9 +30,10 @@ std::string Tool(const std::string& command, const std::string& input)
 
 std::string Zlib(const std::string& data)
 {
-    return Tool("python3 -c 'import sys, zlib; "
-                "sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read(), 9))'",
-                data);
+    return Tool(
+        "python3 -c 'import sys, zlib; "
+        "sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read(), 9))'",
+        data);
 }
 
 std::string Gzip(const std::string& data)
@@ -42,9 +43,10 @@ std::string Gzip(const std::string& data)
 
 std::string RawDeflate(const std::string& data)
 {
-    return Tool("python3 -c 'import sys, zlib; c = zlib.compressobj(9, zlib.DEFLATED, -15); "
-                "sys.stdout.buffer.write(c.compress(sys.stdin.buffer.read()) + c.flush())'",
-                data);
+    return Tool(
+        "python3 -c 'import sys, zlib; c = zlib.compressobj(9, zlib.DEFLATED, -15); "
+        "sys.stdout.buffer.write(c.compress(sys.stdin.buffer.read()) + c.flush())'",
+        data);
 }
 
 std::string Lzma(const std::string& data)
@@ -72,9 +74,9 @@ std::string Compress(k4xCompressionAlg alg, const std::string& data)
 
 std::string Text(size_t bytes)
 {
-    static const char* words[] = {"handset", "simulator", "decompression", "stream", "the",
-                                  "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
-                                  "zlib", "gzip", "lzma", "record", "checksum", "yield"};
+    static const char* words[] = {"handset", "simulator", "decompression", "stream", "the",      "quick",
+                                  "brown",   "fox",       "jumps",         "over",   "lazy",     "dog",
+                                  "zlib",    "gzip",      "lzma",          "record", "checksum", "yield"};
     std::mt19937 rng(7);
     std::ostringstream s;
     int line = 0;

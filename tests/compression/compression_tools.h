@@ -14,8 +14,8 @@ namespace ctools {
 // output, or an empty text and a test failure when it does not succeed.
 std::string Tool(const std::string& command, const std::string& input);
 
-std::string Zlib(const std::string& data);      // python3 zlib.compress
-std::string Gzip(const std::string& data);      // gzip -c -n
+std::string Zlib(const std::string& data);        // python3 zlib.compress
+std::string Gzip(const std::string& data);        // gzip -c -n
 std::string RawDeflate(const std::string& data);  // python3, wbits -15
 // xz's raw LZMA1 behind the 13-byte header with the true size.
 std::string Lzma(const std::string& data);
@@ -35,9 +35,9 @@ struct Source {
 };
 
 struct StreamRun {
-    bool ok = false;        // ended as the data ends (no other error)
+    bool ok = false;  // ended as the data ends (no other error)
     std::string out;
-    s32 error = 0;          // the failing read's code
+    s32 error = 0;  // the failing read's code
     std::string detail;
 };
 // Opens a stream over data and reads it to its end, room bytes a read.

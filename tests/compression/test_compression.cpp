@@ -244,8 +244,7 @@ TEST_F(Compression, OwnBufferGrowsByHalvesAndIsTrimmed)
 
 // A gzip member made by hand: header fields as flags ask, raw deflate data,
 // the trailer (CRC-32, length).
-std::string GzipMember(u8 flags, const std::string& data, size_t extraLen = 6,
-                       size_t nameLen = 8)
+std::string GzipMember(u8 flags, const std::string& data, size_t extraLen = 6, size_t nameLen = 8)
 {
     static std::string lastData, deflated;
     if (data != lastData) {
@@ -388,7 +387,8 @@ TEST_F(Compression, InvalidHandlesAndArguments)
     u32 len = sizeof out;
     k4xDecompressionHandle open = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_NONE, GiveNothing, nullptr);
     ASSERT_NE(nullptr, open);
-    k4xDecompressionHandle finalised = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_NONE, GiveNothing, nullptr);
+    k4xDecompressionHandle finalised =
+        k4xCompressionDecompInit(K4X_COMPRESSION_ALG_NONE, GiveNothing, nullptr);
     ASSERT_EQ(0, k4xCompressionDecompFinal(finalised));
     k4xDecompressionHandle stray = (k4xDecompressionHandle)((char*)open + 1);
     for (k4xDecompressionHandle bad : {(k4xDecompressionHandle) nullptr, finalised, stray}) {

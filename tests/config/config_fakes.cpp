@@ -68,17 +68,12 @@ void fakeReset()
     QzTraceStateInit();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
+    k4xDeviceResetGlobals();
     k4xErrorInit();
-    while (g_k4xDeviceGlobals.g_EnableErrors > 0)
-        k4xErrorDisable();
-    while (g_k4xDeviceGlobals.g_EnableErrors < 1)
-        k4xErrorEnable();
+    k4xErrorEnable();
     fakeSetConfigUp(true);
-    g_k4xDeviceGlobals.restartRequest = 0;
-    g_k4xDeviceGlobals.uiOnly = 0;
     k4xMetricsDestroyStore();
     k4xMetricsCreateStore();
-    memset(&g_k4xDeviceGlobals.errors[18], 0, sizeof g_k4xDeviceGlobals.errors[18]);
 }
 
 void fakeSetConfigUp(bool up)
@@ -115,7 +110,10 @@ FakeError fakeTakeError()
 
 extern "C" {
 
-s32 k4xDeviceGetInt(s32 property) { return property == 13 ? fake().osVersion : 0; }
+s32 k4xDeviceGetInt(s32 property)
+{
+    return property == 13 ? fake().osVersion : 0;
+}
 const char* k4xDeviceGetString(s32 property)
 {
     return property == 2 ? fake().idString.c_str() : "";
@@ -127,11 +125,14 @@ void* k4xMallocLoader(s32 size)
         return nullptr;
     return calloc(1, (size_t)size);
 }
-void k4xFreeLoader(void* p) { free(p); }
+void k4xFreeLoader(void* p)
+{
+    free(p);
+}
 
 u32 k4xSurfaceQuantiseSize(u32 size)
 {
-    static const u32 sizes[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
+    static const u32 sizes[] = {128, 176, 208, 220, 240, 288,  320,  352,  416,  480,  512, 540,
                                 600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
     for (u32 s : sizes)
         if (s >= size)
@@ -165,7 +166,10 @@ s32 k4xFileGetChar(k4xFile* file)
     }
     return (unsigned char)f->text[f->at++];
 }
-s32 k4xFileEOF(k4xFile* file) { return ((FakeFile*)file)->eof ? 1 : 0; }
+s32 k4xFileEOF(k4xFile* file)
+{
+    return ((FakeFile*)file)->eof ? 1 : 0;
+}
 s32 k4xFileClose(k4xFile* file)
 {
     delete (FakeFile*)file;
@@ -177,7 +181,7 @@ const char* k4xFileGetDrivePrefix(int drive)
     const std::string& f = drive == 0 ? fake().romFolder : fake().ramFolder;
     return drive > 1 || f.empty() ? nullptr : f.c_str();
 }
-int k4xDesktopGetK4XDir(char* out, s32 size)
+int k4xDesktopGetK4XDir_platform(char* out, s32 size)
 {
     if (fake().kitDir.empty())
         return 1;
@@ -186,10 +190,10 @@ int k4xDesktopGetK4XDir(char* out, s32 size)
 }
 #ifndef _WIN32
 // The box itself is the host's; natively the test decides the answer.
-bool k4xEmulatorPlatformAskRestart(void)
+bool k4xEmulatorAskRestart_platform(void)
 {
     if (fake().restartAnswer < 0)
-        abort();   // a question no test expects
+        abort();  // a question no test expects
     return fake().restartAnswer == 1;
 }
 #endif

@@ -14,26 +14,26 @@
 struct FakeAssert {
     std::string channel;
     unsigned id;
-    std::string expression;   // reports without an id only
-    std::string message;      // without the "Message: " head and its newline
+    std::string expression;  // reports without an id only
+    std::string message;     // without the "Message: " head and its newline
 };
 
 struct FakeError {
     s32 code;
     s32 priority;
-    std::string detail;       // the text after " - "
+    std::string detail;  // the text after " - "
 };
 
 struct FakeWorld {
     std::vector<FakeAssert> asserts;
     std::vector<std::string> traces;
-    std::vector<std::string> errorBoxes;          // QzErrorShow texts
-    std::map<std::string, std::string> files;     // path -> contents for k4xFileOpen
+    std::vector<std::string> errorBoxes;       // QzErrorShow texts
+    std::map<std::string, std::string> files;  // path -> contents for k4xFileOpen
     s32 osVersion = (6 << 16) | 0;
     std::string idString = "SIM-0001";
     bool mallocFails = false;
-    std::string romFolder, ramFolder, kitDir;     // host folders
-    int restartAnswer = -1;                        // natively: what the box answers
+    std::string romFolder, ramFolder, kitDir;  // host folders
+    int restartAnswer = -1;                    // natively: what the box answers
 };
 
 FakeWorld& fake();

@@ -31,9 +31,8 @@ protected:
     void SetScreen(int w, int h)
     {
         k4xEmulatorConfigInitWithFolder(nullptr);
-        k4xEmulatorSettingsText specs = {
-            {"SurfaceWidth", "Type=int, Default=" + std::to_string(w)},
-            {"SurfaceHeight", "Type=int, Default=" + std::to_string(h)}};
+        k4xEmulatorSettingsText specs = {{"SurfaceWidth", "Type=int, Default=" + std::to_string(w)},
+                                         {"SurfaceHeight", "Type=int, Default=" + std::to_string(h)}};
         bool needWrite;
         k4xEmulatorSettingsApplySpecs(k4xEmulatorConfigStore(), specs, &needWrite);
     }

@@ -24,8 +24,7 @@ protected:
     {
         fakeReset();
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("k4xemu_" + std::string(t->test_suite_name()) + "_" + t->name());
+        root = fs::temp_directory_path() / ("k4xemu_" + std::string(t->test_suite_name()) + "_" + t->name());
         fs::remove_all(root);
         profiles = root / "profiles";
         data = root / "data";

@@ -32,11 +32,12 @@ TEST_F(CheckerTest, ReportsUndocumentedSettingsOnly)
     const FakeAssert* a = fakeLastAssert(36);
     ASSERT_NE(nullptr, a);
     EXPECT_EQ("K4X", a->channel);
-    EXPECT_EQ("Config setting [k4x] Lonely is not documented\nThe debug loader requires that all "
-              "configuration settings are documented in .config.txt files\nPlease ensure this "
-              "setting is documented in one of the following 2 files:\ndocs/a.config.txt\n"
-              "docs/b.config.txt\n",
-              a->message);
+    EXPECT_EQ(
+        "Config setting [k4x] Lonely is not documented\nThe debug loader requires that all "
+        "configuration settings are documented in .config.txt files\nPlease ensure this "
+        "setting is documented in one of the following 2 files:\ndocs/a.config.txt\n"
+        "docs/b.config.txt\n",
+        a->message);
 
     // Lookups and .vfg assignments are checked with the current group.
     fake().asserts.clear();
@@ -71,9 +72,8 @@ TEST_F(CheckerTest, MissingFilesTakePrecedenceInTheReport)
     EXPECT_EQ(1, k4xConfigCheckerCheck("k4x", "Unknown"));
     const FakeAssert* a = fakeLastAssert(36);
     ASSERT_NE(nullptr, a);
-    EXPECT_NE(std::string::npos,
-              a->message.find("\nOne or more documention files appear to be missing:\n"
-                              "docs/missing.config.txt\n"))
+    EXPECT_NE(std::string::npos, a->message.find("\nOne or more documention files appear to be missing:\n"
+                                                 "docs/missing.config.txt\n"))
         << a->message;
     EXPECT_EQ(std::string::npos, a->message.find("docs/c.config.txt"));
 }

@@ -23,11 +23,22 @@
 
 // Parts of the loader this build does not have yet.
 extern "C" {
-const char* k4xApiTableGetName(const void*) { return nullptr; }
-void k4xDeviceNotifyEvent(void) {}
-void k4xDeviceUnYield(void) {}
-s32 k4xDeviceGetInt(s32) { return 0; }
-const char* k4xDeviceGetString(s32) { return ""; }
+const char* k4xApiTableGetName(const void*)
+{
+    return nullptr;
+}
+void k4xDeviceNotifyEvent(void)
+{}
+void k4xDeviceUnYield(void)
+{}
+s32 k4xDeviceGetInt(s32)
+{
+    return 0;
+}
+const char* k4xDeviceGetString(s32)
+{
+    return "";
+}
 }
 
 static std::vector<std::string> s_reports;
@@ -87,7 +98,8 @@ protected:
 
 TEST_F(ConfigFilesTest, ReadsAHostFileToItsEnd)
 {
-    std::string path = WriteHost("app.vfg", "[k4x]\r\nMemSize = 0x100\r\n// c\r\n[Surface]\nName = \"a b\"\nLast=1");
+    std::string path =
+        WriteHost("app.vfg", "[k4x]\r\nMemSize = 0x100\r\n// c\r\n[Surface]\nName = \"a b\"\nLast=1");
     k4xFile* f = k4xFileOpen(("raw://" + path).c_str(), "rb");
     ASSERT_NE(nullptr, f);
     EXPECT_EQ(0, k4xConfigReadFile(f, "windows", "windows_generic", 1, path.c_str()));

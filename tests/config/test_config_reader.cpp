@@ -10,13 +10,14 @@ TEST_F(ConfigTest, GroupsFoldAndJoinWithoutSeparator)
 
 TEST_F(ConfigTest, CommentsQuotesAndCutting)
 {
-    Read("// comment\n  # another\n[g]\n"
-         "q = \"a # b  \"\n"
-         "u = a # b  \n"
-         "s = x // y\n"
-         "e = \"\"\n"
-         "t = \"a\\tb\\nc\\x\\\"\n"
-         "w\t= spaced value  \n");
+    Read(
+        "// comment\n  # another\n[g]\n"
+        "q = \"a # b  \"\n"
+        "u = a # b  \n"
+        "s = x // y\n"
+        "e = \"\"\n"
+        "t = \"a\\tb\\nc\\x\\\"\n"
+        "w\t= spaced value  \n");
     EXPECT_EQ("a # b", Get("g", "q"));
     EXPECT_EQ("a", Get("g", "u"));
     EXPECT_EQ("x", Get("g", "s"));
@@ -40,19 +41,20 @@ TEST_F(ConfigTest, GroupAndConditionDoNotCarryOverBetweenFiles)
     Read("x=1\n[g]\ny=2\n");
     EXPECT_TRUE(fakeHasAssert(34));
     EXPECT_EQ("<absent>", Get("g", "x"));
-    EXPECT_EQ("2", Get("g", "y"));   // the condition is true again
+    EXPECT_EQ("2", Get("g", "y"));  // the condition is true again
 }
 
 TEST_F(ConfigTest, Arithmetic)
 {
     SetScreen(320, 240);
-    Read("[g]\nn = 10\nhex = 0x10\nword = abc\n"
-         "a = [g]n + 3\n"
-         "b = [K4X]SCREENSIZE * 2 + 1\n"
-         "c = [g]n * -2\n"
-         "d = 2 + [g]n * 3\n"
-         "e = 5 + [G]HEX\n"
-         "r = [K4X]SCREENSIZE\n");
+    Read(
+        "[g]\nn = 10\nhex = 0x10\nword = abc\n"
+        "a = [g]n + 3\n"
+        "b = [K4X]SCREENSIZE * 2 + 1\n"
+        "c = [g]n * -2\n"
+        "d = 2 + [g]n * 3\n"
+        "e = 5 + [G]HEX\n"
+        "r = [K4X]SCREENSIZE\n");
     EXPECT_EQ("76800", Get("k4x", "SCREENSIZE"));
     EXPECT_EQ("76800", Get("k4x", "SCREENSIZE_NQ"));
     EXPECT_EQ("13", Get("g", "a"));
@@ -103,26 +105,38 @@ TEST_F(ConfigTest, MalformedFiles)
     struct Case {
         const char* what;
         std::string text;
-        std::vector<unsigned> asserts;            // ids, in order
+        std::vector<unsigned> asserts;                            // ids, in order
         std::vector<std::pair<std::string, std::string>> expect;  // [g]name -> value
     } cases[] = {
         {"unterminated group", "[g\nbefore=1\n", {}, {{"before", "1"}}},
         {"empty group", "[g]\nbefore=1\n[]\nafter=2\n", {31, 34}, {{"before", "1"}, {"after", "<absent>"}}},
-        {"overlong group", "[g]\nbefore=1\n[" + n200 + "]\nafter=2\n", {31, 34},
+        {"overlong group",
+         "[g]\nbefore=1\n[" + n200 + "]\nafter=2\n",
+         {31, 34},
          {{"before", "1"}, {"after", "<absent>"}}},
         {"stray =", "[g]\nbefore=1\n=\n = 5\nafter=2\n", {31, 31}, {{"before", "1"}, {"after", "2"}}},
         {"no value", "[g]\nx=\ny= \t\nafter=2\n", {31, 31}, {{"x", "<absent>"}, {"after", "2"}}},
         {"name of 128", "[g]\nbefore=1\n" + n128 + "=1\nafter=2\n", {31}, {{"before", "1"}, {"after", "2"}}},
         {"name of 200", "[g]\n" + n200 + "=1\n", {31}, {}},
-        {"value of 128", "[g]\nx=" + v128 + "\ny=\"" + v128 + "\"\nafter=2\n", {31, 31},
+        {"value of 128",
+         "[g]\nx=" + v128 + "\ny=\"" + v128 + "\"\nafter=2\n",
+         {31, 31},
          {{"x", "<absent>"}, {"y", "<absent>"}, {"after", "2"}}},
         {"value of 127", "[g]\nx=" + v128.substr(1) + "\n", {}, {{"x", v128.substr(1)}}},
-        {"nested conditions", "[g]\n{CLASS=WINDOWS_GENERIC}\n{CLASS=BREW_GENERIC}\nin=1\n{}\nout=2\n", {},
+        {"nested conditions",
+         "[g]\n{CLASS=WINDOWS_GENERIC}\n{CLASS=BREW_GENERIC}\nin=1\n{}\nout=2\n",
+         {},
          {{"in", "<absent>"}, {"out", "2"}}},
         {"unbalanced close", "[g]\n{}\n{ }\na=1\n", {}, {{"a", "1"}}},
-        {"unknown condition key", "[g]\n{FOO=1}\nin=1\n{}\nout=2\n", {28}, {{"in", "<absent>"}, {"out", "2"}}},
+        {"unknown condition key",
+         "[g]\n{FOO=1}\nin=1\n{}\nout=2\n",
+         {28},
+         {{"in", "<absent>"}, {"out", "2"}}},
         {"condition without value", "[g]\n{CLASS=}\nin=1\n", {28}, {{"in", "<absent>"}}},
-        {"binary garbage", "[g]\nbefore=1\n" + garbage + "\n[g]\nafter=2\n", {}, {{"before", "1"}, {"after", "2"}}},
+        {"binary garbage",
+         "[g]\nbefore=1\n" + garbage + "\n[g]\nafter=2\n",
+         {},
+         {{"before", "1"}, {"after", "2"}}},
         {"empty file", "", {}, {}},
         {"no final newline", "[g]\nlast=9", {}, {{"last", "9"}}},
         {"CRLF", "[g]\r\na=1\r\nb = \"x y\"\r\n", {}, {{"a", "1"}, {"b", "x y"}}},

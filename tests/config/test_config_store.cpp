@@ -53,11 +53,14 @@ TEST_F(ConfigTest, GetterErrors)
         s32 code, priority;
         std::string detail;
     } cases[] = {
-        {"string null group", [&] { return k4xConfigGetString(nullptr, "n", out); }, K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
-        {"string null out", [&] { return k4xConfigGetString("g", "n", nullptr); }, K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
+        {"string null group", [&] { return k4xConfigGetString(nullptr, "n", out); }, K4X_CONFIG_ERR_PARAM, 2,
+         "Null ptr"},
+        {"string null out", [&] { return k4xConfigGetString("g", "n", nullptr); }, K4X_CONFIG_ERR_PARAM, 2,
+         "Null ptr"},
         {"string absent", [&] { return k4xConfigGetString("grp", "nm", out); }, K4X_CONFIG_ERR_NOT_FOUND, 0,
          "Configuration setting [grp] [nm] not found"},
-        {"hash null out", [&] { return k4xConfigGetStringHash(1, nullptr); }, K4X_CONFIG_ERR_PARAM, 2, "Null ptr"},
+        {"hash null out", [&] { return k4xConfigGetStringHash(1, nullptr); }, K4X_CONFIG_ERR_PARAM, 2,
+         "Null ptr"},
         {"hash absent", [&] { return k4xConfigGetStringHash(0x1234, out); }, K4X_CONFIG_ERR_NOT_FOUND, 0,
          "Configuration setting [hash=0x1234] not found"},
         {"int null out", [&] { return k4xConfigGetInt("g", "n", nullptr); }, K4X_CONFIG_ERR_PARAM, 1, ""},
@@ -114,7 +117,7 @@ TEST_F(ConfigTest, InitWithoutMemoryLeavesNoState)
     k4xConfigTerminate();
     fake().mallocFails = true;
     EXPECT_EQ(0, k4xConfigInit());
-    EXPECT_EQ(nullptr, g_k4xConfigGlobals.g_ConfigState);
+    EXPECT_EQ(nullptr, g_k4xConfigGlobals.configState);
     EXPECT_EQ(1, k4xConfigSetString("g", "n", "1", 1));
     fake().mallocFails = false;
 }
@@ -136,7 +139,8 @@ TEST_F(ConfigTest, LongValuesAreCutToTheGetterBuffers)
         u32 size;
         s32 answer;
         bool copied;
-    } const cases[] = {{300, 260, 300, false}, {259, 260, 259, true}, {260, 260, 260, false}, {3, 4, 3, true}};
+    } const cases[] = {
+        {300, 260, 300, false}, {259, 260, 259, true}, {260, 260, 260, false}, {3, 4, 3, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         std::string value(c.length, 'p');
@@ -157,10 +161,10 @@ TEST_F(ConfigTest, ParseIntForms)
         k4xResult result;
         int value;
     } cases[] = {
-        {"010", 0, 8},      {"0x10", 0, 16},   {"onwards", 0, 1},  {"offset", 0, 0},
-        {"12abc", 0, 12},   {"abc", 1, -99},   {"  TRUE", 0, 1},   {"False", 0, 0},
-        {"-5", 0, -5},      {"+7", 0, 7},      {"\t\n 42 x", 0, 42}, {"", 1, -99},
-        {"-", 1, -99},      {"0xZ", 0, 0},     {"On", 0, 1},       {"OFF", 0, 0},
+        {"010", 0, 8},    {"0x10", 0, 16}, {"onwards", 0, 1},    {"offset", 0, 0},
+        {"12abc", 0, 12}, {"abc", 1, -99}, {"  TRUE", 0, 1},     {"False", 0, 0},
+        {"-5", 0, -5},    {"+7", 0, 7},    {"\t\n 42 x", 0, 42}, {"", 1, -99},
+        {"-", 1, -99},    {"0xZ", 0, 0},   {"On", 0, 1},         {"OFF", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -184,7 +188,7 @@ TEST_F(ConfigTest, K4XShorthands)
     EXPECT_EQ(-1, v);
     EXPECT_EQ(5, k4xConfigGetK4XIntDefault("Five", 2));
     EXPECT_EQ(2, k4xConfigGetK4XIntDefault("Bad", 2));
-    EXPECT_EQ(5, k4xConfigGetK4XBool("Five", false));   // as read, not reduced
+    EXPECT_EQ(5, k4xConfigGetK4XBool("Five", false));  // as read, not reduced
     EXPECT_EQ(1, k4xConfigGetK4XBool("absent", true));
     char out[K4X_CONFIG_VALUE_SIZE];
     EXPECT_EQ(0, k4xConfigGetK4XString("Five", out));
@@ -224,7 +228,7 @@ TEST_F(ConfigTest, MetricMirrorsEveryStore)
     k4xConfigSetString("k4x", "Name", "042", 1);
     EXPECT_EQ(42, k4xMetricsGetInt("Quorvex System/Configuration/K4X/MemSize"));
     EXPECT_STREQ("042", k4xMetricsGetString("Quorvex System/Configuration/K4X/Name"));
-    k4xConfigSetString("k4x", "MemSize", "big", 0);   // kept, but mirrored again
+    k4xConfigSetString("k4x", "MemSize", "big", 0);  // kept, but mirrored again
     EXPECT_STREQ("big", k4xMetricsGetString("Quorvex System/Configuration/K4X/MemSize"));
     EXPECT_EQ("42", Get("k4x", "MemSize"));
     EXPECT_TRUE(fake().asserts.empty());
@@ -233,11 +237,11 @@ TEST_F(ConfigTest, MetricMirrorsEveryStore)
 TEST_F(ConfigTest, EqualValuesShareOnePoolCopy)
 {
     k4xConfigSetString("g", "a", "same", 1);
-    u32 poolSize = g_k4xConfigGlobals.g_ConfigState->m_Values.num_p;
+    u32 poolSize = g_k4xConfigGlobals.configState->values.num_p;
     k4xConfigSetString("g", "b", "same", 1);
-    EXPECT_EQ(poolSize, g_k4xConfigGlobals.g_ConfigState->m_Values.num_p);
+    EXPECT_EQ(poolSize, g_k4xConfigGlobals.configState->values.num_p);
     k4xConfigSetString("g", "a", "other", 1);
-    EXPECT_EQ(poolSize + 6, g_k4xConfigGlobals.g_ConfigState->m_Values.num_p);
+    EXPECT_EQ(poolSize + 6, g_k4xConfigGlobals.configState->values.num_p);
     EXPECT_EQ("same", Get("g", "b"));
 }
 
@@ -260,7 +264,7 @@ TEST(ConfigArray, GrowsByTheRuleAndRefusesMisuse)
     EXPECT_EQ(5u, a.p[a.num_p - 1]);
     EXPECT_FALSE(a.SetCount(a.num_p + 1));
     EXPECT_FALSE(a.SetCapacity(a.num_p - 1));
-    EXPECT_EQ(0u, a[1000]);   // out of range: a zeroed element
+    EXPECT_EQ(0u, a[1000]);  // out of range: a zeroed element
     a.block_delete = true;
     EXPECT_FALSE(a.SetCapacity(a.num_p + 10));
     a.block_delete = false;

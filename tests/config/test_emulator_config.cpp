@@ -43,7 +43,7 @@ TEST_F(DeviceConfigTest, RoundTripThroughDevelopmentVfg)
 {
     Init();
     EXPECT_EQ(320, k4xEmulatorConfigGetInt("SurfaceWidth"));
-    k4xEmulatorConfigSave(true);   // as the loader does at every start
+    k4xEmulatorConfigSave(true);  // as the loader does at every start
     const fs::path file = data / "development.vfg";
     const std::string first = ReadText(file);
     ASSERT_FALSE(first.empty());
@@ -59,7 +59,7 @@ TEST_F(DeviceConfigTest, RoundTripThroughDevelopmentVfg)
     EXPECT_STREQ("RGB888", k4xEmulatorConfigGetString("SurfacePixelType"));
     const std::string second = ReadText(file);
     k4xEmulatorConfigSave(true);
-    EXPECT_EQ(second, ReadText(file));          // nothing changed: byte-identical
+    EXPECT_EQ(second, ReadText(file));  // nothing changed: byte-identical
     EXPECT_NE(first, second);
 }
 
@@ -72,7 +72,8 @@ TEST_F(DeviceConfigTest, SavingWithNothingChangedWritesNothing)
 
 TEST_F(DeviceConfigTest, ProfilesApplyInListOrderAndResetWhatTheyDoNotName)
 {
-    Write(profiles / "a_small.vfg", "ProfileName = Small\nHandset1 = Phone A\nHandset2 = Phone B\nSurfaceWidth = 176\n");
+    Write(profiles / "a_small.vfg",
+          "ProfileName = Small\nHandset1 = Phone A\nHandset2 = Phone B\nSurfaceWidth = 176\n");
     Write(profiles / "b_small.vfg", "ProfileName = Small\nSurfaceWidth = 208\nSurfaceHeight = 176\n");
     Write(profiles / "c_nameless.vfg", "SurfaceWidth = 1\n");
     Write(profiles / "readme.txt.vfg", "ProfileName = NotAProfile\n");
@@ -89,17 +90,19 @@ TEST_F(DeviceConfigTest, ProfilesApplyInListOrderAndResetWhatTheyDoNotName)
         k4xEmulatorConfigSetHandler(n, RecordChange);
 
     k4xEmulatorConfigApplyProfile("Small");
-    EXPECT_EQ(208, k4xEmulatorConfigGetInt("SurfaceWidth"));    // the later one wins
+    EXPECT_EQ(208, k4xEmulatorConfigGetInt("SurfaceWidth"));  // the later one wins
     EXPECT_EQ(176, k4xEmulatorConfigGetInt("SurfaceHeight"));
-    EXPECT_STREQ("RGB565", k4xEmulatorConfigGetString("SurfacePixelType"));   // back to default
+    EXPECT_STREQ("RGB565", k4xEmulatorConfigGetString("SurfacePixelType"));  // back to default
     EXPECT_STREQ("true", k4xEmulatorConfigGetString("SoundEnabled"));
     std::multiset<std::string> changed(s_changes.begin(), s_changes.end());
-    EXPECT_EQ(2u, changed.count("SurfaceWidth"));   // 176 by the first, 208 by the second
+    EXPECT_EQ(2u, changed.count("SurfaceWidth"));  // 176 by the first, 208 by the second
     EXPECT_EQ(1u, changed.count("SurfaceHeight"));
     EXPECT_EQ(1u, changed.count("SurfacePixelType"));
     EXPECT_EQ(1u, changed.count("SoundEnabled"));
     // Applied and saved.
-    EXPECT_NE(std::string::npos, ReadLines(data / "development.vfg").find("SurfaceWidth = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"208\""));
+    EXPECT_NE(std::string::npos, ReadLines(data / "development.vfg")
+                                     .find("SurfaceWidth = \t\tType=int, Min=16.000000, Max=2048.000000, "
+                                           "Default=\"320\", Value = \"208\""));
 
     s_changes.clear();
     k4xEmulatorConfigApplyProfile("NotAProfile");
@@ -163,10 +166,12 @@ TEST_F(DeviceConfigTest, NoProfilesFolder)
     // No development.vfg: the deployment message.
     EXPECT_EQ(1, k4xEmulatorConfigLoad());
     ASSERT_FALSE(fake().errorBoxes.empty());
-    EXPECT_EQ("Couldn't load configuration (development.vfg/configdb.vfg)\nPlease check your applicaton deployment",
-              fake().errorBoxes.back());
+    EXPECT_EQ(
+        "Couldn't load configuration (development.vfg/configdb.vfg)\nPlease check your applicaton deployment",
+        fake().errorBoxes.back());
     EXPECT_EQ(1, k4xEmulatorPrefLoad());
-    EXPECT_EQ("Couldn't load preferences.vfg\nPlease check your applicaton deployment", fake().errorBoxes.back());
+    EXPECT_EQ("Couldn't load preferences.vfg\nPlease check your applicaton deployment",
+              fake().errorBoxes.back());
     k4xEmulatorConfigTerminate();
 
     // A development.vfg alone defines the settings.
@@ -194,7 +199,7 @@ TEST_F(DeviceConfigTest, PreferencesFileLocation)
     k4xEmulatorPrefGetPath(path);
     EXPECT_EQ(P(profiles) + "\\preferences.vfg", path);
     k4xEmulatorPrefSave();
-    EXPECT_FALSE(fs::exists(path));              // nothing changed: no file touched
+    EXPECT_FALSE(fs::exists(path));  // nothing changed: no file touched
     EXPECT_EQ(0, k4xEmulatorPrefSet("WindowTitle", "Mine", false));
     k4xEmulatorPrefSave();
     EXPECT_TRUE(fs::exists(path));
@@ -285,22 +290,71 @@ TEST(KitData, SchemasHoldEverySettingTheRuntimeReads)
     EXPECT_TRUE(fake().errorBoxes.empty());
     EXPECT_TRUE(fake().asserts.empty());
 
-    const char* ints[] = {
-        "AccelEnabled", "AudioAAC", "AudioAACPlus", "AudioMIDI", "AudioMP3", "AudioPCM", "AudioQCP",
-        "AudioVolumeDefault", "BacklightTimeout", "CompassEnabled", "ContactsFromAddrBook",
-        "DeviceAdvanceSoftkeyPosition", "DeviceArch", "DeviceBackSoftkeyPosition", "DeviceBatteryLevel",
-        "DeviceFreeRAM", "DeviceLanguage", "DeviceLSKIsBack", "DeviceMainsPower", "DeviceOS",
-        "DeviceTotalRAM", "DeviceUniqueIDInt", "FileTotalStorageSize", "FileUseSeparateRomRam",
-        "FileUseTotalStorageSize", "GLAPI", "KeyboardHasAlpha", "KeyboardHasDirection", "KeyboardHasKeypad",
-        "KeyboardNumpadRotation", "MemoryPoison", "MemoryPoisonAlloc", "MemoryPoisonFree",
-        "MemoryPoisonInit", "PointerAvailable", "PointerMultiSimulationMode", "PointerMultiTouchAvailable",
-        "PointerStylusType", "PointerType", "SMSEnabled", "SMSReceiveEnabled", "SocketDNSDelay",
-        "SocketNetworkAvailable", "SocketNetworkLoss", "SocketNetworkType", "SoundEnabled", "SoundLatency",
-        "SoundRecordEnabled", "SoundSampleRate", "SoundStereo", "SoundVolumeDefault",
-        "SurfaceDisableWhenGLIsActive", "SurfaceDoubleBuffer", "SurfaceHeight", "SurfacePitch",
-        "SurfaceRotation", "SurfaceUnalign", "SurfaceUseMultiBuffers", "SurfaceWidth",
-        "TimerLocaltimeOffsetHours", "VibraEnabled", "Video3GPP", "VideoJPEG", "VideoMPEG4",
-        "VideoVolumeDefault"};
+    const char* ints[] = {"AccelEnabled",
+                          "AudioAAC",
+                          "AudioAACPlus",
+                          "AudioMIDI",
+                          "AudioMP3",
+                          "AudioPCM",
+                          "AudioQCP",
+                          "AudioVolumeDefault",
+                          "BacklightTimeout",
+                          "CompassEnabled",
+                          "ContactsFromAddrBook",
+                          "DeviceAdvanceSoftkeyPosition",
+                          "DeviceArch",
+                          "DeviceBackSoftkeyPosition",
+                          "DeviceBatteryLevel",
+                          "DeviceFreeRAM",
+                          "DeviceLanguage",
+                          "DeviceLSKIsBack",
+                          "DeviceMainsPower",
+                          "DeviceOS",
+                          "DeviceTotalRAM",
+                          "DeviceUniqueIDInt",
+                          "FileTotalStorageSize",
+                          "FileUseSeparateRomRam",
+                          "FileUseTotalStorageSize",
+                          "GLAPI",
+                          "KeyboardHasAlpha",
+                          "KeyboardHasDirection",
+                          "KeyboardHasKeypad",
+                          "KeyboardNumpadRotation",
+                          "MemoryPoison",
+                          "MemoryPoisonAlloc",
+                          "MemoryPoisonFree",
+                          "MemoryPoisonInit",
+                          "PointerAvailable",
+                          "PointerMultiSimulationMode",
+                          "PointerMultiTouchAvailable",
+                          "PointerStylusType",
+                          "PointerType",
+                          "SMSEnabled",
+                          "SMSReceiveEnabled",
+                          "SocketDNSDelay",
+                          "SocketNetworkAvailable",
+                          "SocketNetworkLoss",
+                          "SocketNetworkType",
+                          "SoundEnabled",
+                          "SoundLatency",
+                          "SoundRecordEnabled",
+                          "SoundSampleRate",
+                          "SoundStereo",
+                          "SoundVolumeDefault",
+                          "SurfaceDisableWhenGLIsActive",
+                          "SurfaceDoubleBuffer",
+                          "SurfaceHeight",
+                          "SurfacePitch",
+                          "SurfaceRotation",
+                          "SurfaceUnalign",
+                          "SurfaceUseMultiBuffers",
+                          "SurfaceWidth",
+                          "TimerLocaltimeOffsetHours",
+                          "VibraEnabled",
+                          "Video3GPP",
+                          "VideoJPEG",
+                          "VideoMPEG4",
+                          "VideoVolumeDefault"};
     for (const char* n : ints) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(k4xEmulatorConfigExists(n));
@@ -323,13 +377,31 @@ TEST(KitData, SchemasHoldEverySettingTheRuntimeReads)
     EXPECT_EQ(480, k4xEmulatorConfigGetInt("SurfaceHeight"));
     EXPECT_STREQ("RGB565", k4xEmulatorConfigGetString("SurfacePixelType"));
 
-    const char* prefInts[] = {
-        "BacklightShow", "DisplaySkin", "GLUseOffscreenBuffer", "KeyboardDirectInputExclusive",
-        "MetricsEnable", "RemoteAutoImageQuality", "RemoteEnabled", "RemoteImageQuality",
-        "RemoteScreenEnabled", "RemoteTargetFramerate", "SkinImageBoxHeight", "SkinImageBoxWidth",
-        "SkinImageBoxX", "SkinImageBoxY", "SkinImageHeight", "SkinImageWidth", "SurfaceFilter",
-        "SurfaceFullScreen", "SurfaceNoScaling", "SurfacePreFullscreenHeight", "SurfacePreFullscreenWidth",
-        "SurfaceUseDirectDraw", "WindowPosX", "WindowPosY", "EmulatorRotateAgainstSurface"};
+    const char* prefInts[] = {"BacklightShow",
+                              "DisplaySkin",
+                              "GLUseOffscreenBuffer",
+                              "KeyboardDirectInputExclusive",
+                              "MetricsEnable",
+                              "RemoteAutoImageQuality",
+                              "RemoteEnabled",
+                              "RemoteImageQuality",
+                              "RemoteScreenEnabled",
+                              "RemoteTargetFramerate",
+                              "SkinImageBoxHeight",
+                              "SkinImageBoxWidth",
+                              "SkinImageBoxX",
+                              "SkinImageBoxY",
+                              "SkinImageHeight",
+                              "SkinImageWidth",
+                              "SurfaceFilter",
+                              "SurfaceFullScreen",
+                              "SurfaceNoScaling",
+                              "SurfacePreFullscreenHeight",
+                              "SurfacePreFullscreenWidth",
+                              "SurfaceUseDirectDraw",
+                              "WindowPosX",
+                              "WindowPosY",
+                              "EmulatorRotateAgainstSurface"};
     for (const char* n : prefInts) {
         SCOPED_TRACE(n);
         int t = k4xEmulatorPrefGetType(n);
@@ -339,8 +411,8 @@ TEST(KitData, SchemasHoldEverySettingTheRuntimeReads)
     for (const char* n : {"SurfaceZoomX", "SurfaceZoomY"})
         EXPECT_EQ(PREF_TYPE_FLOAT, k4xEmulatorPrefGetType(n)) << n;
     std::vector<std::string> texts = {"RemoteDeviceName", "SkinImage", "WindowTitle"};
-    for (const char* k : {"Accept", "Camera", "CLR", "End", "Fn", "HomePage", "LS", "LSK", "Mic", "Ok",
-                          "RS", "RSK", "Star", "Sym", "VolDown", "VolUp"})
+    for (const char* k : {"Accept", "Camera", "CLR", "End", "Fn", "HomePage", "LS", "LSK", "Mic", "Ok", "RS",
+                          "RSK", "Star", "Sym", "VolDown", "VolUp"})
         texts.push_back(std::string("Keyboardk4xKey") + k);
     for (int i = 1; i <= 8; ++i)
         texts.push_back("Keyboardk4xKeyButton" + std::to_string(i));

@@ -64,12 +64,13 @@ TEST_F(RestartTest, YesRequestsARestart)
         BoxAnswerer answer(IDYES);
         k4xEmulatorConfigSave(false);
         ASSERT_TRUE(answer.Seen());
-        EXPECT_EQ("Configuration changes have been made that require the application to be restarted\nRestart now?",
-                  answer.Text());
+        EXPECT_EQ(
+            "Configuration changes have been made that require the application to be restarted\nRestart now?",
+            answer.Text());
     }
     EXPECT_EQ(1, g_k4xDeviceGlobals.restartRequest);
     EXPECT_FALSE(k4xEmulatorConfigRestartPending());
-    EXPECT_TRUE(fs::exists(data / "development.vfg"));   // saved before asking
+    EXPECT_TRUE(fs::exists(data / "development.vfg"));  // saved before asking
 }
 
 TEST_F(RestartTest, NoLeavesTheRunAlone)

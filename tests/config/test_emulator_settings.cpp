@@ -41,13 +41,13 @@ protected:
 TEST_F(SettingsTest, CommandListsBuildSettings)
 {
     ASSERT_EQ(0, Apply({
-        {"Width", "Type=int, Min=16, Max=2048, Default=\"320\""},
-        {"Flag", "Type=bool"},
-        {"Rot", "Type=int, Allowed=0 90 180, Default=0, Value=90"},
-        {"Names", "Type=string, Allowed=\"A\" \"B b\", Value=\"B b\""},
-        {"Zoom", "type = FLOAT, Min=0.5, Max=4, Default=1.5"},
-        {"Title", "Type=string, Default=\"a b\""},
-    }));
+                     {"Width", "Type=int, Min=16, Max=2048, Default=\"320\""},
+                     {"Flag", "Type=bool"},
+                     {"Rot", "Type=int, Allowed=0 90 180, Default=0, Value=90"},
+                     {"Names", "Type=string, Allowed=\"A\" \"B b\", Value=\"B b\""},
+                     {"Zoom", "type = FLOAT, Min=0.5, Max=4, Default=1.5"},
+                     {"Title", "Type=string, Default=\"a b\""},
+                 }));
     EXPECT_EQ("320", std::string(k4xEmulatorSettingsGetString(&store, "Width")));
     EXPECT_EQ(320, k4xEmulatorSettingsGetInt(&store, "Width"));
     EXPECT_EQ("false", std::string(k4xEmulatorSettingsGetDefault(&store, "Flag")));
@@ -83,12 +83,15 @@ TEST_F(SettingsTest, SchemaErrors)
     struct Case {
         const char* what;
         const char* commands;
-        const char* box;      // QzErrorShow text, or null
-        unsigned assertId;    // or 0
+        const char* box;    // QzErrorShow text, or null
+        unsigned assertId;  // or 0
     } cases[] = {
-        {"type is not trimmed", "Type=int , Default=1", "Unrecognised setting type int  reading settingsdb.vfg parsing setting S", 0},
-        {"unknown type", "Type=long", "Unrecognised setting type long reading settingsdb.vfg parsing setting S", 0},
-        {"unknown command", "Type=int, Colour=red", "Parse error reading config vfg file parsing setting S:\nInvalid command Colour", 0},
+        {"type is not trimmed", "Type=int , Default=1",
+         "Unrecognised setting type int  reading settingsdb.vfg parsing setting S", 0},
+        {"unknown type", "Type=long",
+         "Unrecognised setting type long reading settingsdb.vfg parsing setting S", 0},
+        {"unknown command", "Type=int, Colour=red",
+         "Parse error reading config vfg file parsing setting S:\nInvalid command Colour", 0},
         {"no command", "Type=int, junk", "Parse error reading settings database file parsing setting S", 0},
         {"default before type", "Default=true, Type=bool", nullptr, 371},
         {"bad bool default", "Type=bool, Default=yes", nullptr, 374},
@@ -115,23 +118,22 @@ TEST_F(SettingsTest, SchemaErrors)
 TEST_F(SettingsTest, Validation)
 {
     ASSERT_EQ(0, Apply({
-        {"I", "Type=int, Min=0, Max=10, Default=5"},
-        {"Free", "Type=int"},
-        {"B", "Type=bool"},
-        {"F", "Type=float, Min=-1, Max=1"},
-        {"L", "Type=string, Allowed=x y"},
-    }));
+                     {"I", "Type=int, Min=0, Max=10, Default=5"},
+                     {"Free", "Type=int"},
+                     {"B", "Type=bool"},
+                     {"F", "Type=float, Min=-1, Max=1"},
+                     {"L", "Type=string, Allowed=x y"},
+                 }));
     struct Case {
         const char* name;
         const char* text;
         int loud, quiet;
-        unsigned id;   // assertion of the loud call
+        unsigned id;  // assertion of the loud call
     } cases[] = {
-        {"I", "10", 0, 0, 0},    {"I", "11", 1, 1, 380}, {"I", "abc", 1, 1, 379},
-        {"Free", "-99999", 0, 0, 0},
-        {"B", "TRUE", 0, 0, 0},  {"B", "yes", 1, 1, 381},
-        {"F", "0.5", 0, 0, 0},   {"F", "2", 1, 1, 383},  {"F", "x", 1, 1, 382},
-        {"L", "y", 0, 0, 0},     {"L", "z", 1, 0, 384},  {"L", "Y", 1, 0, 384},
+        {"I", "10", 0, 0, 0},        {"I", "11", 1, 1, 380}, {"I", "abc", 1, 1, 379},
+        {"Free", "-99999", 0, 0, 0}, {"B", "TRUE", 0, 0, 0}, {"B", "yes", 1, 1, 381},
+        {"F", "0.5", 0, 0, 0},       {"F", "2", 1, 1, 383},  {"F", "x", 1, 1, 382},
+        {"L", "y", 0, 0, 0},         {"L", "z", 1, 0, 384},  {"L", "Y", 1, 0, 384},
         {"Nope", "1", 1, 1, 378},
     };
     for (const Case& c : cases) {
@@ -160,7 +162,7 @@ TEST_F(SettingsTest, SetComparesByTypeAndFiresHandlers)
     EXPECT_FALSE(k4xEmulatorSettingsAnyChanged(&store));
     EXPECT_EQ(0, k4xEmulatorSettingsSet(&store, "F", "1.50", false));
     EXPECT_EQ(0, s_handlerCalls);
-    EXPECT_EQ(0, k4xEmulatorSettingsSet(&store, "B", "FALSE", false));   // exact text differs
+    EXPECT_EQ(0, k4xEmulatorSettingsSet(&store, "B", "FALSE", false));  // exact text differs
     EXPECT_EQ(1, s_handlerCalls);
     EXPECT_EQ("B", s_handlerLast);
     EXPECT_EQ(0, k4xEmulatorSettingsSet(&store, "I", "8", false));
@@ -177,7 +179,7 @@ TEST_F(SettingsTest, SetComparesByTypeAndFiresHandlers)
 
 TEST_F(SettingsTest, InvalidLookupsAreNeutral)
 {
-    EXPECT_STREQ("", k4xEmulatorSettingsGetString(&store, "X"));   // empty store: no assertion
+    EXPECT_STREQ("", k4xEmulatorSettingsGetString(&store, "X"));  // empty store: no assertion
     EXPECT_TRUE(fake().asserts.empty());
     ASSERT_EQ(0, Apply({{"S", "Type=string"}, {"F", "Type=float"}}));
     EXPECT_STREQ("", k4xEmulatorSettingsGetString(&store, "X"));
@@ -197,7 +199,8 @@ TEST_F(SettingsTest, TrimNumber)
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"1.500000", "1.5"}, {"10.000000", "10"}, {"100", "100"}, {"0.000000", "0"}, {"2.25", "2.25"}};
+    } cases[] = {
+        {"1.500000", "1.5"}, {"10.000000", "10"}, {"100", "100"}, {"0.000000", "0"}, {"2.25", "2.25"}};
     for (const Case& c : cases) {
         char t[32];
         strcpy(t, c.in);
@@ -209,25 +212,27 @@ TEST_F(SettingsTest, TrimNumber)
 TEST_F(SettingsTest, WriteReadsBackAndIsStable)
 {
     ASSERT_EQ(0, Apply({
-        {"Width", "Type=int, Min=16, Max=2048, Default=320"},
-        {"Zoom", "Type=float, Min=0.5, Max=4, Default=1.5"},
-        {"Rot", "Type=string, Allowed=\"Rot0\" \"Rot 1\""},
-        {"Flag", "Type=bool, Default=true"},
-        {"Title", "Type=string, Default=\"a b\", Value=x"},
-        {"Zeta", "Type=int"}, {"alpha", "Type=int"},
-    }));
+                     {"Width", "Type=int, Min=16, Max=2048, Default=320"},
+                     {"Zoom", "Type=float, Min=0.5, Max=4, Default=1.5"},
+                     {"Rot", "Type=string, Allowed=\"Rot0\" \"Rot 1\""},
+                     {"Flag", "Type=bool, Default=true"},
+                     {"Title", "Type=string, Default=\"a b\", Value=x"},
+                     {"Zeta", "Type=int"},
+                     {"alpha", "Type=int"},
+                 }));
     fs::path file = data / "out.vfg";
     ASSERT_EQ(0, k4xEmulatorSettingsWrite(&store, P(file).c_str()));
     const std::string written = ReadText(file);
-    EXPECT_EQ("#Settings VFG file automatically generated by K4X development environment\n\n"
-              "Flag = \t\tType=bool, Default=\"true\", Value = \"true\"\n\n"
-              "Rot = \t\tType=string, Allowed=\"Rot0\" \"Rot 1\", Default=\"Rot0\", Value = \"Rot0\"\n\n"
-              "Title = \t\tType=string, Default=\"a b\", Value = \"x\"\n\n"
-              "Width = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"320\"\n\n"
-              "Zeta = \t\tType=int, Default=\"0\", Value = \"0\"\n\n"
-              "Zoom = \t\tType=float, Min=0.500000, Max=4.000000, Default=\"1.5\", Value = \"1.5\"\n\n"
-              "alpha = \t\tType=int, Default=\"0\", Value = \"0\"\n\n",
-              ReadLines(file));
+    EXPECT_EQ(
+        "#Settings VFG file automatically generated by K4X development environment\n\n"
+        "Flag = \t\tType=bool, Default=\"true\", Value = \"true\"\n\n"
+        "Rot = \t\tType=string, Allowed=\"Rot0\" \"Rot 1\", Default=\"Rot0\", Value = \"Rot0\"\n\n"
+        "Title = \t\tType=string, Default=\"a b\", Value = \"x\"\n\n"
+        "Width = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"320\"\n\n"
+        "Zeta = \t\tType=int, Default=\"0\", Value = \"0\"\n\n"
+        "Zoom = \t\tType=float, Min=0.500000, Max=4.000000, Default=\"1.5\", Value = \"1.5\"\n\n"
+        "alpha = \t\tType=int, Default=\"0\", Value = \"0\"\n\n",
+        ReadLines(file));
 
     // Read into an empty store: the file alone defines the settings.
     k4xEmulatorSettings again;
@@ -244,43 +249,49 @@ TEST_F(SettingsTest, WriteReadsBackAndIsStable)
 TEST_F(SettingsTest, ValuesFileDifferingFromTheSchemaIsRewritten)
 {
     ASSERT_EQ(0, Apply({
-        {"Width", "Type=int, Min=16, Max=2048, Default=320"},
-        {"Rot", "Type=string, Allowed=\"Rot0\" \"Rot1\""},
-        {"New", "Type=bool, Default=true"},
-        {"Typed", "Type=int, Default=3"},
-    }));
+                     {"Width", "Type=int, Min=16, Max=2048, Default=320"},
+                     {"Rot", "Type=string, Allowed=\"Rot0\" \"Rot1\""},
+                     {"New", "Type=bool, Default=true"},
+                     {"Typed", "Type=int, Default=3"},
+                 }));
     k4xEmulatorSettingsSetHandler(&store, "Width", CountingHandler);
     fs::path file = data / "development.vfg";
-    Write(file, "# old values\n"
-                "Width = \t\tType=int, Min=16.000000, Max=1024.000000, Default=\"176\", Value = \"240\"\n"
-                "Rot = Type=string, Allowed=\"Rot0\" \"Rot1\" \"Rot9\", Default=\"Rot0\", Value = \"Rot9\"\n"
-                "Typed = Type=string, Default=\"x\"\n"
-                "Gone = Type=int, Default=\"1\"\n");
+    Write(file,
+          "# old values\n"
+          "Width = \t\tType=int, Min=16.000000, Max=1024.000000, Default=\"176\", Value = \"240\"\n"
+          "Rot = Type=string, Allowed=\"Rot0\" \"Rot1\" \"Rot9\", Default=\"Rot0\", Value = \"Rot9\"\n"
+          "Typed = Type=string, Default=\"x\"\n"
+          "Gone = Type=int, Default=\"1\"\n");
     ASSERT_EQ(0, k4xEmulatorSettingsLoad(&store, P(file).c_str()));
-    EXPECT_EQ(240, k4xEmulatorSettingsGetInt(&store, "Width"));     // the user's value stays
+    EXPECT_EQ(240, k4xEmulatorSettingsGetInt(&store, "Width"));  // the user's value stays
     EXPECT_EQ(1, s_handlerCalls);
-    EXPECT_EQ("Rot0", std::string(k4xEmulatorSettingsGetString(&store, "Rot")));   // not allowed: kept
+    EXPECT_EQ("Rot0", std::string(k4xEmulatorSettingsGetString(&store, "Rot")));  // not allowed: kept
     EXPECT_EQ(3, k4xEmulatorSettingsGetInt(&store, "Typed"));
     EXPECT_TRUE(fakeHasAssert(377));
     EXPECT_TRUE(k4xEmulatorSettingsExists(&store, "Gone"));
     EXPECT_FALSE(k4xEmulatorSettingsAnyChanged(&store));
     // Rewritten at once with the schema's definitions and the values in force.
     const std::string text = ReadLines(file);
-    EXPECT_NE(std::string::npos,
-              text.find("Width = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"240\"\n"));
-    EXPECT_NE(std::string::npos, text.find("Rot = \t\tType=string, Allowed=\"Rot0\" \"Rot1\", Default=\"Rot0\", Value = \"Rot0\"\n"));
+    EXPECT_NE(
+        std::string::npos,
+        text.find(
+            "Width = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"240\"\n"));
+    EXPECT_NE(
+        std::string::npos,
+        text.find("Rot = \t\tType=string, Allowed=\"Rot0\" \"Rot1\", Default=\"Rot0\", Value = \"Rot0\"\n"));
     EXPECT_NE(std::string::npos, text.find("New = \t\tType=bool, Default=\"true\", Value = \"true\"\n"));
 }
 
 TEST_F(SettingsTest, FileForms)
 {
     fs::path file = data / "forms.vfg";
-    Write(file, "  // comment\n# comment\n\n"
-                "Quoted = \"Type=int, Default=4\"\n"
-                "Plain\t=  Type=string, Default=\"v\"   # trailing comment\n"
-                "Dup = Type=int, Default=1\n"
-                "Dup = Type=int, Default=2\r\n"
-                "Cut = Type=string, Default=a//b\n");
+    Write(file,
+          "  // comment\n# comment\n\n"
+          "Quoted = \"Type=int, Default=4\"\n"
+          "Plain\t=  Type=string, Default=\"v\"   # trailing comment\n"
+          "Dup = Type=int, Default=1\n"
+          "Dup = Type=int, Default=2\r\n"
+          "Cut = Type=string, Default=a//b\n");
     ASSERT_EQ(0, k4xEmulatorSettingsLoad(&store, P(file).c_str()));
     EXPECT_EQ(4, k4xEmulatorSettingsGetInt(&store, "Quoted"));
     EXPECT_EQ("v", std::string(k4xEmulatorSettingsGetString(&store, "Plain")));
@@ -324,8 +335,8 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue)
     };
     ASSERT_EQ(0, Apply(schema));
     const std::map<std::string, std::string> values = {
-        {"Rot", "90"}, {"Mode", "On air"}, {"Title", "say \"hi\" twice"},
-        {"Width", "640"}, {"Flag", "false"}, {"Zoom", "2.25"},
+        {"Rot", "90"},    {"Mode", "On air"}, {"Title", "say \"hi\" twice"},
+        {"Width", "640"}, {"Flag", "false"},  {"Zoom", "2.25"},
     };
     for (const auto& kv : values)
         ASSERT_EQ(0, k4xEmulatorSettingsSet(&store, kv.first.c_str(), kv.second.c_str(), false)) << kv.first;
@@ -344,14 +355,15 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue)
     fs::path file = data / "values.vfg";
     ASSERT_EQ(0, k4xEmulatorSettingsWrite(&store, P(file).c_str()));
     const std::string written = ReadLines(file);
-    EXPECT_EQ("#Settings VFG file automatically generated by K4X development environment\n\n"
-              "Flag = \t\tType=bool, Default=\"true\", Value = \"false\"\n\n"
-              "Mode = \t\tType=string, Allowed=\"Off\" \"On air\", Default=\"Off\", Value = \"On air\"\n\n"
-              "Rot = \t\tType=int, Allowed=\"0\" \"90\" \"180\", Default=\"0\", Value = \"90\"\n\n"
-              "Title = \t\tType=string, Default=\"Sim\", Value = say \"hi\" twice\n\n"
-              "Width = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"640\"\n\n"
-              "Zoom = \t\tType=float, Min=0.500000, Max=4.000000, Default=\"1\", Value = \"2.25\"\n\n",
-              written);
+    EXPECT_EQ(
+        "#Settings VFG file automatically generated by K4X development environment\n\n"
+        "Flag = \t\tType=bool, Default=\"true\", Value = \"false\"\n\n"
+        "Mode = \t\tType=string, Allowed=\"Off\" \"On air\", Default=\"Off\", Value = \"On air\"\n\n"
+        "Rot = \t\tType=int, Allowed=\"0\" \"90\" \"180\", Default=\"0\", Value = \"90\"\n\n"
+        "Title = \t\tType=string, Default=\"Sim\", Value = say \"hi\" twice\n\n"
+        "Width = \t\tType=int, Min=16.000000, Max=2048.000000, Default=\"320\", Value = \"640\"\n\n"
+        "Zoom = \t\tType=float, Min=0.500000, Max=4.000000, Default=\"1\", Value = \"2.25\"\n\n",
+        written);
 
     // Over a store from the same schema, and into an empty store.
     k4xEmulatorSettings fromSchema, alone;

@@ -48,7 +48,7 @@ void Exit(int code)
     g_exits.push_back(code);
 }
 
-} // namespace
+}  // namespace
 
 void SetSetting(const std::string& group, const std::string& name, int value)
 {
@@ -62,7 +62,10 @@ void ClearSettings()
     g_settings.clear();
 }
 
-std::vector<std::string>& Lines() { return g_lines; }
+std::vector<std::string>& Lines()
+{
+    return g_lines;
+}
 
 std::vector<std::string> LinesWith(const std::string& text)
 {
@@ -73,10 +76,22 @@ std::vector<std::string> LinesWith(const std::string& text)
     return out;
 }
 
-std::vector<Box>& AssertBoxes() { return g_assertBoxes; }
-std::vector<Box>& ErrorBoxes() { return g_errorBoxes; }
-void SetBoxAnswer(int answer) { g_answer = answer; }
-std::vector<int>& Exits() { return g_exits; }
+std::vector<Box>& AssertBoxes()
+{
+    return g_assertBoxes;
+}
+std::vector<Box>& ErrorBoxes()
+{
+    return g_errorBoxes;
+}
+void SetBoxAnswer(int answer)
+{
+    g_answer = answer;
+}
+std::vector<int>& Exits()
+{
+    return g_exits;
+}
 
 void CoreTest::SetUp()
 {
@@ -102,4 +117,4 @@ void CoreTest::TearDown()
     QzTraceStateTerminate();
 }
 
-} // namespace coretest
+}  // namespace coretest

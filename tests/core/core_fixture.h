@@ -40,6 +40,6 @@ protected:
     void TearDown() override;
 };
 
-} // namespace coretest
+}  // namespace coretest
 
 #endif

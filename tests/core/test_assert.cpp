@@ -22,7 +22,7 @@ void FailAt(const char* channel)
 struct ModeCase {
     char channel[16];
     bool hasSetting;
-    int  mode;
+    int mode;
     bool boxShown;
     bool reportTraced;
 };
@@ -30,10 +30,8 @@ struct ModeCase {
 TEST_F(AssertTest, ModeDecidesHowTheFailureIsReported)
 {
     static ModeCase cases[] = {
-        {"A_DEFAULT", false, 0, true, false},
-        {"A_OFF", true, 0, false, false},
-        {"A_DIALOG", true, 1, true, false},
-        {"A_TRACE", true, 2, false, true},
+        {"A_DEFAULT", false, 0, true, false}, {"A_OFF", true, 0, false, false},
+        {"A_DIALOG", true, 1, true, false},   {"A_TRACE", true, 2, false, true},
         {"A_SEVEN", true, 7, true, false},  // out of range: dialog
     };
     for (ModeCase& c : cases)
@@ -89,7 +87,10 @@ TEST_F(AssertTest, LongReportNamesChannelLeafLineAndExpression)
     static char trace[] = "REPORT";
     SetSetting("Assert", trace, 2);
     QzTraceReset();
-    struct { const char* file; const char* leaf; } files[] = {
+    struct {
+        const char* file;
+        const char* leaf;
+    } files[] = {
         {"modules/qzcore/qzarray.cpp", "qzarray.cpp"},
         {"C:\\src\\k4xfile.cpp", "k4xfile.cpp"},
         {"plain.cpp", "plain.cpp"},
@@ -127,8 +128,7 @@ TEST_F(AssertTest, ShortReportWithIdCarriesMessageAndSolution)
     QzAssertFailure("e", "f.cpp", 1, false);
     ASSERT_EQ(2u, AssertBoxes().size());
     EXPECT_EQ(1, AssertBoxes()[1].type) << "no ignore offered";
-    EXPECT_EQ("QzAssert failure:\nChannel: \nFile: f.cpp\nLine: 1\nExpression: e\n",
-              AssertBoxes()[1].text);
+    EXPECT_EQ("QzAssert failure:\nChannel: \nFile: f.cpp\nLine: 1\nExpression: e\n", AssertBoxes()[1].text);
 }
 
 TEST_F(AssertTest, ASiteReportsItsOwnPartsAndANestedOneLeavesThemAlone)
@@ -147,7 +147,8 @@ TEST_F(AssertTest, ASiteReportsItsOwnPartsAndANestedOneLeavesThemAlone)
     QZ_ASSERT_AS("K4X", 0, false, "outer", NULL, "value %g", 1.5);
     ASSERT_EQ(1u, AssertBoxes().size());
     EXPECT_NE(std::string::npos, AssertBoxes()[0].text.find("Channel: K4X\n")) << AssertBoxes()[0].text;
-    EXPECT_NE(std::string::npos, AssertBoxes()[0].text.find("Expression: outer\nMessage: value ")) << AssertBoxes()[0].text;
+    EXPECT_NE(std::string::npos, AssertBoxes()[0].text.find("Expression: outer\nMessage: value "))
+        << AssertBoxes()[0].text;
     EXPECT_EQ(1u, LinesWith("QzAssert failure (CORE, 293).").size());
 
     // The return form returns whatever the answer.
@@ -215,4 +216,4 @@ TEST_F(AssertTest, ErrorShowFormatsTheText)
     EXPECT_EQ(QZ_ASSERT_STOP, QzErrorShow("x"));
 }
 
-} // namespace
+}  // namespace

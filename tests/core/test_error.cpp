@@ -13,7 +13,8 @@ using namespace coretest;
 
 namespace {
 
-void FakeOpen() {}
+void FakeOpen()
+{}
 
 const char* NameOf(const void* function)
 {
@@ -57,7 +58,11 @@ protected:
 
 TEST_F(ErrorTest, CodeNamesPerDevice)
 {
-    struct { u32 id; k4xErrorCode code; const char* name; } cases[] = {
+    struct {
+        u32 id;
+        k4xErrorCode code;
+        const char* name;
+    } cases[] = {
         {K4X_DEVICE_FILE, 4, "K4X_FILE_ERR_NOT_FOUND"},
         {K4X_DEVICE_FILE, 3, "K4X_FILE_ERR_ALREADY_REG"},
         {K4X_DEVICE_CAMERA, 3, "K4X_CAMERA_ERR_NOT_FOUND"},
@@ -89,10 +94,8 @@ TEST_F(ErrorTest, UnnamedCodesAndDevicesAssert)
     EXPECT_STREQ("", k4xErrorGetCodeName(4, 0));
     EXPECT_STREQ("", k4xErrorGetCodeName(0x12345u, 0));
     ASSERT_EQ(3u, AssertBoxes().size());
-    EXPECT_EQ("QzAssert failure (K4X, 50).\nMessage: Unknown error device: 4\n",
-              AssertBoxes()[1].text);
-    EXPECT_EQ("QzAssert failure (K4X, 50).\nMessage: Unknown error device: 74565\n",
-              AssertBoxes()[2].text);
+    EXPECT_EQ("QzAssert failure (K4X, 50).\nMessage: Unknown error device: 4\n", AssertBoxes()[1].text);
+    EXPECT_EQ("QzAssert failure (K4X, 50).\nMessage: Unknown error device: 74565\n", AssertBoxes()[2].text);
 }
 
 TEST_F(ErrorTest, TextNamesCodeFunctionAndDetail)
@@ -199,7 +202,12 @@ TEST_F(ErrorTest, EnableTwiceAsserts)
 
 TEST_F(ErrorTest, ErrorTraceDecidesWhichPrioritiesAreTraced)
 {
-    struct { bool set; int level; int priority; const char* line; } cases[] = {
+    struct {
+        bool set;
+        int level;
+        int priority;
+        const char* line;
+    } cases[] = {
         {false, 0, 0, nullptr},
         {false, 0, 1, "ERROR: K4X_FILE_ERR_PARAM in k4xFileOpen"},
         {false, 0, 2, "ERROR *(MAJOR)*: K4X_FILE_ERR_PARAM in k4xFileOpen"},
@@ -292,4 +300,4 @@ TEST_F(ErrorTest, EachPairReadsItsOwnDevice)
     }
 }
 
-} // namespace
+}  // namespace

@@ -51,13 +51,15 @@ void Fake()
     s->terminate = FakeTerminate<Bit>;
 }
 
-const k4xDeviceInitFlags kFirstSet = K4X_DEVICE_INIT_SURFACE | K4X_DEVICE_INIT_TIMER |
-                                     K4X_DEVICE_INIT_DEBUG | K4X_DEVICE_INIT_FILE |
-                                     K4X_DEVICE_INIT_CONFIG | K4X_DEVICE_INIT_COMPRESSION |
-                                     K4X_DEVICE_INIT_EXT;
+const k4xDeviceInitFlags kFirstSet = K4X_DEVICE_INIT_SURFACE | K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_DEBUG |
+                                     K4X_DEVICE_INIT_FILE | K4X_DEVICE_INIT_CONFIG |
+                                     K4X_DEVICE_INIT_COMPRESSION | K4X_DEVICE_INIT_EXT;
 
 u64 g_now = 0;
-u64 FakeClock() { return g_now; }
+u64 FakeClock()
+{
+    return g_now;
+}
 
 class LifecycleTest : public CoreTest {
 protected:
@@ -121,14 +123,14 @@ TEST_F(LifecycleTest, InitOrderIsFixed)
 {
     EXPECT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ALL));
     const std::vector<std::string> order = {
-        "Initialising CALLBACKS", "Initialising FILE", "Initialising DEBUG",
-        "Initialising SURFACE", "Initialising EXT", "Initialising CONFIG",
-        "Initialising CRYPTO", "Initialising ERROR", "Initialising MEMORY",
-        "Initialising TIMER", "Initialising SOCKET", "Initialising STORAGE",
-        "Initialising VIBRA", "Initialising KEYBOARD", "Initialising POINTER",
-        "Initialising ACCELEROMETER", "Initialising SOUND", "Initialising AUDIO",
-        "Initialising VIDEO", "Initialising CAMERA", "Initialising GL",
-        "Initialising FIBRE", "Initialising COMPRESSION"};
+        "Initialising CALLBACKS",     "Initialising FILE",       "Initialising DEBUG",
+        "Initialising SURFACE",       "Initialising EXT",        "Initialising CONFIG",
+        "Initialising CRYPTO",        "Initialising ERROR",      "Initialising MEMORY",
+        "Initialising TIMER",         "Initialising SOCKET",     "Initialising STORAGE",
+        "Initialising VIBRA",         "Initialising KEYBOARD",   "Initialising POINTER",
+        "Initialising ACCELEROMETER", "Initialising SOUND",      "Initialising AUDIO",
+        "Initialising VIDEO",         "Initialising CAMERA",     "Initialising GL",
+        "Initialising FIBRE",         "Initialising COMPRESSION"};
     EXPECT_EQ(order, DeviceLines("Initialising"));
     EXPECT_EQ(std::vector<std::string>({"DeviceInit: services=0xffffffff [0xefffffff]"}),
               DeviceLines("DeviceInit:"));
@@ -144,13 +146,12 @@ TEST_F(LifecycleTest, TerminateOrderIsFixed)
     g_events.clear();
     k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
     const std::vector<std::string> order = {
-        "Terminating FIBRE", "Terminating VIDEO", "Terminating CAMERA", "Terminating AUDIO",
-        "Terminating SOUND", "Terminating POINTER", "Terminating ACCELEROMETER",
-        "Terminating KEYBOARD", "Terminating GL", "Terminating VIBRA", "Terminating TIMER",
-        "Terminating STORAGE", "Terminating SOCKET", "Terminating CONFIG", "Terminating ERROR",
-        "Terminating MEMORY", "Terminating Platform", "Terminating CRYPTO", "Terminating EXT",
-        "Terminating SURFACE", "Terminating DEBUG", "Terminating FILE",
-        "Terminating COMPRESSION", "Terminating CALLBACKS"};
+        "Terminating FIBRE",    "Terminating VIDEO",   "Terminating CAMERA",        "Terminating AUDIO",
+        "Terminating SOUND",    "Terminating POINTER", "Terminating ACCELEROMETER", "Terminating KEYBOARD",
+        "Terminating GL",       "Terminating VIBRA",   "Terminating TIMER",         "Terminating STORAGE",
+        "Terminating SOCKET",   "Terminating CONFIG",  "Terminating ERROR",         "Terminating MEMORY",
+        "Terminating Platform", "Terminating CRYPTO",  "Terminating EXT",           "Terminating SURFACE",
+        "Terminating DEBUG",    "Terminating FILE",    "Terminating COMPRESSION",   "Terminating CALLBACKS"};
     EXPECT_EQ(order, DeviceLines("Terminating"));
     EXPECT_EQ(22u, g_events.size()) << "ERROR and Platform have nothing to stop";
     EXPECT_EQ(std::vector<std::string>({"done k4xDeviceTerminate (remaining = 0x0)"}),
@@ -172,9 +173,9 @@ TEST_F(LifecycleTest, FailingCoreServiceStopsInit)
 {
     g_failing = {"CONFIG"};
     EXPECT_EQ(1, k4xDeviceInit(kFirstSet));
-    EXPECT_EQ(std::vector<std::string>({"init FILE", "init DEBUG", "init SURFACE", "init EXT",
-                                        "init CONFIG"}),
-              g_events);
+    EXPECT_EQ(
+        std::vector<std::string>({"init FILE", "init DEBUG", "init SURFACE", "init EXT", "init CONFIG"}),
+        g_events);
     EXPECT_EQ(1u, DeviceLines("error initialising CONFIG").size());
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_EXT));
     EXPECT_FALSE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG));
@@ -206,8 +207,7 @@ TEST_F(LifecycleTest, DisableSettingKeepsAServiceOff)
     EXPECT_FALSE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_TIMER));
     EXPECT_FALSE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_STORAGE));
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_SOUND));
-    EXPECT_EQ(std::vector<std::string>({"disabled: TIMER", "disabled: STORAGE"}),
-              DeviceLines("disabled"));
+    EXPECT_EQ(std::vector<std::string>({"disabled: TIMER", "disabled: STORAGE"}), DeviceLines("disabled"));
     for (const std::string& e : g_events)
         EXPECT_NE("init TIMER", e);
 }
@@ -262,7 +262,10 @@ TEST_F(LifecycleTest, GateAnswersForAnyGivenBit)
 
 TEST_F(LifecycleTest, GlobalsZeroedOncePerClaim)
 {
-    struct Record { int a; char b[8]; } record;
+    struct Record {
+        int a;
+        char b[8];
+    } record;
     memset(&record, 0x5A, sizeof record);
     k4xInitGlobals(K4X_GLOBALS_AUDIO, &record, sizeof record);
     EXPECT_EQ(0, record.a);
@@ -279,4 +282,4 @@ TEST_F(LifecycleTest, GlobalsZeroedOncePerClaim)
     EXPECT_EQ(0, record.a);
 }
 
-} // namespace
+}  // namespace

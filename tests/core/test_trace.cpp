@@ -20,7 +20,7 @@ class TraceTest : public CoreTest {};
 struct ChannelCase {
     char name[16];
     bool hasSetting;
-    int  setting;
+    int setting;
     bool defaultOn;
     bool expectOn;
 };
@@ -28,12 +28,9 @@ struct ChannelCase {
 TEST_F(TraceTest, ChannelAnswersSettingOrDefault)
 {
     static ChannelCase cases[] = {
-        {"ABSENT_ON", false, 0, true, true},
-        {"ABSENT_OFF", false, 0, false, false},
-        {"ZERO", true, 0, true, false},
-        {"ONE", true, 1, false, true},
-        {"TWO", true, 2, false, true},
-        {"SEVEN", true, 7, false, false},  // out of range: the default
+        {"ABSENT_ON", false, 0, true, true}, {"ABSENT_OFF", false, 0, false, false},
+        {"ZERO", true, 0, true, false},      {"ONE", true, 1, false, true},
+        {"TWO", true, 2, false, true},       {"SEVEN", true, 7, false, false},  // out of range: the default
         {"NEGATIVE", true, -1, true, true},
     };
     for (ChannelCase& c : cases)
@@ -154,8 +151,8 @@ TEST_F(TraceTest, ShorthandPrintsOnlyWhenOn)
 {
     static char on[] = "ON_CH";
     static char off[] = "OFF_CH";
-    QZ_TRACE(on, true, ("shown %d", 1));
-    QZ_TRACE(off, false, ("hidden %d", 2));
+    QZ_TRACE_TO(on, true, ("shown %d", 1));
+    QZ_TRACE_TO(off, false, ("hidden %d", 2));
     ASSERT_EQ(1u, Lines().size());
     EXPECT_EQ("ON_CH: shown 1", Lines()[0].substr(22));
 }
@@ -195,4 +192,4 @@ TEST_F(TraceTest, ConcurrentLookupsKeepChainsIntact)
         EXPECT_EQ(i % 2 == 1, QzTraceChannelOn(names[i], false)) << names[i];
 }
 
-} // namespace
+}  // namespace

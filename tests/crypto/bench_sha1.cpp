@@ -68,8 +68,9 @@ int main()
         k4xSha1AllowShaInstructions(false);
         double portable = Rate(size, [&] { k4xCryptoSha1(data.data(), (s32)size, ours); });
         k4xSha1AllowShaInstructions(true);
-        printf("%7zu bytes: OpenSSL %.0f MB/s, k4xCryptoSha1 %.0f MB/s (%.2fx), portable C %.0f MB/s (%.2fx)\n",
-               size, openssl, service, openssl / service, portable, openssl / portable);
+        printf(
+            "%7zu bytes: OpenSSL %.0f MB/s, k4xCryptoSha1 %.0f MB/s (%.2fx), portable C %.0f MB/s (%.2fx)\n",
+            size, openssl, service, openssl / service, portable, openssl / portable);
     }
     nsvc::Stop();
     return status;

@@ -134,8 +134,8 @@ RsaKey GenRsa(int bits, int exponent)
 {
     RsaKey k;
     k.pemPath = nsvc::ScratchDir() + "/key" + std::to_string(bits) + "-" + std::to_string(exponent) + ".pem";
-    nsvc::RunTool("openssl genrsa " + std::string(exponent == 3 ? "-3" : "-f4") + " -out " +
-                      k.pemPath + " " + std::to_string(bits) + " 2>/dev/null",
+    nsvc::RunTool("openssl genrsa " + std::string(exponent == 3 ? "-3" : "-f4") + " -out " + k.pemPath + " " +
+                      std::to_string(bits) + " 2>/dev/null",
                   "");
     std::string modulus = nsvc::RunTool("openssl rsa -in " + k.pemPath + " -noout -modulus", "");
     size_t eq = modulus.find('=');

@@ -166,7 +166,8 @@ TEST_F(BigInt, DivisionByZeroGivesZero)
     EXPECT_EQ("0", crypto_tools::Hex(bint_divide(bint_from_int(9), bint_from_int(0))));
     EXPECT_EQ("0", crypto_tools::Hex(bint_int_divide(bint_from_int(9), 0)));
     std::vector<std::string> r = Reports();
-    EXPECT_EQ((std::vector<std::string>{"bint_divide: divide by zero", "bint_int_divide: divide by zero"}), r);
+    EXPECT_EQ((std::vector<std::string>{"bint_divide: divide by zero", "bint_int_divide: divide by zero"}),
+              r);
 }
 
 TEST_F(BigInt, MisuseIsReported)

@@ -244,9 +244,9 @@ TEST_F(Crypto, RsaOddShapesOnlyFailToMatch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         nsvc::ClearErrors();
-        EXPECT_EQ(1, k4xCryptoVerifyRsa(c.sig.data(), (s32)c.sig.size(), c.hash.data(),
-                                        (s32)c.hash.size(), c.modulus.data(), (s32)c.modulus.size(),
-                                        s.key.exponent.data(), (s32)s.key.exponent.size()));
+        EXPECT_EQ(1, k4xCryptoVerifyRsa(c.sig.data(), (s32)c.sig.size(), c.hash.data(), (s32)c.hash.size(),
+                                        c.modulus.data(), (s32)c.modulus.size(), s.key.exponent.data(),
+                                        (s32)s.key.exponent.size()));
     }
 }
 
@@ -261,7 +261,7 @@ TEST_F(Crypto, RsaArgumentsAreChecked)
         const u8 *sig, *h, *n, *e;
         s32 sigLen, hLen, nLen, eLen;
     } cases[] = {
-        {nullptr, h, n, e, 128, 20, 128, 1}, {sig, nullptr, n, e, 128, 20, 128, 1},
+        {nullptr, h, n, e, 128, 20, 128, 1},   {sig, nullptr, n, e, 128, 20, 128, 1},
         {sig, h, nullptr, e, 128, 20, 128, 1}, {sig, h, n, nullptr, 128, 20, 128, 1},
         {sig, h, n, e, 0, 20, 128, 1},         {sig, h, n, e, 128, 0, 128, 1},
         {sig, h, n, e, 128, 20, 0, 1},         {sig, h, n, e, 128, 20, 128, 0},

@@ -102,7 +102,7 @@ void Reset()
     dialogAnswer = 0;
     QzTraceStateInit();
     InstallRecorders();
-    memset(&g_k4xDeviceGlobals, 0, sizeof g_k4xDeviceGlobals);
+    k4xDeviceResetGlobals();
     k4xTerminateAllGlobals();
     k4xErrorEnable();
 }
@@ -175,12 +175,11 @@ void* k4xStackSwitchMakeThunk(void* function, int, bool, bool)
     return fakes::ThunkOf(function);
 }
 
-u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5,
-                                  void* a6)
+u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6)
 {
     typedef int (*Fn)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
-    return (u64)(s64)((Fn)func)((intptr_t)a1, (intptr_t)a2, (intptr_t)a3, (intptr_t)a4,
-                                (intptr_t)a5, (intptr_t)a6);
+    return (u64)(s64)((Fn)func)((intptr_t)a1, (intptr_t)a2, (intptr_t)a3, (intptr_t)a4, (intptr_t)a5,
+                                (intptr_t)a6);
 }
 
 void* k4xMallocOSGuarded(u32 size, const char*, bool, bool)
@@ -193,15 +192,14 @@ void k4xFreeOSGuarded(void* block)
     free(block);
 }
 
-k4xResult k4xCallbacksEnqueue(s32 deviceID, s32, const void*, u32, void*, bool,
-                              k4xCallbackCompleteFn, void*)
+k4xResult k4xCallbacksEnqueue(s32 deviceID, s32, const void*, u32, void*, bool, k4xCallbackCompleteFn, void*)
 {
     fakes::enqueued.push_back(deviceID);
     return 0;
 }
 
-k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32 size,
-                               s32* result, void*, bool)
+k4xResult k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32 size, s32* result, void*,
+                               bool)
 {
     if (deviceID != K4X_DEVICE_DEBUG || !fakes::debugCallbackRegistered)
         return 1;

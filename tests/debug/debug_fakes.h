@@ -20,20 +20,20 @@ struct AssertReport {
     std::string report;
 };
 extern std::vector<AssertReport> asserts;
-extern int assertAnswer;                    // what the assert box answers
+extern int assertAnswer;  // what the assert box answers
 // Lines handed to the recording sink, without their time stamp.
 extern std::vector<std::string> traces;
 extern std::vector<std::string> errorBoxes;
 
 // Stand-ins.
-extern std::map<std::string, int> prefs;    // integer preferences
+extern std::map<std::string, int> prefs;  // integer preferences
 extern std::map<std::string, void (*)(const char*)> prefHandlers;
-extern std::map<std::string, int> config;   // [k4x] integers
+extern std::map<std::string, int> config;           // [k4x] integers
 extern std::map<std::string, std::string> strings;  // [k4x] texts
-extern std::map<s32, s32> deviceInts;       // device properties (absent: -1)
+extern std::map<s32, s32> deviceInts;               // device properties (absent: -1)
 extern std::map<s32, std::string> deviceStrings;
 extern std::map<std::string, std::string> drives;
-extern std::vector<s32> enqueued;           // device ids of queued events
+extern std::vector<s32> enqueued;  // device ids of queued events
 extern std::vector<std::string> debuggerOutput;
 extern bool debugCallbackRegistered;
 extern int debugCallbackAnswer;

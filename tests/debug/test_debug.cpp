@@ -30,7 +30,7 @@ k4xSurfaceGlobals g_k4xSurfaceGlobals;
 
 extern "C" void* k4xSurfacePtr(void)
 {
-    return g_k4xSurfaceGlobals.g_UserSurface.pixels;
+    return g_k4xSurfaceGlobals.userSurface.pixels;
 }
 
 namespace {
@@ -97,10 +97,10 @@ TEST_F(Debug, LinesReachTheTraceFileStampedAndTheDebuggerOutput)
     Start();
     // The start line is traced before the file is named: debugger only.
     ASSERT_FALSE(fakes::debuggerOutput.empty());
-    EXPECT_TRUE(std::regex_match(fakes::debuggerOutput[0],
-                                 std::regex(std::string(kStamp) + "-- START TRACE --\n")))
+    EXPECT_TRUE(
+        std::regex_match(fakes::debuggerOutput[0], std::regex(std::string(kStamp) + "-- START TRACE --\n")))
         << fakes::debuggerOutput[0];
-    QzTraceSetChannel("FILE");
+    QzTraceSetChannel(QZ_TRACE_NAME(FILE));
     QzTracePrintf("opened %s", "rom://a.txt");
     k4xDebugTraceLine("no newline");
     k4xDebugTraceLine("with newline\n");
@@ -195,7 +195,7 @@ TEST_F(Debug, TheScreenRingKeepsTheLastTenLinesWithoutStamps)
     k4xDebugReadSettings(false);
     const k4xDebugGlobals& d = g_k4xDebugGlobals;
     int before = d.ringCount;
-    QzTraceSetChannel("SURFACE");
+    QzTraceSetChannel(QZ_TRACE_NAME(SURFACE));
     QzTracePrintf("first");
     EXPECT_EQ(d.ringCount, before + 1);
     EXPECT_STREQ(d.ring[d.ringNewest], "SURFACE: first");
@@ -230,7 +230,10 @@ TEST_F(Debug, TheFirstRingLineGoesToSlotOne)
 TEST_F(Debug, Properties)
 {
     Start();
-    struct { s32 property; s32 value; } gets[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 6}, {6, 9}};
+    struct {
+        s32 property;
+        s32 value;
+    } gets[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 6}, {6, 9}};
     for (auto& t : gets)
         EXPECT_EQ(k4xDebugGetInt(t.property), t.value) << t.property;
     EXPECT_EQ(k4xErrorGet(K4X_DEVICE_DEBUG), 0);
@@ -268,7 +271,7 @@ struct BoxCase {
     const char* name;
     std::map<std::string, int> settings;
     bool onlyStopModes;
-    int assertAnswer;   // -1: the dialog is shown
+    int assertAnswer;  // -1: the dialog is shown
     int errorAnswer;
 };
 
@@ -280,7 +283,11 @@ TEST_F(Debug, BoxModesAreDecidedWithoutADialog)
         {"ErrorDontStop continues errors", {{"ErrorDontStop", 1}}, false, -1, 0},
         {"ErrorDontStop beats AutoStop for errors", {{"ErrorDontStop", 1}, {"AutoStop", 3}}, false, 1, 0},
         {"AutoStop -1 is off", {{"AutoStop", -1}}, false, -1, -1},
-        {"the command-line stage reads only the stop modes", {{"AssertDontStop", 1}, {"AutoStop", 0}}, true, 1, 1},
+        {"the command-line stage reads only the stop modes",
+         {{"AssertDontStop", 1}, {"AutoStop", 0}},
+         true,
+         1,
+         1},
         {"Assertions 0 answers continue", {{"Assertions", 0}, {"AutoStop", 0}}, false, 0, 1},
     };
     for (const BoxCase& c : cases) {
@@ -324,8 +331,10 @@ TEST_F(Debug, BoxTextsReachTheTraceFileWholeAlsoWhenNoBoxIsShown)
     EXPECT_EQ(k4xDebugAssertShow(2, ("assert " + text).c_str()), 0);
     EXPECT_EQ(fakes::dialogsShown, 0);
     std::string file = TraceFile();
-    EXPECT_NE(file.find("DEBUG: k4xDebugErrorShow 0x00000000 type=0 '" + text + "'\n"), std::string::npos) << file;
-    EXPECT_NE(file.find("DEBUG: k4xDebugAssertShow 0x00000000 type=2 'assert " + text + "'\n"), std::string::npos)
+    EXPECT_NE(file.find("DEBUG: k4xDebugErrorShow 0x00000000 type=0 '" + text + "'\n"), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("DEBUG: k4xDebugAssertShow 0x00000000 type=2 'assert " + text + "'\n"),
+              std::string::npos)
         << file;
 }
 
@@ -434,9 +443,9 @@ TEST_F(Debug, PrintDrawsOnTheApplicationSurfaceAtTheFontScale)
     std::vector<u16> device(24 * 20, 0);
     std::vector<u32> pixels(25 * 20, 0);
     k4xSurfaceGlobals& g = g_k4xSurfaceGlobals;
-    g.g_DeviceSurface = {24, 20, 24 * 2, K4X_PIXELTYPE_RGB565, device.data()};
-    g.g_UserSurface = {24, 20, 25 * 4, K4X_PIXELTYPE_RGB888, pixels.data()};
-    g.g_SurfaceIsNotNative = 1;
+    g.deviceSurface = {24, 20, 24 * 2, K4X_PIXELTYPE_RGB565, device.data()};
+    g.userSurface = {24, 20, 25 * 4, K4X_PIXELTYPE_RGB888, pixels.data()};
+    g.surfaceIsNotNative = 1;
     k4xDebugSetInt(K4X_DEBUG_FONT_SCALE, 2);
     k4xDebugPrintf(0, 0, false, "%s%d", "`xff0000", 1);
     auto at = [&](int x, int y) { return pixels[(size_t)y * 25 + x]; };
@@ -455,12 +464,12 @@ TEST_F(Debug, PrintDrawsOnTheApplicationSurfaceAtTheFontScale)
 
     // No device surface: nothing is drawn.
     std::fill(pixels.begin(), pixels.end(), 0u);
-    g.g_DeviceSurface.pixels = nullptr;
+    g.deviceSurface.pixels = nullptr;
     k4xDebugPrint(0, 0, "1", false);
     for (u32 p : pixels)
         ASSERT_EQ(p, 0u);
-    g.g_UserSurface.pixels = nullptr;
-    g.g_SurfaceIsNotNative = 0;
+    g.userSurface.pixels = nullptr;
+    g.surfaceIsNotNative = 0;
 }
 
 TEST_F(Debug, TheBannerShowsDecimalIdsForOsTwoAndNoUnknownMemory)

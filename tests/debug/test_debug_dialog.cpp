@@ -11,7 +11,7 @@
 
 #include "debug_fakes.h"
 #include "k4xdebug.h"
-#include "k4xdebug_platform.h"
+#include "k4xdebug_windows.h"
 #include "k4xsurface.h"
 #include "resource.h"
 
@@ -93,8 +93,7 @@ s32 ShowAndPress(s32 type, const char* text, bool isAssert, int button, Seen* se
         SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
         Sleep(100);
         seen->aliveAfterClose = IsWindow(dlg) && IsWindowVisible(dlg);
-        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                     (LPARAM)GetDlgItem(dlg, button));
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(dlg, button));
     });
     s32 r = k4xDebugShowBox(type, text, isAssert);
     helper.join();
@@ -139,8 +138,7 @@ TEST(DebugDialog, FullScreenIsLeftBeforeTheDialogShows)
 TEST(DebugDialog, AnErrorBoxShowsOnlyContinue)
 {
     Seen seen;
-    EXPECT_EQ(ShowAndPress(0, "Couldn't read development.vfg", false, IDC_K4X_DEBUG_CONTINUE, &seen),
-              0);
+    EXPECT_EQ(ShowAndPress(0, "Couldn't read development.vfg", false, IDC_K4X_DEBUG_CONTINUE, &seen), 0);
     EXPECT_FALSE(seen.breakVisible);
     EXPECT_TRUE(seen.continueVisible);
     EXPECT_FALSE(seen.ignoreVisible);
@@ -168,7 +166,10 @@ TEST(DebugDialog, ANullTextShowsItsPlaceholder)
 
 TEST(DebugDialog, OnlyWebAndMailLinksOpen)
 {
-    struct { const char* url; bool open; } cases[] = {
+    struct {
+        const char* url;
+        bool open;
+    } cases[] = {
         {"http://example.invalid/", true},
         {"HTTPS://example.invalid/a?b", true},
         {"mailto:someone@example.invalid", true},

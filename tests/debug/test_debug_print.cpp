@@ -81,6 +81,7 @@ struct Case {
     Rows want;
 };
 
+// clang-format off
 const Case kCases[] = {
     {"plain glyphs", 14, 10, 2, 1, 1, 1, "A1", false, {
         "              ",
@@ -247,6 +248,7 @@ const Case kCases[] = {
         "       ",
     }},
 };
+// clang-format on
 
 TEST(DebugPrint, DrawsTheExpectedPixels)
 {

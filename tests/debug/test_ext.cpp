@@ -55,7 +55,7 @@ s32 k4xFileClose(k4xFile*)
 
 s32 k4xSurfaceGetInt(s32 property)
 {
-    const k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.g_DeviceSurface;
+    const k4xSurfaceBuffer& d = g_k4xSurfaceGlobals.deviceSurface;
     switch (property) {
     case 4: return (s32)d.width;
     case 5: return (s32)d.height;
@@ -78,10 +78,23 @@ struct Probe {
 };
 Probe g_probe;
 
-int ProbeInit() { g_probe.inits++; return g_probe.initResult; }
-void ProbeTerminate() { g_probe.terminates++; }
-int ProbeA() { return 1; }
-int ProbeB() { return 2; }
+int ProbeInit()
+{
+    g_probe.inits++;
+    return g_probe.initResult;
+}
+void ProbeTerminate()
+{
+    g_probe.terminates++;
+}
+int ProbeA()
+{
+    return 1;
+}
+int ProbeB()
+{
+    return 2;
+}
 int ProbeGet(void** table, unsigned size)
 {
     g_probe.fills++;
@@ -106,8 +119,8 @@ protected:
     void TearDown() override { k4xExtTerminateAll(); }
     void AddProbe(const char* name, u32 dataSize, bool withTerminate = true)
     {
-        ASSERT_EQ(k4xExtRegister(name, ProbeGet, ProbeInit, withTerminate ? ProbeTerminate : nullptr,
-                                 dataSize), 0);
+        ASSERT_EQ(
+            k4xExtRegister(name, ProbeGet, ProbeInit, withTerminate ? ProbeTerminate : nullptr, dataSize), 0);
     }
     // The EXT error record as the application reads it.
     struct ExtError {
@@ -131,12 +144,27 @@ protected:
 
 TEST_F(Ext, EveryExtensionNameIsRegisteredInOrder)
 {
-    const char* names[] = {"Clipboard", "Compass", "Contacts", "k4xExtEmulatorConfig",
-                           "k4xExtLoadLibaray", "Location", "Metrics", "k4xNDSSimulator",
-                           "k4xExtOSExec", "k4xOSReadString", "k4xSMS", "k4xExtSocketOpt",
-                           "SoundRecord", "Window", "k4xExtZeroConf", "k4xExtDebugHeap",
-                           "k4xExtTest", "Win32Surface", "Win32UIProcessMessage",
-                           "Win32DataDirChange", "k4xExtDeviceSurfaceCapture"};
+    const char* names[] = {"Clipboard",
+                           "Compass",
+                           "Contacts",
+                           "k4xExtEmulatorConfig",
+                           "k4xExtLoadLibaray",
+                           "Location",
+                           "Metrics",
+                           "k4xNDSSimulator",
+                           "k4xExtOSExec",
+                           "k4xOSReadString",
+                           "k4xSMS",
+                           "k4xExtSocketOpt",
+                           "SoundRecord",
+                           "Window",
+                           "k4xExtZeroConf",
+                           "k4xExtDebugHeap",
+                           "k4xExtTest",
+                           "Win32Surface",
+                           "Win32UIProcessMessage",
+                           "Win32DataDirChange",
+                           "k4xExtDeviceSurfaceCapture"};
     ASSERT_EQ(g_k4xExtGlobals.count, 21);
     for (int i = 0; i < 21; i++) {
         EXPECT_STREQ(g_k4xExtGlobals.records[i].name, names[i]);
@@ -238,8 +266,8 @@ TEST_F(Ext, InitResultOneFailsForGoodOtherResultsCountAsInitialised)
     EXPECT_EQ(g_probe.inits, 2);  // Two's and One's first; the failed one is not retried
     EXPECT_EQ(k4xErrorGet(K4X_DEVICE_EXT), 0);
     EXPECT_FALSE(k4xExtIsInitialised(k4xExtHashName("One")));
-    EXPECT_EQ(std::count(fakes::traces.begin(), fakes::traces.end(),
-                         "EXT: error initializing extension: One"), 1);
+    EXPECT_EQ(
+        std::count(fakes::traces.begin(), fakes::traces.end(), "EXT: error initializing extension: One"), 1);
 }
 
 TEST_F(Ext, GlobalDataMisuseAssertsAndGivesNull)
@@ -251,8 +279,7 @@ TEST_F(Ext, GlobalDataMisuseAssertsAndGivesNull)
     EXPECT_EQ(k4xExtGetGlobalData(k4xExtHashName("WithData")), nullptr);
     ASSERT_EQ(fakes::asserts.size(), 3u);
     EXPECT_EQ(fakes::asserts[0].message, "no extension found with hash: 0x99");
-    EXPECT_EQ(fakes::asserts[1].message,
-              "attempt to access non-existant global data for extension NoData");
+    EXPECT_EQ(fakes::asserts[1].message, "attempt to access non-existant global data for extension NoData");
     EXPECT_EQ(fakes::asserts[2].message, "global data not initialised for extension WithData");
     EXPECT_EQ(fakes::asserts[2].channel, "K4X");
 }
@@ -370,8 +397,7 @@ TEST_F(Ext, TestStackSwitchChecksItsArguments)
 
 u32 Read32(const std::string& s, size_t at)
 {
-    return (u32)(u8)s[at] | (u32)(u8)s[at + 1] << 8 | (u32)(u8)s[at + 2] << 16 |
-           (u32)(u8)s[at + 3] << 24;
+    return (u32)(u8)s[at] | (u32)(u8)s[at + 1] << 8 | (u32)(u8)s[at + 2] << 16 | (u32)(u8)s[at + 3] << 24;
 }
 
 TEST_F(Ext, SurfaceCaptureWritesAPaddedBottomUpBmp)
@@ -392,7 +418,7 @@ TEST_F(Ext, SurfaceCaptureWritesAPaddedBottomUpBmp)
         pixels[x] = 0xF800;
         pixels[(size_t)(h - 1) * w + x] = 0x001F;
     }
-    g_k4xSurfaceGlobals.g_DeviceSurface = {w, h, w * 2, K4X_PIXELTYPE_RGB565, pixels.data()};
+    g_k4xSurfaceGlobals.deviceSurface = {w, h, w * 2, K4X_PIXELTYPE_RGB565, pixels.data()};
     g_files.clear();
     g_files["shot000.bmp"] = "taken";
     EXPECT_EQ(table[0]("shot"), 0);
@@ -410,8 +436,8 @@ TEST_F(Ext, SurfaceCaptureWritesAPaddedBottomUpBmp)
     EXPECT_EQ(Read32(bmp, 38), 1024u);
     // Rows of 528 bytes: 525 of pixels and 3 of padding; the first row in
     // the file is the surface's last (blue), the last row its first (red).
-    EXPECT_GE((u8)bmp[54], 0xF8);       // blue
-    EXPECT_EQ((u8)bmp[54 + 2], 0x00);   // red
+    EXPECT_GE((u8)bmp[54], 0xF8);      // blue
+    EXPECT_EQ((u8)bmp[54 + 2], 0x00);  // red
     EXPECT_EQ(bmp.substr(54 + 525, 3), std::string(3, '\0'));
     size_t top = 54 + (size_t)528 * 99;
     EXPECT_EQ((u8)bmp[top], 0x00);
@@ -425,7 +451,7 @@ TEST_F(Ext, SurfaceCaptureWritesAPaddedBottomUpBmp)
     EXPECT_EQ(g_files.count("screenshot002.bmp"), 1u);
     // No file, no surface: 1.
     EXPECT_EQ(table[0]("readonly/x"), 1);
-    g_k4xSurfaceGlobals.g_DeviceSurface.pixels = nullptr;
+    g_k4xSurfaceGlobals.deviceSurface.pixels = nullptr;
     EXPECT_EQ(table[0]("shot"), 1);
 }
 

@@ -27,15 +27,15 @@ TEST_F(Metrics, AddedCountsMoveToPreviousEachFrameAndSnapshotShowsThem)
     k4xMetricsAddInt("a/b", 3);
     k4xMetric* m = k4xMetricsFind("a/b");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->m_Type, METRIC_INT);
-    EXPECT_EQ(m->m_FrameReset, 1);
-    EXPECT_EQ(m->m_Peak, 6);
+    EXPECT_EQ(m->type, METRIC_INT);
+    EXPECT_EQ(m->frameReset, 1);
+    EXPECT_EQ(m->peak, 6);
     k4xMetricsNewFrame();
-    EXPECT_EQ(m->m_Previous, 6);
-    EXPECT_EQ(m->m_Current, 0);
-    m->m_Peak = 0;
+    EXPECT_EQ(m->previous, 6);
+    EXPECT_EQ(m->current, 0);
+    m->peak = 0;
     k4xMetricsSnapshot();
-    EXPECT_EQ(m->m_Peak, 6);
+    EXPECT_EQ(m->peak, 6);
 }
 
 TEST_F(Metrics, SetIntCreatesAMetricThatFramesLeaveAlone)
@@ -45,14 +45,14 @@ TEST_F(Metrics, SetIntCreatesAMetricThatFramesLeaveAlone)
     EXPECT_EQ(k4xMetricsGetInt("Quorvex System/File/Num Files Open"), 4);
     k4xMetricsSetInt("Quorvex System/File/Num Files Open", 2);
     k4xMetric* m = k4xMetricsFind("Quorvex System/File/Num Files Open");
-    EXPECT_EQ(m->m_Peak, 4);
+    EXPECT_EQ(m->peak, 4);
     k4xMetricsSnapshot();
-    EXPECT_EQ(m->m_Peak, 2);
+    EXPECT_EQ(m->peak, 2);
     // Switching frame reset on makes it a per-frame count.
     k4xMetricsSetFrameReset("Quorvex System/File/Num Files Open", true);
     k4xMetricsNewFrame();
-    EXPECT_EQ(m->m_Previous, 2);
-    EXPECT_EQ(m->m_Current, 0);
+    EXPECT_EQ(m->previous, 2);
+    EXPECT_EQ(m->current, 0);
     EXPECT_TRUE(fakes::asserts.empty());
 }
 
@@ -80,7 +80,7 @@ TEST_F(Metrics, RemoveTakesTheSubtreeButNotLongerNames)
     EXPECT_TRUE(k4xMetricsCheckChanged());
     const k4xMetricsList* list = k4xMetricsGetList();
     ASSERT_EQ(list->count, 1u);
-    EXPECT_EQ(list->head->m_Name, "ab");
+    EXPECT_EQ(list->head->name, "ab");
     EXPECT_EQ(list->tail, list->head);
     EXPECT_EQ(k4xMetricsFind("a/b"), nullptr);
     // Removed metrics left their buckets: recreating them works.
@@ -95,7 +95,8 @@ TEST_F(Metrics, RefusedNamesCreateNothingAndTouchNothing)
     k4xMetricsAddInt(longName.c_str(), 1);
     k4xMetricsSetInt("", 1);
     k4xMetricsSetString(longName.c_str(), "t");
-    k4xMetricsRegisterCallback("", [](s64* out, void*) { *out = 1; }, nullptr);
+    k4xMetricsRegisterCallback(
+        "", [](s64* out, void*) { *out = 1; }, nullptr);
     EXPECT_EQ(k4xMetricsGetList()->count, 0u);
     ASSERT_EQ(fakes::asserts.size(), 4u);
     for (const auto& a : fakes::asserts) {
@@ -123,14 +124,14 @@ TEST_F(Metrics, StringMetrics)
     EXPECT_STREQ(k4xMetricsGetString("Quorvex System/Sound/K4X_SOUND_USED_CHANNELS"), "0x00000003");
     k4xMetricsSetString("s", nullptr);
     EXPECT_STREQ(k4xMetricsGetString("s"), "");
-    EXPECT_EQ(k4xMetricsFind("s")->m_FrameReset, 0);
+    EXPECT_EQ(k4xMetricsFind("s")->frameReset, 0);
     // An integer metric turned into a text asserts and changes all the same.
     k4xMetricsSetInt("i", 5);
     k4xMetricsSetString("i", "five");
     ASSERT_EQ(fakes::asserts.size(), 1u);
     EXPECT_EQ(fakes::asserts[0].expression, "m->m_Type == METRIC_STRING");
     EXPECT_EQ(fakes::asserts[0].message, "Setting integer metric to string value!");
-    EXPECT_EQ(k4xMetricsFind("i")->m_Type, METRIC_STRING);
+    EXPECT_EQ(k4xMetricsFind("i")->type, METRIC_STRING);
     EXPECT_STREQ(k4xMetricsGetString("i"), "five");
     k4xMetricsAddInt("i", 1);
     EXPECT_EQ(fakes::asserts.back().message, "Adding integer value to non-integer metric!");
@@ -140,26 +141,30 @@ TEST_F(Metrics, CallbackMetricsArePolledAndRaiseThePeak)
 {
     static int calls;
     calls = 0;
-    k4xMetricsRegisterCallback("cb", [](s64* out, void* data) {
-        calls++;
-        *out = *(s64*)data;
-    }, new s64(41));
+    k4xMetricsRegisterCallback(
+        "cb",
+        [](s64* out, void* data) {
+            calls++;
+            *out = *(s64*)data;
+        },
+        new s64(41));
     k4xMetric* m = k4xMetricsFind("cb");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->m_Type, METRIC_CALLBACK);
+    EXPECT_EQ(m->type, METRIC_CALLBACK);
     EXPECT_EQ(k4xMetricsGetInt("cb"), 41);
-    *(s64*)m->m_UserData = 77;
+    *(s64*)m->userData = 77;
     EXPECT_EQ(k4xMetricsGetInt("cb"), 77);
-    *(s64*)m->m_UserData = 3;
+    *(s64*)m->userData = 3;
     EXPECT_EQ(k4xMetricsGetInt("cb"), 3);
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(m->m_Peak, 77);
+    EXPECT_EQ(m->peak, 77);
     // Snapshot leaves callback metrics alone.
     k4xMetricsSnapshot();
-    EXPECT_EQ(m->m_Peak, 77);
-    delete (s64*)m->m_UserData;
+    EXPECT_EQ(m->peak, 77);
+    delete (s64*)m->userData;
     // A second registration on the same name changes nothing.
-    k4xMetricsRegisterCallback("cb", [](s64* out, void*) { *out = 1; }, nullptr);
+    k4xMetricsRegisterCallback(
+        "cb", [](s64* out, void*) { *out = 1; }, nullptr);
     EXPECT_EQ(fakes::asserts.back().message, "Setting callback for existing metric");
 }
 
@@ -167,15 +172,21 @@ TEST_F(Metrics, ACallbackMayRemoveItsOwnMetricOrTheWholeTree)
 {
     // Under the sanitizers a peak written after the removal is a
     // use-after-free.
-    k4xMetricsRegisterCallback("self", [](s64* out, void*) {
-        k4xMetricsRemove("self");
-        *out = 5;
-    }, nullptr);
+    k4xMetricsRegisterCallback(
+        "self",
+        [](s64* out, void*) {
+            k4xMetricsRemove("self");
+            *out = 5;
+        },
+        nullptr);
     k4xMetricsSetInt("tree/keep", 1);
-    k4xMetricsRegisterCallback("tree/cb", [](s64* out, void*) {
-        k4xMetricsRemove("tree");
-        *out = 6;
-    }, nullptr);
+    k4xMetricsRegisterCallback(
+        "tree/cb",
+        [](s64* out, void*) {
+            k4xMetricsRemove("tree");
+            *out = 6;
+        },
+        nullptr);
     EXPECT_EQ(k4xMetricsGetInt("self"), 5);
     EXPECT_EQ(k4xMetricsFind("self"), nullptr);
     EXPECT_EQ(k4xMetricsGetInt("tree/cb"), 6);

@@ -31,7 +31,7 @@ namespace {
 // A 176 x 208 RGB565 surface, the same record as user and device surface.
 const int kW = 176, kH = 208;
 std::vector<u16> g_pixels;
-u64 g_clock;          // ms, advanced 10 ms by every yield
+u64 g_clock;  // ms, advanced 10 ms by every yield
 int g_yields;
 int g_shows;
 int g_blits;
@@ -50,8 +50,8 @@ void SetUpSurface()
     b.pitch = kW * 2;
     b.pixelType = K4X_PIXELTYPE_RGB565;
     b.pixels = g_pixels.data();
-    g_k4xSurfaceGlobals.g_UserSurface = b;
-    g_k4xSurfaceGlobals.g_DeviceSurface = b;
+    g_k4xSurfaceGlobals.userSurface = b;
+    g_k4xSurfaceGlobals.deviceSurface = b;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ extern "C" {
 
 void* k4xSurfacePtr(void)
 {
-    return g_noSurface ? NULL : g_k4xSurfaceGlobals.g_UserSurface.pixels;
+    return g_noSurface ? NULL : g_k4xSurfaceGlobals.userSurface.pixels;
 }
 
 void k4xSurfaceClear(u8 fill)
@@ -77,12 +77,12 @@ s32 k4xSurfaceShow(void)
 void k4xSurfaceBlitToDevice(k4xSurfaceBuffer* out, s32, s32, s32, s32)
 {
     g_blits++;
-    *out = g_k4xSurfaceGlobals.g_DeviceSurface;
+    *out = g_k4xSurfaceGlobals.deviceSurface;
 }
 
 u32 k4xSurfaceConvertRGB(u8 r, u8 g, u8 b)
 {
-    return k4xPixelPack(g_k4xSurfaceGlobals.g_UserSurface.pixelType, r, g, b);
+    return k4xPixelPack(g_k4xSurfaceGlobals.userSurface.pixelType, r, g, b);
 }
 
 u64 k4xTimerGetUST(void)
@@ -120,7 +120,7 @@ int k4xExecStackCount(void)
     return g_queued;
 }
 
-int k4xDesktopGetNameOfCurrentDll(char* out, s32 size)
+int k4xDesktopGetNameOfCurrentDll_platform(char* out, s32 size)
 {
     return snprintf(out, (size_t)size, "%s", "QuorvexSystem.dll") + 1;
 }
@@ -189,12 +189,12 @@ TEST_F(Splash, DebugSplashPrintsItsLinesOnWhite)
     EXPECT_TRUE(RowHas(28, 7, kDarkRed));
     EXPECT_FALSE(RowHas(37, 9, kDarkRed));
     EXPECT_TRUE(RowHas(46, 7, kDarkBlue));
-    EXPECT_TRUE(RowHas(55, 7, kBlack));        // "4.3.7 [257366]"
-    EXPECT_TRUE(RowHas(68, 7, kDarkBlue));     // d + h: Build Date
-    EXPECT_TRUE(RowHas(90, 7, kDarkBlue));     // d + 2h: Location
-    EXPECT_TRUE(RowHas(126, 7, kDarkBlue));    // e: OS
-    EXPECT_TRUE(RowHas(144, 7, kDarkBlue));    // e + 2L: Device ID
-    EXPECT_FALSE(RowHas(153, 9, kDarkBlue));   // no device name
+    EXPECT_TRUE(RowHas(55, 7, kBlack));       // "4.3.7 [257366]"
+    EXPECT_TRUE(RowHas(68, 7, kDarkBlue));    // d + h: Build Date
+    EXPECT_TRUE(RowHas(90, 7, kDarkBlue));    // d + 2h: Location
+    EXPECT_TRUE(RowHas(126, 7, kDarkBlue));   // e: OS
+    EXPECT_TRUE(RowHas(144, 7, kDarkBlue));   // e + 2L: Device ID
+    EXPECT_FALSE(RowHas(153, 9, kDarkBlue));  // no device name
     EXPECT_TRUE(Traced("LOADER: displaying splash-screen"));
 }
 
@@ -220,7 +220,7 @@ TEST_F(Splash, ThreeBytePixelsAreFilledByTheirBytes)
 {
     std::vector<u8> bytes((size_t)10 * 3 * 4 + 2 * 4, 0xAA);
     k4xSurfaceBuffer b = {10, 4, 32, K4X_PIXELTYPE_RGB888_3B, bytes.data()};
-    g_k4xSurfaceGlobals.g_UserSurface = b;
+    g_k4xSurfaceGlobals.userSurface = b;
     fakes::config["SplashScreenBkB"] = 0x12;
     fakes::config["SplashScreenBkG"] = 0x34;
     EXPECT_EQ(k4xExecDrawSplash(), 0);

@@ -14,7 +14,7 @@ public:
     void Down() { TearDown(); }
 };
 
-} // namespace
+}  // namespace
 
 int main()
 {
@@ -44,8 +44,7 @@ int main()
     for (int i = 0; i < n; ++i)
         sink = sink + k4xTimerGetMsInternal();
     QueryPerformanceCounter(&t1);
-    printf("clock read alone: %.1f ns\n",
-           (double)(t1.QuadPart - t0.QuadPart) * 1e9 / (double)f.QuadPart / n);
+    printf("clock read alone: %.1f ns\n", (double)(t1.QuadPart - t0.QuadPart) * 1e9 / (double)f.QuadPart / n);
     b.Down();
     return 0;
 }

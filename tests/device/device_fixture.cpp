@@ -106,12 +106,12 @@ const char* const k_schema =
     "DeviceName = Type=string, Default=\"\"\n"
     "BREWDoNotCallVolumeChangeOnVolKeys = Type=int, Default=\"0\"\n";
 
-} // namespace
+}  // namespace
 
 void SetSurfaceWindow(HWND window)
 {
-    memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
-    g_k4xSurfaceGlobals.g_MainWindow = window;
+    k4xSurfaceResetGlobals();
+    g_k4xSurfaceGlobals.mainWindow = window;
 }
 
 Record& Rec()
@@ -139,8 +139,8 @@ void DeviceTest::SetUp()
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "k4xDeviceTestWindow";
         RegisterClassA(&wc);
-        s_window = CreateWindowA("k4xDeviceTestWindow", "device test", WS_OVERLAPPEDWINDOW, 0, 0,
-                                 64, 64, nullptr, nullptr, wc.hInstance, nullptr);
+        s_window = CreateWindowA("k4xDeviceTestWindow", "device test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
         s_profiles = TempFolder("k4xdevice_profiles");
         WriteText(s_profiles + "\\configdb.vfg", k_schema);
         WriteText(s_profiles + "\\preferencesdb.vfg", "WindowTitle = Type=string, Default=\"Sim\"\n");
@@ -171,9 +171,8 @@ void DeviceTest::SetUp()
     k4xDeviceFindService(K4X_DEVICE_INIT_FILE)->init = k4xFileInit;
     k4xDeviceFindService(K4X_DEVICE_INIT_FILE)->terminate = k4xFileTerminate;
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
-    ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_ERROR |
-                               K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_FILE |
-                               K4X_DEVICE_INIT_CONFIG));
+    ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_TIMER |
+                               K4X_DEVICE_INIT_FILE | K4X_DEVICE_INIT_CONFIG));
     ram_ = TempFolder("k4xdevice_ram");
     RemoveFiles(ram_);
     ASSERT_EQ(0, k4xFileSetDrive("ram://", ram_.c_str()));
@@ -223,7 +222,7 @@ HWND DeviceTest::window() const
     return s_window;
 }
 
-} // namespace devicetest
+}  // namespace devicetest
 
 // ---------------------------------------------------------------- stand-ins
 // The loader's exit and push, the API table's names and the main window's
@@ -249,20 +248,20 @@ const char* k4xApiTableGetName(const void* address)
     return address == reinterpret_cast<const void*>(&k4xDeviceGetInt) ? "k4xDeviceGetInt" : nullptr;
 }
 
-int k4xSurfaceRenderOutput(int, bool)
+int k4xSurfaceRenderOutput_platform(int, bool)
 {
     devicetest::Rec().renders++;
     return 0;
 }
 
-void k4xSurfacePresent(void)
+void k4xSurfacePresent_platform(void)
 {
     devicetest::Rec().presents++;
 }
 
-void k4xSurfaceSaveWindowSettings(void)
+void k4xSurfaceSaveWindowSettings_platform(void)
 {
     devicetest::Rec().updates++;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -66,7 +66,7 @@ void Register(s32 n)
     ASSERT_EQ(0, k4xDeviceRegister(n, (void*)Record, (void*)(intptr_t)n));
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Device, IntegerPropertiesWithDefaultsAndSettings)
 {
@@ -210,14 +210,14 @@ TEST_F(Device, SoftkeysTurnWithTheDisplay)
 {
     SetDevice("DeviceBackSoftkeyPosition", "3");
     SetDevice("DeviceAdvanceSoftkeyPosition", "1");
-    g_k4xSurfaceGlobals.g_AppBlitDir = 1;
-    g_k4xSurfaceGlobals.g_BlitDir = 1;
+    g_k4xSurfaceGlobals.appBlitDir = 1;
+    g_k4xSurfaceGlobals.blitDir = 1;
     EXPECT_EQ(0, k4xDeviceGetInt(K4X_DEVICE_BACK_SOFTKEY_POSITION));
     EXPECT_EQ(2, k4xDeviceGetInt(K4X_DEVICE_ADVANCE_SOFTKEY_POSITION));
     // A native application surface turns with the device rotation.
-    g_k4xSurfaceGlobals.g_AppBlitDir = K4X_BLITDIR_NATIVE;
-    g_k4xSurfaceGlobals.g_BlitDir = 0;
-    g_k4xSurfaceGlobals.g_DeviceBlitDir = 2;
+    g_k4xSurfaceGlobals.appBlitDir = K4X_BLITDIR_NATIVE;
+    g_k4xSurfaceGlobals.blitDir = 0;
+    g_k4xSurfaceGlobals.deviceBlitDir = 2;
     EXPECT_EQ(2, k4xDeviceGetDisplayRotation());
     EXPECT_EQ(1, k4xDeviceGetInt(K4X_DEVICE_BACK_SOFTKEY_POSITION));
 }
@@ -278,12 +278,13 @@ TEST_F(Device, MainsPowerChangesAreNotifiedWithTheNewValue)
     // Dispatched at once: the value is read inside the callback.
     static s32* s_seen;
     s_seen = &seen;
-    ASSERT_EQ(0, k4xDeviceRegister(K4X_DEVICE_NOTIFY_MAINS_POWER,
-                                   (void*)+[](void* data, void*) -> s32 {
-                                       *s_seen = *static_cast<s32*>(data);
-                                       return 0;
-                                   },
-                                   nullptr));
+    ASSERT_EQ(0, k4xDeviceRegister(
+                     K4X_DEVICE_NOTIFY_MAINS_POWER,
+                     (void*)+[](void* data, void*) -> s32 {
+                         *s_seen = *static_cast<s32*>(data);
+                         return 0;
+                     },
+                     nullptr));
     ASSERT_EQ(0, k4xEmulatorConfigSet("DeviceMainsPower", "1", false));
     EXPECT_EQ(1, seen);
 }
@@ -346,8 +347,8 @@ TEST_F(Device, ExceptionReportsByKind)
         EXPECT_EQ(0u, std::string(out).find(c.text)) << out;
         EXPECT_EQ(c.signal, g_k4xDeviceGlobals.signal);
         if (c.appRunning && c.kind != K4X_DEVICE_EXCEPTION_MEMORY) {
-            EXPECT_NE(std::string(out).find(" which is 0x20 bytes from its load address"),
-                      std::string::npos) << out;
+            EXPECT_NE(std::string(out).find(" which is 0x20 bytes from its load address"), std::string::npos)
+                << out;
         }
     }
 
@@ -366,14 +367,12 @@ TEST_F(Device, ExceptionReportsByKind)
     u8* block = static_cast<u8*>(k4xMallocOSGuarded(100, "crashme", false, false));
     ASSERT_NE(block, nullptr);
     k4xDeviceFormatException(out, sizeof out, K4X_DEVICE_EXCEPTION_MEMORY, entry, block + 100, nullptr);
-    EXPECT_NE(std::string(out).find("which in or around guarded region 'crashme'"), std::string::npos)
-        << out;
+    EXPECT_NE(std::string(out).find("which in or around guarded region 'crashme'"), std::string::npos) << out;
     k4xFreeOSGuarded(block);
 
     // Bounded: a long backtrace is cut at the message's size.
     std::string longTrace(5000, 'b');
-    k4xDeviceFormatException(out, sizeof out, K4X_DEVICE_EXCEPTION_FLOAT, entry, nullptr,
-                             longTrace.c_str());
+    k4xDeviceFormatException(out, sizeof out, K4X_DEVICE_EXCEPTION_FLOAT, entry, nullptr, longTrace.c_str());
     EXPECT_EQ(sizeof out - 1, strlen(out));
 }
 

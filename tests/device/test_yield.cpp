@@ -57,7 +57,7 @@ protected:
     void Post(UINT n) { PostMessageA(window(), WM_APP + n, 0, 0); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Yield, ShortYieldsRunOnlyTheTimersAndOnlyWhenTheClockMoved)
 {
@@ -281,8 +281,8 @@ protected:
         Yield::SetUp();
         pixels_.assign(W * H, 0xFFFF);
         k4xSurfaceBuffer b = {W, H, W * 2, K4X_PIXELTYPE_RGB565, pixels_.data()};
-        g_k4xSurfaceGlobals.g_DeviceSurface = b;
-        g_k4xSurfaceGlobals.g_UserSurface = b;
+        g_k4xSurfaceGlobals.deviceSurface = b;
+        g_k4xSurfaceGlobals.userSurface = b;
         for (int n = 0; n < 3; ++n)
             ASSERT_EQ(0, k4xDeviceRegister(n, (void*)DeviceCallback, (void*)(intptr_t)n));
     }
@@ -290,7 +290,7 @@ protected:
     std::vector<u16> pixels_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Suspend, PausesDrawsTheScreenAndResumesOnTheMenuRequest)
 {
@@ -340,8 +340,8 @@ TEST_F(Suspend, AQuitEndsItAndTheDeviceStaysQuitting)
     });
     k4xDevicePumpMessages(0);
     t.join();
-    EXPECT_EQ(1, s_deviceEvents[2]);                // quit notification
-    EXPECT_EQ(1, s_deviceEvents[1]);                // still unpaused
+    EXPECT_EQ(1, s_deviceEvents[2]);  // quit notification
+    EXPECT_EQ(1, s_deviceEvents[1]);  // still unpaused
     EXPECT_EQ(K4X_DEVICE_STATE_QUITTING, k4xDeviceGetInt(K4X_DEVICE_STATE));
     EXPECT_TRUE(k4xDeviceCheckQuitRequest());
 }

@@ -219,9 +219,9 @@ std::map<DNSServiceRef, Found> g_resolving;  // resolve and query refs -> instan
 std::string g_benchName;
 bool g_benchDone = false;
 
-void K4X_DNSSD_API onQuery(DNSServiceRef ref, DNSServiceFlags flags, uint32_t,
-                           DNSServiceErrorType error, const char*, uint16_t rrtype, uint16_t,
-                           uint16_t len, const void* data, uint32_t, void*)
+void K4X_DNSSD_API onQuery(DNSServiceRef ref, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error,
+                           const char*, uint16_t rrtype, uint16_t, uint16_t len, const void* data, uint32_t,
+                           void*)
 {
     if (error == 0 && (flags & K4X_DNSSD_FLAG_ADD) && rrtype == 1 && len == 4) {
         const unsigned char* a = (const unsigned char*)data;
@@ -238,8 +238,8 @@ void K4X_DNSSD_API onQuery(DNSServiceRef ref, DNSServiceFlags flags, uint32_t,
 }
 
 void K4X_DNSSD_API onResolve(DNSServiceRef ref, DNSServiceFlags, uint32_t interfaceIndex,
-                             DNSServiceErrorType error, const char*, const char* host,
-                             uint16_t port, uint16_t txtLen, const unsigned char* txt, void*)
+                             DNSServiceErrorType error, const char*, const char* host, uint16_t port,
+                             uint16_t txtLen, const unsigned char* txt, void*)
 {
     if (error)
         return;
@@ -255,8 +255,8 @@ void K4X_DNSSD_API onResolve(DNSServiceRef ref, DNSServiceFlags, uint32_t interf
 }
 
 void K4X_DNSSD_API onBrowse(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex,
-                            DNSServiceErrorType error, const char* name, const char* type,
-                            const char* domain, void*)
+                            DNSServiceErrorType error, const char* name, const char* type, const char* domain,
+                            void*)
 {
     if (error)
         return;
@@ -298,8 +298,7 @@ DNSServiceRef startRegister(const char* name, const char* type, int port,
     DNSServiceRef r = nullptr;
     DNSServiceErrorType rc =
         api.registerService(&r, 0, 0, name, type, nullptr, nullptr, htons((u_short)port),
-                            (uint16_t)txt.size(), txt.empty() ? nullptr : txt.data(),
-                            onRegister, nullptr);
+                            (uint16_t)txt.size(), txt.empty() ? nullptr : txt.data(), onRegister, nullptr);
     if (rc) {
         say("error register " + std::to_string(rc));
         return nullptr;
@@ -341,8 +340,7 @@ int main(int argc, char** argv)
         if (!startBrowse(args[0].c_str()))
             return 1;
     } else if (mode == "register" && args.size() >= 3) {
-        registered = startRegister(args[0].c_str(), args[1].c_str(), atoi(args[2].c_str()),
-                                   txtData(args, 3));
+        registered = startRegister(args[0].c_str(), args[1].c_str(), atoi(args[2].c_str()), txtData(args, 3));
         if (!registered)
             return 1;
     } else if (mode == "bench-browse" && args.size() == 2) {
@@ -367,8 +365,7 @@ int main(int argc, char** argv)
             }
             if (w[0] == "update" && registered) {
                 std::vector<unsigned char> txt = txtData(w, 1);
-                DNSServiceErrorType rc = api.updateRecord(registered, nullptr, 0,
-                                                          (uint16_t)txt.size(),
+                DNSServiceErrorType rc = api.updateRecord(registered, nullptr, 0, (uint16_t)txt.size(),
                                                           txt.empty() ? nullptr : txt.data(), 0);
                 say("updated " + std::to_string(rc));
             } else if (w[0] == "go" && mode == "bench-browse") {
@@ -377,8 +374,7 @@ int main(int argc, char** argv)
                 benchStart = GetTickCount();
                 startBrowse(args[0].c_str());
             } else if (w[0] == "go" && mode == "bench-register" && w.size() == 2) {
-                registered = startRegister(w[1].c_str(), args[0].c_str(),
-                                           atoi(args[1].c_str()), {});
+                registered = startRegister(w[1].c_str(), args[0].c_str(), atoi(args[1].c_str()), {});
             } else if (w[0] == "stop") {
                 releaseAll();
                 g_resolving.clear();

@@ -106,9 +106,8 @@ TEST_F(DnssdApi, RepliesRunOnTheCallersThreadWhenItAsks)
 {
     RegisterSeen seen;
     DNSServiceRef reg = nullptr;
-    ASSERT_EQ(K4X_DNSSD_ERR_NONE,
-              api_.registerService(&reg, 0, 0, "ApiSvc", "_k4xapi._tcp", nullptr, nullptr,
-                                   htons(4242), 0, nullptr, onRegister, &seen));
+    ASSERT_EQ(K4X_DNSSD_ERR_NONE, api_.registerService(&reg, 0, 0, "ApiSvc", "_k4xapi._tcp", nullptr, nullptr,
+                                                       htons(4242), 0, nullptr, onRegister, &seen));
     // Probing takes most of a second: nothing is queued yet, and
     // ProcessResult returns at once.
     DWORD t0 = GetTickCount();
@@ -136,9 +135,9 @@ struct Client {
     int queryCalls = 0;
 };
 
-void K4X_DNSSD_API onQuery(DNSServiceRef ref, DNSServiceFlags flags, uint32_t,
-                           DNSServiceErrorType, const char*, uint16_t rrtype, uint16_t,
-                           uint16_t len, const void* data, uint32_t, void* context)
+void K4X_DNSSD_API onQuery(DNSServiceRef ref, DNSServiceFlags flags, uint32_t, DNSServiceErrorType,
+                           const char*, uint16_t rrtype, uint16_t, uint16_t len, const void* data, uint32_t,
+                           void* context)
 {
     Client* c = (Client*)context;
     ++c->queryCalls;
@@ -153,22 +152,20 @@ void K4X_DNSSD_API onQuery(DNSServiceRef ref, DNSServiceFlags flags, uint32_t,
     }
 }
 
-void K4X_DNSSD_API onResolve(DNSServiceRef, DNSServiceFlags, uint32_t, DNSServiceErrorType,
-                             const char*, const char* host, uint16_t port, uint16_t txtLen,
-                             const unsigned char* txt, void* context)
+void K4X_DNSSD_API onResolve(DNSServiceRef, DNSServiceFlags, uint32_t, DNSServiceErrorType, const char*,
+                             const char* host, uint16_t port, uint16_t txtLen, const unsigned char* txt,
+                             void* context)
 {
     Client* c = (Client*)context;
     c->resolved.push_back(std::string(host) + " " + std::to_string(ntohs(port)) + " " +
                           std::string((const char*)txt, txtLen));
     if (!c->query && c->addresses.empty()) {
-        EXPECT_EQ(K4X_DNSSD_ERR_NONE,
-                  c->api->queryRecord(&c->query, 0, 0, host, 1, 1, onQuery, c));
+        EXPECT_EQ(K4X_DNSSD_ERR_NONE, c->api->queryRecord(&c->query, 0, 0, host, 1, 1, onQuery, c));
     }
 }
 
-void K4X_DNSSD_API onBrowse(DNSServiceRef, DNSServiceFlags flags, uint32_t,
-                            DNSServiceErrorType, const char* name, const char* type,
-                            const char* domain, void* context)
+void K4X_DNSSD_API onBrowse(DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType,
+                            const char* name, const char* type, const char* domain, void* context)
 {
     Client* c = (Client*)context;
     if (!(flags & K4X_DNSSD_FLAG_ADD)) {
@@ -177,8 +174,7 @@ void K4X_DNSSD_API onBrowse(DNSServiceRef, DNSServiceFlags flags, uint32_t,
     }
     c->found.push_back(name);
     if (!c->resolve) {
-        EXPECT_EQ(K4X_DNSSD_ERR_NONE,
-                  c->api->resolve(&c->resolve, 0, 0, name, type, domain, onResolve, c));
+        EXPECT_EQ(K4X_DNSSD_ERR_NONE, c->api->resolve(&c->resolve, 0, 0, name, type, domain, onResolve, c));
     }
 }
 
@@ -187,13 +183,11 @@ TEST_F(DnssdApi, OwnServiceIsFoundResolvedUpdatedAndRemoved)
     RegisterSeen seen;
     DNSServiceRef reg = nullptr;
     const unsigned char txt[] = {3, 'k', '=', 'v'};
-    ASSERT_EQ(K4X_DNSSD_ERR_NONE,
-              api_.registerService(&reg, 0, 0, "Own Svc", "_k4xown._tcp", "local.", "",
-                                   htons(5151), sizeof txt, txt, onRegister, &seen));
+    ASSERT_EQ(K4X_DNSSD_ERR_NONE, api_.registerService(&reg, 0, 0, "Own Svc", "_k4xown._tcp", "local.", "",
+                                                       htons(5151), sizeof txt, txt, onRegister, &seen));
     Client c;
     c.api = &api_;
-    ASSERT_EQ(K4X_DNSSD_ERR_NONE,
-              api_.browse(&c.browse, 0, 0, "_k4xown._tcp", nullptr, onBrowse, &c));
+    ASSERT_EQ(K4X_DNSSD_ERR_NONE, api_.browse(&c.browse, 0, 0, "_k4xown._tcp", nullptr, onBrowse, &c));
     std::vector<DNSServiceRef*> refs = {&reg, &c.browse, &c.resolve, &c.query};
     ASSERT_TRUE(pumpUntil(refs, 8000, [&] { return !c.addresses.empty() && seen.calls; }))
         << "found " << c.found.size() << " resolved " << c.resolved.size();
@@ -208,7 +202,9 @@ TEST_F(DnssdApi, OwnServiceIsFoundResolvedUpdatedAndRemoved)
     const unsigned char txt2[] = {3, 'k', '=', 'w', 3, 'b', '=', '2'};
     EXPECT_EQ(K4X_DNSSD_ERR_NONE, api_.updateRecord(reg, nullptr, 0, sizeof txt2, txt2, 0));
     ASSERT_TRUE(pumpUntil(refs, 5000, [&] { return c.resolved.size() == 2; }));
-    EXPECT_NE(std::string::npos, c.resolved[1].find(" 5151 \x03k=w\x03" "b=2")) << c.resolved[1];
+    EXPECT_NE(std::string::npos, c.resolved[1].find(" 5151 \x03k=w\x03"
+                                                    "b=2"))
+        << c.resolved[1];
 
     api_.refDeallocate(reg);
     reg = nullptr;
@@ -218,38 +214,36 @@ TEST_F(DnssdApi, OwnServiceIsFoundResolvedUpdatedAndRemoved)
     api_.refDeallocate(c.browse);
 }
 
-void K4X_DNSSD_API noBrowse(DNSServiceRef, DNSServiceFlags, uint32_t, DNSServiceErrorType,
-                            const char*, const char*, const char*, void*)
-{
-}
+void K4X_DNSSD_API noBrowse(DNSServiceRef, DNSServiceFlags, uint32_t, DNSServiceErrorType, const char*,
+                            const char*, const char*, void*)
+{}
 
 TEST_F(DnssdApi, BadArgumentsAndReferencesAreRefused)
 {
     DNSServiceRef r = nullptr;
     EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM, api_.browse(nullptr, 0, 0, "_a._tcp", nullptr, noBrowse, nullptr));
     EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM, api_.browse(&r, 0, 0, "_a._tcp", nullptr, nullptr, nullptr));
-    EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM, api_.browse(&r, 0, 0, "no-underscore._tcp", nullptr, noBrowse, nullptr));
+    EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM,
+              api_.browse(&r, 0, 0, "no-underscore._tcp", nullptr, noBrowse, nullptr));
     EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM, api_.browse(&r, 0, 0, nullptr, nullptr, noBrowse, nullptr));
     EXPECT_EQ(nullptr, r);
     RegisterSeen seen;
     EXPECT_EQ(K4X_DNSSD_ERR_UNSUPPORTED,
-              api_.registerService(&r, 0, 0, "x", "_a._tcp", nullptr, "elsewhere.local.",
-                                   htons(1), 0, nullptr, onRegister, &seen));
+              api_.registerService(&r, 0, 0, "x", "_a._tcp", nullptr, "elsewhere.local.", htons(1), 0,
+                                   nullptr, onRegister, &seen));
     const unsigned char badTxt[] = {9, 'k'};
     EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM,
-              api_.registerService(&r, 0, 0, "x", "_a._tcp", nullptr, nullptr, htons(1),
-                                   sizeof badTxt, badTxt, onRegister, &seen));
-    EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM,
-              api_.registerService(&r, 0, 0, "x", "_a._tcp", nullptr, nullptr, htons(1), 4,
-                                   nullptr, onRegister, &seen));
+              api_.registerService(&r, 0, 0, "x", "_a._tcp", nullptr, nullptr, htons(1), sizeof badTxt,
+                                   badTxt, onRegister, &seen));
+    EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM, api_.registerService(&r, 0, 0, "x", "_a._tcp", nullptr, nullptr,
+                                                            htons(1), 4, nullptr, onRegister, &seen));
 
     DNSServiceRef b = nullptr;
     ASSERT_EQ(K4X_DNSSD_ERR_NONE, api_.browse(&b, 0, 0, "_a._tcp", nullptr, noBrowse, nullptr));
     EXPECT_EQ(K4X_DNSSD_ERR_BAD_REFERENCE, api_.updateRecord(b, nullptr, 0, 0, nullptr, 0));
     DNSServiceRef reg = nullptr;
-    ASSERT_EQ(K4X_DNSSD_ERR_NONE,
-              api_.registerService(&reg, 0, 0, "x", "_a._tcp", nullptr, nullptr, htons(1), 0,
-                                   nullptr, onRegister, &seen));
+    ASSERT_EQ(K4X_DNSSD_ERR_NONE, api_.registerService(&reg, 0, 0, "x", "_a._tcp", nullptr, nullptr, htons(1),
+                                                       0, nullptr, onRegister, &seen));
     EXPECT_EQ(K4X_DNSSD_ERR_UNSUPPORTED, api_.updateRecord(reg, (DNSRecordRef)&seen, 0, 0, nullptr, 0));
     EXPECT_EQ(K4X_DNSSD_ERR_BAD_PARAM, api_.updateRecord(reg, nullptr, 0, 3, nullptr, 0));
     api_.refDeallocate(reg);

@@ -114,8 +114,8 @@ struct Sim {
     uint32_t registerService(const char* name, uint16_t port, Bytes txt = {3, 'k', '=', 'v'})
     {
         uint32_t op = 0;
-        EXPECT_EQ(K4X_MDNS_OK, k4xMdnsCoreRegister(core, now, name, "_sim._tcp", nullptr, port,
-                                                   txt.data(), txt.size(), &op));
+        EXPECT_EQ(K4X_MDNS_OK, k4xMdnsCoreRegister(core, now, name, "_sim._tcp", nullptr, port, txt.data(),
+                                                   txt.size(), &op));
         k4xMdnsCoreRun(core, now);
         collect();
         return op;
@@ -131,8 +131,7 @@ struct Peer {
         EXPECT_TRUE(k4xMdnsWriteQuestion(&w, N(name), type, K4X_MDNS_CLASS_IN));
         return *this;
     }
-    Peer& rr(int section, const char* name, uint16_t type, uint32_t ttl, Bytes rdata,
-             bool flush = true)
+    Peer& rr(int section, const char* name, uint16_t type, uint32_t ttl, Bytes rdata, bool flush = true)
     {
         k4xMdnsRecord r;
         r.name = N(name);
@@ -254,12 +253,12 @@ TEST(MdnsCoreRegister, SimultaneousProbeTieBreakByRecordData)
         Sim sim;
         sim.registerService("Svc", 8080);
         sim.advance(300);
-        sim.receive(Peer(0)
-                        .q("Svc._sim._tcp.local", K4X_MDNS_TYPE_ANY)
-                        .srv(K4X_MDNS_AUTHORITY, "Svc._sim._tcp.local", c.theirPort)
-                        .rr(K4X_MDNS_AUTHORITY, "Svc._sim._tcp.local", K4X_MDNS_TYPE_TXT, 4500,
-                            {3, 'k', '=', 'v'})
-                        .bytes());
+        sim.receive(
+            Peer(0)
+                .q("Svc._sim._tcp.local", K4X_MDNS_TYPE_ANY)
+                .srv(K4X_MDNS_AUTHORITY, "Svc._sim._tcp.local", c.theirPort)
+                .rr(K4X_MDNS_AUTHORITY, "Svc._sim._tcp.local", K4X_MDNS_TYPE_TXT, 4500, {3, 'k', '=', 'v'})
+                .bytes());
         sim.advance(3000);
         ASSERT_EQ(1u, sim.events.size()) << c.theirPort;
         EXPECT_EQ(c.expected, sim.events[0].name) << c.theirPort;
@@ -452,8 +451,8 @@ TEST(MdnsCoreResolve, TxtChangeGivesAnotherReply)
     sim.receive(peerService());
     // The browse answer's extra records complete the service: the resolve
     // and the address query are answered from the cache at once.
-    ASSERT_EQ(K4X_MDNS_OK, k4xMdnsCoreResolve(sim.core, sim.now, "Peer Svc", "_sim._tcp.",
-                                              "local", &resolve));
+    ASSERT_EQ(K4X_MDNS_OK,
+              k4xMdnsCoreResolve(sim.core, sim.now, "Peer Svc", "_sim._tcp.", "local", &resolve));
     sim.collect();
     ASSERT_EQ(2u, sim.events.size());
     const k4xMdnsEvent& r = sim.events[1];
@@ -539,10 +538,14 @@ TEST(MdnsCoreNames, RenamesAndBadArguments)
 
     uint32_t op;
     const uint8_t badTxt[] = {5, 'a'};
-    EXPECT_EQ(K4X_MDNS_BAD_PARAM, k4xMdnsCoreRegister(sim.core, sim.now, "x", "_sim._tcp", nullptr, 1, badTxt, 2, &op));
-    EXPECT_EQ(K4X_MDNS_BAD_PARAM, k4xMdnsCoreRegister(sim.core, sim.now, "x", "sim._tcp", nullptr, 1, nullptr, 0, &op));
-    EXPECT_EQ(K4X_MDNS_BAD_PARAM, k4xMdnsCoreRegister(sim.core, sim.now, "x", "_sim._tcp", "example.com", 1, nullptr, 0, &op));
-    EXPECT_EQ(K4X_MDNS_BAD_PARAM, k4xMdnsCoreRegister(sim.core, sim.now, "x", nullptr, nullptr, 1, nullptr, 0, &op));
+    EXPECT_EQ(K4X_MDNS_BAD_PARAM,
+              k4xMdnsCoreRegister(sim.core, sim.now, "x", "_sim._tcp", nullptr, 1, badTxt, 2, &op));
+    EXPECT_EQ(K4X_MDNS_BAD_PARAM,
+              k4xMdnsCoreRegister(sim.core, sim.now, "x", "sim._tcp", nullptr, 1, nullptr, 0, &op));
+    EXPECT_EQ(K4X_MDNS_BAD_PARAM,
+              k4xMdnsCoreRegister(sim.core, sim.now, "x", "_sim._tcp", "example.com", 1, nullptr, 0, &op));
+    EXPECT_EQ(K4X_MDNS_BAD_PARAM,
+              k4xMdnsCoreRegister(sim.core, sim.now, "x", nullptr, nullptr, 1, nullptr, 0, &op));
     EXPECT_EQ(K4X_MDNS_BAD_PARAM, k4xMdnsCoreBrowse(sim.core, sim.now, "_sim._sctp", nullptr, &op));
     EXPECT_EQ(K4X_MDNS_BAD_PARAM, k4xMdnsCoreResolve(sim.core, sim.now, "", "_sim._tcp", nullptr, &op));
     EXPECT_EQ(K4X_MDNS_BAD_PARAM, k4xMdnsCoreQuery(sim.core, sim.now, "a..b", 1, 1, &op));
@@ -553,7 +556,8 @@ TEST(MdnsCoreRegister, HostNameConflictRenamesTheHost)
     Sim sim;
     sim.registerService("Svc", 8080);
     sim.advance(300);
-    sim.receive(Peer(kResponse).rr(K4X_MDNS_ANSWER, "simhost.local", K4X_MDNS_TYPE_A, 120, {10, 0, 0, 77}).bytes());
+    sim.receive(
+        Peer(kResponse).rr(K4X_MDNS_ANSWER, "simhost.local", K4X_MDNS_TYPE_A, 120, {10, 0, 0, 77}).bytes());
     sim.advance(5000);
     EXPECT_EQ("simhost-2.local.", k4xMdnsCoreHostName(sim.core));
     std::vector<Sent> s = sim.take();

@@ -106,8 +106,8 @@ TEST(MdnsMessages, BuiltMessageParsesBackCompressed)
                                      K4X_MDNS_CLASS_IN | K4X_MDNS_CLASS_TOP));
     k4xMdnsRecord recs[] = {
         R("_k4x._tcp.local", K4X_MDNS_TYPE_PTR, 4500, k4xMdnsPtrRdata(N("My Svc._k4x._tcp.local"))),
-        R("My Svc._k4x._tcp.local", K4X_MDNS_TYPE_SRV, 120,
-          k4xMdnsSrvRdata(1, 2, 8080, N("host.local")), true),
+        R("My Svc._k4x._tcp.local", K4X_MDNS_TYPE_SRV, 120, k4xMdnsSrvRdata(1, 2, 8080, N("host.local")),
+          true),
         R("My Svc._k4x._tcp.local", K4X_MDNS_TYPE_TXT, 4500, {3, 'k', '=', 'v', 0}, true),
         R("host.local", K4X_MDNS_TYPE_A, 120, {127, 0, 0, 1}, true),
     };

@@ -37,9 +37,10 @@ int main(int argc, char** argv)
     printf("320 x 480 RGB565, %d s per run\n", seconds);
     for (const BenchCase& c : cases) {
         e2e::AppRun run;
-        std::string args = std::string("--SurfacePixelType=RGB565 --SurfaceWidth=320 "
-                                       "--SurfaceHeight=480 --WindowPosX=0 --WindowPosY=0 "
-                                       "--k4x:BenchSeconds=") +
+        std::string args = std::string(
+                               "--SurfacePixelType=RGB565 --SurfaceWidth=320 "
+                               "--SurfaceHeight=480 --WindowPosX=0 --WindowPosY=0 "
+                               "--k4x:BenchSeconds=") +
                            std::to_string(seconds) + " " + c.args;
         if (!run.Start("e2e_bench", args)) {
             printf("%s: could not start\n", c.name);
@@ -62,8 +63,8 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        printf("%s: client %ldx%ld, %d frames in %u ms: %.1f frames/s (%.2f ms/frame)\n", c.name,
-               rc.right, rc.bottom, frames, ms, frames * 1000.0 / ms, (double)ms / frames);
+        printf("%s: client %ldx%ld, %d frames in %u ms: %.1f frames/s (%.2f ms/frame)\n", c.name, rc.right,
+               rc.bottom, frames, ms, frames * 1000.0 / ms, (double)ms / frames);
         fflush(stdout);
     }
     return status;

@@ -110,8 +110,8 @@ s32 OnButton(void* systemData, void*)
 {
     const k4xPointerButtonData* b = (const k4xPointerButtonData*)systemData;
     char line[64];
-    snprintf(line, sizeof line, "button %u %u %d %d\n", (unsigned)b->button, (unsigned)b->pressed,
-             (int)b->x, (int)b->y);
+    snprintf(line, sizeof line, "button %u %u %d %d\n", (unsigned)b->button, (unsigned)b->pressed, (int)b->x,
+             (int)b->y);
     Append("ram://input.txt", line);
     if (b->pressed)
         g_seen.buttonDown = true;
@@ -140,8 +140,8 @@ void Poll()
         Append("ram://input.txt", line);
     }
     if (g_seen.key != k4xKeyNone)
-        g_seen.keyStates |= k4xKeyboardGetState(g_seen.key) &
-                            (K4X_KEY_STATE_PRESSED | K4X_KEY_STATE_RELEASED);
+        g_seen.keyStates |=
+            k4xKeyboardGetState(g_seen.key) & (K4X_KEY_STATE_PRESSED | K4X_KEY_STATE_RELEASED);
     for (u16 c = k4xKeyboardGetChar(); c != 0xFFFF; c = k4xKeyboardGetChar()) {
         snprintf(line, sizeof line, "char %u\n", (unsigned)c);
         Append("ram://input.txt", line);
@@ -212,8 +212,7 @@ void k4xAppMain(void)
         if (frame == 3)
             Describe("ram://shown.txt", s);
         Poll();
-        if (g_seen.keyDown && g_seen.keyUp && g_seen.buttonDown && g_seen.buttonUp &&
-            g_seen.character)
+        if (g_seen.keyDown && g_seen.keyUp && g_seen.buttonDown && g_seen.buttonUp && g_seen.character)
             break;
         k4xDeviceYield(10);
     }

@@ -29,8 +29,7 @@ bool AppRun::Start(const std::string& app, const std::string& extra, const std::
     if (!WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n"))
         return false;
     std::string args = "--dll=" + k86 + " --data=" + data +
-                       " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1 --WindowTitle=" + title_ +
-                       " " + extra;
+                       " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1 --WindowTitle=" + title_ + " " + extra;
     return process_.Start(dir_ / "QuorvexSystem.exe", args, work);
 }
 
@@ -77,8 +76,8 @@ std::string AppRun::Trace()
 std::string UnixPath(const std::string& windowsPath)
 {
     typedef char*(CDECL * ToUnix)(LPCWSTR);
-    ToUnix toUnix = (ToUnix)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"),
-                                                    "wine_get_unix_file_name");
+    ToUnix toUnix =
+        (ToUnix)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
     if (toUnix == NULL)
         return std::string();
     int n = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, NULL, 0);

@@ -21,8 +21,7 @@ public:
     // the folder apps below it) in <temp>\work with the data folder
     // <temp>\data, a caption of its own and the extra arguments (settings
     // such as --SurfaceZoomX=2).
-    bool Start(const std::string& app, const std::string& extra,
-               const std::string& apps = "e2eapps");
+    bool Start(const std::string& app, const std::string& extra, const std::string& apps = "e2eapps");
     // The main window, waited for. A restart makes a new one: Forget the
     // old one first.
     HWND Window(DWORD timeoutMs);
@@ -49,8 +48,7 @@ std::string UnixPath(const std::string& windowsPath);
 // Runs a /bin/sh script, its output into *output. A Unix program started
 // by Wine leaves no process handle to wait on: the script writes its exit
 // status into a file in dir, which is polled. -1 on failure or time-out.
-int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs,
-             std::string* output);
+int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs, std::string* output);
 
 // The lines of a text (what a test application wrote, line by line).
 std::vector<std::string> SplitLines(const std::string& text);

@@ -54,8 +54,8 @@ std::string Mismatch(const Image& img, const FrameCase& c)
             uint32_t want = Expected(x / c.zoom, y / c.zoom, c.width, c.height);
             if (img.At(x, y) != want) {
                 char text[96];
-                snprintf(text, sizeof text, "pixel (%d, %d) is %06x, not %06x", x, y,
-                         (unsigned)img.At(x, y), (unsigned)want);
+                snprintf(text, sizeof text, "pixel (%d, %d) is %06x, not %06x", x, y, (unsigned)img.At(x, y),
+                         (unsigned)want);
                 return text;
             }
         }
@@ -110,7 +110,7 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 struct InputCase {
     const char* name;
     std::string args;
-    int clientX, clientY;  // where the click goes
+    int clientX, clientY;    // where the click goes
     int surfaceX, surfaceY;  // where the application must see it
 };
 
@@ -147,7 +147,8 @@ TEST(EndToEnd, TypedKeyAndClickReachTheApplication)
         EXPECT_EQ(std::vector<std::string>({"char 97"}), Lines(input, "char ")) << input;
         EXPECT_EQ(std::vector<std::string>({"states 6"}), Lines(input, "states ")) << input;
         EXPECT_EQ(std::vector<std::string>({"button 0 1 " + click, "button 0 0 " + click}),
-                  Lines(input, "button ")) << input;
+                  Lines(input, "button "))
+            << input;
         EXPECT_EQ(std::vector<std::string>({"click " + click}), Lines(input, "click ")) << input;
         EXPECT_EQ(std::vector<std::string>({"done"}), Lines(input, "done")) << input;
     }
@@ -177,8 +178,8 @@ public:
     explicit FocusWindow(const std::string& title) : title_(title)
     {
         thread_ = std::thread([this] {
-            HWND w = CreateWindowA("STATIC", title_.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                                   100, NULL, NULL, NULL, NULL);
+            HWND w = CreateWindowA("STATIC", title_.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                   NULL, NULL, NULL, NULL);
             MSG msg;
             while (!stop_) {
                 while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))

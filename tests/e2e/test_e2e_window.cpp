@@ -87,7 +87,8 @@ TEST(Window, FileMenuRestartsAndExitsByMouseAndKeyboard)
             // Restart: a second start, then the test closes the new window.
             // Exit: the run ends by itself, the application asked to quit.
             const bool restart = c.item == 0;
-            EXPECT_TRUE(WaitForText(run, "runs.txt", restart ? "start\nstart\n" : "quit\n", 20000)) << run.Trace();
+            EXPECT_TRUE(WaitForText(run, "runs.txt", restart ? "start\nstart\n" : "quit\n", 20000))
+                << run.Trace();
             if (restart) {
                 run.ForgetWindow();
                 EXPECT_NE((HWND)NULL, run.Window(10000));
@@ -97,7 +98,8 @@ TEST(Window, FileMenuRestartsAndExitsByMouseAndKeyboard)
             std::string runs;
             ReadFile(run.RamFile("runs.txt"), &runs);
             EXPECT_EQ(restart ? "start\nstart\nquit\n" : "start\nquit\n", runs);
-            EXPECT_NE(std::string::npos, run.Trace().find(restart ? "menu: Restart Application" : "menu: Exit"))
+            EXPECT_NE(std::string::npos,
+                      run.Trace().find(restart ? "menu: Restart Application" : "menu: Exit"))
                 << run.Trace();
         }
 }
@@ -148,7 +150,8 @@ TEST(Window, AltEnterTwiceRestoresTheFramedSizeAndZoom)
     for (const char* stackSwitch : kStackSwitch) {
         SCOPED_TRACE(std::string("StackSwitch ") + stackSwitch);
         AppRun run;
-        ASSERT_TRUE(run.Start("e2e_menu", StackSwitch(stackSwitch) + " --SurfaceZoomX=1.5 --SurfaceZoomY=1.25"));
+        ASSERT_TRUE(
+            run.Start("e2e_menu", StackSwitch(stackSwitch) + " --SurfaceZoomX=1.5 --SurfaceZoomY=1.25"));
         HWND w = run.Window(30000);
         ASSERT_NE((HWND)NULL, w);
         std::string shown;
@@ -156,12 +159,12 @@ TEST(Window, AltEnterTwiceRestoresTheFramedSizeAndZoom)
         const RECT before = WindowRect(w);
         RECT client;
         GetClientRect(w, &client);
-        EXPECT_EQ(480, client.right);  // 320 x 1.5
+        EXPECT_EQ(480, client.right);   // 320 x 1.5
         EXPECT_EQ(600, client.bottom);  // 480 x 1.25
         std::string output;
         EXPECT_EQ(0, Drive(run, "xdotool key alt+Return", &output)) << output;
-        const std::string screen =
-            std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+        const std::string screen = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+                                   std::to_string(GetSystemMetrics(SM_CYSCREEN));
         EXPECT_EQ(screen, WaitForSize(w, screen, 10000)) << run.Trace();
         Sleep(500);
         EXPECT_EQ(0, Drive(run, "xdotool key alt+Return", &output)) << output;
@@ -238,7 +241,8 @@ TEST(Window, APictureStretchedToAnySizeHasNoSeams)
             std::string output;
             EXPECT_EQ(0, Drive(run, "xdotool windowsize $id 600 400", &output)) << output;
             RECT client{};
-            for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && client.right != 600; Sleep(50))
+            for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && client.right != 600;
+                 Sleep(50))
                 GetClientRect(w, &client);
             ASSERT_EQ(600, client.right);
             Image img;

@@ -50,10 +50,8 @@ public:
         SetStackSwitch(true);
         exectest::RunOnAppFibre([&] { nsThunk1 = NsPerCall(thunk); });
         printf("%s direct:                 %7.2f ns/call\n", name, nsDirect);
-        printf("%s thunk, StackSwitch 0:   %7.2f ns/call (+%.2f)\n", name, nsThunk0,
-               nsThunk0 - nsDirect);
-        printf("%s thunk, StackSwitch 1:   %7.2f ns/call (+%.2f)\n", name, nsThunk1,
-               nsThunk1 - nsDirect);
+        printf("%s thunk, StackSwitch 0:   %7.2f ns/call (+%.2f)\n", name, nsThunk0, nsThunk0 - nsDirect);
+        printf("%s thunk, StackSwitch 1:   %7.2f ns/call (+%.2f)\n", name, nsThunk1, nsThunk1 - nsDirect);
     }
     void Run()
     {
@@ -64,7 +62,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 int main()
 {

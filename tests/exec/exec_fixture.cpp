@@ -44,11 +44,20 @@ int ErrorBox(int, const char* text)
     return QZ_ASSERT_CONTINUE;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::string>& Lines() { return s_lines; }
-std::vector<std::string>& AssertBoxes() { return s_assertBoxes; }
-std::vector<std::string>& ErrorBoxes() { return s_errorBoxes; }
+std::vector<std::string>& Lines()
+{
+    return s_lines;
+}
+std::vector<std::string>& AssertBoxes()
+{
+    return s_assertBoxes;
+}
+std::vector<std::string>& ErrorBoxes()
+{
+    return s_errorBoxes;
+}
 
 std::vector<std::string> LinesWith(const std::string& text)
 {
@@ -59,19 +68,43 @@ std::vector<std::string> LinesWith(const std::string& text)
     return out;
 }
 
-void SetApiName(const void* function, const char* name) { s_names[function] = name; }
-void ClearApiNames() { s_names.clear(); }
-int NotifyEvents() { return s_notify; }
-int UnYields() { return s_unyield; }
-void SetLocaltimeOffsetHours(int hours) { s_offsetHours = hours; }
-void SetMetricsOn(bool on) { s_metricsOn = on; }
-int MetricValue(const std::string& name) { return s_metrics.count(name) ? s_metrics[name] : -1; }
-bool MetricResetsPerFrame(const std::string& name) { return s_frameReset.count(name) > 0 && s_frameReset[name]; }
+void SetApiName(const void* function, const char* name)
+{
+    s_names[function] = name;
+}
+void ClearApiNames()
+{
+    s_names.clear();
+}
+int NotifyEvents()
+{
+    return s_notify;
+}
+int UnYields()
+{
+    return s_unyield;
+}
+void SetLocaltimeOffsetHours(int hours)
+{
+    s_offsetHours = hours;
+}
+void SetMetricsOn(bool on)
+{
+    s_metricsOn = on;
+}
+int MetricValue(const std::string& name)
+{
+    return s_metrics.count(name) ? s_metrics[name] : -1;
+}
+bool MetricResetsPerFrame(const std::string& name)
+{
+    return s_frameReset.count(name) > 0 && s_frameReset[name];
+}
 
 bool OnStackOf(const k4xFibre* fibre, const void* address)
 {
     const u8* a = static_cast<const u8*>(address);
-    return a >= fibre->m_StackLow && a < fibre->m_StackLow + fibre->m_StackSize;
+    return a >= fibre->stackLow && a < fibre->stackLow + fibre->stackSize;
 }
 
 namespace {
@@ -90,7 +123,7 @@ void* AppEntry(void* param)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void RunOnAppFibre(const std::function<void()>& body, int stackSize)
 {
@@ -142,10 +175,10 @@ void ExecTest::TearDown()
 
 void ExecTest::SetStackSwitch(bool on)
 {
-    g_k4xFibreGlobals.g_SSGlobs.stackSwitch = on ? 1 : 0;
+    g_k4xFibreGlobals.ssGlobs.stackSwitch = on ? 1 : 0;
 }
 
-} // namespace exectest
+}  // namespace exectest
 
 // ---------------------------------------------------------------- fakes
 // The least each missing service must do for these tests.
@@ -187,8 +220,7 @@ void k4xMetricsSetInt(const char* name, s64 value)
 k4xMetric* k4xMetricsFind(const char* name)
 {
     static char present;
-    return exectest::s_metrics.find(name) == exectest::s_metrics.end() ? nullptr
-                                                                         : (k4xMetric*)&present;
+    return exectest::s_metrics.find(name) == exectest::s_metrics.end() ? nullptr : (k4xMetric*)&present;
 }
 
 void k4xMetricsSetFrameReset(const char* name, bool reset)
@@ -212,15 +244,29 @@ bool k4xDebugIsDebuggerPresent(void)
     return false;
 }
 
-} // extern "C"
+}  // extern "C"
 
 // Reached through the configuration store, which these tests do not start.
 extern "C" {
 typedef struct k4xFile k4xFile;
-void k4xMetricsRemove(const char*) {}
-void k4xMetricsSetString(const char*, const char*) {}
-s32 k4xDeviceGetInt(s32) { return 0; }
-k4xFile* k4xFileOpen(const char*, const char*) { return nullptr; }
-s32 k4xFileClose(k4xFile*) { return 1; }
-s32 k4xFileGetChar(k4xFile*) { return -1; }
+void k4xMetricsRemove(const char*)
+{}
+void k4xMetricsSetString(const char*, const char*)
+{}
+s32 k4xDeviceGetInt(s32)
+{
+    return 0;
+}
+k4xFile* k4xFileOpen(const char*, const char*)
+{
+    return nullptr;
+}
+s32 k4xFileClose(k4xFile*)
+{
+    return 1;
+}
+s32 k4xFileGetChar(k4xFile*)
+{
+    return -1;
+}
 }

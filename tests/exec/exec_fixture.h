@@ -31,7 +31,7 @@ int UnYields();
 
 // The metrics store: on or off, and what was counted.
 void SetMetricsOn(bool on);
-int MetricValue(const std::string& name); // -1 when never counted
+int MetricValue(const std::string& name);  // -1 when never counted
 bool MetricResetsPerFrame(const std::string& name);
 
 // [device] TimerLocaltimeOffsetHours.
@@ -51,6 +51,6 @@ protected:
     void SetStackSwitch(bool on);
 };
 
-} // namespace exectest
+}  // namespace exectest
 
 #endif

@@ -95,16 +95,16 @@ TEST_F(CallbackTest, DispatchCallsEveryMatchInOrderAndKeepsTheLastResult)
 {
     // More than the ten the dispatch keeps on its stack.
     for (int i = 0; i < 12; ++i)
-        ASSERT_EQ(k4xCallbacksRegister(30, 1, 0, i % 2 ? (void*)&Record2 : (void*)&Record,
-                                       (void*)(intptr_t)i, false) == 0,
+        ASSERT_EQ(k4xCallbacksRegister(30, 1, 0, i % 2 ? (void*)&Record2 : (void*)&Record, (void*)(intptr_t)i,
+                                       false) == 0,
                   i < 2);
     // Same function twice is refused: use instances to get twelve.
     k4xCallbacksRemoveAll();
     int sock[12];
     for (int i = 0; i < 12; ++i)
-        ASSERT_EQ(k4xCallbacksRegisterInstance(30, 1, 0, (void*)&WithInstance, (void*)(intptr_t)i,
-                                               false, &sock[i]),
-                  0);
+        ASSERT_EQ(
+            k4xCallbacksRegisterInstance(30, 1, 0, (void*)&WithInstance, (void*)(intptr_t)i, false, &sock[i]),
+            0);
     ASSERT_EQ(k4xCallbacksRegister(30, 1, 0, (void*)&Record2, nullptr, false), 0);
     s32 result = 0;
     int data = 5;
@@ -124,18 +124,54 @@ TEST_F(CallbackTest, DispatchCallsEveryMatchInOrderAndKeepsTheLastResult)
     k4xCallbacksRemoveAll();
     g_calls.clear();
     static s32 (*const twelve[12])(void*, void*) = {
-        [](void*, void*) -> s32 { g_calls.push_back({0, 0, 0}); return 0; },
-        [](void*, void*) -> s32 { g_calls.push_back({1, 0, 0}); return 1; },
-        [](void*, void*) -> s32 { g_calls.push_back({2, 0, 0}); return 2; },
-        [](void*, void*) -> s32 { g_calls.push_back({3, 0, 0}); return 3; },
-        [](void*, void*) -> s32 { g_calls.push_back({4, 0, 0}); return 4; },
-        [](void*, void*) -> s32 { g_calls.push_back({5, 0, 0}); return 5; },
-        [](void*, void*) -> s32 { g_calls.push_back({6, 0, 0}); return 6; },
-        [](void*, void*) -> s32 { g_calls.push_back({7, 0, 0}); return 7; },
-        [](void*, void*) -> s32 { g_calls.push_back({8, 0, 0}); return 8; },
-        [](void*, void*) -> s32 { g_calls.push_back({9, 0, 0}); return 9; },
-        [](void*, void*) -> s32 { g_calls.push_back({10, 0, 0}); return 10; },
-        [](void*, void*) -> s32 { g_calls.push_back({11, 0, 0}); return 11; },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({0, 0, 0});
+            return 0;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({1, 0, 0});
+            return 1;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({2, 0, 0});
+            return 2;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({3, 0, 0});
+            return 3;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({4, 0, 0});
+            return 4;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({5, 0, 0});
+            return 5;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({6, 0, 0});
+            return 6;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({7, 0, 0});
+            return 7;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({8, 0, 0});
+            return 8;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({9, 0, 0});
+            return 9;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({10, 0, 0});
+            return 10;
+        },
+        [](void*, void*) -> s32 {
+            g_calls.push_back({11, 0, 0});
+            return 11;
+        },
     };
     for (auto f : twelve)
         ASSERT_EQ(k4xCallbacksRegister(30, 1, 0, (void*)f, nullptr, false), 0);
@@ -180,11 +216,13 @@ TEST_F(CallbackTest, QueuedEventsCarryACopyOrTheSendersPointer)
     static std::vector<int> s_seen;
     s_seen.clear();
     ASSERT_EQ(k4xAudioUnRegister(0, (void*)&Record), 0);
-    ASSERT_EQ(k4xAudioRegister(0, (void*)+[](void* sys, void*) -> s32 {
-                  s_seen.push_back(static_cast<int*>(sys)[0]);
-                  return 5;
-              },
-                               nullptr),
+    ASSERT_EQ(k4xAudioRegister(
+                  0,
+                  (void*)+[](void* sys, void*) -> s32 {
+                      s_seen.push_back(static_cast<int*>(sys)[0]);
+                      return 5;
+                  },
+                  nullptr),
               0);
     k4xCallbacksProcessQueue();
     EXPECT_EQ(s_seen, (std::vector<int>{1, 100}));
@@ -224,12 +262,12 @@ TEST_F(CallbackTest, EventsQueuedFromAnotherThreadRunAtTheNextYieldOnTheApplicat
             EXPECT_EQ(k4xCallbacksEnqueue(13, 1, &i, sizeof i, nullptr, false, &Complete, &done), 0);
     }).join();
     EXPECT_TRUE(g_calls.empty());
-    auto yield = reinterpret_cast<s32 (*)(void)>(k4xStackSwitchMakeThunk(
-        reinterpret_cast<void*>(+[]() -> s32 {
-            k4xCallbacksProcessQueue();
-            return 0;
-        }),
-        8, false, false));
+    auto yield =
+        reinterpret_cast<s32 (*)(void)>(k4xStackSwitchMakeThunk(reinterpret_cast<void*>(+[]() -> s32 {
+                                                                    k4xCallbacksProcessQueue();
+                                                                    return 0;
+                                                                }),
+                                                                8, false, false));
     g_onAppStack = false;
     RunOnAppFibre([&] { yield(); });
     ASSERT_EQ(g_calls.size(), 3u);
@@ -259,7 +297,7 @@ s32 EndsTheApplication(void*, void*)
 u32 LoaderHeapUsed()
 {
     QzMemManagerDLStats stats{};
-    QzMemManagerDLInfo(g_k4xMemoryGlobals.g_LoaderHeap, &stats);
+    QzMemManagerDLInfo(g_k4xMemoryGlobals.loaderHeap, &stats);
     return stats.usedBytes;
 }
 
@@ -268,9 +306,9 @@ TEST_F(CallbackTest, WhatADispatchThatEndsTheApplicationLeavesIsFreedAtTerminate
     u32 before = LoaderHeapUsed();
     // Eleven functions for one notification: the dispatch's copies go to
     // the loader heap; the last one ends the application.
-    void* const funcs[] = {(void*)&Counted<1>, (void*)&Counted<2>, (void*)&Counted<3>,
-                           (void*)&Counted<4>, (void*)&Counted<5>, (void*)&Counted<6>,
-                           (void*)&Counted<7>, (void*)&Counted<8>, (void*)&Counted<9>,
+    void* const funcs[] = {(void*)&Counted<1>,  (void*)&Counted<2>,        (void*)&Counted<3>,
+                           (void*)&Counted<4>,  (void*)&Counted<5>,        (void*)&Counted<6>,
+                           (void*)&Counted<7>,  (void*)&Counted<8>,        (void*)&Counted<9>,
                            (void*)&Counted<10>, (void*)&EndsTheApplication};
     for (void* f : funcs)
         ASSERT_EQ(k4xKeyboardRegister(1, f, nullptr), 0);
@@ -294,4 +332,4 @@ TEST_F(CallbackTest, WhatADispatchThatEndsTheApplicationLeavesIsFreedAtTerminate
     ASSERT_EQ(k4xCallbacksInit(), 0);
 }
 
-} // namespace
+}  // namespace

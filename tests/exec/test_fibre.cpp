@@ -36,7 +36,7 @@ void* PingPongEntry(void* param)
     int local = 0;
     p->localOnOwnStack = OnStackOf(p->self, &local);
     p->inside = ThreadBounds();
-    p->low = p->self->m_StackLow;
+    p->low = p->self->stackLow;
     p->steps.push_back(1);
     k4xFibreSwitch(p->main);
     p->steps.push_back(3);
@@ -87,7 +87,7 @@ TEST_F(FibreTest, FirstFrameIs48BytesBelowTheTopAndTheFourthFibreFails)
 {
     k4xFibre* a = k4xFibreCreate(&Idle, 0x8000, nullptr, nullptr);
     ASSERT_NE(a, nullptr);
-    u8* top = a->m_StackLow + 0x8000;
+    u8* top = a->stackLow + 0x8000;
     u8* sp = static_cast<u8*>(k4xFibreGetStackPtr(a));
     EXPECT_EQ(sp, top - 48);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(sp) % 8, 0u);
@@ -119,8 +119,7 @@ TEST_F(FibreTest, ExitIsRefusedFromTheMainFibreAndToItself)
     EXPECT_EQ(k4xFibreGetCurrent(), main);
     EXPECT_TRUE(k4xFibreIsValid(main));
     ASSERT_FALSE(AssertBoxes().empty());
-    EXPECT_NE(AssertBoxes().back().find("You can't exit the fibre from the main thread"),
-              std::string::npos);
+    EXPECT_NE(AssertBoxes().back().find("You can't exit the fibre from the main thread"), std::string::npos);
 
     AssertBoxes().clear();
     k4xFibreSwitch(main);
@@ -155,4 +154,4 @@ TEST_F(FibreTest, ExitAbandonsTheFibreAndFreesItsEntry)
     EXPECT_NE(g, nullptr);
 }
 
-} // namespace
+}  // namespace

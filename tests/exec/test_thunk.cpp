@@ -19,9 +19,9 @@ namespace {
 
 // What the implementation saw.
 struct Seen {
-    void* function;     // current API function during the call
-    bool onMainStack;   // ran on the runtime's (main fibre's) stack
-    void* limit;        // thread stack bounds during the call
+    void* function;    // current API function during the call
+    bool onMainStack;  // ran on the runtime's (main fibre's) stack
+    void* limit;       // thread stack bounds during the call
 };
 Seen g_seen;
 
@@ -73,8 +73,8 @@ u64 M8(s32 a, double b, void* c, float d, s64 e, double f, s32 g, float h)
     return r;
 }
 
-double M12(s32 a, double b, s64 c, float d, void* e, double f, s32 g, float h, s64 i, double j,
-           s32 k, void* l)
+double M12(s32 a, double b, s64 c, float d, void* e, double f, s32 g, float h, s64 i, double j, s32 k,
+           void* l)
 {
     Record((void*)&M12);
     return a + b * 2 + (double)c * 3 + d * 4 + (double)(intptr_t)e * 5 + f * 6 + g * 7 + h * 8 +
@@ -84,8 +84,8 @@ double M12(s32 a, double b, s64 c, float d, void* e, double f, s32 g, float h, s
 s64 I12(s64 a, s64 b, s64 c, s64 d, s64 e, s64 f, s64 g, s64 h, s64 i, s64 j, s64 k, s64 l)
 {
     Record((void*)&I12);
-    return a + (b << 4) + (c << 8) + (d << 12) + (e << 16) + (f << 20) + (g << 24) + (h << 28) +
-           (i << 32) + (j << 36) + (k << 40) + (l << 44);
+    return a + (b << 4) + (c << 8) + (d << 12) + (e << 16) + (f << 20) + (g << 24) + (h << 28) + (i << 32) +
+           (j << 36) + (k << 40) + (l << 44);
 }
 
 void V2(s32* out, s32 v)
@@ -124,14 +124,13 @@ std::vector<Case> Cases()
          }},
         {"eight mixed", (void*)&M8,
          [](void* t) {
-             EXPECT_EQ(reinterpret_cast<decltype(&M8)>(t)(7, 1.5, (void*)0x20, 2.25f, -9, 3.75, 11,
-                                                         0.5f),
+             EXPECT_EQ(reinterpret_cast<decltype(&M8)>(t)(7, 1.5, (void*)0x20, 2.25f, -9, 3.75, 11, 0.5f),
                        M8(7, 1.5, (void*)0x20, 2.25f, -9, 3.75, 11, 0.5f));
          }},
         {"twelve mixed", (void*)&M12,
          [](void* t) {
-             EXPECT_EQ(reinterpret_cast<decltype(&M12)>(t)(1, 2.5, 3, 4.5f, (void*)5, 6.5, 7, 8.5f,
-                                                          9, 10.5, 11, (void*)12),
+             EXPECT_EQ(reinterpret_cast<decltype(&M12)>(t)(1, 2.5, 3, 4.5f, (void*)5, 6.5, 7, 8.5f, 9, 10.5,
+                                                           11, (void*)12),
                        M12(1, 2.5, 3, 4.5f, (void*)5, 6.5, 7, 8.5f, 9, 10.5, 11, (void*)12));
          }},
         {"twelve 64-bit", (void*)&I12,
@@ -179,10 +178,10 @@ TEST_F(ThunkTest, ArgumentsAndResultsPassIntactOnTheRuntimeStack)
         RunCases(true);
         // During the call the bounds were the runtime's; after it the
         // application fibre's again.
-        EXPECT_EQ(g_seen.limit, (void*)main->m_StackLow);
+        EXPECT_EQ(g_seen.limit, (void*)main->stackLow);
         void *limit, *base, *allocation;
         k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
-        EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->m_StackLow);
+        EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->stackLow);
         EXPECT_EQ(k4xStackSwitchGetGameStack(), nullptr);
     });
 }
@@ -226,8 +225,8 @@ u64 AppCallback(void* a, void* b)
 
 s32 Outer(s32 x)
 {
-    u64 r = k4xStackSwitchCallOnGameStack((void*)&AppCallback, (void*)(intptr_t)x, (void*)7,
-                                          nullptr, nullptr, nullptr, nullptr);
+    u64 r = k4xStackSwitchCallOnGameStack((void*)&AppCallback, (void*)(intptr_t)x, (void*)7, nullptr, nullptr,
+                                          nullptr, nullptr);
     g_nest.functionAfterCallback = g_k4xDeviceGlobals.currentApiFunction;
     return (s32)r;
 }
@@ -263,8 +262,8 @@ u64 ThrowingCallback(void*, void*)
 s32 CatchesCallback(s32)
 {
     try {
-        k4xStackSwitchCallOnGameStack((void*)&ThrowingCallback, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+        k4xStackSwitchCallOnGameStack((void*)&ThrowingCallback, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
     } catch (const std::runtime_error& e) {
         return std::string(e.what()) == "from the application" ? 1 : 2;
     }
@@ -273,8 +272,8 @@ s32 CatchesCallback(s32)
 
 s32 PassesCallback(s32)
 {
-    k4xStackSwitchCallOnGameStack((void*)&ThrowingCallback, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr);
+    k4xStackSwitchCallOnGameStack((void*)&ThrowingCallback, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr);
     return 0;
 }
 
@@ -296,10 +295,10 @@ TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
             EXPECT_EQ(what, "from the runtime");
             EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
             EXPECT_EQ(k4xStackSwitchGetGameStack(), nullptr);
-            EXPECT_EQ(g_k4xFibreGlobals.g_SSGlobs.g_ThreadLocalGlobals.g_InLoaderStack, 0);
+            EXPECT_EQ(g_k4xFibreGlobals.ssGlobs.threadLocalGlobals.inLoaderStack, 0);
             void *limit, *base, *allocation;
             k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
-            EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->m_StackLow);
+            EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->stackLow);
             // And the other way: a callback's exception caught by the runtime.
             EXPECT_EQ(catches(0), 1);
             EXPECT_EQ(throws(0), 0);
@@ -312,7 +311,7 @@ TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
                 fromCallback = e.what();
             }
             EXPECT_EQ(fromCallback, "from the application");
-            EXPECT_EQ(g_k4xFibreGlobals.g_SSGlobs.g_ThreadLocalGlobals.g_InLoaderStack, 0);
+            EXPECT_EQ(g_k4xFibreGlobals.ssGlobs.threadLocalGlobals.inLoaderStack, 0);
             EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
             EXPECT_EQ(throws(0), 0);
         });
@@ -352,9 +351,9 @@ TEST_F(ThunkTest, ExceptionsCrossWhereverTheApplicationStackLies)
     k4xFibreTerminate();
     u32 deviceThread = g_k4xDeviceGlobals.mainThreadId;
     std::thread([&] {
-        g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId();
+        g_k4xDeviceGlobals.mainThreadId = k4xOSCurrentThreadId_platform();
         k4xFibreInit();
-        below = (u8*)low < k4xFibreGetMain()->m_StackLow;
+        below = (u8*)low < k4xFibreGetMain()->stackLow;
         if (below) {
             k4xFibre* f = k4xFibreCreate(
                 [](void* p) -> void* {
@@ -378,7 +377,7 @@ TEST_F(ThunkTest, ExceptionsCrossWhereverTheApplicationStackLies)
     EXPECT_EQ(caught, 1);
     EXPECT_EQ(fromCallback, "from the application");
     EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
-    EXPECT_EQ(g_k4xFibreGlobals.g_SSGlobs.g_ThreadLocalGlobals.g_InLoaderStack, 0);
+    EXPECT_EQ(g_k4xFibreGlobals.ssGlobs.threadLocalGlobals.inLoaderStack, 0);
 }
 
 TEST_F(ThunkTest, OneThunkPerFunctionAndTheAreaHolds1024)
@@ -403,7 +402,7 @@ TEST_F(ThunkTest, OneThunkPerFunctionAndTheAreaHolds1024)
 
 TEST_F(ThunkTest, WithoutThunksTheFunctionItselfIsUsed)
 {
-    g_k4xFibreGlobals.g_SSGlobs.errorStrings = 0;
+    g_k4xFibreGlobals.ssGlobs.errorStrings = 0;
     SetStackSwitch(false);
     EXPECT_FALSE(k4xStackSwitchThunksEnabled());
     EXPECT_EQ(k4xStackSwitchMakeThunk((void*)&A0, 8, false, false), (void*)&A0);
@@ -499,7 +498,7 @@ TEST_F(ThunkTest, AMarkedThreadNeverSwitchesAtAnyDepth)
     EXPECT_EQ(k4xStackSwitchGetMode(), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -526,4 +525,4 @@ TEST_F(ThunkTest, SettingsChooseStackSwitchingAndThunks)
     k4xDeviceTerminate(K4X_DEVICE_INIT_CONFIG);
 }
 
-} // namespace
+}  // namespace

@@ -65,7 +65,7 @@ TEST_F(TimerTest, SettingAgainReplacesAndCancelRemoves)
     u64 now = k4xTimerGetMsInternal();
     ASSERT_EQ(k4xTimerSetTimer(10, &Fire, (void*)1), 0);
     ASSERT_EQ(k4xTimerSetTimer(3000, &Fire, (void*)1), 0);
-    EXPECT_EQ(k4xErrorGet(K4X_DEVICE_TIMER), 0); // the cancel records nothing
+    EXPECT_EQ(k4xErrorGet(K4X_DEVICE_TIMER), 0);  // the cancel records nothing
     EXPECT_EQ(g_k4xTimerGlobals.count, 1);
     k4xTimerProcess(now + 100);
     EXPECT_TRUE(g_fired.empty());
@@ -86,9 +86,9 @@ TEST_F(TimerTest, The33rdTimerIsTooMany)
         ASSERT_EQ(k4xTimerSetTimer(100 + i, &Fire, (void*)(intptr_t)i), 0);
     EXPECT_EQ(k4xTimerSetTimer(1, &Fire, (void*)1000), 1);
     EXPECT_EQ(k4xErrorGet(K4X_DEVICE_TIMER), K4X_TIMER_ERR_TOO_MANY);
-    EXPECT_NE(std::string(k4xErrorGetString(K4X_DEVICE_TIMER))
-                  .find("Maximum number of active timers reached (32)"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(k4xErrorGetString(K4X_DEVICE_TIMER)).find("Maximum number of active timers reached (32)"),
+        std::string::npos);
     // Replacing an active one still works at the limit.
     EXPECT_EQ(k4xTimerSetTimer(1, &Fire, (void*)5), 0);
 }
@@ -110,12 +110,12 @@ TEST_F(TimerTest, TimersFireOnTheApplicationStack)
     ASSERT_EQ(k4xTimerSetTimer(0, &Fire, (void*)1), 0);
     // A yield is an API call: the timers run from the runtime's stack.
     static s32 (*yield)(void) = nullptr;
-    yield = reinterpret_cast<s32 (*)(void)>(k4xStackSwitchMakeThunk(
-        reinterpret_cast<void*>(+[]() -> s32 {
-            k4xTimerProcess(k4xTimerGetMsInternal() + 1);
-            return 0;
-        }),
-        8, false, false));
+    yield = reinterpret_cast<s32 (*)(void)>(k4xStackSwitchMakeThunk(reinterpret_cast<void*>(+[]() -> s32 {
+                                                                        k4xTimerProcess(
+                                                                            k4xTimerGetMsInternal() + 1);
+                                                                        return 0;
+                                                                    }),
+                                                                    8, false, false));
     g_onAppStack = false;
     RunOnAppFibre([] { yield(); });
     EXPECT_EQ(g_fired, (std::vector<int>{1}));
@@ -171,4 +171,4 @@ TEST_F(TimerTest, OtherThreadsReadingTheClockRaiseNoBackwardsAssertion)
     EXPECT_TRUE(AssertBoxes().empty());
 }
 
-} // namespace
+}  // namespace

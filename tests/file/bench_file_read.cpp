@@ -77,10 +77,11 @@ int main(int argc, char** argv)
     // Warm the host cache once.
     ViaReadFile(path, 65536);
     for (int round = 0; round < 5; ++round) {
-        printf("round %d: 64 KB chunks: k4xFileRead %.0f MB/s, ReadFile %.0f MB/s; "
-               "100-byte chunks: k4xFileRead %.1f MB/s, ReadFile %.1f MB/s\n",
-               round, ViaFileService(65536), ViaReadFile(path, 65536), ViaFileService(100),
-               ViaReadFile(path, 100));
+        printf(
+            "round %d: 64 KB chunks: k4xFileRead %.0f MB/s, ReadFile %.0f MB/s; "
+            "100-byte chunks: k4xFileRead %.1f MB/s, ReadFile %.1f MB/s\n",
+            round, ViaFileService(65536), ViaReadFile(path, 65536), ViaFileService(100),
+            ViaReadFile(path, 100));
     }
     k4xFileTerminate();
     DeleteFileA(path.c_str());

@@ -55,10 +55,7 @@ void Reset(const std::string& profiles)
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(Box, Box);
     s_asserts.clear();
-    memset(g_k4xDeviceGlobals.errors, 0, sizeof g_k4xDeviceGlobals.errors);
-    g_k4xDeviceGlobals.g_EnableErrors = 0;
-    g_k4xDeviceGlobals.internalCallDepth = 0;
-    k4xErrorSetDetail(nullptr);
+    k4xErrorResetGlobals();
     k4xErrorEnable();
     k4xConfigTerminate();
     k4xConfigInit();

@@ -27,8 +27,14 @@ bool HostExists(const std::string& path);
 bool HostIsDir(const std::string& path);
 
 // The last FILE error code, cleared by the read.
-inline s32 FileError() { return k4xErrorGet(K4X_DEVICE_FILE); }
-inline std::string FileErrorText() { return k4xErrorGetString(K4X_DEVICE_FILE); }
+inline s32 FileError()
+{
+    return k4xErrorGet(K4X_DEVICE_FILE);
+}
+inline std::string FileErrorText()
+{
+    return k4xErrorGetString(K4X_DEVICE_FILE);
+}
 
 class FileTest : public ::testing::Test {
 protected:

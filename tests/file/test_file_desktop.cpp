@@ -17,7 +17,7 @@ class FileDesktop : public FileTest {};
 TEST_F(FileDesktop, CurrentModuleIsTheOneHoldingTheCode)
 {
     char path[K4X_DESKTOP_MODULE_PATH_SIZE];
-    int n = k4xDesktopGetCurrentModulePath(path);
+    int n = k4xDesktopGetCurrentModulePath_platform(path);
     ASSERT_GT(n, 1);
     EXPECT_EQ((size_t)n, strlen(path) + 1);
     char self[K4X_DESKTOP_MODULE_PATH_SIZE];
@@ -25,10 +25,10 @@ TEST_F(FileDesktop, CurrentModuleIsTheOneHoldingTheCode)
     EXPECT_EQ(0, _stricmp(self, path));
     // Bounded by the caller's size: exactly fitting, or refused (empty), never cut.
     char again[K4X_DESKTOP_MODULE_PATH_SIZE];
-    EXPECT_EQ(n, k4xDesktopGetNameOfCurrentDll(again, n));
+    EXPECT_EQ(n, k4xDesktopGetNameOfCurrentDll_platform(again, n));
     EXPECT_STREQ(path, again);
     memset(again, 'x', sizeof again);
-    EXPECT_EQ(0, k4xDesktopGetNameOfCurrentDll(again, n - 1));
+    EXPECT_EQ(0, k4xDesktopGetNameOfCurrentDll_platform(again, n - 1));
     EXPECT_STREQ("", again);
     EXPECT_EQ('x', again[n - 1]);
 }
@@ -39,9 +39,9 @@ TEST_F(FileDesktop, K4xFolderIsFoundAboveTheLibraryOrFromTheEnvironment)
     char out[256];
     std::string lonely = "C:\\k4x-no-kit-here\\bin\\QuorvexSystem.dll";
     SetEnvironmentVariableA("K4X_DIR", nullptr);
-    EXPECT_EQ(1, k4xDesktopFindK4XDir(lonely.c_str(), out, sizeof out));
+    EXPECT_EQ(1, k4xDesktopFindK4XDir_platform(lonely.c_str(), out, sizeof out));
     SetEnvironmentVariableA("K4X_DIR", "Z:\\Kit\\As\\Is");
-    EXPECT_EQ(0, k4xDesktopFindK4XDir(lonely.c_str(), out, sizeof out));
+    EXPECT_EQ(0, k4xDesktopFindK4XDir_platform(lonely.c_str(), out, sizeof out));
     EXPECT_STREQ("Z:\\Kit\\As\\Is", out);
     SetEnvironmentVariableA("K4X_DIR", nullptr);
 
@@ -51,7 +51,7 @@ TEST_F(FileDesktop, K4xFolderIsFoundAboveTheLibraryOrFromTheEnvironment)
         CreateDirectoryA(Root(d).c_str(), nullptr);
     ASSERT_TRUE(WriteHostFile(Root("sdk\\k4x\\h\\QuorvexVersion.h"), "#define V 1\n"));
     std::string lib = Root("sdk\\k4x\\bin\\x\\QuorvexSystem.dll");
-    EXPECT_EQ(0, k4xDesktopFindK4XDir(lib.c_str(), out, sizeof out));
+    EXPECT_EQ(0, k4xDesktopFindK4XDir_platform(lib.c_str(), out, sizeof out));
     std::string expect = Root("sdk/k4x");
     for (char& c : expect)
         c = c == '\\' ? '/' : (char)tolower((unsigned char)c);
@@ -77,23 +77,24 @@ TEST_F(FileDesktop, TheSourceTreeIsNoKitTheDeliverablesFolderIs)
                                    k4xtest::JoinPath(k4xtest::BinDir(), "QuorvexSystem.dll")}) {
         SCOPED_TRACE(lib);
         out[0] = 0;
-        int found = k4xDesktopFindK4XDir(lib.c_str(), out, sizeof out);
+        int found = k4xDesktopFindK4XDir_platform(lib.c_str(), out, sizeof out);
         EXPECT_TRUE(found == 1 || out != sourceKit) << out;
     }
-    EXPECT_EQ(0, k4xDesktopFindK4XDir(k4xtest::JoinPath(dist, "QuorvexSystem.dll").c_str(), out, sizeof out));
+    EXPECT_EQ(0, k4xDesktopFindK4XDir_platform(k4xtest::JoinPath(dist, "QuorvexSystem.dll").c_str(), out,
+                                               sizeof out));
     EXPECT_EQ(normalised(k4xtest::JoinPath(dist, "k4x")), out);
 }
 
 TEST_F(FileDesktop, CommandLineArgumentsSkipTheProgram)
 {
     char out[128];
-    k4xDesktopSkipProgramName("\"C:\\Program Files\\QuorvexSystem.exe\"   -x y", out);
+    k4xDesktopSkipProgramName_platform("\"C:\\Program Files\\QuorvexSystem.exe\"   -x y", out);
     EXPECT_STREQ("-x y", out);
-    k4xDesktopSkipProgramName("C:\\QuorvexSystem.exe -x", out);
+    k4xDesktopSkipProgramName_platform("C:\\QuorvexSystem.exe -x", out);
     EXPECT_STREQ("-x", out);
-    k4xDesktopSkipProgramName("\"unterminated", out);
+    k4xDesktopSkipProgramName_platform("\"unterminated", out);
     EXPECT_STREQ("", out);
-    k4xDesktopGetCommandLineArgs(out);  // no Main ran: nothing was kept
+    k4xDesktopGetCommandLineArgs_platform(out);  // no Main ran: nothing was kept
     EXPECT_STREQ("", out);
 }
 
@@ -101,23 +102,24 @@ TEST_F(FileDesktop, EnvironmentAndFolders)
 {
     char out[64];
     SetEnvironmentVariableA("K4X_FILE_TEST_VAR", "value");
-    EXPECT_EQ(0, k4xDesktopGetEnv("K4X_FILE_TEST_VAR", out, sizeof out));
+    EXPECT_EQ(0, k4xDesktopGetEnv_platform("K4X_FILE_TEST_VAR", out, sizeof out));
     EXPECT_STREQ("value", out);
-    EXPECT_EQ(1, k4xDesktopGetEnv("K4X_FILE_TEST_NO_SUCH_VAR", out, sizeof out));
+    EXPECT_EQ(1, k4xDesktopGetEnv_platform("K4X_FILE_TEST_NO_SUCH_VAR", out, sizeof out));
     char cwd[MAX_PATH];
-    EXPECT_EQ(cwd, k4xDesktopGetCwd(cwd, sizeof cwd));
+    EXPECT_EQ(cwd, k4xDesktopGetCwd_platform(cwd, sizeof cwd));
     char user[MAX_PATH];
-    ASSERT_EQ(0, k4xDesktopGetUserDataFolder(user, sizeof user));
+    ASSERT_EQ(0, k4xDesktopGetUserDataFolder_platform(user, sizeof user));
     EXPECT_NE(nullptr, strstr(user, "Tallowind Guild"));
     EXPECT_TRUE(HostIsDir(user));
     // Asking again finds every level there already.
-    ASSERT_EQ(0, k4xDesktopGetUserDataFolder(user, sizeof user));
+    ASSERT_EQ(0, k4xDesktopGetUserDataFolder_platform(user, sizeof user));
     EXPECT_EQ(K4X_FILE_ERR_EXISTS, FileError());
 }
 
 TEST_F(FileDesktop, LibrariesLoadByHostOrDevicePath)
 {
-    ASSERT_TRUE(k4xtest::CopyFileTo(k4xtest::JoinPath(k4xtest::BinDir(), "file_probe.dll"), Rom("romprobe.dll")));
+    ASSERT_TRUE(
+        k4xtest::CopyFileTo(k4xtest::JoinPath(k4xtest::BinDir(), "file_probe.dll"), Rom("romprobe.dll")));
     void* m = k4xLibraryLoad("romprobe.dll");  // only in the ROM data folder
     ASSERT_NE(nullptr, m);
     typedef int (*AnswerFn)(void);

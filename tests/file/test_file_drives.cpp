@@ -61,7 +61,7 @@ TEST_F(FileDrives, DrivePrefixesAndIndices)
     EXPECT_EQ(nullptr, k4xFileGetDrivePrefix(4));
     EXPECT_EQ(0, k4xFileSetDrive("rom://", nullptr));
     EXPECT_EQ(nullptr, k4xFileGetDrivePrefix(0));
-    EXPECT_FALSE(g_k4xFileGlobals.fileSystems[0].m_Valid);
+    EXPECT_FALSE(g_k4xFileGlobals.fileSystems[0].valid);
 }
 
 TEST_F(FileDrives, SystemPathManual)
@@ -117,21 +117,52 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
     // element) and streams: the host would open a device or a stream, not
     // a file in the drive's folder.
     const char* const devices[] = {
-        "ram://nul",        "ram://NUL.txt",   "rom://aux.tar.gz", "ram://sub/con",   "ram://Con/x.txt",
-        "ram://prn.",       "ram://com1",      "ram://COM9.log",   "ram://lpt1",      "ram://LPT9.dat",
-        "ram://nul .txt",   "nul",             "con.txt",          "sub/aux/x",       "ram://x.txt:s",
+        "ram://nul",          "ram://NUL.txt", "rom://aux.tar.gz", "ram://sub/con", "ram://Con/x.txt",
+        "ram://prn.",         "ram://com1",    "ram://COM9.log",   "ram://lpt1",    "ram://LPT9.dat",
+        "ram://nul .txt",     "nul",           "con.txt",          "sub/aux/x",     "ram://x.txt:s",
         "ram://x.txt::$DATA", "x.txt:s",       "ram://sub:s/x",    "ram://c:x",
     };
     const char* hostile[] = {
-        "rom://..",          "rom://../parent.txt", "ram://a/../../parent.txt", "rom://./../parent.txt",
-        "ram://..\\parent.txt", "RAM://A/..\\..\\Parent.TXT", "..",           "../parent.txt",
-        "a/../../parent.txt", "ram://../ram/../parent.txt", "ram://c:/parent.txt", "ram://../x/new.txt",
+        "rom://..",
+        "rom://../parent.txt",
+        "ram://a/../../parent.txt",
+        "rom://./../parent.txt",
+        "ram://..\\parent.txt",
+        "RAM://A/..\\..\\Parent.TXT",
+        "..",
+        "../parent.txt",
+        "a/../../parent.txt",
+        "ram://../ram/../parent.txt",
+        "ram://c:/parent.txt",
+        "ram://../x/new.txt",
         "ram://../../../../../../../../../../../../../../../../../../../../windows/win.ini",
-        "ram://.../parent.txt", "ram://.. /parent.txt", "ram://../ /parent.txt", "ram://a/.../../parent.txt",
-        "ram://..../parent.txt", "ram://.. ./parent.txt", "ram://%2e%2e/parent.txt", "ram://\\\\?\\c:\\x",
-        devices[0], devices[1], devices[2], devices[3], devices[4], devices[5], devices[6], devices[7],
-        devices[8], devices[9], devices[10], devices[11], devices[12], devices[13], devices[14], devices[15],
-        devices[16], devices[17], devices[18],
+        "ram://.../parent.txt",
+        "ram://.. /parent.txt",
+        "ram://../ /parent.txt",
+        "ram://a/.../../parent.txt",
+        "ram://..../parent.txt",
+        "ram://.. ./parent.txt",
+        "ram://%2e%2e/parent.txt",
+        "ram://\\\\?\\c:\\x",
+        devices[0],
+        devices[1],
+        devices[2],
+        devices[3],
+        devices[4],
+        devices[5],
+        devices[6],
+        devices[7],
+        devices[8],
+        devices[9],
+        devices[10],
+        devices[11],
+        devices[12],
+        devices[13],
+        devices[14],
+        devices[15],
+        devices[16],
+        devices[17],
+        devices[18],
     };
     static_assert(sizeof devices / sizeof devices[0] == 19, "every device path is in the hostile table");
     std::string overlong = "ram://" + std::string(150, 'a') + "/../../parent.txt";
@@ -213,10 +244,8 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         bool fits;
         const char* cutName;  // what a cut at 255 characters would have named
     } const deep[] = {
-        {255, "ram://ab", true, nullptr},
-        {255, "ram://abcd", false, nullptr},
-        {259, "ram://a", false, nullptr},
-        {250, "ram://abcdef.txt", false, "abcd"},
+        {255, "ram://ab", true, nullptr},         {255, "ram://abcd", false, nullptr},
+        {259, "ram://a", false, nullptr},         {250, "ram://abcdef.txt", false, "abcd"},
         {250, "ram://abcdXY.txt", false, "abcd"},
     };
     for (const Deep& d : deep) {
@@ -233,7 +262,8 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         EXPECT_EQ(d.fits, Put(d.path, "d"));
         if (!d.fits) {
             EXPECT_EQ(K4X_FILE_ERR_INVALID_PATH, FileError());
-            EXPECT_NE(std::string::npos, FileErrorText().find(" characters long (at most 259)")) << FileErrorText();
+            EXPECT_NE(std::string::npos, FileErrorText().find(" characters long (at most 259)"))
+                << FileErrorText();
         }
         if (d.cutName != nullptr) {
             EXPECT_FALSE(HostExists(folder + "\\" + d.cutName));
@@ -270,7 +300,8 @@ TEST_F(FileDrives, ResolutionOrderFromUserFileSystemsDownToRom)
     EXPECT_EQ(nullptr, k4xFileResolve(rawFile.c_str(), K4X_FILE_RESOLVE_DIR, K4X_DEVICE_FILE));
     EXPECT_EQ(0, FileError());
     std::string rawDir = "raw://" + rom_;
-    EXPECT_EQ(&g_k4xFileGlobals.fileSystems[3], k4xFileResolve(rawDir.c_str(), K4X_FILE_RESOLVE_DIR, K4X_DEVICE_FILE));
+    EXPECT_EQ(&g_k4xFileGlobals.fileSystems[3],
+              k4xFileResolve(rawDir.c_str(), K4X_FILE_RESOLVE_DIR, K4X_DEVICE_FILE));
     // A raw:// file opens whatever drives are mounted.
     k4xFileSetDrive("rom://", nullptr);
     k4xFileSetDrive("ram://", nullptr);
@@ -311,8 +342,10 @@ TEST_F(FileDrives, UnprefixedWritesGoToRamAndCopyRomFilesFirst)
     EXPECT_NE(std::string::npos, FileErrorText().find("Attempt to open read-only file rom://x for writing"));
     // NO_COPY leaves RAM alone.
     ASSERT_TRUE(WriteHostFile(Rom("keep.txt"), "k"));
-    EXPECT_EQ(nullptr, k4xFileResolve("keep.txt", K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_NO_COPY |
-                                                      K4X_FILE_RESOLVE_QUIET, K4X_DEVICE_FILE));
+    EXPECT_EQ(
+        nullptr,
+        k4xFileResolve("keep.txt", K4X_FILE_RESOLVE_WRITE | K4X_FILE_RESOLVE_NO_COPY | K4X_FILE_RESOLVE_QUIET,
+                       K4X_DEVICE_FILE));
     EXPECT_FALSE(HostExists(Ram("keep.txt")));
 }
 
@@ -354,7 +387,8 @@ TEST_F(FileDrives, ExtraDrivesFromSettings)
 TEST_F(FileDrives, BadExtraDrivesStillFinishTheSetUp)
 {
     // A folder longer than MAX_PATH - 1 is left out, not cut to a shorter one.
-    const std::string tooLong = Root(std::string(K4X_FILE_HOST_PATH_SIZE, 'x')).substr(0, K4X_FILE_HOST_PATH_SIZE);
+    const std::string tooLong =
+        Root(std::string(K4X_FILE_HOST_PATH_SIZE, 'x')).substr(0, K4X_FILE_HOST_PATH_SIZE);
     struct Case {
         const char* name;
         int drives;          // ExtraDrive0.._ID given

@@ -22,8 +22,8 @@ TEST_F(FileHandles, ModesAndAccessCodes)
         s32 binary;
         bool noUser;
     } ok[] = {
-        {"r", 9, 0, false},    {"rb", 9, 1, false},  {"rt", 9, 0, false},  {"rU", 9, 0, true},
-        {"rb+", 25, 1, false}, {"r+b", 25, 1, false}, {"w", 20, 0, false}, {"w+", 28, 0, false},
+        {"r", 9, 0, false},    {"rb", 9, 1, false},   {"rt", 9, 0, false},   {"rU", 9, 0, true},
+        {"rb+", 25, 1, false}, {"r+b", 25, 1, false}, {"w", 20, 0, false},   {"w+", 28, 0, false},
         {"a", 50, 0, false},   {"a+b", 58, 1, false}, {"r+bU", 25, 1, true}, {"wbU", 20, 1, true},
     };
     for (const Case& c : ok) {
@@ -48,7 +48,8 @@ TEST_F(FileHandles, ModesAndAccessCodes)
     EXPECT_EQ(0, k4xFilePathInterpretMode("rMb", &code, &binary, &noUser));
     EXPECT_EQ(1, binary);
     EXPECT_EQ(1u, fileservices::Asserts().size());
-    EXPECT_TRUE(fileservices::Asserted("Use of filepath mode chars (M,V,C,R) with k4xFileOpen is deprecated"));
+    EXPECT_TRUE(
+        fileservices::Asserted("Use of filepath mode chars (M,V,C,R) with k4xFileOpen is deprecated"));
     // A bad mode releases the handle.
     ASSERT_TRUE(WriteHostFile(Rom("f"), "x"));
     EXPECT_EQ(nullptr, k4xFileOpen("f", "rbx"));
@@ -229,10 +230,10 @@ TEST_F(FileHandles, WritesBufferUpTo512Bytes)
     k4xFileSystem* fs = f->fileSystem;
     std::string a(300, 'a'), b(300, 'b'), c(600, 'c');
     EXPECT_EQ(1u, k4xFileWrite(a.data(), 300, 1, f));
-    EXPECT_EQ(0, fs->slots.seek(f->fsFile, 0, 1));      // still in the buffer
-    EXPECT_EQ(1u, k4xFileWrite(b.data(), 300, 1, f));   // writes the first 300 back
+    EXPECT_EQ(0, fs->slots.seek(f->fsFile, 0, 1));     // still in the buffer
+    EXPECT_EQ(1u, k4xFileWrite(b.data(), 300, 1, f));  // writes the first 300 back
     EXPECT_EQ(300, fs->slots.seek(f->fsFile, 0, 1));
-    EXPECT_EQ(1u, k4xFileWrite(c.data(), 600, 1, f));   // bypasses the buffer, after it
+    EXPECT_EQ(1u, k4xFileWrite(c.data(), 600, 1, f));  // bypasses the buffer, after it
     EXPECT_EQ(1200, fs->slots.seek(f->fsFile, 0, 1));
     EXPECT_EQ(1200, k4xFileTell(f));
     EXPECT_EQ(0, k4xFileClose(f));
@@ -375,7 +376,8 @@ TEST_F(FileHandles, RandomizedAgainstAModel)
         int i = (int)(rng() % kFiles);
         Model& md = m[i];
         int op = (int)(rng() % 100);
-        SCOPED_TRACE("step " + std::to_string(step) + " file " + std::to_string(i) + " op " + std::to_string(op));
+        SCOPED_TRACE("step " + std::to_string(step) + " file " + std::to_string(i) + " op " +
+                     std::to_string(op));
         if (op < 30) {  // write
             size_t n = sizeAround512();
             std::string bytes(n, 0);

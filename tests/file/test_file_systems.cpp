@@ -268,7 +268,8 @@ TEST_F(FileQuota, WritesStopAtTheQuotaAndReportTheRealCount)
     std::string data;
     ASSERT_TRUE(ReadHostFile(Ram("big.dat"), &data));
     EXPECT_EQ(1000u, data.size());
-    EXPECT_TRUE(fileservices::Asserted("Out of file storage. Use Configuration... File to control storage size limitation"));
+    EXPECT_TRUE(fileservices::Asserted(
+        "Out of file storage. Use Configuration... File to control storage size limitation"));
     EXPECT_EQ(0, k4xFileDelete("big.dat"));
     EXPECT_EQ(1000, Remaining());
     EXPECT_EQ(1000, k4xFileGetFree(1));

@@ -66,7 +66,8 @@ void k4xFuzzMdnsCore(const uint8_t* data, size_t size)
         p += n;
         while (k4xMdnsCorePopPacket(core, &out)) {
             k4xMdnsMessage m;
-            if (out.bytes.size() > K4X_MDNS_PACKET_MAX || !k4xMdnsParse(out.bytes.data(), out.bytes.size(), &m))
+            if (out.bytes.size() > K4X_MDNS_PACKET_MAX ||
+                !k4xMdnsParse(out.bytes.data(), out.bytes.size(), &m))
                 abort();  // every packet we send parses
         }
         while (k4xMdnsCorePopEvent(core, &ev)) {

@@ -91,7 +91,7 @@ k4xCompressionAlg AlgOf(uint8_t b)
     return (k4xCompressionAlg)(b % 5);
 }
 
-} // namespace
+}  // namespace
 
 void k4xFuzzDecompStream(const uint8_t* data, size_t size)
 {
@@ -249,7 +249,7 @@ bool Same(const Signed128& a, const Signed128& b)
     return a.magnitude == b.magnitude && (a.magnitude == 0 || a.negative == b.negative);
 }
 
-} // namespace
+}  // namespace
 
 void k4xFuzzBigintDivide(const uint8_t* data, size_t size)
 {
@@ -303,8 +303,8 @@ void k4xFuzzStorageGet(const uint8_t* data, size_t size)
     } else if (file.size() > (size_t)room + 4) {
         FUZZ_CHECK(r == 1 && code == K4X_SECURESTORAGE_ERR_INSUFF);
     } else {
-        u32 stored = (u32)(u8)file[0] | (u32)(u8)file[1] << 8 | (u32)(u8)file[2] << 16 |
-                     (u32)(u8)file[3] << 24;
+        u32 stored =
+            (u32)(u8)file[0] | (u32)(u8)file[1] << 8 | (u32)(u8)file[2] << 16 | (u32)(u8)file[3] << 24;
         u32 sum = (u32)adler32(1, (const Bytef*)file.data() + 4, (uInt)(file.size() - 4));
         FUZZ_CHECK((r == 0) == (stored == sum));
         FUZZ_CHECK(r == 0 || code == K4X_SECURESTORAGE_ERR_CORRUPT);

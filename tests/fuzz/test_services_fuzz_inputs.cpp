@@ -14,9 +14,12 @@ TEST(ServicesFuzzInputs, CorporaAndRegressions)
         const char* target;
         void (*run)(const uint8_t*, size_t);
     } targets[] = {
-        {"decomp_stream", k4xFuzzDecompStream}, {"gzip", k4xFuzzGzip},
-        {"decomp", k4xFuzzDecomp},              {"rsa", k4xFuzzRsa},
-        {"bigint_divide", k4xFuzzBigintDivide}, {"storage_get", k4xFuzzStorageGet},
+        {"decomp_stream", k4xFuzzDecompStream},
+        {"gzip", k4xFuzzGzip},
+        {"decomp", k4xFuzzDecomp},
+        {"rsa", k4xFuzzRsa},
+        {"bigint_divide", k4xFuzzBigintDivide},
+        {"storage_get", k4xFuzzStorageGet},
     };
     for (const auto& t : targets) {
         SCOPED_TRACE(t.target);

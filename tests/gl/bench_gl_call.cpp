@@ -63,8 +63,8 @@ public:
         printf("  plain pointer:                 %7.2f\n", nsPlain);
         for (int s = 0; s < 2; ++s) {
             printf("  entry thunk only, StackSwitch %d: %7.2f\n", s, ns[s][0]);
-            printf("  GL API slot, StackSwitch %d:      %7.2f  (%.2fx the thunk; goal %.1fx)\n", s,
-                   ns[s][1], ns[s][1] / ns[s][0], s == 0 ? 2.0 : 1.5);
+            printf("  GL API slot, StackSwitch %d:      %7.2f  (%.2fx the thunk; goal %.1fx)\n", s, ns[s][1],
+                   ns[s][1] / ns[s][0], s == 0 ? 2.0 : 1.5);
         }
         StopGL();
         TearDown();

@@ -56,9 +56,9 @@ void k4xAppMain(void)
     glTexEnvi(0x2300, 0x2200, 0x2100);
     glColor4f(0.5f, 0.25f, 0.125f, 1.0f);
     EGLBoolean bound = eglBindAPI(0x30A0);
-    snprintf(line, sizeof line, "chose=%u error=%u version=%s bound=%u gles=%#x egl=%#x\n",
-             (unsigned)chose, (unsigned)error, version ? (const char*)version : "(null)",
-             (unsigned)bound, (unsigned)k4xGLGetInt(0), (unsigned)k4xGLGetInt(1));
+    snprintf(line, sizeof line, "chose=%u error=%u version=%s bound=%u gles=%#x egl=%#x\n", (unsigned)chose,
+             (unsigned)error, version ? (const char*)version : "(null)", (unsigned)bound,
+             (unsigned)k4xGLGetInt(0), (unsigned)k4xGLGetInt(1));
     Append(line);
 #elif defined(GL_APP_NESTED)
     glDrawElements(4, 6, 0x1403, (const GLvoid*)&CallBack);

@@ -58,8 +58,8 @@ void Log(const char* text)
 {
     if (g_logPath[0] == '\0')
         return;
-    HANDLE f = CreateFileA(g_logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE f = CreateFileA(g_logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
     if (f == INVALID_HANDLE_VALUE)
         return;
     DWORD written;
@@ -169,9 +169,9 @@ void __attribute__((noinline)) UseBigStack(void)
     big[0] = 2;
     void *limit, *base;
     StackBounds(&limit, &base);
-    Logf("%s: glFinish used %u bytes down to 0x%llx stack=0x%llx-0x%llx\n", g_module,
-         (unsigned)sizeof big, (unsigned long long)(uintptr_t)&big[0],
-         (unsigned long long)(uintptr_t)limit, (unsigned long long)(uintptr_t)base);
+    Logf("%s: glFinish used %u bytes down to 0x%llx stack=0x%llx-0x%llx\n", g_module, (unsigned)sizeof big,
+         (unsigned long long)(uintptr_t)&big[0], (unsigned long long)(uintptr_t)limit,
+         (unsigned long long)(uintptr_t)base);
 }
 #endif
 
@@ -227,7 +227,10 @@ R Call(A... args)
 extern "C" {
 
 #define K4X_GL_DOUBLE_FN(index, name, mask, slot, words, ret, params, args) \
-    ret K4X_GL_DOUBLE_CALL name params { return Call<index, ret> args; }
+    ret K4X_GL_DOUBLE_CALL name params                                      \
+    {                                                                       \
+        return Call<index, ret> args;                                       \
+    }
 K4X_GL_FUNCTIONS(K4X_GL_DOUBLE_FN)
 #undef K4X_GL_DOUBLE_FN
 

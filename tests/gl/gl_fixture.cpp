@@ -66,8 +66,7 @@ void GLTest::SetUp()
     QzTraceStateInit();
     s_reports = &k4xtest::CaptureReports("K4X_GL_TEST_TRACE");
     ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_CONFIG | K4X_DEVICE_INIT_FILE |
-                               K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_TIMER |
-                               K4X_DEVICE_INIT_FIBRE));
+                               K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_FIBRE));
     k4xEmulatorConfigTerminate();
     std::string profiles = k4xtest::JoinPath(k4xtest::KitDir(), "emulator\\profiles");
     ASSERT_EQ(0, k4xEmulatorConfigInitWithFolder(profiles.c_str()));
@@ -135,7 +134,7 @@ void GLTest::StopGL()
 
 void GLTest::SetStackSwitch(bool on)
 {
-    g_k4xFibreGlobals.g_SSGlobs.stackSwitch = on ? 1 : 0;
+    g_k4xFibreGlobals.ssGlobs.stackSwitch = on ? 1 : 0;
 }
 
 bool GLTest::Traced(const std::string& text)

@@ -69,10 +69,18 @@ TEST_F(GLDevice, ModesNameTheirLibrariesVersionsAndFunctions)
         {5, 1, {"libGLESv2.dll", "libEGL.dll", "libgles_cm.dll"}, 0x200, 0x104, 171},
         {6, 1, {"libgles_cm.dll", "libEGL.dll", "libGLESv2.dll"}, 0x101, 0x104, 170},
         {6, 2, {"libGLESv2.dll", "libEGL.dll", "libgles_cm.dll"}, 0x200, 0x104, 171},
-        {7, 1, {"qualcomm\\libgles_cm.dll", "qualcomm\\libEGL.dll", "qualcomm\\libGLESv2.dll"},
-         0x101, 0x101, 170},
-        {8, 1, {"qualcomm\\libGLESv2.dll", "qualcomm\\libEGL.dll", "qualcomm\\libgles_cm.dll"},
-         0x200, 0x104, 171},
+        {7,
+         1,
+         {"qualcomm\\libgles_cm.dll", "qualcomm\\libEGL.dll", "qualcomm\\libGLESv2.dll"},
+         0x101,
+         0x101,
+         170},
+        {8,
+         1,
+         {"qualcomm\\libGLESv2.dll", "qualcomm\\libEGL.dll", "qualcomm\\libgles_cm.dll"},
+         0x200,
+         0x104,
+         171},
     };
     StartGL();
     for (const Case& c : kCases) {
@@ -212,8 +220,9 @@ TEST_F(GLDevice, MissingSymbolIsReportedAndItsCallsReportWithoutLoadingAgain)
         Thunk<void (*)(GLenum, GLenum)>("glHint")(0x0C50, 0x1102);
     EXPECT_EQ(1, k4xGLLoadCounter());
     EXPECT_EQ(1u, ErrorBoxes().size());
-    EXPECT_EQ(2, CountContaining(Asserts(), "GL function glHint is unsupported under GL configuration: "
-                                            "OpenGL ES 1.0 Common-Lite"));
+    EXPECT_EQ(2, CountContaining(Asserts(),
+                                 "GL function glHint is unsupported under GL configuration: "
+                                 "OpenGL ES 1.0 Common-Lite"));
     EXPECT_EQ(0, CountContaining(DoubleLog(), "glHint("));
     // Its neighbours work.
     Thunk<void (*)(GLbitfield)>("glClear")(1);

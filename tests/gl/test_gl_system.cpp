@@ -134,8 +134,8 @@ struct GLRun {
     // Installs the double's libraries of a variant beside the executable
     // (or below folder), leaving out one library (or putting a text file
     // in its place).
-    void Install(const std::string& variant, const std::string& folder = "",
-                 const std::string& leaveOut = "", bool textInstead = false)
+    void Install(const std::string& variant, const std::string& folder = "", const std::string& leaveOut = "",
+                 bool textInstead = false)
     {
         std::string to = folder.empty() ? dir.Path() : folder;
         ASSERT_TRUE(MakeFolders(to));
@@ -227,38 +227,47 @@ struct GLRun {
 
 std::string Unsupported(const std::string& name, int mode)
 {
-    return "Message: GL function " + name + " is unsupported under GL configuration: " +
-           gltest::kGLAPINames[mode] + "\nUse Configuration->GL... to change GL configuration\n";
+    return "Message: GL function " + name +
+           " is unsupported under GL configuration: " + gltest::kGLAPINames[mode] +
+           "\nUse Configuration->GL... to change GL configuration\n";
 }
 
 TEST(GLSystem, CallsReachTheModesLibraryIntactOrTheirReport)
 {
     struct Case {
         int mode;
-        const char* gl;         // the GL library's log name
-        bool qualcomm;          // installed in qualcomm\ below the working folder
+        const char* gl;  // the GL library's log name
+        bool qualcomm;   // installed in qualcomm\ below the working folder
         std::vector<std::string> logged;
         std::vector<std::string> unsupported;
         const char* result;
     } const kCases[] = {
-        {4, "libgles_cm.dll", false,
+        {4,
+         "libgles_cm.dll",
+         false,
          {"glClear(16384)", "glFlush()", "glTexImage2D(1,2,3,4,5,6,7,8,0x1234)",
           "glFrustumf(-1.5,1.5,-2.25,2.25,0.5,100)", "glColor4x(65536,-65536,32768,2147483647)",
           "glClearColor(0.125,0.25,0.5,1)", "glGetError()", "glGetString(7938)", "glHint(3152,4354)",
           "glTexEnvi(8960,8704,8448)", "glColor4f(0.5,0.25,0.125,1)"},
          {"glUniform4f", "eglBindAPI"},
          "chose=1 error=1282 version=OpenGL ES-CM 1.1 bound=0 gles=0x101 egl=0x104\n"},
-        {2, "libgles_cm.dll", false,
+        {2,
+         "libgles_cm.dll",
+         false,
          {"glClear(16384)", "glTexImage2D(1,2,3,4,5,6,7,8,0x1234)", "glTexEnvi(8960,8704,8448)"},
          {"glColor4f", "glFrustumf", "glUniform4f", "eglBindAPI"},
          "chose=1 error=1282 version=OpenGL ES-CM 1.1 bound=0 gles=0x101 egl=0x104\n"},
-        {5, "libGLESv2.dll", false,
+        {5,
+         "libGLESv2.dll",
+         false,
          {"glClear(16384)", "glTexImage2D(1,2,3,4,5,6,7,8,0x1234)",
           "glUniform4f(7,0.25,-0.5,0.00100000005,300000)", "glClearColor(0.125,0.25,0.5,1)",
           "glHint(3152,4354)"},
          {"glFrustumf", "glColor4x", "glTexEnvi", "glColor4f"},
          "chose=1 error=1282 version=OpenGL ES-CM 1.1 bound=1 gles=0x200 egl=0x104\n"},
-        {7, "libgles_cm.dll", true,
+        {7,
+         "libgles_cm.dll",
+         true,
          {"glClear(16384)", "glFrustumf(-1.5,1.5,-2.25,2.25,0.5,100)"},
          {"glUniform4f"},
          "chose=1 error=1282 version=OpenGL ES-CM 1.1 bound=0 gles=0x101 egl=0x101\n"},
@@ -275,8 +284,7 @@ TEST(GLSystem, CallsReachTheModesLibraryIntactOrTheirReport)
             for (const std::string& call : c.logged)
                 EXPECT_EQ(1u, r.Logged(std::string(c.gl) + ": " + call + " sp=").size()) << call << "\n"
                                                                                          << r.log;
-            EXPECT_EQ(1u, r.Logged("libEGL.dll: eglChooseConfig(0x10,0x20,0x30,7,0x40) sp=").size())
-                << r.log;
+            EXPECT_EQ(1u, r.Logged("libEGL.dll: eglChooseConfig(0x10,0x20,0x30,7,0x40) sp=").size()) << r.log;
             for (const std::string& name : c.unsupported) {
                 EXPECT_EQ(0u, r.Logged(": " + name + "(").size()) << name;
                 EXPECT_EQ(1u, Count(r.trace, Unsupported(name, c.mode))) << name << "\n" << r.trace;
@@ -301,8 +309,8 @@ TEST(GLSystem, AFunctionUsingOneAndAHalfMegabytesOfStackRunsOnThePrivateStack)
     std::vector<std::string> used = r.Logged("libgles_cm.dll: glFinish used 1572864 bytes down to ");
     ASSERT_EQ(1u, used.size()) << r.log;
     unsigned long long deepest = 0, limit = 0, base = 0;
-    ASSERT_EQ(3, sscanf(used[0].c_str() + used[0].find("down to "), "down to %llx stack=%llx-%llx",
-                        &deepest, &limit, &base));
+    ASSERT_EQ(3, sscanf(used[0].c_str() + used[0].find("down to "), "down to %llx stack=%llx-%llx", &deepest,
+                        &limit, &base));
     EXPECT_EQ(0x200000ull, base - limit);
     EXPECT_TRUE(limit <= deepest && deepest < base);
 }
@@ -382,10 +390,10 @@ TEST(GLSystem, WithoutGLEverySlotReportsAndNothingIsLoaded)
             r.Install("base");
             r.Start("gl_calls", gltest::kGLAPINames[c.mode], stackSwitch, c.extra);
             ASSERT_TRUE(r.result.finished);
-            EXPECT_EQ("start\nchose=0 error=0 version=(null) bound=0 gles=0 egl=0\ncanary kept\nend\n",
-                      r.ram)
+            EXPECT_EQ("start\nchose=0 error=0 version=(null) bound=0 gles=0 egl=0\ncanary kept\nend\n", r.ram)
                 << r.trace;
-            EXPECT_NE(std::string::npos, r.trace.find("GL not present, resolving all GL symbols to unavailable"))
+            EXPECT_NE(std::string::npos,
+                      r.trace.find("GL not present, resolving all GL symbols to unavailable"))
                 << r.trace;
             // The 15 GL calls of the application, each reported.
             EXPECT_EQ(15u, Count(r.trace, "Message: Unavailable GLES function called\n")) << r.trace;

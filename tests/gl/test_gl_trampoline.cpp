@@ -265,8 +265,8 @@ const char* RouteName(Route r)
 // Code of one heap thunk (executable).
 void* HeapThunk(const void* target)
 {
-    static unsigned char* s_code = (unsigned char*)VirtualAlloc(NULL, 4096, MEM_COMMIT | MEM_RESERVE,
-                                                                PAGE_EXECUTE_READWRITE);
+    static unsigned char* s_code =
+        (unsigned char*)VirtualAlloc(NULL, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
     static int s_next = 0;
     unsigned char* code = s_code + (s_next++ % (4096 / 32)) * 32;
     k4xGLWriteHeapThunk_platform(code, target);
@@ -286,8 +286,7 @@ R Call(Route route, R (*target)(A...), A... args)
         return ((R(*)(A...))g_k4xGLEntryThunks[K4X_GL_INDEX_glTexImage2D])(args...);
     case Route::StackCall:
         return ((R(*)(const void*, A...))(void*)&k4xGLStackCall)((const void*)target, args...);
-    default:
-        return ((R(*)(A...))HeapThunk((const void*)target))(args...);
+    default: return ((R(*)(A...))HeapThunk((const void*)target))(args...);
     }
 }
 
@@ -346,8 +345,8 @@ TEST_F(GLTrampoline, ArgumentsAndResultsPassIntactOnTheRightStack)
             SCOPED_TRACE(testing::Message() << RouteName(route) << ", StackSwitch " << stackSwitch);
             // Thirteen words: four in registers, nine on the stack.
             intptr_t r = Call(route, &Ints13, (intptr_t)1, (intptr_t)-2, (intptr_t)3, (intptr_t)4,
-                              (intptr_t)5, (intptr_t)6, (intptr_t)7, (intptr_t)8, (intptr_t)9,
-                              (intptr_t)10, (intptr_t)11, (intptr_t)12, (intptr_t)0x7654321);
+                              (intptr_t)5, (intptr_t)6, (intptr_t)7, (intptr_t)8, (intptr_t)9, (intptr_t)10,
+                              (intptr_t)11, (intptr_t)12, (intptr_t)0x7654321);
             const intptr_t want[13] = {1, -2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x7654321};
             for (int i = 0; i < 13; ++i)
                 EXPECT_EQ(want[i], g_seen.ints[i]) << i;
@@ -357,8 +356,8 @@ TEST_F(GLTrampoline, ArgumentsAndResultsPassIntactOnTheRightStack)
             EXPECT_EQ(hash, r);
             ExpectStack(route, stackSwitch);
 
-            double d = Call(route, &Mixed, -7, 1.5, (void*)0x1234, 0.25f, (intptr_t)-99, -3.75, 11,
-                            1e-3f, (void*)0xABCD);
+            double d = Call(route, &Mixed, -7, 1.5, (void*)0x1234, 0.25f, (intptr_t)-99, -3.75, 11, 1e-3f,
+                            (void*)0xABCD);
             EXPECT_EQ(-7, g_seen.ints[0]);
             EXPECT_EQ(0x1234, g_seen.ints[1]);
             EXPECT_EQ(-99, g_seen.ints[2]);
@@ -385,10 +384,8 @@ const void* Callable(Route route, const void* target)
     case Route::EntryThunk:
         g_k4xGLEntryCells[K4X_GL_INDEX_glTexImage2D] = (void*)target;
         return g_k4xGLEntryThunks[K4X_GL_INDEX_glTexImage2D];
-    case Route::StackCall:
-        return nullptr;
-    default:
-        return HeapThunk(target);
+    case Route::StackCall: return nullptr;
+    default: return HeapThunk(target);
     }
 }
 
@@ -401,8 +398,8 @@ TEST_F(GLTrampoline, CallerKeepsItsRegistersAndStackPointerWhateverTheTargetPops
         for (Route route : {Route::EntryThunk, Route::HeapThunk}) {
             SCOPED_TRACE(testing::Message() << RouteName(route) << ", StackSwitch " << stackSwitch);
             EXPECT_EQ(0u, GLTestCallCheckingRegisters(Callable(route, (const void*)&Identity), 42));
-            EXPECT_EQ(0u, GLTestCallCheckingRegisters(
-                              Callable(route, (const void*)&GLTestPoppingTarget), 42));
+            EXPECT_EQ(0u,
+                      GLTestCallCheckingRegisters(Callable(route, (const void*)&GLTestPoppingTarget), 42));
             EXPECT_EQ(nullptr, g_k4xGLSavedSp);
         }
         // k4xGLStackCall's function is its first argument.
@@ -509,13 +506,11 @@ void CALLBACK GuardedFiber(void*)
 }  // namespace
 }  // namespace gltest
 
-extern "C" EXCEPTION_DISPOSITION GLTestGuardHandler(EXCEPTION_RECORD* record, void* frame,
-                                                    CONTEXT*, void*)
+extern "C" EXCEPTION_DISPOSITION GLTestGuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void*)
 {
     using gltest::g_fault;
     // The debugger output of traces passes by as an exception too.
-    if ((record->ExceptionFlags & EXCEPTION_UNWINDING) ||
-        record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
+    if ((record->ExceptionFlags & EXCEPTION_UNWINDING) || record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
         return ExceptionContinueSearch;
     g_fault.code = record->ExceptionCode;
     g_fault.address = record->NumberParameters >= 2 ? record->ExceptionInformation[1] : 0;

@@ -21,7 +21,10 @@ namespace {
 InputWorld g_world;
 bool g_recording;
 
-void Sink(const char* line) { g_world.traces.push_back(line); }
+void Sink(const char* line)
+{
+    g_world.traces.push_back(line);
+}
 
 int AssertBox(int, const char* text)
 {
@@ -32,7 +35,8 @@ int AssertBox(int, const char* text)
 // [trace] settings: the verbose channels of both services are on.
 int TraceSettings(const char* group, const char* name, int* out)
 {
-    if (strcmp(group, "trace") != 0 || (strcmp(name, "KEYBOARD_VERBOSE") != 0 && strcmp(name, "POINTER_VERBOSE") != 0))
+    if (strcmp(group, "trace") != 0 ||
+        (strcmp(name, "KEYBOARD_VERBOSE") != 0 && strcmp(name, "POINTER_VERBOSE") != 0))
         return 1;
     *out = 1;
     return 0;
@@ -46,7 +50,10 @@ void Record(s32 device, s32 notification, const void* data, u32 size, bool queue
 
 }  // namespace
 
-InputWorld& world() { return g_world; }
+InputWorld& world()
+{
+    return g_world;
+}
 
 bool InputWorld::Traced(const std::string& text) const
 {
@@ -83,27 +90,34 @@ void WorldReset(u32 width, u32 height)
 {
     WorldEnd();
     g_world = InputWorld();
-    g_world.config = {{"PointerAvailable", "1"},      {"PointerMultiTouchAvailable", "0"},
-                      {"PointerMultiSimulationMode", "0"}, {"PointerType", "2"},
-                      {"PointerStylusType", "1"},     {"KeyboardHasKeypad", "1"},
-                      {"KeyboardHasAlpha", "0"},      {"KeyboardHasDirection", "1"},
-                      {"KeyboardNumpadRotation", "0"}, {"SurfaceRotation", "0"},
+    g_world.config = {{"PointerAvailable", "1"},
+                      {"PointerMultiTouchAvailable", "0"},
+                      {"PointerMultiSimulationMode", "0"},
+                      {"PointerType", "2"},
+                      {"PointerStylusType", "1"},
+                      {"KeyboardHasKeypad", "1"},
+                      {"KeyboardHasAlpha", "0"},
+                      {"KeyboardHasDirection", "1"},
+                      {"KeyboardNumpadRotation", "0"},
+                      {"SurfaceRotation", "0"},
                       {"DeviceLSKIsBack", "0"}};
     // The preferences schema's key map: the soft keys, Ok and the volume
     // keys on PC keys of their own.
     g_world.prefs = {{"KeyboardDirectInputExclusive", "0"}, {"EmulatorRotateAgainstSurface", "0"}};
     static const char* const kBindings[24][2] = {
-        {"RSK", "F2"}, {"LSK", "F1"}, {"LS", "None"}, {"RS", "None"}, {"Star", "Num Pad *"},
-        {"Ok", "Num Pad Enter"}, {"CLR", "Delete"}, {"VolUp", "Page Up"}, {"VolDown", "Page Down"},
-        {"Camera", "None"}, {"Mic", "None"}, {"Fn", "None"}, {"Sym", "None"}, {"Accept", "F3"},
-        {"End", "F4"}, {"HomePage", "None"}, {"Button1", "None"}, {"Button2", "None"},
-        {"Button3", "None"}, {"Button4", "None"}, {"Button5", "None"}, {"Button6", "None"},
-        {"Button7", "None"}, {"Button8", "None"}};
+        {"RSK", "F2"},        {"LSK", "F1"},         {"LS", "None"},
+        {"RS", "None"},       {"Star", "Num Pad *"}, {"Ok", "Num Pad Enter"},
+        {"CLR", "Delete"},    {"VolUp", "Page Up"},  {"VolDown", "Page Down"},
+        {"Camera", "None"},   {"Mic", "None"},       {"Fn", "None"},
+        {"Sym", "None"},      {"Accept", "F3"},      {"End", "F4"},
+        {"HomePage", "None"}, {"Button1", "None"},   {"Button2", "None"},
+        {"Button3", "None"},  {"Button4", "None"},   {"Button5", "None"},
+        {"Button6", "None"},  {"Button7", "None"},   {"Button8", "None"}};
     for (const auto& b : kBindings)
         g_world.prefs[std::string("Keyboardk4xKey") + b[0]] = b[1];
     memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
-    g_k4xSurfaceGlobals.g_DeviceSurface.width = width;
-    g_k4xSurfaceGlobals.g_DeviceSurface.height = height;
+    g_k4xSurfaceGlobals.deviceSurface.width = width;
+    g_k4xSurfaceGlobals.deviceSurface.height = height;
     QzTraceStateInit();
     QzTraceSetConfigReader(TraceSettings);
     QzTraceSetLineSink(Sink);
@@ -131,17 +145,29 @@ void WorldEnd()
     g_recording = false;
 }
 
-void SetConfig(const char* name, const char* value) { FakeSettingSet(g_world.config, g_world.configHandlers, name, value); }
-void SetPref(const char* name, const char* value) { FakeSettingSet(g_world.prefs, g_world.prefHandlers, name, value); }
+void SetConfig(const char* name, const char* value)
+{
+    FakeSettingSet(g_world.config, g_world.configHandlers, name, value);
+}
+void SetPref(const char* name, const char* value)
+{
+    FakeSettingSet(g_world.prefs, g_world.prefHandlers, name, value);
+}
 
 extern "C" {
 
-int k4xEmulatorConfigGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name)
+{
+    return FakeSettingInt(FakeSettingFind(g_world.config, name));
+}
 void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
 {
     g_world.configHandlers[name] = handler;
 }
-int k4xEmulatorPrefGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.prefs, name)); }
+int k4xEmulatorPrefGetInt(const char* name)
+{
+    return FakeSettingInt(FakeSettingFind(g_world.prefs, name));
+}
 const char* k4xEmulatorPrefGetString(const char* name)
 {
     const char* v = FakeSettingFind(g_world.prefs, name);
@@ -199,11 +225,29 @@ k4xResult k4xCallbacksEnqueue(s32 device, s32 notification, const void* data, u3
     return 0;
 }
 
-s32 k4xDeviceGetInt(s32 property) { return property == 11 ? g_world.lskIsBack : 0; }
-s32 k4xDeviceGetDisplayRotation(void) { return g_world.displayRotation; }
-void k4xDeviceHandleVolumeKey(bool up) { g_world.volumeKeys.push_back(up ? 1 : 0); }
-void k4xDevicePumpMessages(unsigned) { ++g_world.pumps; }
-u64 k4xTimerGetMsInternal(void) { return 0; }
-void k4xBacklightRestartTimeout(void) { ++g_world.backlightRestarts; }
+s32 k4xDeviceGetInt(s32 property)
+{
+    return property == 11 ? g_world.lskIsBack : 0;
+}
+s32 k4xDeviceGetDisplayRotation(void)
+{
+    return g_world.displayRotation;
+}
+void k4xDeviceHandleVolumeKey(bool up)
+{
+    g_world.volumeKeys.push_back(up ? 1 : 0);
+}
+void k4xDevicePumpMessages(unsigned)
+{
+    ++g_world.pumps;
+}
+u64 k4xTimerGetMsInternal(void)
+{
+    return 0;
+}
+void k4xBacklightRestartTimeout(void)
+{
+    ++g_world.backlightRestarts;
+}
 
 }  // extern "C"

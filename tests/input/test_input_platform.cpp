@@ -24,10 +24,10 @@ const char kTitle[] = "k4x input platform test";
 bool Xdotool(const std::string& arguments)
 {
     static int s_calls;
-    const std::string done = "/tmp/k4x_input_xdotool_" + std::to_string(GetCurrentProcessId()) + "_" +
-                             std::to_string(++s_calls);
-    std::string line = "sh -c \"xdotool " + arguments + " >/dev/null 2>&1; echo $? >" + done + ".tmp; mv " + done +
-                       ".tmp " + done + "\"";
+    const std::string done =
+        "/tmp/k4x_input_xdotool_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++s_calls);
+    std::string line = "sh -c \"xdotool " + arguments + " >/dev/null 2>&1; echo $? >" + done + ".tmp; mv " +
+                       done + ".tmp " + done + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -77,10 +77,10 @@ protected:
         wc.hInstance = GetModuleHandleA(NULL);
         wc.lpszClassName = "K4xInputTest";
         RegisterClassA(&wc);
-        window_ = CreateWindowA("K4xInputTest", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 240, 320, NULL,
-                                NULL, wc.hInstance, NULL);
+        window_ = CreateWindowA("K4xInputTest", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 240, 320,
+                                NULL, NULL, wc.hInstance, NULL);
         ASSERT_NE(nullptr, window_);
-        g_k4xSurfaceGlobals.g_MainWindow = window_;
+        g_k4xSurfaceGlobals.mainWindow = window_;
         Pump(200);
         // The X window behind it, as the host's display driver records it.
         const uintptr_t xid = (uintptr_t)GetPropA(window_, "__wine_x11_whole_window");
@@ -88,13 +88,13 @@ protected:
         ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(xid)));
         Pump(200);
         ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_KEYBOARD));
-        ASSERT_TRUE(k4xKeyboardDirectInputPresent());
+        ASSERT_TRUE(k4xKeyboardDirectInputPresent_platform());
         Drain();
     }
     void TearDown() override
     {
         WorldEnd();
-        g_k4xSurfaceGlobals.g_MainWindow = NULL;
+        g_k4xSurfaceGlobals.mainWindow = NULL;
         DestroyWindow(window_);
     }
     // Polls (and pumps) until nothing more comes for a while; the keys.
@@ -137,7 +137,7 @@ TEST_F(InputPlatformTest, NothingIsReadWhileAMenuIsOpen)
     u8 pressed = 0;
     ASSERT_TRUE(Xdotool("key b"));
     Pump(300);
-    EXPECT_EQ(1, k4xKeyboardReadScanCode(&scanCode, &pressed));
+    EXPECT_EQ(1, k4xKeyboardReadScanCode_platform(&scanCode, &pressed));
     k4xKeyboardSetInputEnabled(true);
     // Once the menu has gone the next poll acquires the keyboard again and
     // what is typed then arrives.
@@ -151,13 +151,13 @@ TEST_F(InputPlatformTest, NothingIsReadWhileAMenuIsOpen)
 TEST_F(InputPlatformTest, BoundToAnotherWindowAndBack)
 {
     EXPECT_EQ(0, k4xKeyboardSetInputWindow(window_));
-    EXPECT_TRUE(k4xKeyboardDirectInputPresent());
+    EXPECT_TRUE(k4xKeyboardDirectInputPresent_platform());
     ASSERT_TRUE(Xdotool("key d"));
     std::vector<std::pair<u32, u32>> keys = Drain();
     EXPECT_EQ((std::vector<std::pair<u32, u32>>{{26, 1}, {26, 0}}), keys);
     k4xDeviceTerminate(K4X_DEVICE_INIT_KEYBOARD);
-    EXPECT_FALSE(k4xKeyboardDirectInputPresent());
-    EXPECT_EQ(1, k4xKeyboardReadScanCode(nullptr, nullptr));
+    EXPECT_FALSE(k4xKeyboardDirectInputPresent_platform());
+    EXPECT_EQ(1, k4xKeyboardReadScanCode_platform(nullptr, nullptr));
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ TEST_F(KeyboardTest, DisplayNames)
     const struct {
         k4xKey key;
         const char* name;
-    } cases[] = {{0, "###"},    {3, "Bspc"}, {4, "CR"},   {13, "0"},   {22, "9"},      {23, "A"},
-                 {48, "Z"},     {49, "F1"},  {58, "F10"}, {59, "NP0"}, {68, "NP9"},    {76, "#"},
-                 {81, "VolDwn"}, {92, "BT4"}, {98, "F12"}, {100, "RCtrl"}, {107, "\\"}, {114, "CapsLock"},
-                 {124, "Pause"}, {125, "@"}, {130, "###"}, {199, "###"}, {-3, "###"},  {k4xKeyAbsOk, "Ok"},
-                 {k4xKeyAbsASK, "LSK"}};
+    } cases[] = {{0, "###"},     {3, "Bspc"},  {4, "CR"},         {13, "0"},           {22, "9"},
+                 {23, "A"},      {48, "Z"},    {49, "F1"},        {58, "F10"},         {59, "NP0"},
+                 {68, "NP9"},    {76, "#"},    {81, "VolDwn"},    {92, "BT4"},         {98, "F12"},
+                 {100, "RCtrl"}, {107, "\\"},  {114, "CapsLock"}, {124, "Pause"},      {125, "@"},
+                 {130, "###"},   {199, "###"}, {-3, "###"},       {k4xKeyAbsOk, "Ok"}, {k4xKeyAbsASK, "LSK"}};
     for (const auto& c : cases) {
         char buf[16];
         memset(buf, 'x', sizeof buf);
@@ -64,7 +64,7 @@ TEST_F(KeyboardTest, DisplayNames)
 TEST_F(KeyboardTest, AbstractKeyWithoutMappingHasNoDisplayName)
 {
     Start();
-    memset(g_k4xKeyboardGlobals.g_AbstractMap, 0, sizeof g_k4xKeyboardGlobals.g_AbstractMap);
+    memset(g_k4xKeyboardGlobals.abstractMap, 0, sizeof g_k4xKeyboardGlobals.abstractMap);
     char buf[8] = "keep";
     EXPECT_EQ(1, k4xKeyboardGetDisplayName(buf, k4xKeyAbsOk, 1));
     EXPECT_STREQ("keep", buf);
@@ -76,12 +76,12 @@ TEST_F(KeyboardTest, NameParser)
     const struct {
         const char* name;
         k4xKey key;
-    } cases[] = {{"a", 23},       {"A", 23},        {"z", 48},         {"5", 18},       {"F1", 49},
-                 {"F01", 49},     {"F9", 57},       {"F10", 58},       {"F11", 97},     {"F12", 98},
-                 {"F", 28},       {"Fn", 84},       {"NumPad7", 66},   {"NumPad07", 66}, {"Button1", 89},
-                 {"Button08", 96}, {"Esc", 1},      {"End", 87},       {"Home", 119},   {"HomePage", 88},
-                 {"At", 125},     {"Alt", 99},      {"Period", 105},   {"Comma", 104},  {"Minus", 113},
-                 {"Search", 128}, {"NumPadEnter", 71}, {nullptr, 0}};
+    } cases[] = {{"a", 23},        {"A", 23},           {"z", 48},       {"5", 18},        {"F1", 49},
+                 {"F01", 49},      {"F9", 57},          {"F10", 58},     {"F11", 97},      {"F12", 98},
+                 {"F", 28},        {"Fn", 84},          {"NumPad7", 66}, {"NumPad07", 66}, {"Button1", 89},
+                 {"Button08", 96}, {"Esc", 1},          {"End", 87},     {"Home", 119},    {"HomePage", 88},
+                 {"At", 125},      {"Alt", 99},         {"Period", 105}, {"Comma", 104},   {"Minus", 113},
+                 {"Search", 128},  {"NumPadEnter", 71}, {nullptr, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(c.key, k4xKeyboardParseKeyName(c.name)) << (c.name ? c.name : "NULL");
     EXPECT_TRUE(world().asserts.empty());
@@ -95,12 +95,13 @@ TEST_F(KeyboardTest, NameParser)
 
 TEST_F(KeyboardTest, AbstractMapFromSettings)
 {
-    world().k4x = {{"AbsOk", "Enter"}, {"AbsOk2", "Space"}, {"AbsOk3", "5"}, {"AbsGameA", "Q"}, {"AbsUp2", "2"}};
+    world().k4x = {
+        {"AbsOk", "Enter"}, {"AbsOk2", "Space"}, {"AbsOk3", "5"}, {"AbsGameA", "Q"}, {"AbsUp2", "2"}};
     Start();
-    const k4xKeyboardAbstractPair* m = g_k4xKeyboardGlobals.g_AbstractMap;
-    const k4xKeyboardAbstractPair expected[] = {{200, 39}, {201, 19}, {202, 21}, {203, 22}, {204, 10}, {204, 15},
-                                                {205, 12}, {206, 9},  {207, 11}, {208, 4},  {208, 8},  {208, 18},
-                                                {209, 73}, {210, 72}, {0, 0},    {0, 0}};
+    const k4xKeyboardAbstractPair* m = g_k4xKeyboardGlobals.abstractMap;
+    const k4xKeyboardAbstractPair expected[] = {
+        {200, 39}, {201, 19}, {202, 21}, {203, 22}, {204, 10}, {204, 15}, {205, 12}, {206, 9},
+        {207, 11}, {208, 4},  {208, 8},  {208, 18}, {209, 73}, {210, 72}, {0, 0},    {0, 0}};
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(expected[i].abstractKey, m[i].abstractKey) << i;
         EXPECT_EQ(expected[i].realKey, m[i].realKey) << i;
@@ -122,7 +123,7 @@ TEST_F(KeyboardTest, SoftKeysSwapWhenLeftSoftKeyIsBackAndOverflowIsAsserted)
     for (int i = 2; i <= 8; ++i)
         world().k4x["AbsLeft" + std::to_string(i)] = "L";
     Start();
-    const k4xKeyboardAbstractPair* m = g_k4xKeyboardGlobals.g_AbstractMap;
+    const k4xKeyboardAbstractPair* m = g_k4xKeyboardGlobals.abstractMap;
     EXPECT_EQ(201, m[1].abstractKey);
     EXPECT_EQ(0, m[1].realKey);  // unparsable: added without a key
     EXPECT_TRUE(world().Traced("No abstract key mapping for AbsGameB"));
@@ -147,7 +148,7 @@ TEST_F(KeyboardTest, NotificationsComeKeyFirstThenItsAbstractKeys)
     k4xKeyboardInjectKey(k4xKeyOk, 1);  // already down: nothing
     k4xKeyboardInjectKey(k4xKeyA, 0);   // already up: nothing
     k4xKeyboardInjectKey(k4xKeyOk, 0);
-    k4xKeyboardInjectKey(211, 1);       // out of range: dropped
+    k4xKeyboardInjectKey(211, 1);  // out of range: dropped
     k4xKeyboardInjectKey(0, 1);
     EXPECT_EQ((Keys{{78, 1}, {200, 1}, {208, 1}, {78, 0}, {200, 0}, {208, 0}}), TakeKeys());
     EXPECT_TRUE(world().Traced("Got multiple down event for key Ok"));
@@ -216,7 +217,8 @@ TEST_F(KeyboardTest, CharacterInputStartsOffAndIsSwitchedByProperty4)
     EXPECT_TRUE(world().Asserted("k4xKeyboardGetChar() called while character input is disabled"));
     EXPECT_EQ(1, k4xKeyboardSetInt(K4X_KEYBOARD_CHAR_INPUT, 2));
     EXPECT_EQ(K4X_KEYBOARD_ERR_PARAM, k4xKeyboardGetError());
-    EXPECT_NE(nullptr, strstr(k4xKeyboardGetErrorString(), "Keyboard character input can only be set to on (1) or off (0)"));
+    EXPECT_NE(nullptr, strstr(k4xKeyboardGetErrorString(),
+                              "Keyboard character input can only be set to on (1) or off (0)"));
     EXPECT_EQ(0, k4xKeyboardSetInt(K4X_KEYBOARD_CHAR_INPUT, 1));
     AddChar('x');
     EXPECT_EQ('x', k4xKeyboardGetChar());

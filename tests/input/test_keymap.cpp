@@ -69,9 +69,9 @@ TEST_F(KeyMapTest, PCKeyTable)
     const struct {
         const char* name;
         s32 scanCode;
-    } cases[] = {{"None", 0},       {"A", 30},          {"Return", 28},     {"#", 240},       {"`", 241},
-                 {"Num Pad 0", 82}, {"Num Pad Enter", 156}, {"Delete", 211}, {"End", 207},     {"F12", 88},
-                 {"return", -1},    {"Enter", -1}};
+    } cases[] = {{"None", 0},  {"A", 30},         {"Return", 28},         {"#", 240},
+                 {"`", 241},   {"Num Pad 0", 82}, {"Num Pad Enter", 156}, {"Delete", 211},
+                 {"End", 207}, {"F12", 88},       {"return", -1},         {"Enter", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(c.scanCode, k4xKeyboardPCKeyScanCode(c.name)) << c.name;
     EXPECT_STREQ("End", k4xPCKeyTable[K4X_PC_KEYS - 1].name);
@@ -83,10 +83,10 @@ TEST_F(KeyMapTest, FixedKeys)
     const struct {
         u32 scanCode;
         std::vector<u32> keys;
-    } cases[] = {{1, {1}},     {11, {13}},   {2, {14}},   {30, {23}},   {44, {48}},  {59, {73, 49}},
-                 {60, {72, 50}}, {68, {58}},  {87, {97}},  {82, {59}},   {73, {68}},  {156, {78, 71}},
-                 {54, {102}},  {184, {101}}, {43, {107}}, {197, {124}}, {203, {9}},  {200, {10}},
-                 {211, {79, 123}}, {70, {}},  {55, {77}},  {41, {}}};
+    } cases[] = {{1, {1}},         {11, {13}},   {2, {14}},   {30, {23}},   {44, {48}}, {59, {73, 49}},
+                 {60, {72, 50}},   {68, {58}},   {87, {97}},  {82, {59}},   {73, {68}}, {156, {78, 71}},
+                 {54, {102}},      {184, {101}}, {43, {107}}, {197, {124}}, {203, {9}}, {200, {10}},
+                 {211, {79, 123}}, {70, {}},     {55, {77}},  {41, {}}};
     for (const auto& c : cases) {
         Keys keys = Tap(c.scanCode);
         std::vector<u32> down;
@@ -176,9 +176,9 @@ TEST_F(KeyMapTest, KeysTheWindowOrItsMenuTakeAreNotPassedOn)
     };
     EXPECT_EQ((Keys{{99, 1}, {99, 0}}), poll({{56, 1}, {33, 1}, {33, 0}, {56, 0}}));      // Alt+F
     EXPECT_EQ((Keys{{101, 1}, {101, 0}}), poll({{184, 1}, {28, 1}, {28, 0}, {184, 0}}));  // Alt+Enter
-    EXPECT_EQ((Keys{}), poll({{30, 0}}));                                                  // no press seen
-    EXPECT_EQ((Keys{{23, 1}}), poll({{30, 1}}));                                           // A held ...
-    k4xKeyboardSetInputEnabled(false);                                                    // ... as a menu opens
+    EXPECT_EQ((Keys{}), poll({{30, 0}}));                                                 // no press seen
+    EXPECT_EQ((Keys{{23, 1}}), poll({{30, 1}}));                                          // A held ...
+    k4xKeyboardSetInputEnabled(false);  // ... as a menu opens
     EXPECT_EQ((Keys{{23, 0}}), sent());
     g_scanCodes = {{208, 1}, {28, 1}};  // typed in the menu, still held by the reader
     k4xKeyboardSetInputEnabled(true);
@@ -203,34 +203,35 @@ TEST_F(KeyMapTest, VolumeKeysAndBacklight)
 
 TEST_F(KeyMapTest, PlatformNamesAndProperties)
 {
-    const char* const names[25] = {"RCtrl", "RAlt", "RShift", "`", ",", ".", "/", "\\", ";", "'", "[", "]", "=",
-                                   "-", "CapsLock", "NumPad .", "NumPad /", "NumLock", "Insert", "Home", "PageUp",
-                                   "PageDown", "End", "Del", "Pause"};
+    const char* const names[25] = {"RCtrl",    "RAlt",     "RShift",   "`",       ",",      ".",    "/",
+                                   "\\",       ";",        "'",        "[",       "]",      "=",    "-",
+                                   "CapsLock", "NumPad .", "NumPad /", "NumLock", "Insert", "Home", "PageUp",
+                                   "PageDown", "End",      "Del",      "Pause"};
     for (k4xKey k = 100; k <= 124; ++k) {
         char buf[16];
         memset(buf, 'x', sizeof buf);
-        EXPECT_EQ(0, k4xKeyboardPlatformGetDisplayName(buf, k, 0));
+        EXPECT_EQ(0, k4xKeyboardGetDisplayName_platform(buf, k, 0));
         EXPECT_STREQ(names[k - 100], buf) << k;
     }
-    EXPECT_EQ(0, k4xKeyboardPlatformGetInt(3));
-    EXPECT_EQ(-1, k4xKeyboardPlatformGetInt(7));
+    EXPECT_EQ(0, k4xKeyboardGetInt_platform(3));
+    EXPECT_EQ(-1, k4xKeyboardGetInt_platform(7));
     EXPECT_EQ(K4X_KEYBOARD_ERR_PARAM, k4xKeyboardGetError());
 }
 
 TEST_F(KeyMapTest, SettingChangesRestartTheService)
 {
     Start();
-    EXPECT_EQ(k4xKeyLSK, g_k4xKeyboardGlobals.g_AbstractMap[9].realKey);
+    EXPECT_EQ(k4xKeyLSK, g_k4xKeyboardGlobals.abstractMap[9].realKey);
     k4xKeyboardInjectKey(k4xKeyA, 1);
     world().lskIsBack = 1;
     SetConfig("DeviceLSKIsBack", "1");
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD));
-    EXPECT_EQ(k4xKeyRSK, g_k4xKeyboardGlobals.g_AbstractMap[9].realKey);
-    EXPECT_EQ(0, g_k4xKeyboardGlobals.g_Current[k4xKeyA]);
+    EXPECT_EQ(k4xKeyRSK, g_k4xKeyboardGlobals.abstractMap[9].realKey);
+    EXPECT_EQ(0, g_k4xKeyboardGlobals.current[k4xKeyA]);
     SetPref("KeyboardDirectInputExclusive", "1");
     EXPECT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_KEYBOARD));
     // A second platform init while initialised is refused.
-    EXPECT_EQ(1, k4xKeyboardPlatformInit());
+    EXPECT_EQ(1, k4xKeyboardInit_platform());
     EXPECT_TRUE(world().Traced("KeyboardDevice is already initialised."));
 }
 

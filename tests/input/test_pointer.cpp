@@ -199,7 +199,7 @@ TEST_F(PointerTest, EleventhTouchReleasesEverything)
 TEST_F(PointerTest, PixelDoublingHalvesWhatTheApplicationSees)
 {
     WorldReset(120, 160);  // the device record is half the storage
-    g_k4xSurfaceGlobals.g_PixelDouble = 1;
+    g_k4xSurfaceGlobals.pixelDouble = 1;
     Start();
     k4xPointerInjectTouch(1, 1, 101, 51, 0);
     k4xPointerUpdate();
@@ -303,10 +303,12 @@ TEST_F(SimulatedTouchTest, MarkersAreXoredAndClippedToTheBuffer)
     k4xSurfaceBuffer out = {w, h, pitch, K4X_PIXELTYPE_RGB565, pixels};
     k4xPointerSimulateMiddleButton(1, 20, 15);  // id 2: blue
     k4xPointerSimulateMiddleButton(0, 20, 15);
-    k4xPointerSimulateMiddleButton(1, 0, 0);    // id 3, at the corner: yellow
+    k4xPointerSimulateMiddleButton(1, 0, 0);  // id 3, at the corner: yellow
     k4xPointerSimulateMiddleButton(0, 0, 0);
     k4xPointerDrawMarkers(&out);
-    auto px = [&](int x, int y) { return (u16)(pixels[y * pitch + x * 2] | pixels[y * pitch + x * 2 + 1] << 8); };
+    auto px = [&](int x, int y) {
+        return (u16)(pixels[y * pitch + x * 2] | pixels[y * pitch + x * 2 + 1] << 8);
+    };
     EXPECT_EQ(0x001F, px(20, 15));
     EXPECT_EQ(0x001F, px(14, 15));  // radius 6: columns 14..25
     EXPECT_EQ(0x0000, px(26, 15));

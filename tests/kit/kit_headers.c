@@ -9,5 +9,4 @@ void* const g_k4xHeaderSlotsC[] = {
 const int g_k4xHeaderSlotsCCount = (int)(sizeof g_k4xHeaderSlotsC / sizeof g_k4xHeaderSlotsC[0]);
 
 void k4xAppMain(void)
-{
-}
+{}

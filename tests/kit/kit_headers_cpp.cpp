@@ -6,4 +6,5 @@
 extern "C" void* const g_k4xHeaderSlotsCpp[] = {
 #include "kit_header_slots.inc"
 };
-extern "C" const int g_k4xHeaderSlotsCppCount = (int)(sizeof g_k4xHeaderSlotsCpp / sizeof g_k4xHeaderSlotsCpp[0]);
+extern "C" const int g_k4xHeaderSlotsCppCount =
+    (int)(sizeof g_k4xHeaderSlotsCpp / sizeof g_k4xHeaderSlotsCpp[0]);

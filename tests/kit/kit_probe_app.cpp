@@ -10,8 +10,8 @@ void k4xAppMain(void);
 s64 k4xTimerGetMs(void);
 void* k4xFileOpen(const char* path, int mode);
 void glClearColor(float r, float g, float b, float a);
-void glTexImage2D(unsigned target, int level, int internalFormat, int width, int height,
-                  int border, unsigned format, unsigned type, const void* pixels);
+void glTexImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,
+                  unsigned format, unsigned type, const void* pixels);
 int k4xDebugOutputString(const char* text);
 void k4xVideoUnRegister(int device, s64 value);
 }

@@ -20,8 +20,15 @@ enum {
 std::string g_log;
 int g_unexpected;
 
-void Unexpected() { ++g_unexpected; }
-s64 FakeGetMs() { g_log += "ms;"; return 0x123456789ALL; }
+void Unexpected()
+{
+    ++g_unexpected;
+}
+s64 FakeGetMs()
+{
+    g_log += "ms;";
+    return 0x123456789ALL;
+}
 void* FakeFileOpen(const char* path, int mode)
 {
     g_log += std::string("open ") + path + " " + std::to_string(mode) + ";";
@@ -29,17 +36,17 @@ void* FakeFileOpen(const char* path, int mode)
 }
 void FakeClearColor(float r, float g, float b, float a)
 {
-    g_log += "clear " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) +
-             " " + std::to_string(a) + ";";
+    g_log += "clear " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + " " +
+             std::to_string(a) + ";";
 }
-void FakeTexImage2D(unsigned target, int level, int internalFormat, int width, int height,
-                    int border, unsigned format, unsigned type, const void* pixels)
+void FakeTexImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,
+                    unsigned format, unsigned type, const void* pixels)
 {
     const unsigned char* p = (const unsigned char*)pixels;
     g_log += "tex " + std::to_string(target) + " " + std::to_string(level) + " " +
-             std::to_string(internalFormat) + " " + std::to_string(width) + " " +
-             std::to_string(height) + " " + std::to_string(border) + " " + std::to_string(format) +
-             " " + std::to_string(type) + " " + std::to_string(p[0] + p[3]) + ";";
+             std::to_string(internalFormat) + " " + std::to_string(width) + " " + std::to_string(height) +
+             " " + std::to_string(border) + " " + std::to_string(format) + " " + std::to_string(type) + " " +
+             std::to_string(p[0] + p[3]) + ";";
 }
 void FakeUnRegister(int device, s64 value)
 {
@@ -69,7 +76,10 @@ struct Probe {
 
 TEST(Kit, ExportsTheEntryUnderBothNamesAndTheVersionBytes)
 {
-    struct { const char* file; unsigned major, minor; } cases[] = {
+    struct {
+        const char* file;
+        unsigned major, minor;
+    } cases[] = {
         {"kit_probe.k86", 4, 25},
         {"kit_probe_old.k86", 1, 7},
     };
@@ -119,9 +129,10 @@ TEST(Kit, FirstCallKeepsTheTableSecondRunsMainThroughTheSlots)
     EXPECT_EQ("", g_log);  // the first call only keeps the table
     EXPECT_EQ(nullptr, p.entry(nullptr));
     EXPECT_EQ(0, g_unexpected);
-    EXPECT_EQ("ms;open rom://data.bin 3;clear 0.250000 0.500000 0.750000 1.000000;"
-              "tex 3553 1 2 3 4 5 6 7 5;unreg 1 78187493530;out done;",
-              g_log);
+    EXPECT_EQ(
+        "ms;open rom://data.bin 3;clear 0.250000 0.500000 0.750000 1.000000;"
+        "tex 3553 1 2 3 4 5 6 7 5;unreg 1 78187493530;out done;",
+        g_log);
 }
 
 TEST(Kit, HeadersDeclareEveryBuiltSlotFunctionAlikeInCAndCpp)
@@ -147,8 +158,7 @@ TEST(Kit, SlotListIsInByteOrderWithTheReservedSlotsInPlace)
 {
     static const char* const names[] = {
 #define K4X_SLOT_NAME(index, name, flags) #name,
-        K4X_API_SLOTS(K4X_SLOT_NAME)
-    };
+        K4X_API_SLOTS(K4X_SLOT_NAME)};
     ASSERT_EQ(511u, sizeof names / sizeof names[0]);
     EXPECT_STREQ("eglBindAPI", names[0]);
     EXPECT_STREQ("eglWaitNative", names[33]);
@@ -173,8 +183,7 @@ TEST(Kit, SlotFlagsMarkGLAndTheLockFreeTimerCalls)
 {
     static const u8 flags[] = {
 #define K4X_SLOT_FLAGS(index, name, f) f,
-        K4X_API_SLOTS(K4X_SLOT_FLAGS)
-    };
+        K4X_API_SLOTS(K4X_SLOT_FLAGS)};
     int with10 = 0, gl10 = 0;
     for (int i = 0; i < 511; ++i) {
         EXPECT_EQ(i <= 260, (flags[i] & 0x20) != 0) << i;
@@ -183,7 +192,8 @@ TEST(Kit, SlotFlagsMarkGLAndTheLockFreeTimerCalls)
         if (i <= 260 && !(flags[i] & 0x10))
             ++gl10;
         EXPECT_EQ(i == kSlot_k4xTimerGetInt || i == kSlot_k4xTimerGetMs || i == kSlot_k4xTimerGetUST,
-                  (flags[i] & 0x40) != 0) << i;
+                  (flags[i] & 0x40) != 0)
+            << i;
     }
     EXPECT_EQ(57, with10);
     EXPECT_EQ(24, gl10);

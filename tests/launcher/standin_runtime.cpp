@@ -9,8 +9,7 @@
 extern "C" int Main(HINSTANCE module, int reserved, char* arguments, int show)
 {
     HMODULE self = NULL;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        (LPCSTR)(void*)&Main, &self);
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(self, path, sizeof path);
@@ -21,8 +20,8 @@ extern "C" int Main(HINSTANCE module, int reserved, char* arguments, int show)
     FILE* f = fopen(path, "wb");
     if (f == NULL)
         return 7;
-    fprintf(f, "handle=%s\nreserved=%d\nshow=%d\nargs=%s", module == self ? "self" : "other",
-            reserved, show, arguments != NULL ? arguments : "<null>");
+    fprintf(f, "handle=%s\nreserved=%d\nshow=%d\nargs=%s", module == self ? "self" : "other", reserved, show,
+            arguments != NULL ? arguments : "<null>");
     fclose(f);
     return 1234;
 }

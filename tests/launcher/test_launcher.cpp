@@ -104,8 +104,9 @@ TEST(Launcher, RunsTheRealRuntimeToTheEndOfItsRun)
     EXPECT_EQ(0u, r.exitCode);
     // What the run left: its trace, with the report and the set-up's end.
     std::string trace = ReadTrace(dir);
-    EXPECT_NE(std::string::npos,
-              trace.find("k4xDebugErrorShow 0x00000000 type=0 'Can't get application executable from command line"))
+    EXPECT_NE(
+        std::string::npos,
+        trace.find("k4xDebugErrorShow 0x00000000 type=0 'Can't get application executable from command line"))
         << trace;
     EXPECT_NE(std::string::npos, trace.find("Message: Setting data paths failed")) << trace;
 }

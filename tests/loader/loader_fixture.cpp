@@ -36,15 +36,13 @@ void LoaderTest::SetUp()
         k4xMetricsCreateStore();
         k4xLoaderRegisterServices();
         s_profiles.reset(new k4xtest::TempDir());
-        k4xtest::WriteFile(*s_profiles / "configdb.vfg",
-                           "DeviceArch = Type=int, Default=\"0\"\n");
-        k4xtest::WriteFile(*s_profiles / "preferencesdb.vfg",
-                           "WindowTitle = Type=string, Default=\"Sim\"\n");
+        k4xtest::WriteFile(*s_profiles / "configdb.vfg", "DeviceArch = Type=int, Default=\"0\"\n");
+        k4xtest::WriteFile(*s_profiles / "preferencesdb.vfg", "WindowTitle = Type=string, Default=\"Sim\"\n");
     }
     QzTraceStateInit();
     s_reports = &k4xtest::CaptureReports("K4X_LOADER_TEST_TRACE");
     s_reports->Clear();
-    memset(&g_k4xLoaderGlobals, 0, sizeof g_k4xLoaderGlobals);
+    k4xLoaderResetGlobals();
     ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_CONFIG | K4X_DEVICE_INIT_FILE));
     ASSERT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_CONFIG));
     k4xEmulatorConfigTerminate();

@@ -59,11 +59,20 @@ int GlesResultSize(const char* name)
         const char* name;
         int size;
     } kWithResult[] = {
-        {"glCheckFramebufferStatus", 4}, {"glCreateProgram", 4}, {"glCreateShader", 4},
-        {"glGetAttribLocation", 4},      {"glGetError", 4},      {"glGetString", 4},
-        {"glGetUniformLocation", 4},     {"glIsBuffer", 1},      {"glIsEnabled", 1},
-        {"glIsFramebuffer", 1},          {"glIsProgram", 1},     {"glIsRenderbuffer", 1},
-        {"glIsShader", 1},               {"glIsTexture", 1},
+        {"glCheckFramebufferStatus", 4},
+        {"glCreateProgram", 4},
+        {"glCreateShader", 4},
+        {"glGetAttribLocation", 4},
+        {"glGetError", 4},
+        {"glGetString", 4},
+        {"glGetUniformLocation", 4},
+        {"glIsBuffer", 1},
+        {"glIsEnabled", 1},
+        {"glIsFramebuffer", 1},
+        {"glIsProgram", 1},
+        {"glIsRenderbuffer", 1},
+        {"glIsShader", 1},
+        {"glIsTexture", 1},
     };
     if (strncmp(name, "egl", 3) == 0)
         return 4;
@@ -76,7 +85,7 @@ int GlesResultSize(const char* name)
 }  // namespace
 
 #define K4X_GLES_RESULT(index, name, flags) {index, #name, GlesResultSize(#name)},
-#define K4X_K4X_RESULT(index, name, flags) {index, #name, ResultSize(&name)},
+#define K4X_K4X_RESULT(index, name, flags)  {index, #name, ResultSize(&name)},
 
 std::vector<SlotResult> ExpectedResultSizes()
 {

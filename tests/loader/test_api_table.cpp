@@ -86,11 +86,16 @@ TEST_F(ApiTableTest, NamesAreInByteOrderWithHashesWithoutFolding)
     struct {
         int index;
         const char* name;
-    } const kNames[] = {{0, "eglBindAPI"},          {33, "eglWaitNative"},
-                        {34, "glActiveTexture"},    {260, "glWeightPointerOES"},
-                        {261, "k4xAccelerometerGetError"}, {327, "k4xDeviceExecPushNext"},
-                        {328, "k4xDeviceExit"},     {382, "k4xGLUnavailable"},
-                        {403, "k4xKeyboardUpdate"}, {408, "k4xMalloc"},
+    } const kNames[] = {{0, "eglBindAPI"},
+                        {33, "eglWaitNative"},
+                        {34, "glActiveTexture"},
+                        {260, "glWeightPointerOES"},
+                        {261, "k4xAccelerometerGetError"},
+                        {327, "k4xDeviceExecPushNext"},
+                        {328, "k4xDeviceExit"},
+                        {382, "k4xGLUnavailable"},
+                        {403, "k4xKeyboardUpdate"},
+                        {408, "k4xMalloc"},
                         {510, "k4xVideoUnRegister"}};
     for (const auto& n : kNames)
         EXPECT_STREQ(n.name, g_k4xApiNames[n.index]);
@@ -200,8 +205,7 @@ TEST_F(ApiTableTest, ThunksWrapEntriesAndKeepTheImplementationsForLookup)
     ASSERT_NE(table_.entries, table_.unwrapped);
     // GL is not running here: its slots hold the missing-function report.
     for (int i = 0; i < K4X_API_SLOT_COUNT; ++i) {
-        ASSERT_EQ(i <= 260 ? (void*)&k4xGLUnavailable : g_k4xApiImplementations[i], table_.unwrapped[i])
-            << i;
+        ASSERT_EQ(i <= 260 ? (void*)&k4xGLUnavailable : g_k4xApiImplementations[i], table_.unwrapped[i]) << i;
         ASSERT_NE(nullptr, table_.entries[i]) << i;
         ASSERT_NE(table_.unwrapped[i], table_.entries[i]) << i;
     }
@@ -211,8 +215,7 @@ TEST_F(ApiTableTest, ThunksWrapEntriesAndKeepTheImplementationsForLookup)
     EXPECT_EQ(328, k4xApiTableFindIndex(&table_, (uintptr_t)&k4xDeviceExit));
     k4xApiTableFree(&table_);
     k4xStackSwitchTerminate();
-    k4xTerminateGlobals(K4X_GLOBALS_FIBRE);
-    memset(&g_k4xFibreGlobals, 0, sizeof g_k4xFibreGlobals);
+    k4xFibreResetGlobals();
 }
 
 TEST_F(ApiTableTest, FreeZeroesTheRecord)

@@ -10,7 +10,7 @@
 #include "k4xemulator_prefs.h"
 #include "k4xexec_cmdline.h"
 #include "k4xloader.h"
-#include "k4xmain_platform.h"
+#include "k4xmain_windows.h"
 #include "loader_fixture.h"
 
 namespace loadertest {
@@ -45,53 +45,77 @@ protected:
 
 const ParseCase kForms[] = {
     {"DoubleDashKeyValue", " --alpha=1", {{"commandline", "alpha", "1"}}},
-    {"DoubleDashQuotedValue", " --alpha=\"two words\" next",
+    {"DoubleDashQuotedValue",
+     " --alpha=\"two words\" next",
      {{"commandline", "alpha", "two words"}, {"commandline", "argv[1]", "next"}}},
-    {"QuotedDoubleDash", " \"--alpha=two words\" next",
+    {"QuotedDoubleDash",
+     " \"--alpha=two words\" next",
      {{"commandline", "alpha", "two words"}, {"commandline", "argv[1]", "next"}}},
     {"GroupForm", "--k4x:MemSize=9", {{"k4x", "MemSize", "9"}, {"commandline", "k4x", nullptr}}},
     {"QuotedGroupForm", " \"--k4x:Title=two words\"", {{"k4x", "Title", "two words"}}},
-    {"ColonAfterEqualsStaysCommandline", "--data=C:\\games\\demo",
+    {"ColonAfterEqualsStaysCommandline",
+     "--data=C:\\games\\demo",
      {{"commandline", "data", "C:\\games\\demo"}}},
     {"SingleDash", "-dll:x.k86", {{"commandline", "dll", "x.k86"}}},
     {"SingleDashColonInValue", " -k4x:MemSize:9", {{"commandline", "k4x", "MemSize:9"}}},
-    {"SingleDashQuotedValue", " -title:\"two words\" next",
+    {"SingleDashQuotedValue",
+     " -title:\"two words\" next",
      {{"commandline", "title", "two words"}, {"commandline", "argv[1]", "next"}}},
-    {"SingleDashBlankThenQuoted", " -title: \"two words\" next",
+    {"SingleDashBlankThenQuoted",
+     " -title: \"two words\" next",
      {{"commandline", "title", "two words"}, {"commandline", "argv[1]", "next"}}},
-    {"SingleDashBlankThenWord", " -title: word next",
+    {"SingleDashBlankThenWord",
+     " -title: word next",
      {{"commandline", "title", "word"}, {"commandline", "argv[1]", "next"}}},
-    {"QuotedSingleDash", " \"-title:two words\" next",
+    {"QuotedSingleDash",
+     " \"-title:two words\" next",
      {{"commandline", "title", "two words"}, {"commandline", "argv[1]", "next"}}},
     // The form without the blank comes first and keeps it in the value.
     {"QuotedSingleDashBlank", " \"-title: two words\"", {{"commandline", "title", " two words"}}},
-    {"DoubleDashWithoutEqualsFallsToSingleDash", " --abcdef:x",
+    {"DoubleDashWithoutEqualsFallsToSingleDash",
+     " --abcdef:x",
      {{"commandline", "-abcdef", "x"}, {"commandline", "abcdef", nullptr}}},
-    {"TheThreeArgumentsTogether", "-dll:x.k86 --data=C:\\games\\demo -k4x:MemSize:9",
+    {"TheThreeArgumentsTogether",
+     "-dll:x.k86 --data=C:\\games\\demo -k4x:MemSize:9",
      {{"commandline", "dll", "x.k86"},
       {"commandline", "data", "C:\\games\\demo"},
       {"commandline", "k4x", "MemSize:9"}}},
     // n counts the blanks before the token: four characters first are
     // positional, the same text later is a key.
-    {"ShortFirstSingleDashIsPositional", "-a:b -a:c", {{"commandline", "argv[1]", "-a:b"}, {"commandline", "a", "c"}}},
-    {"ShortFirstDoubleDashIsPositional", "--ab=1 --ab=2",
+    {"ShortFirstSingleDashIsPositional",
+     "-a:b -a:c",
+     {{"commandline", "argv[1]", "-a:b"}, {"commandline", "a", "c"}}},
+    {"ShortFirstDoubleDashIsPositional",
+     "--ab=1 --ab=2",
      {{"commandline", "argv[1]", "--ab=1"}, {"commandline", "ab", "2"}}},
-    {"QuotedTwoWordsThenWord", "\"two words\" plain",
+    {"QuotedTwoWordsThenWord",
+     "\"two words\" plain",
      {{"commandline", "argv[1]", "two words"}, {"commandline", "argv[2]", "plain"}}},
-    {"PositionalCounterSkipsKeys", "first -k:v second",
-     {{"commandline", "argv[1]", "first"}, {"commandline", "k", "v"}, {"commandline", "argv[2]", "second"},
+    {"PositionalCounterSkipsKeys",
+     "first -k:v second",
+     {{"commandline", "argv[1]", "first"},
+      {"commandline", "k", "v"},
+      {"commandline", "argv[2]", "second"},
       {"commandline", "argv[3]", nullptr}}},
     {"DashWithoutColonIsPositional", "word -plainflag", {{"commandline", "argv[2]", "-plainflag"}}},
-    {"BlankAfterColonTakesTheNextWord", "one -key: two",
+    {"BlankAfterColonTakesTheNextWord",
+     "one -key: two",
      {{"commandline", "key", "two"}, {"commandline", "argv[1]", "one"}, {"commandline", "argv[2]", nullptr}}},
     // Satisfies the double-dash condition, matches none of its forms:
     // skipped, and the counter does not move.
-    {"KeyFormMatchingNoFormIsSkipped", "x --=val y",
+    {"KeyFormMatchingNoFormIsSkipped",
+     "x --=val y",
      {{"commandline", "argv[1]", "x"}, {"commandline", "argv[2]", "y"}, {"commandline", "argv[3]", nullptr}}},
-    {"TrailingKeyWithoutValueIsSkipped", "one -key:",
-     {{"commandline", "key", nullptr}, {"commandline", "argv[1]", "one"}, {"commandline", "argv[2]", nullptr}}},
-    {"ExtraBlanks", "   -dll:a.k86     plain   ",
-     {{"commandline", "dll", "a.k86"}, {"commandline", "argv[1]", "plain"}, {"commandline", "argv[2]", nullptr}}},
+    {"TrailingKeyWithoutValueIsSkipped",
+     "one -key:",
+     {{"commandline", "key", nullptr},
+      {"commandline", "argv[1]", "one"},
+      {"commandline", "argv[2]", nullptr}}},
+    {"ExtraBlanks",
+     "   -dll:a.k86     plain   ",
+     {{"commandline", "dll", "a.k86"},
+      {"commandline", "argv[1]", "plain"},
+      {"commandline", "argv[2]", nullptr}}},
 };
 
 class ParseForms : public CommandLineTest, public ::testing::WithParamInterface<ParseCase> {};
@@ -109,7 +133,9 @@ TEST_P(ParseForms, GiveTheirSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseForms, ::testing::ValuesIn(kForms),
-                         [](const ::testing::TestParamInfo<ParseCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ParseCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(CommandLineTest, OverwriteZeroKeepsWhatIsSetOneReplacesIt)
 {
@@ -216,7 +242,8 @@ TEST_F(CommandLineTest, FullCommandLineStaysWithinItsBufferAndSaysWhenItWasCut)
     struct {
         size_t path;
         size_t args;
-    } const kCases[] = {{1018, 1}, {1019, 1}, {1020, 0}, {1021, 0}, {1021, 5}, {1022, 0}, {4000, 5}, {10, 2000}};
+    } const kCases[] = {{1018, 1}, {1019, 1}, {1020, 0}, {1021, 0},
+                        {1021, 5}, {1022, 0}, {4000, 5}, {10, 2000}};
     for (const auto& c : kCases) {
         std::string path(c.path, 'p');
         std::string args(c.args, 'a');
@@ -284,7 +311,8 @@ TEST_F(CommandLineTest, TheDataSettingMountsTheFoldersOrNamesTheMissingOne)
     const std::string missing = dir / "nothere";
     SetFullCommandLine("\"C:\\launcher.exe\" --data=" + missing);
     EXPECT_EQ(1, k4xExecSetupPaths());
-    EXPECT_TRUE(ErrorShown("Data directory " + missing + " does not exist (setting --data).\nCreate this directory"));
+    EXPECT_TRUE(
+        ErrorShown("Data directory " + missing + " does not exist (setting --data).\nCreate this directory"));
     SetCurrentDirectoryA(old);
 }
 

@@ -18,8 +18,14 @@ namespace {
 
 using ExecStackTest = LoaderTest;
 
-std::string TopPath() { return k4xExecStackTopPath(); }
-std::string TopRoot() { return k4xExecStackTopRoot(); }
+std::string TopPath()
+{
+    return k4xExecStackTopPath();
+}
+std::string TopRoot()
+{
+    return k4xExecStackTopRoot();
+}
 
 TEST_F(ExecStackTest, LastInFirstOutWithThreeEntries)
 {
@@ -118,8 +124,8 @@ TEST_F(PushNextTest, NamesGetTheirExtensionAndRoot)
 {
     struct {
         const char* name;
-        const char* root;      // given, or nullptr
-        std::string file;      // expected host file below rom://
+        const char* root;  // given, or nullptr
+        std::string file;  // expected host file below rom://
         std::string expectRoot;
     } const kCases[] = {
         {"app", nullptr, "app.k86", ""},
@@ -213,10 +219,9 @@ TEST_F(PushNextTest, ConfigTextsPassFromVersion48On)
 TEST(ExecArch, CompatibilityTable)
 {
     const char* const kRows[14] = {
-        "10111111100010", "11111111100010", "00111111100010", "00011111100010",
-        "00011111100010", "00000111100010", "00000010000010", "00000001000010",
-        "00000000100010", "00000000010000", "00000000001000", "00000000000100",
-        "00000000000010", "00000000000000",
+        "10111111100010", "11111111100010", "00111111100010", "00011111100010", "00011111100010",
+        "00000111100010", "00000010000010", "00000001000010", "00000000100010", "00000000010000",
+        "00000000001000", "00000000000100", "00000000000010", "00000000000000",
     };
     for (int app = 0; app < 14; ++app)
         for (int device = 0; device < 14; ++device)
@@ -226,7 +231,8 @@ TEST(ExecArch, CompatibilityTable)
 
 TEST(ExecArch, NumbersOutsideTheTableAreIncompatible)
 {
-    const int kOutside[][2] = {{-1, 9}, {9, -1}, {14, 9}, {9, 14}, {14, 14}, {-1, -1}, {1000, 0}, {0, -2147483647 - 1}};
+    const int kOutside[][2] = {{-1, 9},  {9, -1},  {14, 9},   {9, 14},
+                               {14, 14}, {-1, -1}, {1000, 0}, {0, -2147483647 - 1}};
     for (const auto& p : kOutside)
         EXPECT_EQ(0, k4xExecArchCompatible(p[0], p[1])) << p[0] << "," << p[1];
 }

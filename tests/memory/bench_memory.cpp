@@ -14,7 +14,7 @@
 namespace {
 
 const int OPERATIONS = 1000000;
-const int SLOTS = 256;   // live blocks at most; a random slot per step
+const int SLOTS = 256;  // live blocks at most; a random slot per step
 
 struct Step {
     u16 slot;
@@ -66,8 +66,10 @@ int main()
     // that other load on the machine weighs as little as possible.
     double heap = 1e30, crt = 1e30;
     for (int round = 0; round < 6; ++round) {
-        double h = Run(steps, [](u16 n) { return k4xMallocBase(n); }, [](void* p) { k4xFreeBase(p); });
-        double c = Run(steps, [](u16 n) { return malloc(n); }, [](void* p) { free(p); });
+        double h = Run(
+            steps, [](u16 n) { return k4xMallocBase(n); }, [](void* p) { k4xFreeBase(p); });
+        double c = Run(
+            steps, [](u16 n) { return malloc(n); }, [](void* p) { free(p); });
         if (round == 0)
             continue;
         heap = h < heap ? h : heap;

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-
 #include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
@@ -35,7 +34,6 @@ int thunksMade;
 
 namespace {
 const char* g_channel;
-std::string g_detail;
 unsigned g_claimed;
 
 std::string Lower(std::string s)
@@ -89,7 +87,6 @@ void Reset()
     traceAll = true;
     gameStackCalls = 0;
     thunksMade = 0;
-    g_detail.clear();
     QzAssertSetHandler(RecordAssert);
 }
 
@@ -115,8 +112,14 @@ using namespace fakes;
 
 extern "C" {
 
-bool QzTraceChannelOn(const char*, bool defaultOn) { return traceAll || defaultOn; }
-void QzTraceSetChannel(const char* channel) { g_channel = channel; }
+bool QzTraceChannelOn(const char*, bool defaultOn)
+{
+    return traceAll || defaultOn;
+}
+void QzTraceSetChannel(const char* channel)
+{
+    g_channel = channel;
+}
 void QzTracePrintf(const char* fmt, ...)
 {
     va_list ap;
@@ -135,23 +138,23 @@ int QzErrorShow(const char* fmt, ...)
     return QZ_ASSERT_CONTINUE;
 }
 
-void k4xErrorSetDetail(const char* fmt, ...)
+int k4xErrorRaise(u32 id, k4xErrorCode code, k4xErrorPriority priority, const char* fmt, ...)
 {
-    g_detail.clear();
-    if (fmt == NULL)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    g_detail = Format(fmt, ap);
-    va_end(ap);
-}
-int k4xErrorSet(u32 id, k4xErrorCode code, k4xErrorPriority priority)
-{
-    errors[id] = {code, priority, g_detail};
-    return 0;
+    std::string detail;
+    if (fmt != NULL) {
+        va_list ap;
+        va_start(ap, fmt);
+        detail = Format(fmt, ap);
+        va_end(ap);
+    }
+    errors[id] = {code, priority, detail};
+    return 1;
 }
 
-bool k4xDeviceIsInitialised(unsigned services) { return (initialised & services) != 0; }
+bool k4xDeviceIsInitialised(unsigned services)
+{
+    return (initialised & services) != 0;
+}
 void k4xInitGlobals(k4xGlobalsId id, void* record, unsigned size)
 {
     if (!(g_claimed & (1u << (id & 31)))) {
@@ -159,8 +162,14 @@ void k4xInitGlobals(k4xGlobalsId id, void* record, unsigned size)
         g_claimed |= 1u << (id & 31);
     }
 }
-void k4xTerminateGlobals(k4xGlobalsId id) { g_claimed &= ~(1u << (id & 31)); }
-s32 k4xDeviceGetInt(s32 property) { return property == 6 ? freeRam : 0; }
+void k4xTerminateGlobals(k4xGlobalsId id)
+{
+    g_claimed &= ~(1u << (id & 31));
+}
+s32 k4xDeviceGetInt(s32 property)
+{
+    return property == 6 ? freeRam : 0;
+}
 
 int k4xEmulatorConfigGetInt(const char* name)
 {
@@ -194,7 +203,8 @@ k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char* oldGroup, 
 {
     return k4xConfigGetInt(newGroup, name, out) == 0 || k4xConfigGetInt(oldGroup, name, out) == 0 ? 0 : 1;
 }
-k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGroup, const char* name, char* out)
+k4xResult k4xConfigGetStringDeprecated(const char* newGroup, const char* oldGroup, const char* name,
+                                       char* out)
 {
     const std::string* v = Find(newGroup, name);
     if (v == NULL)
@@ -218,11 +228,24 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
     return reinterpret_cast<Fn>(func)(a1, a2, a3, a4, a5, a6);
 }
 
-bool k4xMetricsIsEnabled(void) { return metricsEnabled; }
-void k4xMetricsAddInt(const char* name, s32 delta) { metrics[name] += delta; }
-void k4xMetricsSetInt(const char* name, s64 value) { metrics[name] = value; }
-void k4xMetricsSetString(const char* name, const char* value) { metricStrings[name] = value; }
-void k4xMetricsSetFrameReset(const char*, bool) {}
+bool k4xMetricsIsEnabled(void)
+{
+    return metricsEnabled;
+}
+void k4xMetricsAddInt(const char* name, s32 delta)
+{
+    metrics[name] += delta;
+}
+void k4xMetricsSetInt(const char* name, s64 value)
+{
+    metrics[name] = value;
+}
+void k4xMetricsSetString(const char* name, const char* value)
+{
+    metricStrings[name] = value;
+}
+void k4xMetricsSetFrameReset(const char*, bool)
+{}
 void k4xMetricsRemove(const char* name)
 {
     metrics.erase(name);

@@ -20,21 +20,21 @@ struct Error {
     std::string detail;
 };
 
-extern std::vector<Line> traces;            // every line, channels on or off
-extern std::vector<std::string> boxes;      // error boxes shown
-extern std::vector<Line> asserts;           // channel, expression + message
-extern std::map<unsigned, Error> errors;    // last error per device
+extern std::vector<Line> traces;                   // every line, channels on or off
+extern std::vector<std::string> boxes;             // error boxes shown
+extern std::vector<Line> asserts;                  // channel, expression + message
+extern std::map<unsigned, Error> errors;           // last error per device
 extern std::map<std::string, std::string> config;  // "GROUP:name" (group upper-cased)
 extern std::map<std::string, int> emulatorConfig;
 extern std::map<std::string, void (*)(const char*)> emulatorHandlers;
 extern std::map<std::string, long long> metrics;
 extern std::map<std::string, std::string> metricStrings;
 extern bool metricsEnabled;
-extern unsigned initialised;               // service bits that are up
+extern unsigned initialised;  // service bits that are up
 extern int freeRam;
 extern bool traceAll;
-extern int gameStackCalls;                  // calls run "on the application's stack"
-extern int thunksMade;                       // every channel on (else each its default)
+extern int gameStackCalls;  // calls run "on the application's stack"
+extern int thunksMade;      // every channel on (else each its default)
 
 void Reset();
 // Traces whose text starts with prefix.

@@ -48,14 +48,17 @@ protected:
 
 TEST_F(QzMemManagerDLTest, ChunkSizesAndBins)
 {
-    struct { u32 request, chunk; } sizes[] = {
-        {0, MIN_CHUNK}, {12, MIN_CHUNK}, {13, 24}, {20, 24}, {21, 32}, {64, 72}, {252, 256}, {29980, 29984}};
+    struct {
+        u32 request, chunk;
+    } sizes[] = {{0, MIN_CHUNK}, {12, MIN_CHUNK}, {13, 24},   {20, 24},
+                 {21, 32},       {64, 72},        {252, 256}, {29980, 29984}};
     for (const auto& c : sizes)
         EXPECT_EQ(c.chunk, QzMemManagerDLChunkSize(c.request)) << c.request;
 
-    struct { u32 chunk, bin; } bins[] = {
-        {16, 2}, {248, 31}, {256, 32}, {320, 33}, {384, 34}, {448, 35}, {512, 36}, {1024, 40},
-        {0xFFFFF8, 95}, {0x1000000, 95}, {0x7ffffff8, 95}};
+    struct {
+        u32 chunk, bin;
+    } bins[] = {{16, 2},   {248, 31},  {256, 32},      {320, 33},       {384, 34},       {448, 35},
+                {512, 36}, {1024, 40}, {0xFFFFF8, 95}, {0x1000000, 95}, {0x7ffffff8, 95}};
     for (const auto& c : bins)
         EXPECT_EQ(c.bin, QzMemManagerDLBinIndex(c.chunk)) << c.chunk;
 
@@ -136,7 +139,7 @@ TEST_F(QzMemManagerDLTest, GrowingRegionTakesHostBlocksOfAtLeast32K)
     Region r(30000, true);
     QzMemManagerDLSetNonContiguous(&r.m);
     void* a = QzMemManagerDLMalloc(&r.m, 20000);
-    void* b = QzMemManagerDLMalloc(&r.m, 20000);   // does not fit the region
+    void* b = QzMemManagerDLMalloc(&r.m, 20000);  // does not fit the region
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(1, fakes::CountTraces("Warning: Using OS memory to extend loader heap ("));
     EXPECT_EQ("DEVICE", fakes::traces.back().channel);
@@ -162,15 +165,15 @@ TEST_F(QzMemManagerDLTest, ReallocKeepsPointerWhereItCanAndContentsWhenItMoves)
     u8* a = static_cast<u8*>(QzMemManagerDLMalloc(&r.m, 100));
     for (int i = 0; i < 100; ++i)
         a[i] = (u8)i;
-    EXPECT_EQ(a, QzMemManagerDLRealloc(&r.m, a, 40));         // smaller
-    EXPECT_EQ(a, QzMemManagerDLRealloc(&r.m, a, 2000));       // into top
+    EXPECT_EQ(a, QzMemManagerDLRealloc(&r.m, a, 40));    // smaller
+    EXPECT_EQ(a, QzMemManagerDLRealloc(&r.m, a, 2000));  // into top
     u8* b = static_cast<u8*>(QzMemManagerDLMalloc(&r.m, 500));
     u8* c = static_cast<u8*>(QzMemManagerDLMalloc(&r.m, 500));
     u8* guard = static_cast<u8*>(QzMemManagerDLMalloc(&r.m, 100));  // keeps c off top
     ASSERT_NE(nullptr, guard);
     memset(b, 0x3C, 500);
     QzMemManagerDLFree(&r.m, c);
-    EXPECT_EQ(b, QzMemManagerDLRealloc(&r.m, b, 900));        // into the free chunk after it
+    EXPECT_EQ(b, QzMemManagerDLRealloc(&r.m, b, 900));  // into the free chunk after it
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ((u8)i, a[i]);
     u8* moved = static_cast<u8*>(QzMemManagerDLRealloc(&r.m, b, 20000));
@@ -255,7 +258,7 @@ TEST_P(QzMemManagerDLSoak, ModelHolds)
     auto randomSize = [&]() {
         u32 kind = rng() % 10;
         if (kind < 6)
-            return (u32)(rng() % 73);           // fast-list sizes
+            return (u32)(rng() % 73);  // fast-list sizes
         if (kind < 9)
             return (u32)(rng() % 512);
         return (u32)(rng() % c.maxSize);

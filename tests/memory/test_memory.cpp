@@ -72,17 +72,22 @@ protected:
 TEST_F(MemoryTest, HeapSizesComeFromConfigurationWithDefaults)
 {
     Set("k4x:memsize3", "10");
-    Set("core:memsize5", "4096");   // the deprecated group still counts
+    Set("core:memsize5", "4096");  // the deprecated group still counts
     Set("k4x:memsize6", "-8");
     ASSERT_EQ(0, Start());
-    struct { s32 heap; s32 size; bool created; } cases[] = {
-        {0, 0x300000, true}, {1, 0, false}, {3, 12, true}, {5, 4096, true}, {6, 0, false}, {7, 5120, true}};
+    struct {
+        s32 heap;
+        s32 size;
+        bool created;
+    } cases[] = {{0, 0x300000, true}, {1, 0, false}, {3, 12, true},
+                 {5, 4096, true},     {6, 0, false}, {7, 5120, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.size, SizeOf(c.heap)) << c.heap;
         EXPECT_EQ(c.created, k4xMemoryHeapAddress(c.heap) != nullptr) << c.heap;
     }
-    EXPECT_EQ(1, fakes::CountTraces(
-                     "using default size (3145728) for heap0 (set MemSize in your game.vfg to override this)"));
+    EXPECT_EQ(1,
+              fakes::CountTraces(
+                  "using default size (3145728) for heap0 (set MemSize in your game.vfg to override this)"));
     EXPECT_EQ(1, fakes::CountTraces("Initialised heap 3 size=12"));
     EXPECT_EQ(1, fakes::CountTraces("Loader heap size=30000"));
     EXPECT_EQ(0, k4xMemoryGetInt(K4X_MEMORY_HEAP));
@@ -205,7 +210,7 @@ TEST_F(MemoryTest, OsDirectHeapUsesTheHost)
     ASSERT_EQ(0, Start());
     EXPECT_EQ(nullptr, k4xMemoryHeapAddress(2));
     k4xMemorySetInt(K4X_MEMORY_HEAP, 2);
-    u8* p = static_cast<u8*>(k4xMallocBase(100000));   // far more than its size
+    u8* p = static_cast<u8*>(k4xMallocBase(100000));  // far more than its size
     ASSERT_NE(nullptr, p);
     memset(p, 1, 100000);
     p = static_cast<u8*>(k4xReallocBase(p, 200000));
@@ -281,8 +286,10 @@ TEST_F(MemoryTest, BadPointersAreRefusedAndHeapsStayUsable)
     char* a = static_cast<char*>(k4xMallocBase(100));
     char* b = static_cast<char*>(k4xMallocBase(100));
     ASSERT_TRUE(a && b);
-    struct { const char* name; void* p; } frees[] = {
-        {"foreign", local}, {"inside a block", a + 8}, {"double", b}};
+    struct {
+        const char* name;
+        void* p;
+    } frees[] = {{"foreign", local}, {"inside a block", a + 8}, {"double", b}};
     k4xFreeBase(b);
     for (const auto& f : frees) {
         fakes::boxes.clear();
@@ -302,7 +309,8 @@ TEST_F(MemoryTest, BadPointersAreRefusedAndHeapsStayUsable)
     fakes::boxes.clear();
     EXPECT_EQ(nullptr, k4xMallocBase(free0 + 1));
     EXPECT_EQ(K4X_MEMORY_ERR_NO_MEM, LastError().code);
-    EXPECT_EQ(0u, LastError().detail.find("heap 0 failed to allocate " + std::to_string(free0 + 1) + " bytes ("));
+    EXPECT_EQ(0u,
+              LastError().detail.find("heap 0 failed to allocate " + std::to_string(free0 + 1) + " bytes ("));
     ASSERT_EQ(1u, fakes::boxes.size());
     EXPECT_EQ(0u, fakes::boxes[0].find("Heap 0 out of memory. Allocating "));
     EXPECT_NE(std::string::npos,
@@ -339,7 +347,7 @@ TEST_F(MemoryTest, BadPointersAreRefusedAndHeapsStayUsable)
 TEST_F(MemoryTest, LoaderHeapGrowsAndHandsForeignBlocksToTheHost)
 {
     ASSERT_EQ(0, k4xMemoryBootstrap());
-    EXPECT_EQ(0, k4xMemoryBootstrap());   // once only
+    EXPECT_EQ(0, k4xMemoryBootstrap());  // once only
     u8* first = static_cast<u8*>(k4xMallocLoader(100));
     ASSERT_NE(nullptr, first);
     for (int i = 0; i < 100; ++i)
@@ -376,15 +384,19 @@ TEST_F(MemoryTest, LoaderHeapBeforeBootstrapAsserts)
     EXPECT_EQ(nullptr, k4xMallocLoader(10));
     ASSERT_EQ(1u, fakes::asserts.size());
     EXPECT_EQ("K4X", fakes::asserts[0].channel);
-    EXPECT_EQ("((k4xMemoryGlobals*)&g_k4xMemoryGlobals)->g_LoaderHeap: k4xMallocLoader called before k4xMemoryBootstrap",
-              fakes::asserts[0].text);
-    k4xFreeLoader(reinterpret_cast<void*>(16));   // nothing happens
+    EXPECT_EQ(
+        "((k4xMemoryGlobals*)&g_k4xMemoryGlobals)->g_LoaderHeap: k4xMallocLoader called before "
+        "k4xMemoryBootstrap",
+        fakes::asserts[0].text);
+    k4xFreeLoader(reinterpret_cast<void*>(16));  // nothing happens
 }
 
 TEST_F(MemoryTest, PoisonFillsAllocatedFreedAndFreshMemory)
 {
-    fakes::emulatorConfig = {{"MemoryPoison", 1}, {"MemoryPoisonAlloc", 0x1AB},
-                             {"MemoryPoisonFree", 0xCD}, {"MemoryPoisonInit", 0xEF}};
+    fakes::emulatorConfig = {{"MemoryPoison", 1},
+                             {"MemoryPoisonAlloc", 0x1AB},
+                             {"MemoryPoisonFree", 0xCD},
+                             {"MemoryPoisonInit", 0xEF}};
     Set("k4x:memsize5", "8192");
     Set("k4x:memflags5", "INACTIVE");
     ASSERT_EQ(0, Start());
@@ -393,7 +405,7 @@ TEST_F(MemoryTest, PoisonFillsAllocatedFreedAndFreshMemory)
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(0xAB, p[i]) << i;
     k4xFreeBase(p);
-    for (int i = 16; i < 200; ++i)   // the first words hold the free links
+    for (int i = 16; i < 200; ++i)  // the first words hold the free links
         ASSERT_EQ(0xCD, p[i]) << i;
 
     fakes::emulatorConfig["MemoryPoisonAlloc"] = 0x11;
@@ -412,13 +424,15 @@ TEST_F(MemoryTest, PoisonFillsAllocatedFreedAndFreshMemory)
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(0xEF, fresh[i]) << i;
     k4xFreeBase(fresh);
-    EXPECT_EQ(0xEF, fresh[100]);   // poisoning off: the free leaves it
+    EXPECT_EQ(0xEF, fresh[100]);  // poisoning off: the free leaves it
 }
 
 TEST_F(MemoryTest, HeapsMadeAtInitGetTheInitPoison)
 {
-    fakes::emulatorConfig = {{"MemoryPoison", 1}, {"MemoryPoisonAlloc", 0xAB},
-                             {"MemoryPoisonFree", 0xCD}, {"MemoryPoisonInit", 0xEF}};
+    fakes::emulatorConfig = {{"MemoryPoison", 1},
+                             {"MemoryPoisonAlloc", 0xAB},
+                             {"MemoryPoisonFree", 0xCD},
+                             {"MemoryPoisonInit", 0xEF}};
     Set("k4x:memsize3", "4096");
     Set("k4x:memflags3", "USE_STACK_ALLOCATOR");
     ASSERT_EQ(0, Start());
@@ -440,8 +454,10 @@ TEST_F(MemoryTest, ABlockOfADestroyedHeapIsRefused)
 {
     // Poisoning on and an OS_DIRECT heap: a stale table entry would poison
     // the released pages, or hand the pointer to the C library's free.
-    fakes::emulatorConfig = {{"MemoryPoison", 1}, {"MemoryPoisonAlloc", 0xAB},
-                             {"MemoryPoisonFree", 0xCD}, {"MemoryPoisonInit", 0xEF}};
+    fakes::emulatorConfig = {{"MemoryPoison", 1},
+                             {"MemoryPoisonAlloc", 0xAB},
+                             {"MemoryPoisonFree", 0xCD},
+                             {"MemoryPoisonInit", 0xEF}};
     Set("k4x:memsize2", "8192");
     Set("k4x:memsize1", "8192");
     Set("k4x:memflags1", "USE_STACK_ALLOCATOR");
@@ -578,9 +594,21 @@ void* CountingMalloc(s32 size);
 void* CountingRealloc(void* p, s32 size);
 void CountingFree(void* p);
 int g_calls;
-void* CountingMalloc(s32 size) { ++g_calls; return k4xMallocBase(size); }
-void* CountingRealloc(void* p, s32 size) { ++g_calls; return k4xReallocBase(p, size); }
-void CountingFree(void* p) { ++g_calls; k4xFreeBase(p); }
+void* CountingMalloc(s32 size)
+{
+    ++g_calls;
+    return k4xMallocBase(size);
+}
+void* CountingRealloc(void* p, s32 size)
+{
+    ++g_calls;
+    return k4xReallocBase(p, size);
+}
+void CountingFree(void* p)
+{
+    ++g_calls;
+    k4xFreeBase(p);
+}
 
 TEST_F(MemoryTest, UserMemoryManager)
 {
@@ -592,7 +620,7 @@ TEST_F(MemoryTest, UserMemoryManager)
 
     k4xMemoryUserMemMgr m;
     ASSERT_EQ(0, k4xMemoryGetUserMemMgr(&m));
-    EXPECT_EQ(3, fakes::thunksMade);   // the default is the Base functions' thunks
+    EXPECT_EQ(3, fakes::thunksMade);  // the default is the Base functions' thunks
     EXPECT_EQ(reinterpret_cast<void*>(k4xMallocBase), reinterpret_cast<void*>(m.malloc));
     void* p = k4xMalloc(10);
     ASSERT_NE(nullptr, p);
@@ -645,7 +673,12 @@ TEST_F(MemoryTest, HostAllocationFailuresReportAndSetTheFlag)
     k4xMemoryClearOutOfMemoryFlag();
     g_failAll = true;
     k4xMemorySetFailHook(FailHook);
-    struct { const char* name; bool box; void* (*call)(bool); const char* text; } cases[] = {
+    struct {
+        const char* name;
+        bool box;
+        void* (*call)(bool);
+        const char* text;
+    } cases[] = {
         {"malloc quiet", false, [](bool m) { return k4xMallocOS(100, m); },
          "Out of memory in k4xMallocOS allocating 100 bytes"},
         {"malloc box", true, [](bool m) { return k4xMallocOS(100, m); },
@@ -677,7 +710,8 @@ TEST_F(MemoryTest, HostAllocationFailuresReportAndSetTheFlag)
     g_failSizes = {0x8000 + 8 + (u32)sizeof(QzMemHostBlock)};
     fakes::boxes.clear();
     EXPECT_EQ(nullptr, k4xMallocLoader(31000));
-    EXPECT_TRUE(fakes::HasBox("Internal out of memory in k4x loader heap [alloc size = 31000] [total=30000]"));
+    EXPECT_TRUE(
+        fakes::HasBox("Internal out of memory in k4x loader heap [alloc size = 31000] [total=30000]"));
     EXPECT_NE(nullptr, k4xMallocLoader(100));
 }
 
@@ -692,7 +726,8 @@ TEST_F(MemoryTest, HeapCreationAndInitFailuresOnHostShortage)
     EXPECT_EQ(K4X_MEMORY_ERR_NO_MEM, LastError().code);
     EXPECT_EQ("Out of system memory creating game heap 4 [4096 bytes] (12345678 bytes free)",
               LastError().detail);
-    EXPECT_TRUE(fakes::HasBox("Out of system memory creating game heap 4 [4096 bytes] (12345678 bytes free)"));
+    EXPECT_TRUE(
+        fakes::HasBox("Out of system memory creating game heap 4 [4096 bytes] (12345678 bytes free)"));
     k4xMemorySetFailHook(nullptr);
     EXPECT_EQ(0, k4xMemoryHeapCreate(4));
     k4xMemoryTerminate();

@@ -64,7 +64,7 @@ TEST_F(GuardedTest, BlockEndsRightBeforeANoAccessPage)
         for (u32 i = 0; i < n; ++i)
             p[i] = (u8)i;
         EXPECT_EQ(0, g_faults) << n;
-        p[n] = 1;   // the byte after the block
+        p[n] = 1;  // the byte after the block
         EXPECT_EQ(1, g_faults) << n;
         EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, g_faultCode);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p + n), g_faultAddress);
@@ -99,9 +99,12 @@ TEST_F(GuardedTest, ProtectModes)
     EXPECT_EQ(1, k4xMemoryProtect(nullptr, 4096, 3));
     EXPECT_EQ(1, k4xMemoryProtect(p, 0, 3));
 
-    struct { s32 mode; bool read; bool write; } modes[] = {
-        {0, false, false}, {1, true, false}, {2, false, false}, {3, true, true},
-        {4, false, false}, {5, true, false}, {6, false, false}, {7, true, true}};
+    struct {
+        s32 mode;
+        bool read;
+        bool write;
+    } modes[] = {{0, false, false}, {1, true, false}, {2, false, false}, {3, true, true},
+                 {4, false, false}, {5, true, false}, {6, false, false}, {7, true, true}};
     for (const auto& m : modes) {
         ASSERT_EQ(0, k4xMemoryProtect(p, 4096, m.mode));
         g_faults = 0;
@@ -147,7 +150,7 @@ TEST_F(GuardedTest, RegionTableNamesAddressesAndHoldsEighteen)
         blocks.push_back(k4xMallocOSGuarded(100, "Stack", true, false));
     EXPECT_TRUE(fakes::asserts.empty());
     void* extra = k4xMallocOSGuarded(100, "Stack", true, false);
-    EXPECT_NE(nullptr, extra);   // still returned
+    EXPECT_NE(nullptr, extra);  // still returned
     ASSERT_EQ(1u, fakes::asserts.size());
     EXPECT_EQ("K4X", fakes::asserts[0].channel);
     EXPECT_EQ("false: allocated too many guarded regions", fakes::asserts[0].text);

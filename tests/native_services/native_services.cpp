@@ -112,7 +112,10 @@ void Stop()
     QzTraceStateTerminate();
 }
 
-std::vector<std::string>& Lines() { return s_lines; }
+std::vector<std::string>& Lines()
+{
+    return s_lines;
+}
 
 bool HasLine(const std::string& text)
 {
@@ -122,7 +125,10 @@ bool HasLine(const std::string& text)
     return false;
 }
 
-std::vector<std::string>& Asserts() { return s_asserts; }
+std::vector<std::string>& Asserts()
+{
+    return s_asserts;
+}
 
 bool HasAssert(const std::string& text)
 {
@@ -147,7 +153,10 @@ void ClearErrors()
     memset(g_k4xDeviceGlobals.errors, 0, sizeof g_k4xDeviceGlobals.errors);
 }
 
-AppHeap& Heap() { return s_heap; }
+AppHeap& Heap()
+{
+    return s_heap;
+}
 void DestroyAppHeap()
 {
     for (void* p : s_appBlocks)
@@ -160,10 +169,22 @@ void FailHostAllocationsFrom(int n)
     s_hostCalls = 0;
     s_hostFailFrom = n;
 }
-int HostBlocksLive() { return (int)s_hostBlocks.size(); }
-int& GameStackCalls() { return s_gameStackCalls; }
-RandomSources& Random() { return s_random; }
-Files& FileSystem() { return s_files; }
+int HostBlocksLive()
+{
+    return (int)s_hostBlocks.size();
+}
+int& GameStackCalls()
+{
+    return s_gameStackCalls;
+}
+RandomSources& Random()
+{
+    return s_random;
+}
+Files& FileSystem()
+{
+    return s_files;
+}
 
 }  // namespace nsvc
 

@@ -52,7 +52,7 @@ TEST_F(PoolFixture, ExhaustionThenTheFreedSlot)
         ASSERT_NE(nullptr, p = pool.Alloc());
     cap.traces.clear();
     EXPECT_EQ(nullptr, pool.Alloc());
-    EXPECT_EQ(4, pool.counter); // unchanged by the failed search
+    EXPECT_EQ(4, pool.counter);  // unchanged by the failed search
     ASSERT_EQ(1u, cap.traces.size());
     EXPECT_EQ("DEVICE", cap.traces[0].channel);
     EXPECT_EQ("ran out of handles", cap.traces[0].text);
@@ -108,7 +108,7 @@ TEST_F(PoolFixture, FreeOfAForeignPointerAssertsAndFreesNothing)
     EXPECT_TRUE(pool.IsValid(a));
     EXPECT_EQ(42u, a->a);
     pool.Free(a);
-    pool.Free(a); // twice
+    pool.Free(a);  // twice
     EXPECT_EQ(3u, cap.asserts.size());
 }
 
@@ -148,4 +148,4 @@ TEST_F(PoolFixture, SlotIndexStaysInRangeForEveryCounterValue)
     EXPECT_TRUE(cap.asserts.empty());
 }
 
-} // namespace
+}  // namespace

@@ -32,9 +32,9 @@ TEST(QzArray, GrowthRule)
         a.Free();
     }
     QzArray<u32> b = {};
-    b.EnsureCapacity(10); // 10 + 2
+    b.EnsureCapacity(10);  // 10 + 2
     EXPECT_EQ(12u, b.max_p);
-    b.EnsureCapacity(5); // enough already
+    b.EnsureCapacity(5);  // enough already
     EXPECT_EQ(12u, b.max_p);
     b.Free();
 }
@@ -47,7 +47,7 @@ TEST(QzArray, GetOutOfRangeAssertsAndReturnsAZeroedElement)
     for (int bad : {-1, 1, 1000}) {
         u32& e = a.Get(bad);
         EXPECT_EQ(0u, e) << bad;
-        e = 0xDEAD; // writing through it harms nothing
+        e = 0xDEAD;  // writing through it harms nothing
     }
     EXPECT_EQ(0u, a.Get(5));
     ASSERT_EQ(4u, cap.asserts.size());
@@ -67,7 +67,7 @@ TEST(QzArray, AppendingItsOwnElementCopiesItFirst)
     s.Assign("first");
     a.Append(s);
     a.Append(s);
-    a.Append(s); // full: the next append reallocates
+    a.Append(s);  // full: the next append reallocates
     ASSERT_EQ(a.num_p, a.max_p);
     a.Get(1).Assign("second");
     ASSERT_TRUE(a.Append(a.Get(1)));
@@ -93,7 +93,8 @@ TEST(QzArray, StorageNotOwned)
     }
     EXPECT_EQ(4u, cap.asserts.size());
     EXPECT_EQ(1733u, cap.asserts[0].id);
-    EXPECT_EQ("Attempting to change capacity of an array that doesn't own its data allocation.", cap.asserts[0].message);
+    EXPECT_EQ("Attempting to change capacity of an array that doesn't own its data allocation.",
+              cap.asserts[0].message);
 
     // Appends fill the storage, then are refused: nothing past it.
     cap.asserts.clear();
@@ -107,7 +108,7 @@ TEST(QzArray, StorageNotOwned)
     EXPECT_EQ("num_p < max_p", cap.asserts[1].expression);
     EXPECT_FALSE(a.Grow(5));
     EXPECT_EQ(4u, a.num_p);
-    a.Free(); // does not free the caller's storage
+    a.Free();  // does not free the caller's storage
     EXPECT_EQ(nullptr, a.p);
     EXPECT_EQ(0u, a.max_p);
 }
@@ -126,7 +127,7 @@ TEST(QzArray, SizeLockedArrayStillGrowsAfterItsAssertion)
     ASSERT_EQ(1u, cap.asserts.size());
     EXPECT_EQ(1732u, cap.asserts[0].id);
     EXPECT_EQ("!no_grow || q <= max_p", cap.asserts[0].expression);
-    EXPECT_TRUE(a.SetCapacity(4)); // shrinking a locked array is fine
+    EXPECT_TRUE(a.SetCapacity(4));  // shrinking a locked array is fine
     EXPECT_EQ(1u, cap.asserts.size());
     a.Free();
 }
@@ -157,7 +158,7 @@ struct Owner {
     u32 deleted;
 };
 
-} // namespace
+}  // namespace
 
 template <>
 struct QzArrayElementTraits<Owner> {
@@ -175,7 +176,7 @@ TEST(QzArray, GrowSetCountResize)
 {
     QzHookCapture cap;
     QzArray<Owner> a = {};
-    EXPECT_TRUE(a.Grow(3)); // new elements come zeroed
+    EXPECT_TRUE(a.Grow(3));  // new elements come zeroed
     EXPECT_EQ(3u, a.num_p);
     EXPECT_EQ(5u, a.max_p);
     for (u32 i = 0; i < 3; ++i) {
@@ -195,7 +196,7 @@ TEST(QzArray, GrowSetCountResize)
     // Resize grows through Grow and shrinks through SetCount.
     EXPECT_TRUE(a.Resize(20));
     EXPECT_EQ(20u, a.num_p);
-    EXPECT_EQ(22u, a.max_p); // 20 + 2 (capacity was 5)
+    EXPECT_EQ(22u, a.max_p);  // 20 + 2 (capacity was 5)
     EXPECT_EQ(nullptr, a.Get(19).text);
     EXPECT_TRUE(a.Resize(0));
     EXPECT_EQ(0u, a.num_p);
@@ -251,4 +252,4 @@ TEST(QzString, AssignCutsTooLongText)
     EXPECT_STREQ("", contact.c_str());
 }
 
-} // namespace
+}  // namespace

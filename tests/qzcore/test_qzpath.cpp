@@ -61,7 +61,7 @@ TEST(QzPathNormalise, TrickyPaths)
         {"rom://./x", "rom://x"},
         {"RAW://C:\\Host\\Dir", "raw://c:/host/dir"},
         {"ram://A//B/./c.DAT", "ram://a/b/c.dat"},
-        {"/../x", "x"}, // ".." at the root stays at the root
+        {"/../x", "x"},  // ".." at the root stays at the root
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.out, Norm(c.in)) << "input: " << c.in;
@@ -141,10 +141,10 @@ TEST(QzPathJoin, Separators)
         {"a/", "b", 64, "a/b"},
         {"a", "/b", 64, "a/b"},
         {"a\\", "\\b", 64, "a\\b"},
-        {"abc", "def", 6, "abc/d"},   // cut to the buffer
-        {"abcd", "x", 6, "abcd/"},    // room for the separator only
-        {"abcde", "x", 6, "abcde"},   // full: unchanged
-        {"abcdefgh", "x", 6, "abcde"}, // longer than the buffer: cut there
+        {"abc", "def", 6, "abc/d"},     // cut to the buffer
+        {"abcd", "x", 6, "abcd/"},      // room for the separator only
+        {"abcde", "x", 6, "abcde"},     // full: unchanged
+        {"abcdefgh", "x", 6, "abcde"},  // longer than the buffer: cut there
     };
     for (const auto& c : cases) {
         char buf[80];
@@ -226,10 +226,8 @@ TEST(QzPath, Scheme)
         bool has;
         const char* stripped;
     } cases[] = {
-        {"rom://a/b", true, "a/b"},
-        {"raw://c:/x://y", true, "c:/x://y"},
-        {"a/b", false, "a/b"},
-        {"rom:/x", false, "rom:/x"},
+        {"rom://a/b", true, "a/b"}, {"raw://c:/x://y", true, "c:/x://y"},
+        {"a/b", false, "a/b"},      {"rom:/x", false, "rom:/x"},
         {"://", true, ""},
     };
     for (const auto& c : cases) {
@@ -240,4 +238,4 @@ TEST(QzPath, Scheme)
     }
 }
 
-} // namespace
+}  // namespace

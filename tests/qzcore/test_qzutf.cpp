@@ -21,18 +21,42 @@ TEST(QzUTF8ToUTF16, Decoding)
         {"three bytes", "\xE2\x82\xAC", {0x20AC}},
         {"overlong two-byte lead C0", "\xC0\xAF", {R}},
         {"overlong two-byte lead C1", "\xC1\x81", {R}},
-        {"continuation byte as lead", "\x80" "A", {R, 'A'}},
+        {"continuation byte as lead",
+         "\x80"
+         "A",
+         {R, 'A'}},
         {"FE and FF", "\xFE\xFF", {R, R}},
-        {"bad second byte: only the lead goes", "\xC3" "AB", {R, 'A', 'B'}},
-        {"three-byte lead, bad second byte", "\xE2" "AB", {R, 'A', 'B'}},
-        {"three-byte lead, bad third byte", "\xE2\x82" "A", {R, 'A'}},
+        {"bad second byte: only the lead goes",
+         "\xC3"
+         "AB",
+         {R, 'A', 'B'}},
+        {"three-byte lead, bad second byte",
+         "\xE2"
+         "AB",
+         {R, 'A', 'B'}},
+        {"three-byte lead, bad third byte",
+         "\xE2\x82"
+         "A",
+         {R, 'A'}},
         {"overlong three-byte", "\xE0\x80\x80", {R}},
         {"smallest three-byte", "\xE0\xA0\x80", {0x800}},
         {"largest three-byte", "\xEF\xBF\xBF", {0xFFFF}},
-        {"four-byte form", "\xF0\x9F\x98\x80" "A", {R, 'A'}},
-        {"five-byte form", "\xF8\x88\x80\x80\x80" "A", {R, 'A'}},
-        {"six-byte form", "\xFC\x84\x80\x80\x80\x80" "A", {R, 'A'}},
-        {"four-byte lead with one trail byte", "\xF0\x80" "A", {R, 'A'}},
+        {"four-byte form",
+         "\xF0\x9F\x98\x80"
+         "A",
+         {R, 'A'}},
+        {"five-byte form",
+         "\xF8\x88\x80\x80\x80"
+         "A",
+         {R, 'A'}},
+        {"six-byte form",
+         "\xFC\x84\x80\x80\x80\x80"
+         "A",
+         {R, 'A'}},
+        {"four-byte lead with one trail byte",
+         "\xF0\x80"
+         "A",
+         {R, 'A'}},
         {"embedded zero with an explicit count", std::string("a\0b", 3), {'a', 0, 'b'}},
     };
     for (const auto& c : cases) {
@@ -52,7 +76,7 @@ TEST(QzUTF8ToUTF16, CutInputAndFullOutput)
         std::string in;
         unsigned dstCount;
         int result;
-        std::vector<u16> written; // including an uncounted replacement
+        std::vector<u16> written;  // including an uncounted replacement
     } cases[] = {
         {"cut two-byte lead", "A\xC3", 4, 1, {'A', R}},
         {"cut three-byte lead", "A\xE2", 4, 1, {'A', R}},
@@ -76,15 +100,16 @@ TEST(QzUTF8ToUTF16, WholeTextIncludesTheTerminator)
     EXPECT_EQ(3, QzUTF8ToUTF16("h\xC3\xA9", -1, dst, 8));
     EXPECT_EQ(0xE9, dst[1]);
     EXPECT_EQ(0, dst[2]);
-    EXPECT_EQ(-1, QzUTF8ToUTF16("h\xC3\xA9", -1, dst, 2)); // no room for the terminator
+    EXPECT_EQ(-1, QzUTF8ToUTF16("h\xC3\xA9", -1, dst, 2));  // no room for the terminator
     EXPECT_EQ(1, QzUTF8ToUTF16("", -1, nullptr, 0));
 }
 
 TEST(QzUTF16ToUTF8, Encoding)
 {
     const u16 mix[] = {'A', 0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0xD83D, 0xDE00};
-    const std::string expected = "A\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"
-                                 "\xED\xA0\xBD\xED\xB8\x80"; // surrogates one by one
+    const std::string expected =
+        "A\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"
+        "\xED\xA0\xBD\xED\xB8\x80";  // surrogates one by one
     char dst[64];
     int n = QzUTF16ToUTF8(mix, 8, dst, sizeof dst);
     ASSERT_EQ((int)expected.size(), n);
@@ -106,11 +131,7 @@ TEST(QzUTF16ToUTF8, OutputTooSmall)
         unsigned size;
         int result;
     } cases[] = {
-        {e, 1, 1, -1},
-        {e, 1, 2, 2},
-        {euro, 2, 3, -1},
-        {euro, 2, 4, 4},
-        {euro, 2, 0, -1},
+        {e, 1, 1, -1}, {e, 1, 2, 2}, {euro, 2, 3, -1}, {euro, 2, 4, 4}, {euro, 2, 0, -1},
     };
     for (const auto& c : cases) {
         char dst[8];
@@ -135,4 +156,4 @@ TEST(QzUTF, RoundTripOfEveryNonSurrogateUnit)
     EXPECT_EQ(units, back);
 }
 
-} // namespace
+}  // namespace

@@ -22,19 +22,19 @@ double NsPerCall(Format format, int rounds)
 }
 
 // Six trace lines per round, the same formats both ways.
-#define TRACE_MIX(PRINTF)                                                                            \
-    [](char* buf, int size, int i) {                                                                 \
+#define TRACE_MIX(PRINTF)                                                                               \
+    [](char* buf, int size, int i) {                                                                    \
         int n = PRINTF(buf, size, "k4xFileOpen: %s mode %d -> %d", "rom://data/level01.bin", i & 3, i); \
         n += PRINTF(buf, size, "Allocated handle: %p idx=%d", (void*)(buf + (i & 31)), i & 31);         \
         n += PRINTF(buf, size, "Heap %d: %u/%u bytes used", i & 7, (unsigned)i * 16u, 1048576u);        \
         n += PRINTF(buf, size, "%-12s %5d %08x", "SOUND", i, (unsigned)i * 2654435761u);                \
         n += PRINTF(buf, size, "Frame %lld took %d ms", (long long)i * 1000003LL, i % 40);              \
-        n += PRINTF(buf, size, "Error %s in %s - %s", "K4X_FILE_ERR_NOT_FOUND", "k4xFileOpen",         \
-                    "Path rom://x not found");                                                        \
-        return n;                                                                                    \
+        n += PRINTF(buf, size, "Error %s in %s - %s", "K4X_FILE_ERR_NOT_FOUND", "k4xFileOpen",          \
+                    "Path rom://x not found");                                                          \
+        return n;                                                                                       \
     }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

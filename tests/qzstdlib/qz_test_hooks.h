@@ -40,7 +40,7 @@ public:
 
     std::vector<QzCapturedAssert> asserts;
     std::vector<QzCapturedTrace> traces;
-    int answer = 0; // what the "user" answers: 0 continue, 2 ignore
+    int answer = 0;  // what the "user" answers: 0 continue, 2 ignore
 
 private:
     static QzHookCapture*& Current()

@@ -36,7 +36,7 @@ void Check(const Case* cases, size_t n)
 }
 
 const u16 kWide[] = {'w', 'i', 'd', 'e', 0};
-const u16 kWideHigh[] = {0x4142, 0x0143, 0}; // printed as their low bytes
+const u16 kWideHigh[] = {0x4142, 0x0143, 0};  // printed as their low bytes
 
 TEST(QzPrintf, IntegerConversionsAndPadding)
 {
@@ -66,7 +66,8 @@ TEST(QzPrintf, IntegerConversionsAndPadding)
         {"unsigned max", F("%u", 0xFFFFFFFFu), "4294967295"},
         {"'h' does not narrow", F("%hd", 70000), "70000"},
         {"'l' is 32-bit", F("%ld|%d", 5, 6), "5|6"},
-        {"ll is 64-bit", F("%lld|%d", (long long)std::numeric_limits<s64>::min(), 9), "-9223372036854775808|9"},
+        {"ll is 64-bit", F("%lld|%d", (long long)std::numeric_limits<s64>::min(), 9),
+         "-9223372036854775808|9"},
         {"I64 is 64-bit", F("%I64d|%d", (long long)1 << 40, 9), "1099511627776|9"},
         {"L is 64-bit", F("%Lu|%d", (unsigned long long)-1, 9), "18446744073709551615|9"},
         {"64-bit hex keeps the next argument", F("%llx|%d", 0x1234567890ull, 9), "1234567890|9"},
@@ -192,7 +193,7 @@ TEST(QzPrintf, CutOutputReturnsSizeMinusOneAndNeverWritesPast)
         {8, "%s", "abcdefg", "abcdefg", 7},   // exactly fits
         {8, "%s", "abcdefgh", "abcdefg", 7},  // one over: same cut
         {1, "%s", "abc", "", 0},
-        {4, "%10s", "x", "   ", 3},           // cut inside the padding
+        {4, "%10s", "x", "   ", 3},  // cut inside the padding
         {5, "ab%scd", "XYZ", "abXY", 4},
         {3, "%-10s|", "abc", "ab", 2},
     };
@@ -219,4 +220,4 @@ TEST(QzPrintf, HugeWidthIsCutNotOverrun)
     EXPECT_EQ('a', buf[0]);
 }
 
-} // namespace
+}  // namespace

@@ -45,7 +45,7 @@ TEST(QzStr, BoundedCopyAndAppend)
         {"zz", "abc", 8, "abc", 3},
         {"zz", "abcdef", 4, "abc", 6},
         {"zz", "abc", 1, "", 3},
-        {"zz", "abc", 0, "zz", 3}, // size 0 writes nothing
+        {"zz", "abc", 0, "zz", 3},  // size 0 writes nothing
     };
     for (const L& c : lcpy) {
         char buf[16];
@@ -54,10 +54,9 @@ TEST(QzStr, BoundedCopyAndAppend)
         EXPECT_STREQ(c.expected, buf) << c.src << " " << c.size;
     }
     const L lcat[] = {
-        {"ab", "cd", 8, "abcd", 4},
-        {"ab", "cdefgh", 5, "abcd", 8},
-        {"abcd", "xy", 5, "abcd", 6},  // dst holds size - 1: nothing appended
-        {"abcdef", "xy", 4, "abcdef", 8}, // dst already longer than the buffer says
+        {"ab", "cd", 8, "abcd", 4},       {"ab", "cdefgh", 5, "abcd", 8},
+        {"abcd", "xy", 5, "abcd", 6},      // dst holds size - 1: nothing appended
+        {"abcdef", "xy", 4, "abcdef", 8},  // dst already longer than the buffer says
         {"ab", "cd", 0, "ab", 4},
     };
     for (const L& c : lcat) {
@@ -82,7 +81,7 @@ TEST(QzStr, BoundedCopyAndAppend)
     char exact[4] = "ab";
     EXPECT_EQ(1, QzStrcatChecked(exact, sizeof exact, "cd"));
     EXPECT_STREQ("ab", exact);
-    EXPECT_EQ(1, QzStrcatChecked(exact, 2, "")); // dst already fills the size
+    EXPECT_EQ(1, QzStrcatChecked(exact, 2, ""));  // dst already fills the size
 }
 
 TEST(QzStr, Compare)
@@ -96,8 +95,8 @@ TEST(QzStr, Compare)
         {"abc", "abd", -1, -1},
         {"abc", "ab", 'c', 'C'},
         {"ABC", "abc", 'A' - 'a', 0},
-        {"\xe9", "a", 0xe9 - 'a', 0xe9 - 'A'}, // bytes compare unsigned
-        {"[", "a", '[' - 'a', '[' - 'A'},      // only a..z are folded
+        {"\xe9", "a", 0xe9 - 'a', 0xe9 - 'A'},  // bytes compare unsigned
+        {"[", "a", '[' - 'a', '[' - 'A'},       // only a..z are folded
     };
     for (const C& c : cases) {
         EXPECT_EQ(c.cmp, QzStrcmp(c.a, c.b)) << c.a << " " << c.b;
@@ -163,4 +162,4 @@ TEST(QzMem, SetCopyMoveAtEveryAlignment)
     }
 }
 
-} // namespace
+}  // namespace

@@ -66,7 +66,8 @@ TEST(QzTime, StrftimeFieldsAndLimits)
     EXPECT_STREQ("<>", buf);
     ASSERT_EQ(1u, cap.asserts.size());
     EXPECT_EQ(297u, cap.asserts[0].id);
-    EXPECT_EQ("strftime not implemented (don't know how to format 'Q' in time string)", cap.asserts[0].message);
+    EXPECT_EQ("strftime not implemented (don't know how to format 'Q' in time string)",
+              cap.asserts[0].message);
 
     // Output that reaches size - 1 before the format ends gives 0 and
     // stays inside the buffer.
@@ -75,9 +76,9 @@ TEST(QzTime, StrftimeFieldsAndLimits)
     EXPECT_EQ(0, QzStrftime(small, 6, "%H:%M:%S", &tm, 0));
     EXPECT_STREQ("03:04", small);
     EXPECT_EQ('#', small[6]);
-    EXPECT_EQ(5, QzStrftime(small, 6, "%H:%M", &tm, 0)); // exactly fits
-    EXPECT_EQ(0, QzStrftime(small, 2, "%H", &tm, 0));      // cut inside a field
+    EXPECT_EQ(5, QzStrftime(small, 6, "%H:%M", &tm, 0));  // exactly fits
+    EXPECT_EQ(0, QzStrftime(small, 2, "%H", &tm, 0));     // cut inside a field
     EXPECT_STREQ("0", small);
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,10 @@ protected:
 TEST_F(SecureStorage, RecordIsItsChecksumThenItsData)
 {
     ASSERT_EQ(0, k4xSecureStoragePut("abc", 3));
-    EXPECT_EQ(std::string("\x27\x01\x4D\x02" "abc", 7), File());
+    EXPECT_EQ(std::string("\x27\x01\x4D\x02"
+                          "abc",
+                          7),
+              File());
     for (u16 room : {3, 4, 100}) {
         char out[100] = {0};
         EXPECT_EQ(0, k4xSecureStorageGet(out, room)) << room;
@@ -129,8 +132,7 @@ TEST_F(SecureStorage, ArgumentsAndFileFailures)
              k4xSecureStoragePut("abc", 3);
              nsvc::FileSystem().openFails = true;
          },
-         [](char* o) { return k4xSecureStorageGet(o, 8); }, K4X_SECURESTORAGE_ERR_DEVICE,
-         "File open error."},
+         [](char* o) { return k4xSecureStorageGet(o, 8); }, K4X_SECURESTORAGE_ERR_DEVICE, "File open error."},
         {"delete fails",
          [] {
              k4xSecureStoragePut("abc", 3);

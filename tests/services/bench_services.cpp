@@ -33,5 +33,6 @@ int main()
         return 1;
     }
     printf("%s", results.c_str());
-    return results.find("DIFFERS") == std::string::npos && results.find("no input") == std::string::npos ? 0 : 1;
+    return results.find("DIFFERS") == std::string::npos && results.find("no input") == std::string::npos ? 0
+                                                                                                         : 1;
 }

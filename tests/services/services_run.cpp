@@ -81,8 +81,7 @@ int Folder::Python(const std::string& script, const std::string& arguments, DWOR
     return rc;
 }
 
-bool Folder::Run(const std::string& app, const std::string& vfg, const std::string& extra,
-                 DWORD timeoutMs)
+bool Folder::Run(const std::string& app, const std::string& vfg, const std::string& extra, DWORD timeoutMs)
 {
     std::string k86 = Data(app + ".k86");
     if (!CopyFileTo(JoinPath(JoinPath(BinDir(), "svcapps"), app + ".k86"), k86) ||

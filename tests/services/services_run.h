@@ -20,12 +20,10 @@ public:
     // Runs python3 on the script (written to the data folder) there, with
     // the arguments; gzip, xz and openssl are on its path. 0 on success,
     // -1 when it did not end within timeoutMs.
-    int Python(const std::string& script, const std::string& arguments, DWORD timeoutMs,
-               std::string* output);
+    int Python(const std::string& script, const std::string& arguments, DWORD timeoutMs, std::string* output);
     // Runs <app>.k86 of the test's applications with app.vfg's [k4x] lines
     // and extra arguments; true when it ended by itself.
-    bool Run(const std::string& app, const std::string& vfg, const std::string& extra,
-             DWORD timeoutMs);
+    bool Run(const std::string& app, const std::string& vfg, const std::string& extra, DWORD timeoutMs);
     std::string Trace() const;
 
 private:

@@ -273,8 +273,14 @@ u32 DirectInflate(const u8* in, u32 len, u8* out, u32 room, k4xCompressionAlg al
     return r == Z_STREAM_END ? n : 0;
 }
 
-void* LzmaAlloc(void*, size_t size) { return k4xMalloc((s32)size); }
-void LzmaFree(void*, void* p) { k4xFree(p); }
+void* LzmaAlloc(void*, size_t size)
+{
+    return k4xMalloc((s32)size);
+}
+void LzmaFree(void*, void* p)
+{
+    k4xFree(p);
+}
 
 u32 DirectLzma(const u8* in, u32 len, u8* out, u32 room, k4xCompressionAlg)
 {
@@ -349,8 +355,8 @@ void k4xAppMain(void)
             snprintf(line, sizeof line,
                      "%s %s %u -> %u: direct %.1f MB/s, DecompRead %.1f (%.3fx), Decomp caller's %.1f "
                      "(%.3fx), own %.1f (%.3fx)%s\n",
-                     kind, f.ext, (unsigned)len, (unsigned)plainLen, direct, reads, direct / reads,
-                     callers, direct / callers, own, direct / own, same ? "" : " OUTPUT DIFFERS");
+                     kind, f.ext, (unsigned)len, (unsigned)plainLen, direct, reads, direct / reads, callers,
+                     direct / callers, own, direct / own, same ? "" : " OUTPUT DIFFERS");
             Append("ram://bench.txt", line);
             k4xFree(in);
         }

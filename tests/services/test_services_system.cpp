@@ -57,9 +57,8 @@ TEST(ServicesSystem, ToolMadeFilesSignatureDigestAndRecord)
         ReadFile(f.Ram("results.txt"), &results);
         const std::string n = std::to_string(plain.size());
         EXPECT_EQ("stream plain.gz 0 " + n + "\nstream plain.zz 0 " + n + "\nstream plain.lzma 0 " + n +
-                      "\noneshot plain.gz 0 " + n + "\noneshot plain.zz 0 " + n +
-                      "\noneshot plain.lzma 0 " + n + "\nsha1 " + digest +
-                      " 0\nrsa 0 0\nrsa-flipped 1 0\nrand 1 0\nget 1 4 -\nput 0 0\n",
+                      "\noneshot plain.gz 0 " + n + "\noneshot plain.zz 0 " + n + "\noneshot plain.lzma 0 " +
+                      n + "\nsha1 " + digest + " 0\nrsa 0 0\nrsa-flipped 1 0\nrand 1 0\nget 1 4 -\nput 0 0\n",
                   results)
             << f.Trace();
         for (const char* name : {"plain.gz", "plain.zz", "plain.lzma"}) {
@@ -74,7 +73,8 @@ TEST(ServicesSystem, ToolMadeFilesSignatureDigestAndRecord)
         DeleteFileA(f.Ram("results.txt").c_str());
         ASSERT_TRUE(f.Run("svc_check", vfg, extra, 60000));
         ReadFile(f.Ram("results.txt"), &results);
-        EXPECT_EQ("get 0 0 the record this application stored\n", Lines(results, "get") + Lines(results, "put"));
+        EXPECT_EQ("get 0 0 the record this application stored\n",
+                  Lines(results, "get") + Lines(results, "put"));
 
         // A damaged record is reported as such.
         std::string record;

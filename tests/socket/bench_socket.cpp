@@ -32,9 +32,12 @@ int main(int argc, char** argv)
         printf("no result (finished %d): %s\n", (int)r.finished, text.c_str());
         return 1;
     }
-    printf("TCP loopback, 64 MiB to a sink thread: k4x %.1f MiB/s, plain WinSock %.1f MiB/s (plain/k4x %.2f)\n",
-           k4xRate, plainRate, plainRate / k4xRate);
-    printf("Round trip, median of 10000 one-byte ping-pongs: k4x %.1f us, plain WinSock %.1f us (k4x/plain %.2f)\n",
-           k4xTrip, plainTrip, k4xTrip / plainTrip);
+    printf(
+        "TCP loopback, 64 MiB to a sink thread: k4x %.1f MiB/s, plain WinSock %.1f MiB/s (plain/k4x %.2f)\n",
+        k4xRate, plainRate, plainRate / k4xRate);
+    printf(
+        "Round trip, median of 10000 one-byte ping-pongs: k4x %.1f us, plain WinSock %.1f us (k4x/plain "
+        "%.2f)\n",
+        k4xTrip, plainTrip, k4xTrip / plainTrip);
     return 0;
 }

@@ -403,9 +403,16 @@ void Peers()
     fired = 0;
     SendAll(d, (const u8*)"go", 2);
     start = k4xTimerGetMs();
-    k4xSocketReadable(d, [](k4xSocket*, void*, void*) -> s32 { fired = k4xTimerGetMs(); return 0; }, NULL);
+    k4xSocketReadable(
+        d,
+        [](k4xSocket*, void*, void*) -> s32 {
+            fired = k4xTimerGetMs();
+            return 0;
+        },
+        NULL);
     u64 ended = k4xDeviceYield(2000);
-    Line("delayed fired=%d after=%d yield=%d", fired != 0 ? 1 : 0, (int)(fired - start), (int)(ended - start));
+    Line("delayed fired=%d after=%d yield=%d", fired != 0 ? 1 : 0, (int)(fired - start),
+         (int)(ended - start));
 }
 
 typedef int (*ConfigSet)(const char* name, const char* value, bool quiet);
@@ -492,8 +499,7 @@ void Lookup()
     r = k4xInetLookup(label, &a, CountLookup, &failing);
     YieldUntil([&] { return failing.count > 0; }, 5000);
     error = k4xSocketGetError();
-    Line("failing async %d count=%d data=%d err=%d", (int)r, failing.count, (int)failing.value,
-         (int)error);
+    Line("failing async %d count=%d data=%d err=%d", (int)r, failing.count, (int)failing.value, (int)error);
 }
 
 void End()
@@ -544,8 +550,8 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {{"local", Local}, {"refused", Refused}, {"echo", Echo},   {"http", Http},
-                          {"peers", Peers}, {"loss", Loss},       {"bind", Bind},   {"lookup", Lookup},
+    const Case cases[] = {{"local", Local}, {"refused", Refused}, {"echo", Echo}, {"http", Http},
+                          {"peers", Peers}, {"loss", Loss},       {"bind", Bind}, {"lookup", Lookup},
                           {"end", End},     {"port", Port}};
     for (const Case& c : cases)
         if (strcmp(which, c.name) == 0) {

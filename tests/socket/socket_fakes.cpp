@@ -67,10 +67,19 @@ int Refused(k4xHostSocket s, int scripted, FakeHostSocket** f)
 
 }  // namespace
 
-SocketWorld& world() { return g_world; }
+SocketWorld& world()
+{
+    return g_world;
+}
 
-bool SocketWorld::Traced(const std::string& text) const { return FakeLinesHave(traces, text); }
-bool SocketWorld::Asserted(const std::string& text) const { return FakeLinesHave(asserts, text); }
+bool SocketWorld::Traced(const std::string& text) const
+{
+    return FakeLinesHave(traces, text);
+}
+bool SocketWorld::Asserted(const std::string& text) const
+{
+    return FakeLinesHave(asserts, text);
+}
 
 int FakeHost::OpenSockets() const
 {
@@ -92,9 +101,9 @@ void WorldReset(u8 major, u8 minor, bool startSockets)
 {
     WorldEnd();
     g_world = SocketWorld();
-    g_world.config = {{"SocketNetworkLoss", "false"},   {"SocketNetworkAvailable", "true"},
-                      {"SocketNetworkType", "4"},       {"SocketDNSDelay", "0"},
-                      {"SocketHostName", ""},           {"SocketHTTPProxy", ""}};
+    g_world.config = {{"SocketNetworkLoss", "false"}, {"SocketNetworkAvailable", "true"},
+                      {"SocketNetworkType", "4"},     {"SocketDNSDelay", "0"},
+                      {"SocketHostName", ""},         {"SocketHTTPProxy", ""}};
     QzTraceStateInit();
     QzTraceSetConfigReader(TraceSettings);
     QzTraceSetLineSink(Sink);
@@ -151,8 +160,14 @@ extern "C" {
 
 // ---- the host
 
-int k4xSocketStartup_platform(void) { return g_world.host.startupResult; }
-void k4xSocketCleanup_platform(void) { ++g_world.host.cleanups; }
+int k4xSocketStartup_platform(void)
+{
+    return g_world.host.startupResult;
+}
+void k4xSocketCleanup_platform(void)
+{
+    ++g_world.host.cleanups;
+}
 
 int k4xSocketOpen_platform(bool datagram, k4xHostSocket* out)
 {
@@ -279,7 +294,10 @@ static int Data(k4xHostSocket s, s32 length, s32* moved)
     return 0;
 }
 
-int k4xSocketSend_platform(k4xHostSocket s, const void*, s32 length, s32* sent) { return Data(s, length, sent); }
+int k4xSocketSend_platform(k4xHostSocket s, const void*, s32 length, s32* sent)
+{
+    return Data(s, length, sent);
+}
 int k4xSocketRecv_platform(k4xHostSocket s, void* data, s32 length, s32* received)
 {
     int r = Data(s, length, received);
@@ -292,7 +310,8 @@ int k4xSocketSendTo_platform(k4xHostSocket s, const void*, s32 length, u32 addre
     g_world.host.connectedTo.push_back({address, port});
     return Data(s, length, sent);
 }
-int k4xSocketRecvFrom_platform(k4xHostSocket s, void* data, s32 length, u32* address, u16* port, s32* received)
+int k4xSocketRecvFrom_platform(k4xHostSocket s, void* data, s32 length, u32* address, u16* port,
+                               s32* received)
 {
     int r = k4xSocketRecv_platform(s, data, length, received);
     *address = 0x0100007F;
@@ -366,11 +385,15 @@ bool k4xSocketStartThread_platform(void (*body)(void*), void* argument)
     return true;
 }
 
-void k4xSocketSleep_platform(u32) {}
+void k4xSocketSleep_platform(u32)
+{}
 
 // ---- the services around
 
-int k4xEmulatorConfigGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name)
+{
+    return FakeSettingInt(FakeSettingFind(g_world.config, name));
+}
 const char* k4xEmulatorConfigGetString(const char* name)
 {
     const char* v = FakeSettingFind(g_world.config, name);
@@ -381,16 +404,24 @@ void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler han
     g_world.configHandlers[name] = handler;
 }
 // Preferences (the metrics store's): none set.
-int k4xEmulatorPrefGetInt(const char*) { return 0; }
-void k4xEmulatorPrefSetHandler(const char*, k4xEmulatorSettingHandler) {}
+int k4xEmulatorPrefGetInt(const char*)
+{
+    return 0;
+}
+void k4xEmulatorPrefSetHandler(const char*, k4xEmulatorSettingHandler)
+{}
 int k4xConfigGetK4XIntDefault(const char* name, int defaultValue)
 {
     const char* v = FakeSettingFind(g_world.k4x, name);
     return v != NULL ? FakeSettingInt(v) : defaultValue;
 }
 
-void k4xDevicePumpMessages(unsigned) { ++g_world.pumps; }
-void k4xDevicePostWake_platform(void) {}
+void k4xDevicePumpMessages(unsigned)
+{
+    ++g_world.pumps;
+}
+void k4xDevicePostWake_platform(void)
+{}
 u64 k4xTimerGetMsInternal(void)
 {
     static u64 s_ms;
@@ -405,7 +436,10 @@ u64 k4xStackSwitchCallOnGameStack(void* func, void* a1, void* a2, void* a3, void
 }
 
 // The registry: one extension, "k4xExtTest"; wrapping is recorded.
-u32 k4xExtHashName(const char* name) { return QzHashNoCase(QZ_HASH_START, name); }
+u32 k4xExtHashName(const char* name)
+{
+    return QzHashNoCase(QZ_HASH_START, name);
+}
 k4xExtRecord* k4xExtFindByHash(unsigned hash)
 {
     if (hash != k4xExtHashName("k4xExtTest"))
@@ -420,12 +454,30 @@ void k4xExtWrapFunctions(void** table, unsigned sizeBytes, const int* slotFlags)
 }
 
 // The loader heap: the C library's.
-void* k4xMallocLoader(s32 size) { return calloc(1, (size_t)size); }
-void k4xFreeLoader(void* p) { free(p); }
+void* k4xMallocLoader(s32 size)
+{
+    return calloc(1, (size_t)size);
+}
+void k4xFreeLoader(void* p)
+{
+    free(p);
+}
 
-void* k4xOSCreateLock(void) { return new std::mutex; }
-void k4xOSDeleteLock(void* lock) { delete (std::mutex*)lock; }
-void k4xOSLock(void* lock) { ((std::mutex*)lock)->lock(); }
-void k4xOSUnlock(void* lock) { ((std::mutex*)lock)->unlock(); }
+void* k4xOSCreateLock_platform(void)
+{
+    return new std::mutex;
+}
+void k4xOSDeleteLock_platform(void* lock)
+{
+    delete (std::mutex*)lock;
+}
+void k4xOSLock_platform(void* lock)
+{
+    ((std::mutex*)lock)->lock();
+}
+void k4xOSUnlock_platform(void* lock)
+{
+    ((std::mutex*)lock)->unlock();
+}
 
 }  // extern "C"

@@ -125,9 +125,7 @@ void Peer::Serve(SOCKET s)
             }
         }
         break;
-    case kSink:
-        ReadToEnd(s, &received_);
-        break;
+    case kSink: ReadToEnd(s, &received_); break;
     case kReset: {
         linger now = {1, 0};
         setsockopt(s, SOL_SOCKET, SO_LINGER, (const char*)&now, sizeof now);
@@ -196,8 +194,8 @@ ShellServer::ShellServer(const std::string& command, const k4xtest::TempDir& dir
     std::string name = "server-" + std::to_string(++counter);
     // A process group of its own (whose id is its pid), bounded in time
     // should the test never stop it.
-    std::string script = "setsid timeout 300 " + command + " >'" + unixDir + "/" + name +
-                         ".log' 2>&1 </dev/null & echo $!";
+    std::string script =
+        "setsid timeout 300 " + command + " >'" + unixDir + "/" + name + ".log' 2>&1 </dev/null & echo $!";
     std::string out;
     if (e2e::RunShell(script, dir, 20000, &out) != 0)
         return;

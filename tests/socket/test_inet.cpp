@@ -45,13 +45,11 @@ TEST_F(InetTest, AtonTakesOnlyFourDecimalParts)
         u32 address;
     };
     const Case cases[] = {
-        {"127.0.0.1", 0, 0x0100007F},     {"255.255.255.255", 0, 0xFFFFFFFF},
-        {"0.0.0.0", 0, 0},                {"10.1.2.3", 0, 0x0302010A},
-        {"256.1.1.1", 1, 0xFFFFFFFF},     {"1.2.3", 1, 0xFFFFFFFF},
-        {"", 1, 0xFFFFFFFF},              {"1.2.3.4.5", 1, 0xFFFFFFFF},
-        {"1..2.3", 1, 0xFFFFFFFF},        {" 1.2.3.4", 1, 0xFFFFFFFF},
-        {"1.2.3.4x", 1, 0xFFFFFFFF},      {"0x7f.0.0.1", 1, 0xFFFFFFFF},
-        {"0001.1.1.1", 1, 0xFFFFFFFF},    {"-1.2.3.4", 1, 0xFFFFFFFF},
+        {"127.0.0.1", 0, 0x0100007F},  {"255.255.255.255", 0, 0xFFFFFFFF}, {"0.0.0.0", 0, 0},
+        {"10.1.2.3", 0, 0x0302010A},   {"256.1.1.1", 1, 0xFFFFFFFF},       {"1.2.3", 1, 0xFFFFFFFF},
+        {"", 1, 0xFFFFFFFF},           {"1.2.3.4.5", 1, 0xFFFFFFFF},       {"1..2.3", 1, 0xFFFFFFFF},
+        {" 1.2.3.4", 1, 0xFFFFFFFF},   {"1.2.3.4x", 1, 0xFFFFFFFF},        {"0x7f.0.0.1", 1, 0xFFFFFFFF},
+        {"0001.1.1.1", 1, 0xFFFFFFFF}, {"-1.2.3.4", 1, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         u32 out = 0x12345678;

@@ -126,8 +126,10 @@ TEST_F(SocketTest, CreateRefusesTypeBeforeCountBeforeProtocol)
     struct Case {
         s32 type, protocol, code;
     };
-    const Case cases[] = {{2, 0, K4X_SOCKET_ERR_PARAM}, {-1, 6, K4X_SOCKET_ERR_PARAM},
-                          {0, 6, K4X_SOCKET_ERR_UNSUPPORTED}, {1, 17, K4X_SOCKET_ERR_UNSUPPORTED}};
+    const Case cases[] = {{2, 0, K4X_SOCKET_ERR_PARAM},
+                          {-1, 6, K4X_SOCKET_ERR_PARAM},
+                          {0, 6, K4X_SOCKET_ERR_UNSUPPORTED},
+                          {1, 17, K4X_SOCKET_ERR_UNSUPPORTED}};
     for (const Case& c : cases) {
         EXPECT_EQ(nullptr, k4xSocketCreate(c.type, c.protocol));
         EXPECT_EQ(c.code, TakeError().code) << c.type << " " << c.protocol;
@@ -204,7 +206,9 @@ TEST_F(SocketTest, ClosedForeignAndNullHandlesAreRefusedAtPriorityTwo)
     const int before = host().sends + (int)host().connectedTo.size();
     for (k4xSocket* bad : {(k4xSocket*)NULL, closed, &foreign, inside}) {
         for (const auto& c : calls) {
-            SCOPED_TRACE(std::string(c.first) + (bad == NULL ? " NULL" : bad == closed ? " closed" : " foreign"));
+            SCOPED_TRACE(std::string(c.first) + (bad == NULL     ? " NULL"
+                                                 : bad == closed ? " closed"
+                                                                 : " foreign"));
             EXPECT_NE(0, c.second(bad));
             SocketError e = TakeError();
             EXPECT_EQ(K4X_SOCKET_ERR_PARAM, e.code);
@@ -281,8 +285,8 @@ TEST_F(SocketTest, TransfersCountTheirBytesInTheMetrics)
     EXPECT_EQ(-1, k4xSocketSend(s, b, 100, 0));
     EXPECT_EQ(100, k4xMetricsGetInt(sent) - sent0);
     EXPECT_EQ(60, k4xMetricsGetInt(received) - received0);
-    EXPECT_FALSE(k4xMetricsFind(sent)->m_FrameReset);
-    EXPECT_FALSE(k4xMetricsFind(received)->m_FrameReset);
+    EXPECT_FALSE(k4xMetricsFind(sent)->frameReset);
+    EXPECT_FALSE(k4xMetricsFind(received)->frameReset);
 }
 
 TEST_F(SocketTest, FlagsBeyondBitZeroAssertOnceAndAreNeverPassedOn)
@@ -356,10 +360,14 @@ TEST_F(SocketTest, APendingConnectIsWatchedUntilItEndsAndReportsOnce)
         std::vector<std::string> seen;
     };
     const Case cases[] = {
-        {"refused", {K4X_HOST_WSAEWOULDBLOCK, K4X_HOST_WSAEALREADY, K4X_HOST_WSAECONNABORTED},
-         K4X_SOCKET_ERR_INPROGRESS, {"connect 1"}},
-        {"connected", {K4X_HOST_WSAEWOULDBLOCK, K4X_HOST_WSAEINVAL, K4X_HOST_WSAEISCONN},
-         K4X_SOCKET_ERR_INPROGRESS, {"connect 0"}},
+        {"refused",
+         {K4X_HOST_WSAEWOULDBLOCK, K4X_HOST_WSAEALREADY, K4X_HOST_WSAECONNABORTED},
+         K4X_SOCKET_ERR_INPROGRESS,
+         {"connect 1"}},
+        {"connected",
+         {K4X_HOST_WSAEWOULDBLOCK, K4X_HOST_WSAEINVAL, K4X_HOST_WSAEISCONN},
+         K4X_SOCKET_ERR_INPROGRESS,
+         {"connect 0"}},
         {"at once", {0}, K4X_SOCKET_ERR_NONE, {"connect 0"}},
         {"failed at once", {K4X_HOST_WSAECONNREFUSED}, K4X_SOCKET_ERR_CONNREFUSED, {"connect 1"}},
     };
@@ -396,7 +404,7 @@ TEST_F(SocketTest, APendingConnectWithoutACallbackIsWatchedToo)
 {
     k4xSocket* s = k4xSocketCreate(K4X_SOCKET_TCP, 0);
     host().connectAnswers[host().sockets.rbegin()->first] = {K4X_HOST_WSAEWOULDBLOCK, K4X_HOST_WSAEALREADY,
-                                                              K4X_HOST_WSAEISCONN};
+                                                             K4X_HOST_WSAEISCONN};
     k4xInetAddress a = At(0x0100007F, 1);
     EXPECT_EQ(1, k4xSocketConnect(s, &a, NULL, NULL));
     for (int i = 0; i < 4; ++i)

@@ -26,8 +26,8 @@ TEST_F(FrontEndTest, CopiesWholeSlotsUpToTheTableSizeAndHandsThemToTheWrapping)
         int filled;  // slots written
     };
     const unsigned slot = sizeof(void*);
-    const Case cases[] = {{0, 0, 0}, {slot, 0, 1}, {slot + slot / 2, 0, 1}, {2 * slot, 0, 2},
-                          {2 * slot + 1, 1, 0}, {3 * slot, 1, 0}};
+    const Case cases[] = {{0, 0, 0},        {slot, 0, 1},         {slot + slot / 2, 0, 1},
+                          {2 * slot, 0, 2}, {2 * slot + 1, 1, 0}, {3 * slot, 1, 0}};
     void* const expected[2] = {(void*)&k4xSocketOptSet, (void*)&k4xSocketOptGet};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -74,7 +74,10 @@ TEST_F(FrontEndTest, ATooLargeTableAssertsAndRecordsExtParam)
 
 K4X_EXT_COMMON_SLOTS(Probe, "k4xExtTest", 2)
 
-s32 Nothing(void*, void*) { return 0; }
+s32 Nothing(void*, void*)
+{
+    return 0;
+}
 
 TEST_F(FrontEndTest, CommonSlotsUseTheExtensionsOwnRecordAndDevice)
 {
@@ -113,8 +116,10 @@ TEST_F(OptionTest, OptionsRoundTripThroughTheHost)
         s32 option;
         k4xHostSocketOption host;
     };
-    const Case cases[] = {{1, K4X_HOST_OPT_TCP_NODELAY}, {2, K4X_HOST_OPT_KEEPALIVE},
-                          {3, K4X_HOST_OPT_BROADCAST}, {4, K4X_HOST_OPT_ADD_MEMBERSHIP},
+    const Case cases[] = {{1, K4X_HOST_OPT_TCP_NODELAY},
+                          {2, K4X_HOST_OPT_KEEPALIVE},
+                          {3, K4X_HOST_OPT_BROADCAST},
+                          {4, K4X_HOST_OPT_ADD_MEMBERSHIP},
                           {5, K4X_HOST_OPT_DROP_MEMBERSHIP}};
     const FakeHostSocket& h = world().host.sockets.rbegin()->second;
     for (const Case& c : cases) {

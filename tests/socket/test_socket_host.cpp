@@ -73,8 +73,8 @@ HWND MainWindow()
         wc.hInstance = GetModuleHandleA(NULL);
         wc.lpszClassName = "k4xSocketTestWindow";
         RegisterClassA(&wc);
-        return CreateWindowA(wc.lpszClassName, "socket test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, NULL,
-                             NULL, wc.hInstance, NULL);
+        return CreateWindowA(wc.lpszClassName, "socket test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, NULL, NULL,
+                             wc.hInstance, NULL);
     }();
     return window;
 }
@@ -106,12 +106,13 @@ protected:
         ASSERT_EQ(0, k4xEmulatorConfigInitWithFolder(dir_.Path().c_str()));
         k4xEmulatorConfigDisableSave(true);
         memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
-        g_k4xSurfaceGlobals.g_MainWindow = MainWindow();
+        g_k4xSurfaceGlobals.mainWindow = MainWindow();
         k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->init = k4xCallbacksInit;
         k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->terminate = k4xCallbacksTerminate;
         k4xDeviceFindService(K4X_DEVICE_INIT_SOCKET)->init = k4xSocketInit;
         k4xDeviceFindService(K4X_DEVICE_INIT_SOCKET)->terminate = k4xSocketTerminate;
-        ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_SOCKET));
+        ASSERT_EQ(0,
+                  k4xDeviceInit(K4X_DEVICE_INIT_CALLBACKS | K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_SOCKET));
         ASSERT_TRUE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_SOCKET));
         g_k4xDeviceGlobals.appRunning = 1;
         k4xErrorEnable();
@@ -121,7 +122,7 @@ protected:
         k4xErrorDisable();
         g_k4xDeviceGlobals.appRunning = 0;
         k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
-        g_k4xSurfaceGlobals.g_MainWindow = NULL;
+        g_k4xSurfaceGlobals.mainWindow = NULL;
         k4xEmulatorConfigTerminate();
         EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
         QzTraceSetBoxes(NULL, NULL);
@@ -194,8 +195,8 @@ s32 Connected(k4xSocket*, void* data, void* user)
 TEST_F(SocketHostTest, AnEchoedTransferPostsSocketMessagesAndCountsItsBytes)
 {
     const int port = FreePort();
-    ShellServer echo("socat -T 60 TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork PIPE",
-                     dir_);
+    ShellServer echo(
+        "socat -T 60 TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork PIPE", dir_);
     ASSERT_TRUE(echo.Started());
     ASSERT_TRUE(WaitForListener(port, 10000));
     const char* sent = "Quorvex System/Socket/Bytes sent";

@@ -101,8 +101,8 @@ TEST(SocketSystem, SocatEchoesTcpAndUdpExactly)
 {
     TempDir dir;
     int tcp = FreePort(), udp = FreePort(true);
-    ShellServer tcpEcho("socat -T 60 TCP4-LISTEN:" + std::to_string(tcp) + ",bind=127.0.0.1,reuseaddr,fork PIPE",
-                        dir);
+    ShellServer tcpEcho(
+        "socat -T 60 TCP4-LISTEN:" + std::to_string(tcp) + ",bind=127.0.0.1,reuseaddr,fork PIPE", dir);
     ShellServer udpEcho("socat -T 60 UDP4-LISTEN:" + std::to_string(udp) + ",bind=127.0.0.1,fork PIPE", dir);
     ASSERT_TRUE(tcpEcho.Started() && udpEcho.Started());
     ASSERT_TRUE(WaitForListener(tcp, 10000));
@@ -130,8 +130,8 @@ TEST(SocketSystem, AnHttpGetReturnsTheServedFile)
         body += "line " + std::to_string(i) + " of the served file\n";
     ASSERT_TRUE(WriteFile(JoinPath(served, "page.txt"), body));
     int port = FreePort();
-    ShellServer http("/usr/bin/python3 -m http.server " + std::to_string(port) + " --bind 127.0.0.1 --directory '" +
-                         e2e::UnixPath(served) + "'",
+    ShellServer http("/usr/bin/python3 -m http.server " + std::to_string(port) +
+                         " --bind 127.0.0.1 --directory '" + e2e::UnixPath(served) + "'",
                      dir);
     ASSERT_TRUE(http.Started());
     ASSERT_TRUE(WaitForListener(port, 15000));
@@ -169,10 +169,10 @@ TEST(SocketSystem, PeersAcceptedClosedResetAndDataWithinAYield)
     Peer half(Peer::kHalfClose), reset(Peer::kReset), delayed(Peer::kDelayed);
     InBothModes([&](const char* mode) {
         e2e::AppRun app;
-        AppResult r = RunApp(app, "peers",
-                             Port("halfclose", half.Port()) + Port("reset", reset.Port()) +
-                                 Port("delayed", delayed.Port()),
-                             mode, ThreePeersConnect);
+        AppResult r = RunApp(
+            app, "peers",
+            Port("halfclose", half.Port()) + Port("reset", reset.Port()) + Port("delayed", delayed.Port()),
+            mode, ThreePeersConnect);
         ASSERT_EQ(8u, r.lines.size()) << r.trace;
         EXPECT_EQ("accept notified=3 accepted=3", r.lines[0]);
         for (int i = 1; i <= 3; ++i)

@@ -26,7 +26,10 @@ const s32 BLOCK = 441;
 const s32 VOLUME = 200;
 const size_t SAMPLE_LENGTH = 1 << 16;
 
-inline s32 Clip(s32 v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+inline s32 Clip(s32 v)
+{
+    return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+}
 
 // A plain resampling mixer: per channel a position in 4.12 fixed point,
 // linear interpolation (none at the output rate), volume, added into the
@@ -147,13 +150,16 @@ int main(int argc, char** argv)
                 }
                 std::vector<s16> block((size_t)BLOCK * 2);
                 double mixer, ref;
-                Compare([&] {
-                    CAudioMixer::FillEntry(m, block.data(), BLOCK);
-                    sink = block[7];
-                }, [&] {
-                    plain.Fill(block.data());
-                    sink = block[7];
-                }, seconds, &mixer, &ref);
+                Compare(
+                    [&] {
+                        CAudioMixer::FillEntry(m, block.data(), BLOCK);
+                        sink = block[7];
+                    },
+                    [&] {
+                        plain.Fill(block.data());
+                        sink = block[7];
+                    },
+                    seconds, &mixer, &ref);
                 const double per = (double)BLOCK * n;
                 printf("%-7s %-6d %-8d %12.3f %12.3f %7.2f\n", stereo ? "stereo" : "mono", rate, n,
                        mixer / per, ref / per, mixer / ref);

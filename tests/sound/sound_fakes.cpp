@@ -18,7 +18,10 @@ namespace {
 SoundWorld g_world;
 bool g_recording;
 
-void Sink(const char* line) { g_world.traces.push_back(line); }
+void Sink(const char* line)
+{
+    g_world.traces.push_back(line);
+}
 
 int AssertBox(int, const char* text)
 {
@@ -37,9 +40,15 @@ int TraceSettings(const char* group, const char* name, int* out)
 
 }  // namespace
 
-SoundWorld& world() { return g_world; }
+SoundWorld& world()
+{
+    return g_world;
+}
 
-bool SoundWorld::Traced(const std::string& text) const { return FakeLinesHave(traces, text); }
+bool SoundWorld::Traced(const std::string& text) const
+{
+    return FakeLinesHave(traces, text);
+}
 
 int SoundWorld::AssertCount(const std::string& text) const
 {
@@ -97,7 +106,10 @@ void StopMixer()
 
 extern "C" {
 
-int k4xEmulatorConfigGetInt(const char* name) { return FakeSettingInt(FakeSettingFind(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name)
+{
+    return FakeSettingInt(FakeSettingFind(g_world.config, name));
+}
 
 k4xResult k4xConfigGetK4XInt(const char* name, int* out)
 {
@@ -108,7 +120,10 @@ k4xResult k4xConfigGetK4XInt(const char* name, int* out)
     return 0;
 }
 
-u64 k4xTimerGetMsInternal(void) { return g_world.now; }
+u64 k4xTimerGetMsInternal(void)
+{
+    return g_world.now;
+}
 
 void k4xStackSwitchMarkThreadStack(void* stackPosition)
 {
@@ -157,7 +172,10 @@ void k4xSoundRelease_platform(void)
     d.deviceExists = false;
 }
 
-bool k4xSoundHasBuffer_platform(void) { return !g_world.out.buffer.empty(); }
+bool k4xSoundHasBuffer_platform(void)
+{
+    return !g_world.out.buffer.empty();
+}
 
 s32 k4xSoundPlay_platform(void)
 {
@@ -175,8 +193,8 @@ void k4xSoundStop_platform(void)
     g_world.out.playing = false;
 }
 
-s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32* firstBytes,
-                          void** second, u32* secondBytes)
+s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32* firstBytes, void** second,
+                          u32* secondBytes)
 {
     FakeOutputDevice& d = g_world.out;
     d.locks.push_back({offset, bytes, entire});
@@ -200,7 +218,8 @@ s32 k4xSoundLock_platform(u32 offset, u32 bytes, bool entire, void** first, u32*
     return 0;
 }
 
-void k4xSoundUnlock_platform(void*, u32, void*, u32) {}
+void k4xSoundUnlock_platform(void*, u32, void*, u32)
+{}
 
 bool k4xSoundGetWriteCursor_platform(u32* bytes)
 {
@@ -226,6 +245,7 @@ void k4xSoundJoinThread_platform(void)
     g_world.out.threadJoins++;
 }
 
-void k4xSoundSleep_platform(u32) {}
+void k4xSoundSleep_platform(u32)
+{}
 
 }  // extern "C"

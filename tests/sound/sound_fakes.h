@@ -17,13 +17,13 @@
 class CAudioMixer;
 
 struct FakeOutputDevice {
-    bool deviceOk = true;   // k4xSoundCreateDevice_platform succeeds
-    bool bufferOk = true;   // k4xSoundCreateBuffer_platform succeeds
+    bool deviceOk = true;  // k4xSoundCreateDevice_platform succeeds
+    bool bufferOk = true;  // k4xSoundCreateBuffer_platform succeeds
     bool deviceExists = false;
     s32 channels = 0, rate = 0;
-    std::vector<u8> buffer; // empty while there is no buffer
-    u32 writeCursor = 0;    // bytes
-    u32 playLead = 0;       // frames of the write cursor's lead after a play
+    std::vector<u8> buffer;  // empty while there is no buffer
+    u32 writeCursor = 0;     // bytes
+    u32 playLead = 0;        // frames of the write cursor's lead after a play
     bool playing = false;
     s32 playResult = 0;
     s32 lockResult = 0;
@@ -42,11 +42,11 @@ struct SoundWorld {
     std::map<std::string, std::string> k4x;     // [k4x] configuration
     std::map<std::string, std::string> config;  // device settings
     std::vector<std::string> traces, asserts;
-    u64 now = 1000;                              // k4xTimerGetMsInternal
+    u64 now = 1000;  // k4xTimerGetMsInternal
     int pumps = 0;
-    int marks = 0;                               // k4xStackSwitchMarkThreadStack calls
+    int marks = 0;  // k4xStackSwitchMarkThreadStack calls
     void* lastMark = nullptr;
-    std::function<void()> onPump;               // runs in k4xDevicePumpMessages
+    std::function<void()> onPump;  // runs in k4xDevicePumpMessages
     FakeOutputDevice out;
 
     bool Traced(const std::string& text) const;

@@ -14,7 +14,10 @@
 
 namespace soundref {
 
-inline int32_t Clip(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+inline int32_t Clip(int32_t v)
+{
+    return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+}
 
 // The step of a rate: unity at the output rate, else rate x (2^20 / output
 // rate) >> 8, at most 0xFFFF.
@@ -27,19 +30,18 @@ inline int32_t Step(int32_t rate, int32_t outputRate)
 }
 
 struct Voice {
-    Voice(int32_t channel_, std::vector<int16_t> data_, int32_t rate_, int32_t volume_,
-          int32_t repeat_ = 1, int32_t loopFrom_ = 0)
+    Voice(int32_t channel_, std::vector<int16_t> data_, int32_t rate_, int32_t volume_, int32_t repeat_ = 1,
+          int32_t loopFrom_ = 0)
         : channel(channel_), data(std::move(data_)), repeat(repeat_), loopFrom(loopFrom_), rate(rate_),
           volume(volume_)
-    {
-    }
+    {}
     int32_t channel;
     std::vector<int16_t> data;
-    int32_t repeat;          // 0 forever
+    int32_t repeat;  // 0 forever
     int32_t loopFrom;
-    int32_t rate;            // 0: the output rate
+    int32_t rate;  // 0: the output rate
     int32_t volume;
-    int64_t pausedFrom = -1; // output frames [pausedFrom, pausedTo) paused
+    int64_t pausedFrom = -1;  // output frames [pausedFrom, pausedTo) paused
     int64_t pausedTo = -1;
 };
 
@@ -48,8 +50,7 @@ public:
     VoiceState(const Voice& v, int32_t outputRate)
         : v_(v), step_(Step(v.rate ? v.rate : outputRate, outputRate)), repeats_(v.repeat),
           forever_(v.repeat == 0)
-    {
-    }
+    {}
     bool Playing() const { return playing_; }
 
     // The voice's next output sample, volume applied; 0 once stopped.
@@ -149,8 +150,8 @@ private:
 // frames of output (pairs when stereo, both sides the same) of the
 // voices: channels are summed from the highest down with clipping at every
 // addition, then multiplied by gain >> 8.
-inline std::vector<int16_t> Mix(std::vector<Voice> voices, int32_t outputRate, int64_t frames,
-                                bool stereo, int32_t gain)
+inline std::vector<int16_t> Mix(std::vector<Voice> voices, int32_t outputRate, int64_t frames, bool stereo,
+                                int32_t gain)
 {
     std::sort(voices.begin(), voices.end(),
               [](const Voice& a, const Voice& b) { return a.channel > b.channel; });

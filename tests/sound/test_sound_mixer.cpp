@@ -67,8 +67,8 @@ std::vector<s16> RunMixer(const Scenario& s)
         if (v.volume != 256)
             m->SetVolume(v.volume, v.channel);
         m->SetRate(v.rate ? v.rate : s.outputRate, v.channel);
-        EXPECT_EQ(v.channel, m->PlaySample(v.data.data(), v.data.data() + v.data.size(), v.repeat,
-                                           v.channel, v.loopFrom));
+        EXPECT_EQ(v.channel, m->PlaySample(v.data.data(), v.data.data() + v.data.size(), v.repeat, v.channel,
+                                           v.loopFrom));
     }
     std::vector<s16> out;
     s64 done = 0;
@@ -95,37 +95,105 @@ std::vector<Scenario> Scenarios()
     const s32 R = 22050;
     return {
         {"direct, one pass", R, false, 256, NULL, {Voice(0, Noise(1000, 1), 0, 256)}, {441}, 1500},
-        {"direct, three passes from a loop point", R, false, 256, NULL,
-         {Voice(4, Noise(300, 2), 0, 200, 3, 100)}, {128, 7}, 1200},
-        {"resampled, two passes: crossing, then the fade", R, false, 256, NULL,
-         {Voice(0, Noise(500, 3), 11025, 256, 2)}, {441}, 2500},
-        {"resampled forever from a loop point", R, false, 256, NULL,
-         {Voice(9, Noise(257, 4), 16000, 256, 0, 50)}, {1000, 3, 441}, 5000},
-        {"integer ratio interpolates", R, false, 256, NULL, {Voice(0, Noise(3000, 5), 44100, 256)},
-         {441}, 2000},
-        {"a step of 16 or more is the fastest step", R, false, 256, NULL,
-         {Voice(0, Noise(5000, 6), 400000, 256, 2)}, {441}, 800},
-        {"samples of one and two samples", R, false, 256, NULL,
+        {"direct, three passes from a loop point",
+         R,
+         false,
+         256,
+         NULL,
+         {Voice(4, Noise(300, 2), 0, 200, 3, 100)},
+         {128, 7},
+         1200},
+        {"resampled, two passes: crossing, then the fade",
+         R,
+         false,
+         256,
+         NULL,
+         {Voice(0, Noise(500, 3), 11025, 256, 2)},
+         {441},
+         2500},
+        {"resampled forever from a loop point",
+         R,
+         false,
+         256,
+         NULL,
+         {Voice(9, Noise(257, 4), 16000, 256, 0, 50)},
+         {1000, 3, 441},
+         5000},
+        {"integer ratio interpolates",
+         R,
+         false,
+         256,
+         NULL,
+         {Voice(0, Noise(3000, 5), 44100, 256)},
+         {441},
+         2000},
+        {"a step of 16 or more is the fastest step",
+         R,
+         false,
+         256,
+         NULL,
+         {Voice(0, Noise(5000, 6), 400000, 256, 2)},
+         {441},
+         800},
+        {"samples of one and two samples",
+         R,
+         false,
+         256,
+         NULL,
          {Voice(0, Noise(1, 7), 7000, 256, 0), Voice(1, Noise(2, 8), 30000, 256, 5, 1),
           Voice(2, Noise(1, 9), 0, 256, 3)},
-         {5, 441}, 1200},
-        {"mix and overwrite with volume 0", R, false, 256, NULL,
+         {5, 441},
+         1200},
+        {"mix and overwrite with volume 0",
+         R,
+         false,
+         256,
+         NULL,
          {Voice(23, Noise(2000, 10), 0, 0), Voice(5, Noise(900, 11), 0, 180),
           Voice(0, Noise(700, 12), 8000, 256, 2)},
-         {441}, 3000},
-        {"paused channel keeps its place", R, false, 256, NULL,
+         {441},
+         3000},
+        {"paused channel keeps its place",
+         R,
+         false,
+         256,
+         NULL,
          {Paused(Voice(2, Noise(1500, 13), 0, 256), 441, 882), Voice(1, Noise(1500, 14), 12000, 128)},
-         {441}, 3000},
-        {"loud channels clip", R, false, 256, NULL,
+         {441},
+         3000},
+        {"loud channels clip",
+         R,
+         false,
+         256,
+         NULL,
          {Voice(0, Square(3000, 32000, 7), 0, 256), Voice(1, Square(3000, 30000, 7), 0, 256),
           Voice(2, Square(3000, 29000, 7), 20000, 256)},
-         {441}, 2500},
-        {"master gain and volume scale", R, false, 200, "50",
-         {Voice(0, Noise(2000, 15), 0, 256), Voice(3, Noise(2000, 16), 11000, 256)}, {441}, 2500},
-        {"stereo output of mono channels", 44100, true, 256, NULL,
-         {Voice(0, Noise(4410, 17), 0, 256), Voice(1, Noise(1000, 18), 11025, 128)}, {441}, 6000},
-        {"stereo output at unity, gain 255", 44100, true, 255, NULL,
-         {Voice(6, Noise(2000, 19), 22050, 256, 2, 500)}, {300, 441}, 4000},
+         {441},
+         2500},
+        {"master gain and volume scale",
+         R,
+         false,
+         200,
+         "50",
+         {Voice(0, Noise(2000, 15), 0, 256), Voice(3, Noise(2000, 16), 11000, 256)},
+         {441},
+         2500},
+        {"stereo output of mono channels",
+         44100,
+         true,
+         256,
+         NULL,
+         {Voice(0, Noise(4410, 17), 0, 256), Voice(1, Noise(1000, 18), 11025, 128)},
+         {441},
+         6000},
+        {"stereo output at unity, gain 255",
+         44100,
+         true,
+         255,
+         NULL,
+         {Voice(6, Noise(2000, 19), 22050, 256, 2, 500)},
+         {300, 441},
+         4000},
     };
 }
 
@@ -151,9 +219,9 @@ TEST(SoundMixer, StepOfARate)
     const struct {
         s32 outputRate, rate, step;
     } cases[] = {
-        {22050, 22050, 0x1000}, {22050, 11000, 2019}, {22050, 11025, 2024},  {22050, 44100, 8096},
-        {44100, 11025, 990},    {44100, 44100, 0x1000}, {22050, 400000, 0xFFFF}, {8000, 262144, 0xFFFF},
-        {22050, -5, 0},
+        {22050, 22050, 0x1000},  {22050, 11000, 2019},   {22050, 11025, 2024},
+        {22050, 44100, 8096},    {44100, 11025, 990},    {44100, 44100, 0x1000},
+        {22050, 400000, 0xFFFF}, {8000, 262144, 0xFFFF}, {22050, -5, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " at " << c.outputRate);
@@ -193,9 +261,9 @@ struct Calls {
     std::vector<k4xSoundChannelEndOfSampleData> eos;
     std::vector<k4xSoundChannelStopData> stops;
     std::vector<void*> stopUser;
-    s32 generateResult = 0;   // frames; -1: all wanted
+    s32 generateResult = 0;  // frames; -1: all wanted
     bool generateEnds = false;
-    s32 eosResult = 0;        // after the queued results
+    s32 eosResult = 0;  // after the queued results
     std::vector<s32> eosResults;
     const s16* eosData = nullptr;
     s32 eosCount = 0;
@@ -540,7 +608,10 @@ TEST_F(SoundCallbacks, PlaySampleRefusesALoopPointOutsideTheSample)
     EXPECT_EQ(1, world().AssertCount("invalid sound channel: -1"));
 }
 
-bool FailAll(u32) { return true; }
+bool FailAll(u32)
+{
+    return true;
+}
 
 TEST(SoundMixerFaults, ScratchThatCannotGrowSkipsMonoChannelsForThatBlock)
 {

@@ -87,7 +87,8 @@ TEST_F(SoundOutput, StartOpensStereoOrFallsBackToMono)
         EXPECT_EQ(c.stereo, m->Stereo());
         EXPECT_EQ(c.devices, out().devicesCreated);
         EXPECT_FALSE(out().deviceExists && !c.open);
-        EXPECT_TRUE(world().Traced(c.stereo ? "stereo sound enabled" : "stereo sound requested but not available"));
+        EXPECT_TRUE(
+            world().Traced(c.stereo ? "stereo sound enabled" : "stereo sound requested but not available"));
         if (c.open) {
             EXPECT_EQ(c.stereo ? 2 : 1, out().channels);
             EXPECT_EQ(44100, out().rate);

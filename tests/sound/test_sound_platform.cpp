@@ -60,7 +60,10 @@ bool Traced(const std::string& text)
     return false;
 }
 
-bool NoDeviceRun() { return getenv("K4X_SOUND_NO_DEVICE") != nullptr; }
+bool NoDeviceRun()
+{
+    return getenv("K4X_SOUND_NO_DEVICE") != nullptr;
+}
 
 k4xSoundOutputStatus Status()
 {
@@ -79,8 +82,8 @@ protected:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "k4xSoundTestWindow";
         RegisterClassA(&wc);
-        s_window = CreateWindowA(wc.lpszClassName, "sound test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
-                                 nullptr, nullptr, wc.hInstance, nullptr);
+        s_window = CreateWindowA(wc.lpszClassName, "sound test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
         s_profiles = new k4xtest::TempDir();
         ASSERT_TRUE(k4xtest::CopyFileTo(k4xtest::KitDir() + "\\emulator\\profiles\\configdb.vfg",
                                         *s_profiles / "configdb.vfg"));
@@ -112,7 +115,7 @@ protected:
         InstallSoundService();
         ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_CONFIG));
         memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
-        g_k4xSurfaceGlobals.g_MainWindow = s_window;
+        g_k4xSurfaceGlobals.mainWindow = s_window;
         g_k4xDeviceGlobals.appRunning = 1;
     }
 
@@ -156,13 +159,16 @@ protected:
 HWND SoundPlatform::s_window;
 k4xtest::TempDir* SoundPlatform::s_profiles;
 
-long FirstSound(const std::vector<s16>& stereo) { return k4xtest::FirstSoundFrame(stereo); }
+long FirstSound(const std::vector<s16>& stereo)
+{
+    return k4xtest::FirstSoundFrame(stereo);
+}
 
 // Frames of want from w0 up to last that got holds in order from g0, bit
 // for bit; runs of silent frames the sink inserted in between (an underrun
 // downstream when the machine is busy) are stepped over and counted.
-long MatchedFrames(const std::vector<s16>& got, long g0, const std::vector<s16>& want, long w0,
-                   long last, long* inserted)
+long MatchedFrames(const std::vector<s16>& got, long g0, const std::vector<s16>& want, long w0, long last,
+                   long* inserted)
 {
     long g = g0, w = w0;
     *inserted = 0;
@@ -263,7 +269,7 @@ TEST_F(SoundPlatform, KeepsTheLatencyQueuedAheadOfTheWriteCursor)
         leads.push_back((s32)(u16)(written - cursor / 2));
     }
     std::sort(leads.begin(), leads.end());
-    EXPECT_LE(leads.back(), 2205);  // never more
+    EXPECT_LE(leads.back(), 2205);                          // never more
     EXPECT_GE(leads[leads.size() / 2], 2205 - 22050 / 50);  // mostly within 20 ms of it
 }
 

@@ -93,7 +93,7 @@ TEST_F(SoundRing, RoomEndsAtTheEdgeOfTheFullTest)
             ASSERT_TRUE(pushed) << i;
         }
         EXPECT_EQ(pumps, world().pumps);
-        EXPECT_FALSE(c.words == 1 ? m->Push0(AUDIO_CMD_PAUSE, 1)
+        EXPECT_FALSE(c.words == 1   ? m->Push0(AUDIO_CMD_PAUSE, 1)
                      : c.words == 2 ? m->Push1(AUDIO_CMD_VOLUME, 1, 100)
                                     : m->Push4(AUDIO_CMD_PLAY, 30, 0, 0, 0, 0));
         EXPECT_GT(world().pumps, pumps);
@@ -211,7 +211,8 @@ TEST_F(SoundRing, BadChannelsAndCodesAreReportedAndIgnored)
     s16 block[32];
     m->Fill(block, 16);
     m->Fill(block, 16);
-    EXPECT_EQ(1, world().AssertCount("if you register a stereo callback function you must also provide a mono one"));
+    EXPECT_EQ(1, world().AssertCount(
+                     "if you register a stereo callback function you must also provide a mono one"));
 }
 
 }  // namespace

@@ -7,18 +7,21 @@
 
 extern "C" {
 
-void* k4xOSCreateLock(void) { return new std::mutex; }
-int k4xOSDeleteLock(void* lock)
+void* k4xOSCreateLock_platform(void)
+{
+    return new std::mutex;
+}
+int k4xOSDeleteLock_platform(void* lock)
 {
     delete static_cast<std::mutex*>(lock);
     return 0;
 }
-int k4xOSLock(void* lock)
+int k4xOSLock_platform(void* lock)
 {
     static_cast<std::mutex*>(lock)->lock();
     return 0;
 }
-int k4xOSUnlock(void* lock)
+int k4xOSUnlock_platform(void* lock)
 {
     static_cast<std::mutex*>(lock)->unlock();
     return 0;

@@ -33,7 +33,8 @@ inline int FakeSettingInt(const char* v)
 }
 
 // Stores value; the name's handler runs only when the value changes.
-inline void FakeSettingSet(FakeSettings& m, FakeSettingHandlers& handlers, const char* name, const char* value)
+inline void FakeSettingSet(FakeSettings& m, FakeSettingHandlers& handlers, const char* name,
+                           const char* value)
 {
     std::string& slot = m[name];
     if (slot == value)

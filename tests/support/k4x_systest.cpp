@@ -171,8 +171,7 @@ static void RemoveTree(const std::wstring& dir)
 }
 
 TempDir::TempDir() : TempDir(false)
-{
-}
+{}
 
 TempDir::TempDir(bool shallow)
 {
@@ -180,8 +179,7 @@ TempDir::TempDir(bool shallow)
     static LONG counter;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         char name[64];
-        snprintf(name, sizeof name, "k4xtest-%lu-%ld", GetCurrentProcessId(),
-                 InterlockedIncrement(&counter));
+        snprintf(name, sizeof name, "k4xtest-%lu-%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
         std::string p = JoinPath(base, name);
         if (CreateDirectoryA(p.c_str(), NULL)) {
             path_ = p;
@@ -233,8 +231,8 @@ std::string KitDir()
     return JoinPath(DistDir(), "k4x");
 }
 
-bool Process::Start(const std::string& exe, const std::string& arguments,
-                    const std::string& workDir, int showFlag)
+bool Process::Start(const std::string& exe, const std::string& arguments, const std::string& workDir,
+                    int showFlag)
 {
     // The runtime finds the kit (settings schemas, profiles, skins) through
     // K4X_DIR when it is not installed beside it; a program installed with

@@ -56,6 +56,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
+
 private:
     std::string path_;
 };
@@ -71,8 +72,8 @@ bool InstallLauncher(const std::string& folder, const std::string& runtimeDll = 
                      bool kit = true);
 
 struct RunResult {
-    bool  started = false;
-    bool  finished = false;   // false: killed at the time-out
+    bool started = false;
+    bool finished = false;  // false: killed at the time-out
     DWORD exitCode = 0;
     DWORD elapsedMs = 0;
 };
@@ -85,12 +86,13 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     // exe and the argument text go on the command line as "<exe>" <arguments>.
-    bool Start(const std::string& exe, const std::string& arguments,
-               const std::string& workDir, int showFlag = SW_SHOWNORMAL);
+    bool Start(const std::string& exe, const std::string& arguments, const std::string& workDir,
+               int showFlag = SW_SHOWNORMAL);
     // Waits up to timeoutMs; a process still running then is killed.
     RunResult Wait(DWORD timeoutMs);
     DWORD Id() const { return pi_.dwProcessId; }
     HANDLE Handle() const { return pi_.hProcess; }
+
 private:
     PROCESS_INFORMATION pi_{};
     DWORD startTick_ = 0;

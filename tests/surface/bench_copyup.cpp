@@ -51,8 +51,7 @@ int main(int argc, char** argv)
             k4xSurfaceBuffer dst = {dw, dh, dw * 4, K4X_PIXELTYPE_RGB888, dstPixels.data()};
             u64 pixels = (u64)w * h;
             double c = Rate([&] { k4xCopyup(&src, &dst, dir); }, pixels, seconds);
-            double m = Rate([&] { memcpy(copy.data(), dstPixels.data(), copy.size() * 4); }, pixels,
-                            seconds);
+            double m = Rate([&] { memcpy(copy.data(), dstPixels.data(), copy.size() * 4); }, pixels, seconds);
             char size[32];
             snprintf(size, sizeof size, "%ux%u", w, h);
             printf("%-10s %-7s %12.3f %12.3f %8.2f\n", size, dir ? "ROT90" : "NORMAL", c, m, m / c);

@@ -10,7 +10,7 @@
 #include "k4xdebug.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "qztrace.h"
 
 FakeServices g_fake;
@@ -22,7 +22,10 @@ namespace {
 
 bool g_recording;
 
-void Sink(const char* line) { g_fake.traces.push_back(line); }
+void Sink(const char* line)
+{
+    g_fake.traces.push_back(line);
+}
 
 int AssertBox(int, const char* text)
 {
@@ -59,16 +62,15 @@ void FakeReset()
     QzTraceStateInit();
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, ErrorBox);
-    memset(g_k4xDeviceGlobals.errors, 0, sizeof g_k4xDeviceGlobals.errors);
-    k4xErrorSetDetail(NULL);
-    g_k4xDeviceGlobals.g_EnableErrors = 1;  // as while application code runs
+    k4xErrorResetGlobals();
+    k4xErrorEnable();  // as while application code runs
     g_recording = true;
 }
 
 void FakeEnd()
 {
     if (g_recording) {
-        g_k4xDeviceGlobals.g_EnableErrors = 0;
+        k4xErrorResetGlobals();
         QzTraceSetLineSink(nullptr);
         QzTraceSetBoxes(nullptr, nullptr);
         QzTraceStateTerminate();
@@ -116,10 +118,11 @@ int k4xEmulatorPrefGetInt(const char* name)
     return it == g_fake.prefs.end() ? 1 : it->second;
 }
 
-void k4xEmulatorPrefSetHandler(const char*, void (*)(const char*)) {}
+void k4xEmulatorPrefSetHandler(const char*, void (*)(const char*))
+{}
 
-s32 k4xCallbacksRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func,
-                         void* userData, bool)
+s32 k4xCallbacksRegister(s32 deviceID, s32 numNotifications, s32 notification, void* func, void* userData,
+                         bool)
 {
     if (func == NULL || notification >= numNotifications)
         return 1;
@@ -149,8 +152,7 @@ k4xResult k4xSurfaceUnRegister(s32 notification, void* func)
     return k4xCallbacksUnRegister(K4X_DEVICE_SURFACE, 2, notification, func, NULL);
 }
 
-s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, s32* result,
-                         void*, bool)
+s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, s32* result, void*, bool)
 {
     bool called = false;
     std::vector<FakeRegistration> copy = g_fake.callbacks;
@@ -165,7 +167,10 @@ s32 k4xCallbacksDispatch(s32 deviceID, s32 notification, void* systemData, u32, 
     return called ? 0 : 1;
 }
 
-u64 k4xTimerGetMsInternal(void) { return g_fake.now; }
+u64 k4xTimerGetMsInternal(void)
+{
+    return g_fake.now;
+}
 
 void k4xDebugPrint(int x, int y, const char* text, bool)
 {

@@ -30,7 +30,7 @@ struct FakeServices {
     std::map<s32, s32> debugInts;
     std::vector<std::string> prints;  // "x,y:text" of the debug printer
     std::vector<FakeRegistration> callbacks;
-    std::vector<void*> blocks;                    // guarded allocations alive
+    std::vector<void*> blocks;  // guarded allocations alive
     bool failAllocations = false;
     std::vector<std::pair<void*, s32>> protects;  // address, mode
 

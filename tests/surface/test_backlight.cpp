@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         FakeReset();
-        memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
+        k4xSurfaceResetGlobals();
     }
     void TearDown() override { FakeEnd(); }
 };
@@ -117,7 +117,7 @@ TEST_F(BacklightTest, DimsOnlyWhenDueAndWanted)
     g_fake.config["BacklightTimeout"] = 3000;
     g_fake.now = 10000;
     k4xBacklightRestartTimeout();
-    EXPECT_EQ(13000u, g_k4xSurfaceGlobals.g_BacklightDeadline);
+    EXPECT_EQ(13000u, g_k4xSurfaceGlobals.backlightDeadline);
 
     Buffer out(K4X_PIXELTYPE_RGB888, true, 0);
     out.Set(0, 0, 0xFFFFFF);
@@ -159,7 +159,7 @@ TEST_F(BacklightTest, DimsOnlyWhenDueAndWanted)
     g_fake.config["BacklightTimeout"] = -500;
     g_fake.now = 2000;
     k4xBacklightRestartTimeout();
-    EXPECT_EQ(1500u, g_k4xSurfaceGlobals.g_BacklightDeadline);
+    EXPECT_EQ(1500u, g_k4xSurfaceGlobals.backlightDeadline);
 }
 
 }  // namespace

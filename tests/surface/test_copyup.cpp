@@ -23,14 +23,10 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {0x421, 2, {11, 7, 3}, {4, 4, 4}, 0},
-    {0x422, 2, {15, 10, 4}, {5, 6, 5}, 0},
-    {0x423, 2, {14, 9, 4}, {5, 5, 5}, 0x8000},
-    {0x426, 2, {15, 10, 5}, {5, 5, 5}, 0},
-    {0x435, 3, {23, 15, 7}, {8, 8, 8}, 0xFF000000},
-    {0x444, 4, {17, 11, 5}, {6, 6, 6}, 0xFF000000},
-    {0x445, 4, {23, 15, 7}, {8, 8, 8}, 0xFF000000},
-    {0x447, 4, {31, 23, 15}, {8, 8, 8}, 0xFF},
+    {0x421, 2, {11, 7, 3}, {4, 4, 4}, 0},           {0x422, 2, {15, 10, 4}, {5, 6, 5}, 0},
+    {0x423, 2, {14, 9, 4}, {5, 5, 5}, 0x8000},      {0x426, 2, {15, 10, 5}, {5, 5, 5}, 0},
+    {0x435, 3, {23, 15, 7}, {8, 8, 8}, 0xFF000000}, {0x444, 4, {17, 11, 5}, {6, 6, 6}, 0xFF000000},
+    {0x445, 4, {23, 15, 7}, {8, 8, 8}, 0xFF000000}, {0x447, 4, {31, 23, 15}, {8, 8, 8}, 0xFF},
 };
 
 Format FormatOf(k4xPixelType type)
@@ -138,10 +134,22 @@ std::vector<u8> Reference(Image& src, Image& dst, u32 dir)
             u64 j = std::min<u64>(y * sy >> 16, across - 1);
             u32 c, r;
             switch (dir) {
-            case 0: c = (u32)i; r = (u32)j; break;
-            case 1: c = (u32)j; r = H - 1 - (u32)i; break;
-            case 2: c = W - 1 - (u32)i; r = H - 1 - (u32)j; break;
-            default: c = W - 1 - (u32)j; r = (u32)i; break;
+            case 0:
+                c = (u32)i;
+                r = (u32)j;
+                break;
+            case 1:
+                c = (u32)j;
+                r = H - 1 - (u32)i;
+                break;
+            case 2:
+                c = W - 1 - (u32)i;
+                r = H - 1 - (u32)j;
+                break;
+            default:
+                c = W - 1 - (u32)j;
+                r = (u32)i;
+                break;
             }
             u32 v = ReadPixel(src.At(c, r), bs);
             WritePixel(out.At(x, y), bd, RefConvert(src.rec.pixelType, dst.rec.pixelType, v));
@@ -156,14 +164,14 @@ struct SizeCase {
 };
 
 const SizeCase kSizes[] = {
-    {17, 9, 17, 9, 0, 0},    // same size, odd, tight rows
-    {33, 5, 33, 5, 3, 1},    // same size, more than 16 per row, padding
-    {1, 1, 1, 1, 1, 0},      // a single pixel
-    {7, 3, 14, 6, 0, 2},     // exactly double
-    {100, 4, 30, 3, 0, 0},   // shrink
-    {5, 6, 13, 11, 2, 1},    // non-integer enlargement
-    {3, 2, 1000, 3, 0, 0},   // rounding up the step would sample past the row
-    {1, 1, 4, 3, 0, 0},      // one pixel to many
+    {17, 9, 17, 9, 0, 0},   // same size, odd, tight rows
+    {33, 5, 33, 5, 3, 1},   // same size, more than 16 per row, padding
+    {1, 1, 1, 1, 1, 0},     // a single pixel
+    {7, 3, 14, 6, 0, 2},    // exactly double
+    {100, 4, 30, 3, 0, 0},  // shrink
+    {5, 6, 13, 11, 2, 1},   // non-integer enlargement
+    {3, 2, 1000, 3, 0, 0},  // rounding up the step would sample past the row
+    {1, 1, 4, 3, 0, 0},     // one pixel to many
 };
 
 class CopyupTest : public ::testing::Test {
@@ -187,8 +195,8 @@ TEST_F(CopyupTest, EveryPairDirectionAndSizeMatchesReferenceAndFastMatchesGeneri
                     Image dst(dt, dw, dh, sc.dpad, 0xA5);
                     std::vector<u8> want = Reference(src, dst, dir);
                     SCOPED_TRACE(::testing::Message()
-                                 << k4xPixelTypeName(st) << " -> " << k4xPixelTypeName(dt) << " dir "
-                                 << dir << " " << sc.w << "x" << sc.h << " -> " << dw << "x" << dh);
+                                 << k4xPixelTypeName(st) << " -> " << k4xPixelTypeName(dt) << " dir " << dir
+                                 << " " << sc.w << "x" << sc.h << " -> " << dw << "x" << dh);
 
                     Image gen = dst;
                     gen.rec.pixels = gen.bytes.data();
@@ -236,8 +244,8 @@ const FastPair kFastPairs[] = {
 TEST_F(CopyupTest, FastConvertersTakeTheirCases)
 {
     for (const FastPair& c : kFastPairs) {
-        SCOPED_TRACE(::testing::Message() << k4xPixelTypeName(c.s) << " -> " << k4xPixelTypeName(c.d)
-                                          << " dir " << c.dir);
+        SCOPED_TRACE(::testing::Message()
+                     << k4xPixelTypeName(c.s) << " -> " << k4xPixelTypeName(c.d) << " dir " << c.dir);
         Image src(c.s, 19, 7, 1, 1);
         Image same(c.d, c.turned ? 7 : 19, c.turned ? 19 : 7, 0, 0);
         EXPECT_EQ(0, k4xCopyupFast(&src.rec, &same.rec, c.dir));
@@ -259,9 +267,9 @@ TEST_F(CopyupTest, ARectangleScaledBelowOnePixelCopiesNothing)
     const Rect rects[] = {{10, 10, 3, 3}, {0, 0, 3, 48}, {0, 0, 64, 2}, {63, 47, 1, 1}};
     for (const FastPair& c : kFastPairs) {
         for (const Rect& r : rects) {
-            SCOPED_TRACE(::testing::Message() << k4xPixelTypeName(c.s) << " -> " << k4xPixelTypeName(c.d)
-                                              << " dir " << c.dir << " rect " << r.x << "," << r.y << " "
-                                              << r.w << "x" << r.h);
+            SCOPED_TRACE(::testing::Message()
+                         << k4xPixelTypeName(c.s) << " -> " << k4xPixelTypeName(c.d) << " dir " << c.dir
+                         << " rect " << r.x << "," << r.y << " " << r.w << "x" << r.h);
             Image src(c.s, 64, 48, 0, 0x5A);
             Image dst(c.d, c.turned ? 6 : 8, c.turned ? 8 : 6, 0, 0xA5);
             const std::vector<u8> before = dst.bytes;
@@ -363,7 +371,7 @@ TEST_F(CopyupTest, BottomUpSourceWithNegativePitch)
             WritePixel(src.At(x, y), 4, y * 16 + x);
     k4xSurfaceBuffer up = src.rec;
     up.pixels = src.At(0, 3);
-    up.pitch = (u32)-(s32)src.rec.pitch;
+    up.pitch = (u32) - (s32)src.rec.pitch;
     Image dst(K4X_PIXELTYPE_RGB888, 3, 4, 0, 0);
     k4xCopyup(&up, &dst.rec, 2);
     for (u32 y = 0; y < 4; ++y)
@@ -377,11 +385,13 @@ TEST_F(CopyupTest, RotatePointAndRect)
     k4xSurfaceRotatePoint(1, 10, 4, &x, &y);
     EXPECT_EQ(3, x);
     EXPECT_EQ(0, y);
-    x = 2; y = 1;
+    x = 2;
+    y = 1;
     k4xSurfaceRotatePoint(3, 10, 4, &x, &y);
     EXPECT_EQ(1, x);
     EXPECT_EQ(7, y);
-    x = 2; y = 1;
+    x = 2;
+    y = 1;
     k4xSurfaceRotatePoint(4, 10, 4, &x, &y);
     EXPECT_EQ(2, x);
     EXPECT_EQ(1, y);
@@ -425,7 +435,8 @@ TEST_F(CopyupTest, RectAndExcludingPiecesMakeTheWhole)
                     bool inside = (s32)x >= rx * (s32)k && (s32)x < (rx + rw) * (s32)k &&
                                   (s32)y >= ry * (s32)k && (s32)y < (ry + rh) * (s32)k;
                     EXPECT_EQ(inside ? ReadPixel(whole.At(x, y), 4) : 0x11111111u,
-                              ReadPixel(rect.At(x, y), 4)) << x << "," << y;
+                              ReadPixel(rect.At(x, y), 4))
+                        << x << "," << y;
                 }
         }
 

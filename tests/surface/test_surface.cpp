@@ -17,7 +17,10 @@
 
 namespace {
 
-k4xSurfaceGlobals& G() { return g_k4xSurfaceGlobals; }
+k4xSurfaceGlobals& G()
+{
+    return g_k4xSurfaceGlobals;
+}
 
 struct Notified {
     int blitCalls = 0;
@@ -85,8 +88,8 @@ TEST_F(SurfaceTest, InitGivesTheDefaultDeviceAndApplyItsStorage)
 
     ASSERT_EQ(0, k4xSurfaceApplySettings());
     EXPECT_EQ(356, k4xSurfaceGetInt(7));  // four bytes of padding per row
-    EXPECT_EQ(74044u, k4xSurfaceGetBufSize(&G().g_DeviceSurface));
-    EXPECT_EQ(G().g_DeviceSurface.pixels, k4xSurfacePtr());
+    EXPECT_EQ(74044u, k4xSurfaceGetBufSize(&G().deviceSurface));
+    EXPECT_EQ(G().deviceSurface.pixels, k4xSurfacePtr());
 }
 
 // Started and stopped by the lifecycle as the SURFACE service.
@@ -103,7 +106,7 @@ TEST_F(SurfaceTest, LifecycleStartsAndStopsTheService)
     EXPECT_NE(nullptr, k4xSurfacePtr());
     k4xDeviceTerminate(K4X_DEVICE_INIT_ALL);
     EXPECT_FALSE(k4xDeviceIsInitialised(K4X_DEVICE_INIT_SURFACE));
-    EXPECT_EQ(nullptr, G().g_DeviceSurface.pixels);
+    EXPECT_EQ(nullptr, G().deviceSurface.pixels);
     s->init = nullptr;
     s->terminate = nullptr;
 }
@@ -115,8 +118,9 @@ TEST_F(SurfaceTest, DeviceSettingsShapeTheDeviceSurface)
     g_fake.config["SurfacePitch"] = 400;
     Start();
     ASSERT_EQ(1u, g_fake.boxes.size());
-    EXPECT_NE(std::string::npos,
-              g_fake.boxes[0].find("Unrecognised <[ PixelType> setting (RGB5551)\nValid settings:-\nRGB444\n"));
+    EXPECT_NE(
+        std::string::npos,
+        g_fake.boxes[0].find("Unrecognised <[ PixelType> setting (RGB5551)\nValid settings:-\nRGB444\n"));
     EXPECT_EQ((s32)K4X_PIXELTYPE_RGB565, k4xSurfaceGetInt(6));
     EXPECT_EQ(400, k4xSurfaceGetInt(7));
     EXPECT_EQ(1, k4xSurfaceGetInt(11));
@@ -135,17 +139,17 @@ TEST_F(SurfaceTest, NativeSetupDrawsOnTheDeviceAndShowCopiesNothing)
     Start();
     for (k4xBlitDir dir : {K4X_BLITDIR_NATIVE, K4X_BLITDIR_NORMAL}) {
         ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, dir));
-        EXPECT_EQ(G().g_DeviceSurface.pixels, k4xSurfacePtr());
-        EXPECT_EQ(0, G().g_SurfaceIsNotNative);
+        EXPECT_EQ(G().deviceSurface.pixels, k4xSurfacePtr());
+        EXPECT_EQ(0, G().surfaceIsNotNative);
     }
     ASSERT_EQ(0, k4xSurfaceRegister(0, (void*)OnBlit, NULL));
     g_seen.blitResult = 0;
     memset(k4xSurfacePtr(), 0x5A, 16);
     EXPECT_EQ(0, k4xSurfaceShow());
     EXPECT_EQ(1, g_seen.blitCalls);
-    EXPECT_EQ(0x5A, ((u8*)G().g_DeviceSurface.pixels)[15]);
+    EXPECT_EQ(0x5A, ((u8*)G().deviceSurface.pixels)[15]);
     EXPECT_EQ(176u, g_seen.lastBlit.width);
-    EXPECT_EQ(G().g_DeviceSurface.pixels, g_seen.lastBlit.destination.pixels);
+    EXPECT_EQ(G().deviceSurface.pixels, g_seen.lastBlit.destination.pixels);
 }
 
 TEST_F(SurfaceTest, TurnedSetupSwapsTheUserSurface)
@@ -161,7 +165,7 @@ TEST_F(SurfaceTest, TurnedSetupSwapsTheUserSurface)
     u16* p = (u16*)k4xSurfacePtr();
     p[0] = 0xFFFF;
     ASSERT_EQ(0, k4xSurfaceShow());
-    const k4xSurfaceBuffer& d = G().g_DeviceSurface;
+    const k4xSurfaceBuffer& d = G().deviceSurface;
     EXPECT_EQ(0xFFFF, ((u16*)d.pixels)[d.width - 1]);
 }
 
@@ -229,8 +233,8 @@ TEST_F(SurfaceTest, SetupOutOfMemoryKeepsThePreviousSurface)
     EXPECT_EQ(before, k4xSurfacePtr());
     g_fake.failAllocations = false;
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
-    EXPECT_EQ(G().g_BackBuffer.pixels, G().g_UserSurface.pixels);
-    EXPECT_NE(G().g_DeviceSurface.pixels, G().g_UserSurface.pixels);
+    EXPECT_EQ(G().backBuffer.pixels, G().userSurface.pixels);
+    EXPECT_NE(G().deviceSurface.pixels, G().userSurface.pixels);
 }
 
 // Switching between two converted setups reuses the two surfaces.
@@ -263,34 +267,34 @@ TEST_F(SurfaceTest, DirtyRectangleIsClampedAndOnlyItIsCopied)
 {
     Start();
     k4xSurfaceInvalidate(-10, -10, 20, 20);
-    EXPECT_EQ(0, G().g_DirtyRect.x1);
-    EXPECT_EQ(0, G().g_DirtyRect.y1);
-    EXPECT_EQ(10, G().g_DirtyRect.x2);
-    EXPECT_EQ(10, G().g_DirtyRect.y2);
+    EXPECT_EQ(0, G().dirtyRect.x1);
+    EXPECT_EQ(0, G().dirtyRect.y1);
+    EXPECT_EQ(10, G().dirtyRect.x2);
+    EXPECT_EQ(10, G().dirtyRect.y2);
     EXPECT_TRUE(g_fake.Traced("SURFACE: k4xSurfaceInvalidate: Dirty region set outside screen bounds"));
     k4xSurfaceInvalidate(30, 40, 5, 5);
-    EXPECT_EQ(35, G().g_DirtyRect.x2);
-    EXPECT_EQ(45, G().g_DirtyRect.y2);
+    EXPECT_EQ(35, G().dirtyRect.x2);
+    EXPECT_EQ(45, G().dirtyRect.y2);
     k4xSurfaceInvalidate(100, 100, INT32_MAX, INT32_MAX);  // far edges past any surface
-    EXPECT_EQ(176, G().g_DirtyRect.x2);
-    EXPECT_EQ(208, G().g_DirtyRect.y2);
+    EXPECT_EQ(176, G().dirtyRect.x2);
+    EXPECT_EQ(208, G().dirtyRect.y2);
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
 
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_NORMAL));
-    EXPECT_EQ(-1, G().g_DirtyRect.x1);
+    EXPECT_EQ(-1, G().dirtyRect.x1);
     u32* p = (u32*)k4xSurfacePtr();
     for (u32 i = 0; i < 176 * 208; ++i)
         p[i] = 0xFFFFFF;
     k4xSurfaceInvalidate(2, 3, 4, 5);
     ASSERT_EQ(0, k4xSurfaceShow());
-    const k4xSurfaceBuffer& d = G().g_DeviceSurface;
+    const k4xSurfaceBuffer& d = G().deviceSurface;
     for (u32 y = 0; y < 208; ++y)
         for (u32 x = 0; x < 176; ++x) {
             bool inside = x >= 2 && x < 6 && y >= 3 && y < 8;
             u16 v = ((u16*)((u8*)d.pixels + y * d.pitch))[x];
             ASSERT_EQ(inside ? 0xFFFF : 0, v) << x << "," << y;
         }
-    EXPECT_EQ(-1, G().g_DirtyRect.x1);  // cleared by the Show
+    EXPECT_EQ(-1, G().dirtyRect.x1);  // cleared by the Show
 }
 
 TEST_F(SurfaceTest, BlitCallbackSuppressesTheCopyOnlyForAnUnturnedFrame)
@@ -298,19 +302,19 @@ TEST_F(SurfaceTest, BlitCallbackSuppressesTheCopyOnlyForAnUnturnedFrame)
     Start();
     ASSERT_EQ(0, k4xSurfaceRegister(0, (void*)OnBlit, NULL));
     g_seen.blitResult = 1;
-    const k4xSurfaceBuffer& d = G().g_DeviceSurface;
+    const k4xSurfaceBuffer& d = G().deviceSurface;
     for (u32 dir : {0u, 1u}) {
         SCOPED_TRACE(dir);
         ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, (k4xBlitDir)dir));
         memset(d.pixels, 0, k4xSurfaceGetBufSize(&d));
         memset(k4xSurfacePtr(), 0xFF, 4);
         ASSERT_EQ(0, k4xSurfaceShow());
-        EXPECT_EQ(G().g_UserSurface.pixels, g_seen.lastBlit.source.pixels);
+        EXPECT_EQ(G().userSurface.pixels, g_seen.lastBlit.source.pixels);
         if (dir == 0) {
             EXPECT_EQ(d.pixels, g_seen.lastBlit.destination.pixels);
             EXPECT_EQ(0, ((u16*)d.pixels)[0]);  // the callback did it
         } else {
-            EXPECT_EQ(G().g_UserSurface.pixels, g_seen.lastBlit.destination.pixels);
+            EXPECT_EQ(G().userSurface.pixels, g_seen.lastBlit.destination.pixels);
             EXPECT_EQ(0xFFFF, ((u16*)d.pixels)[175]);  // copied all the same
         }
     }
@@ -348,15 +352,18 @@ TEST_F(SurfaceTest, PropertiesConversionAndDisplays)
     EXPECT_NE(std::string::npos, g_fake.asserts[0].find("Surface size 5000 is too large to quantise"));
 
     // ConvertRGB(0xFF, 0x80, 0x01) packs with the user surface's type.
-    const struct { k4xPixelType type; u32 value; } packs[] = {
-        {K4X_PIXELTYPE_RGB444, 0xF80},        {K4X_PIXELTYPE_RGB565, 0xFC00},
-        {K4X_PIXELTYPE_RGB555, 0xFE00},       {K4X_PIXELTYPE_RGB5551, 0xFC00},
+    const struct {
+        k4xPixelType type;
+        u32 value;
+    } packs[] = {
+        {K4X_PIXELTYPE_RGB444, 0xF80},         {K4X_PIXELTYPE_RGB565, 0xFC00},
+        {K4X_PIXELTYPE_RGB555, 0xFE00},        {K4X_PIXELTYPE_RGB5551, 0xFC00},
         {K4X_PIXELTYPE_RGB888_3B, 0xFFFF8001}, {K4X_PIXELTYPE_RGB666, 0xFF03F800},
-        {K4X_PIXELTYPE_RGB888, 0xFFFF8001},   {K4X_PIXELTYPE_XRGB888, 0xFF8001FF},
-        {K4X_PIXELTYPE_BGR444, 0x8F},         {K4X_PIXELTYPE_BGR565, 0x41F},
-        {K4X_PIXELTYPE_BGR555, 0x821F},       {K4X_PIXELTYPE_BGR5551, 0x43E},
+        {K4X_PIXELTYPE_RGB888, 0xFFFF8001},    {K4X_PIXELTYPE_XRGB888, 0xFF8001FF},
+        {K4X_PIXELTYPE_BGR444, 0x8F},          {K4X_PIXELTYPE_BGR565, 0x41F},
+        {K4X_PIXELTYPE_BGR555, 0x821F},        {K4X_PIXELTYPE_BGR5551, 0x43E},
         {K4X_PIXELTYPE_BGR888_3B, 0xFF0180FF}, {K4X_PIXELTYPE_BGR666, 0xFF00083F},
-        {K4X_PIXELTYPE_BGR888, 0xFF0180FF},   {K4X_PIXELTYPE_XBGR888, 0x0180FFFF},
+        {K4X_PIXELTYPE_BGR888, 0xFF0180FF},    {K4X_PIXELTYPE_XBGR888, 0x0180FFFF},
     };
     for (const auto& p : packs) {
         ASSERT_EQ(0, k4xSurfaceSetup(p.type, 0, NULL, K4X_BLITDIR_NORMAL));
@@ -371,7 +378,7 @@ TEST_F(SurfaceTest, ClearFillsEachRowOfTheDrawingSurface)
     Start();
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL));
     k4xSurfaceClear(0x3C);
-    const k4xSurfaceBuffer& d = G().g_DeviceSurface;
+    const k4xSurfaceBuffer& d = G().deviceSurface;
     const u8* p = (const u8*)d.pixels;
     EXPECT_EQ(0x3C, p[0]);
     EXPECT_EQ(0x3C, p[351]);
@@ -426,12 +433,12 @@ TEST_F(SurfaceTest, DeadSurfaceRingReportsWritesPastTheEnd)
     Start();
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_NORMAL));
     u8* first = (u8*)k4xSurfacePtr();
-    ASSERT_NE(G().g_UserSurface.pixels, first);
-    const u32 size = k4xSurfaceGetBufSize(&G().g_UserSurface);
+    ASSERT_NE(G().userSurface.pixels, first);
+    const u32 size = k4xSurfaceGetBufSize(&G().userSurface);
     ((u32*)first)[0] = 0x00FFFFFF;
     ASSERT_EQ(0, k4xSurfaceShow());
     EXPECT_TRUE(g_fake.asserts.empty());
-    EXPECT_EQ(0xFFFF, ((u16*)G().g_DeviceSurface.pixels)[0]);  // committed and copied
+    EXPECT_EQ(0xFFFF, ((u16*)G().deviceSurface.pixels)[0]);  // committed and copied
     ASSERT_FALSE(g_fake.protects.empty());
     EXPECT_EQ(0, g_fake.protects.back().second);
     EXPECT_EQ((void*)((uintptr_t)first & ~(uintptr_t)4095), g_fake.protects.back().first);
@@ -463,15 +470,15 @@ TEST_F(SurfaceTest, PixelDoublingSurvivesAReapply)
 {
     g_fake.k4xBools["SurfacePixelDouble"] = 1;
     Start();
-    EXPECT_EQ(1, G().g_PixelDouble);
+    EXPECT_EQ(1, G().pixelDouble);
     EXPECT_EQ(88, k4xSurfaceGetInt(4));
     EXPECT_EQ(104, k4xSurfaceGetInt(5));
     EXPECT_TRUE(g_fake.Traced("SURFACE: PixelDouble enabled: halving device surface size"));
     u16* p = (u16*)k4xSurfacePtr();
-    ASSERT_NE(G().g_DeviceSurface.pixels, (void*)p);
+    ASSERT_NE(G().deviceSurface.pixels, (void*)p);
     p[0] = 0xF800;
     ASSERT_EQ(0, k4xSurfaceShow());
-    const k4xSurfaceBuffer& d = G().g_DeviceSurface;
+    const k4xSurfaceBuffer& d = G().deviceSurface;
     EXPECT_EQ(0xF800, ((u16*)d.pixels)[1]);  // a 2 x 2 block on the real storage
     EXPECT_EQ(0xF800, ((u16*)((u8*)d.pixels + 2 * d.pitch))[1]);
 
@@ -479,10 +486,10 @@ TEST_F(SurfaceTest, PixelDoublingSurvivesAReapply)
     ASSERT_EQ(0, k4xSurfaceShow());  // the re-apply
     EXPECT_EQ(88, k4xSurfaceGetInt(4));
     EXPECT_EQ(104, k4xSurfaceGetInt(5));
-    EXPECT_EQ(1, G().g_PixelDouble);
+    EXPECT_EQ(1, G().pixelDouble);
     ((u16*)k4xSurfacePtr())[88 * 104 - 1] = 0x001F;
     ASSERT_EQ(0, k4xSurfaceShow());
-    const k4xSurfaceBuffer& d2 = G().g_DeviceSurface;
+    const k4xSurfaceBuffer& d2 = G().deviceSurface;
     EXPECT_EQ(0x001F, ((u16*)((u8*)d2.pixels + 207 * 2 * d2.pitch))[175]);
 }
 
@@ -496,7 +503,7 @@ TEST_F(SurfaceTest, AFailedReapplyUnderPixelDoublingLeavesNoSurface)
     g_fake.failAllocations = true;
     Changed("SurfaceWidth", 240);
     k4xSurfaceShow();  // the re-apply
-    EXPECT_EQ(NULL, G().g_DeviceSurface.pixels);
+    EXPECT_EQ(NULL, G().deviceSurface.pixels);
     EXPECT_EQ(NULL, k4xSurfacePtr());
     EXPECT_EQ(120, k4xSurfaceGetInt(4));  // half of 240
     EXPECT_EQ(104, k4xSurfaceGetInt(5));
@@ -509,7 +516,7 @@ TEST_F(SurfaceTest, AFailedReapplyUnderPixelDoublingLeavesNoSurface)
     EXPECT_EQ(88, k4xSurfaceGetInt(4));
     ((u16*)k4xSurfacePtr())[0] = 0xF800;
     ASSERT_EQ(0, k4xSurfaceShow());
-    EXPECT_EQ(0xF800, ((u16*)G().g_DeviceSurface.pixels)[1]);
+    EXPECT_EQ(0xF800, ((u16*)G().deviceSurface.pixels)[1]);
 }
 
 // The trace overlay prints the newest lines oldest first over a cleared
@@ -525,7 +532,7 @@ TEST_F(SurfaceTest, TraceOverlayPrintsTheNewestLinesWithinTheSurface)
         snprintf(dbg.ring[i % 10], sizeof dbg.ring[0], "line %d", i);
     dbg.ringNewest = 11 % 10;
     dbg.ringCount = 10;
-    const k4xSurfaceBuffer& d = G().g_DeviceSurface;
+    const k4xSurfaceBuffer& d = G().deviceSurface;
     memset(d.pixels, 0xEE, k4xSurfaceGetBufSize(&d));
     ASSERT_EQ(0, k4xSurfaceShow());
     ASSERT_EQ(10u, g_fake.prints.size());
@@ -548,8 +555,8 @@ TEST_F(SurfaceTest, TerminateReleasesEverything)
     k4xSurfaceTerminate();
     started_ = false;
     EXPECT_TRUE(g_fake.blocks.empty());
-    EXPECT_EQ(NULL, G().g_UserSurface.pixels);
-    EXPECT_EQ(NULL, G().g_DeviceSurface.pixels);
+    EXPECT_EQ(NULL, G().userSurface.pixels);
+    EXPECT_EQ(NULL, G().deviceSurface.pixels);
 }
 
 }  // namespace

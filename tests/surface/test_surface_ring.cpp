@@ -30,7 +30,10 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-void Poke(volatile u8* p, u8 v) { *p = v; }
+void Poke(volatile u8* p, u8 v)
+{
+    *p = v;
+}
 
 TEST(SurfaceRing, GuardBytesAndStalePointersOnGuardedMemory)
 {
@@ -43,7 +46,7 @@ TEST(SurfaceRing, GuardBytesAndStalePointersOnGuardedMemory)
     ASSERT_EQ(0, k4xSurfaceInit());
     ASSERT_EQ(0, k4xSurfaceApplySettings());
     ASSERT_EQ(0, k4xSurfaceSetup(K4X_PIXELTYPE_RGB888, 0, NULL, K4X_BLITDIR_NORMAL));
-    const u32 size = k4xSurfaceGetBufSize(&g_k4xSurfaceGlobals.g_UserSurface);
+    const u32 size = k4xSurfaceGetBufSize(&g_k4xSurfaceGlobals.userSurface);
 
     u8* first = (u8*)k4xSurfacePtr();
     EXPECT_EQ(2u, (uintptr_t)first & 3);  // SurfaceUnalign: 2 bytes off

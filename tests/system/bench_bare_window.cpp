@@ -28,8 +28,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR marker, int show)
     wc.hInstance = instance;
     wc.lpszClassName = "BenchBareWindow";
     RegisterClassA(&wc);
-    HWND w = CreateWindowA("BenchBareWindow", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 240, 320, NULL,
-                           NULL, instance, NULL);
+    HWND w = CreateWindowA("BenchBareWindow", "bench", WS_OVERLAPPEDWINDOW, 0, 0, 240, 320, NULL, NULL,
+                           instance, NULL);
     ShowWindow(w, show);
     UpdateWindow(w);
     FILE* f = fopen(marker, "wb");

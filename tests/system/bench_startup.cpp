@@ -132,8 +132,8 @@ int main(int argc, char** argv)
                 printf("could not set up the simulator's folder\n");
                 return 1;
             }
-            std::string args = "--dll=" + JoinPath(dir / "data", "sys_firstshow.k86") + " --data=" +
-                               (dir / "data") + " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1";
+            std::string args = "--dll=" + JoinPath(dir / "data", "sys_firstshow.k86") +
+                               " --data=" + (dir / "data") + " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1";
             Process p;
             double startLocal = LocalMsOfDay();
             double start = NowMs();
@@ -179,9 +179,10 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    printf("\n%d runs: bare window mean %.0f ms (median %.0f), simulator to first show mean %.0f ms "
-           "(median %.0f)\n",
-           runs, mean(bare), median(bare), mean(sim), median(sim));
+    printf(
+        "\n%d runs: bare window mean %.0f ms (median %.0f), simulator to first show mean %.0f ms "
+        "(median %.0f)\n",
+        runs, mean(bare), median(bare), mean(sim), median(sim));
     printf("launch to the trace's first line: mean %.0f ms\n", mean(toFirstLine));
     std::vector<std::pair<double, std::string>> ranked;
     for (const auto& s : steps)

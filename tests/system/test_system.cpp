@@ -18,10 +18,9 @@ using namespace k4xtest;
 
 namespace {
 
-const char* const kAllApps[] = {"sys_write",   "sys_chain",     "sys_second", "sys_third",
-                                "sys_newer",   "sys_v5",        "sys_crash",  "sys_after",
-                                "sys_noentry", "sys_noversion", "sys_text",   "sys_needsdep",
-                                "sys_i686"};
+const char* const kAllApps[] = {"sys_write", "sys_chain",    "sys_second", "sys_third",   "sys_newer",
+                                "sys_v5",    "sys_crash",    "sys_after",  "sys_noentry", "sys_noversion",
+                                "sys_text",  "sys_needsdep", "sys_i686"};
 
 std::string AppFile(const std::string& app)
 {
@@ -44,15 +43,15 @@ struct AppRun {
     explicit AppRun(bool shallow) : dir(shallow) {}
 
     // What the data folder holds and how the run starts.
-    std::string app;                 // --dll=<data>\<app>.k86; empty: no --dll
-    std::string extra;               // further arguments
-    std::string vfg;                 // app.vfg after "[k4x]"
-    std::vector<std::string> apps;   // .k86 files copied in (empty: all; {"-"}: none)
+    std::string app;                                         // --dll=<data>\<app>.k86; empty: no --dll
+    std::string extra;                                       // further arguments
+    std::string vfg;                                         // app.vfg after "[k4x]"
+    std::vector<std::string> apps;                           // .k86 files copied in (empty: all; {"-"}: none)
     std::vector<std::pair<std::string, std::string>> files;  // further data files
-    bool blockDump = true;           // a folder where the dump file would go
-    bool unattended = true;          // ErrorDontStop and AssertDontStop
-    std::string install;             // where the launcher goes (empty: <temp>)
-    bool kit = true;                 // the kit with it (else found through K4X_DIR)
+    bool blockDump = true;                                   // a folder where the dump file would go
+    bool unattended = true;                                  // ErrorDontStop and AssertDontStop
+    std::string install;                                     // where the launcher goes (empty: <temp>)
+    bool kit = true;                                         // the kit with it (else found through K4X_DIR)
 
     TempDir dir;
     Process process;
@@ -224,12 +223,13 @@ TEST(System, QueuedApplicationsRunLastInFirstOutAndSeeTheExitCode)
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << r.extra;
         // The chain set 300: the next application reads its low byte, 44.
-        EXPECT_EQ("chain prev=0 sig=0\n"
-                  "push4=1 err=2 K4X_DEVICE_ERR_TOO_MANY in k4xDeviceExecPushNext - Exec Stack is Full.\n"
-                  "second prev=44 sig=0\n"
-                  "third prev=7 sig=0\n"
-                  "second prev=9 sig=0\n",
-                  r.order)
+        EXPECT_EQ(
+            "chain prev=0 sig=0\n"
+            "push4=1 err=2 K4X_DEVICE_ERR_TOO_MANY in k4xDeviceExecPushNext - Exec Stack is Full.\n"
+            "second prev=44 sig=0\n"
+            "third prev=7 sig=0\n"
+            "second prev=9 sig=0\n",
+            r.order)
             << r.trace;
     }
 }
@@ -248,8 +248,9 @@ TEST(System, ArchitectureOverridesAreComparedWithTheApplications)
         SCOPED_TRACE(kStackSwitch[ss]);
         ASSERT_TRUE(same[ss].result.finished && other[ss].result.finished);
         EXPECT_FALSE(Contains(same[ss].trace, "is not compatible")) << same[ss].trace;
-        EXPECT_TRUE(other[ss].ErrorShown("Architecture AMD64 used by this application is not compatible with "
-                                         "this device's architecture(ARM4T). This application is likely to crash."))
+        EXPECT_TRUE(
+            other[ss].ErrorShown("Architecture AMD64 used by this application is not compatible with "
+                                 "this device's architecture(ARM4T). This application is likely to crash."))
             << other[ss].trace;
         EXPECT_EQ("write prev=0 sig=0\n", same[ss].order);
         EXPECT_EQ("write prev=0 sig=0\n", other[ss].order);  // it still runs
@@ -297,8 +298,10 @@ TEST(System, TheDeliverablesFolderRunsWhereverItIsCopied)
         RunOne(r);
         ASSERT_TRUE(r.result.finished);
         EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
-        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + r.install + "/k4x.vfg")) << r.trace;
-        for (const char* failure : {"Couldn't load skin bitmap", "Couldn't read", "Couldn't load configuration"})
+        EXPECT_NE(std::string::npos, r.trace.find("Loading config from: " + r.install + "/k4x.vfg"))
+            << r.trace;
+        for (const char* failure :
+             {"Couldn't load skin bitmap", "Couldn't read", "Couldn't load configuration"})
             EXPECT_FALSE(Contains(r.trace, failure)) << r.trace;
     }
 }
@@ -329,8 +332,9 @@ TEST(System, AnUnusableDataFolderEndsTheRunBeforeTheApplication)
             EXPECT_EQ(std::string::npos, r.trace.find("rtn=")) << r.trace;
             EXPECT_EQ("", r.order);
             if (tooLong) {
-                EXPECT_NE(std::string::npos, r.trace.find("The data setting of " + std::to_string(data.size()) +
-                                                          " characters (at most 259) is not a host path"))
+                EXPECT_NE(std::string::npos,
+                          r.trace.find("The data setting of " + std::to_string(data.size()) +
+                                       " characters (at most 259) is not a host path"))
                     << r.trace;
             }
         }
@@ -346,9 +350,10 @@ TEST(System, MissingDataFolderEndsTheRunNamingTheFolder)
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished);
         // The message the user would have seen, whole, then the assertion.
-        EXPECT_TRUE(r.ErrorShown("Data directory " + (runs[0].dir / "nothere") +
-                                 " does not exist (setting --data).\nCreate this directory, or give the folder "
-                                 "that holds the application's data with --data=<folder>.'"))
+        EXPECT_TRUE(
+            r.ErrorShown("Data directory " + (runs[0].dir / "nothere") +
+                         " does not exist (setting --data).\nCreate this directory, or give the folder "
+                         "that holds the application's data with --data=<folder>.'"))
             << r.trace;
         EXPECT_TRUE(Contains(r.trace, "Message: Setting data paths failed")) << r.trace;
         EXPECT_FALSE(Contains(r.trace, "Executing K4X")) << r.trace;
@@ -365,8 +370,9 @@ TEST(System, UnparsableStackSizeIsReportedAndIgnored)
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << r.extra;
         EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
-        EXPECT_TRUE(r.ErrorShown("Setting [k4x]StackSize (0x1OOOO) is not a number and is ignored: the stack is "
-                                 "32768 bytes"))
+        EXPECT_TRUE(
+            r.ErrorShown("Setting [k4x]StackSize (0x1OOOO) is not a number and is ignored: the stack is "
+                         "32768 bytes"))
             << r.trace;
     }
 }
@@ -382,7 +388,8 @@ TEST(SystemUnattended, AnUnreadableViaFileIsReportedWithoutABox)
     RunInBothModes(runs, "sys_write", "--via=" + (via / "no-such-via.txt"));
     for (AppRun& r : runs) {
         ASSERT_TRUE(r.result.finished) << "a box waited: " << r.extra;
-        EXPECT_TRUE(r.ErrorShown("Can't open via file file: '" + (via / "no-such-via.txt") + "'\n")) << r.trace;
+        EXPECT_TRUE(r.ErrorShown("Can't open via file file: '" + (via / "no-such-via.txt") + "'\n"))
+            << r.trace;
         EXPECT_EQ("write prev=0 sig=0\n", r.order) << r.trace;
     }
 }
@@ -446,7 +453,8 @@ TEST(SystemFaults, EachFaultEndsTheApplicationWithItsCrashLogAndTheNextOneRuns)
                 EXPECT_TRUE(Contains(log, "which in or around guarded region 'Stack'")) << log;
             }
             // The dump was tried and its failure answered without a box.
-            EXPECT_TRUE(r.ErrorShown("Unhandled exception occurred. Couldn't open dump file ..\\MiniDump.dmp"))
+            EXPECT_TRUE(
+                r.ErrorShown("Unhandled exception occurred. Couldn't open dump file ..\\MiniDump.dmp"))
                 << r.trace;
         });
 }
@@ -487,7 +495,8 @@ TEST(SystemFaults, OneRealFullMemoryDump)
     r.Finish(300000);
     ASSERT_TRUE(r.result.finished);
     EXPECT_TRUE(Contains(r.trace, "Minidump created.")) << r.trace;
-    EXPECT_TRUE(Contains(r.trace, "Unhandled exception occurred. Dump written to ..\\MiniDump.dmp")) << r.trace;
+    EXPECT_TRUE(Contains(r.trace, "Unhandled exception occurred. Dump written to ..\\MiniDump.dmp"))
+        << r.trace;
     std::string dump;
     ASSERT_TRUE(ReadFile(r.dir / "MiniDump.dmp", &dump));
     EXPECT_EQ(0u, dump.compare(0, 4, "MDMP"));
@@ -499,9 +508,9 @@ TEST(SystemFaults, OneRealFullMemoryDump)
 
 struct MalformedCase {
     const char* name;
-    const char* app;                    // --dll (empty: none)
-    std::vector<std::string> apps;      // .k86 files copied in ({"-"}: none)
-    const char* file;                   // a data file written by the test
+    const char* app;                // --dll (empty: none)
+    std::vector<std::string> apps;  // .k86 files copied in ({"-"}: none)
+    const char* file;               // a data file written by the test
     std::string content;
     bool loadFails;                     // "Error loading app: <path>: <reason>"
     std::vector<std::string> shown;     // error box texts (beginnings)
@@ -534,32 +543,78 @@ TEST(SystemMalformed, EachMalformedApplicationIsReportedAndTheRunEnds)
     ASSERT_EQ(1024u, truncated.size());
     const std::string none = "";
     const MalformedCase cases[] = {
-        {"no application", "", {"-"}, nullptr, "", false,
+        {"no application",
+         "",
+         {"-"},
+         nullptr,
+         "",
+         false,
          {"No executable to load. Place an executable (.k86) file in your data directory or use the VFG "
-          "file setting [K4X] GameExecutable=x"}, {}, {""}},
-        {"two .k86", "", {"sys_write", "sys_after"}, nullptr, "", false,
+          "file setting [K4X] GameExecutable=x"},
+         {},
+         {""}},
+        {"two .k86",
+         "",
+         {"sys_write", "sys_after"},
+         nullptr,
+         "",
+         false,
          {"Multiple executable files found.\nPlease use VFG file setting [K4X] GameExecutable=x in app.vfg"},
-         {}, {"write prev=0 sig=0\n", "after prev=0 sig=0\n"}},
+         {},
+         {"write prev=0 sig=0\n", "after prev=0 sig=0\n"}},
         {"not a PE", "bad", {"-"}, "bad.k86", "not a library at all\n", true, {}, {}, {""}},
         {"truncated", "cut", {"-"}, "cut.k86", truncated, true, {}, {}, {""}},
         {"wrong architecture", "sys_i686", {"sys_i686"}, nullptr, "", true, {}, {}, {""}},
         {"missing dependency", "sys_needsdep", {"sys_needsdep"}, nullptr, "", true, {}, {}, {""}},
-        {"no entry point", "sys_noentry", {"sys_noentry"}, nullptr, "", false,
+        {"no entry point",
+         "sys_noentry",
+         {"sys_noentry"},
+         nullptr,
+         "",
+         false,
          {"Entry point (_QzMain/QzMain) in K4X X86 DLL not found\nPlease check your build environment for "
-          "this application\n"}, {}, {""}},
-        {"no version symbols", "sys_noversion", {"sys_noversion"}, nullptr, "", false,
+          "this application\n"},
+         {},
+         {""}},
+        {"no version symbols",
+         "sys_noversion",
+         {"sys_noversion"},
+         nullptr,
+         "",
+         false,
          {"Game K4X version 0.0.0 is incompatible with loader K4X version 4.25.1\n(Major versions are "
           "different)\nThere may be unexpected behaviour\n"},
          {"Message: unable to locate symbols g_GameVersionMajor and g_GameVersionMinor"},
          {"write prev=0 sig=0\n"}},
-        {"version 4.26", "sys_newer", {"sys_newer"}, nullptr, "", false,
+        {"version 4.26",
+         "sys_newer",
+         {"sys_newer"},
+         nullptr,
+         "",
+         false,
          {"Game K4X version 4.26.0 is incompatible with loader K4X version 4.25.1\n(Game minor version "
-          "number is greater)\nThere may be unexpected behaviour\n"}, {}, {"write prev=0 sig=0\n"}},
-        {"version 5.0", "sys_v5", {"sys_v5"}, nullptr, "", false,
+          "number is greater)\nThere may be unexpected behaviour\n"},
+         {},
+         {"write prev=0 sig=0\n"}},
+        {"version 5.0",
+         "sys_v5",
+         {"sys_v5"},
+         nullptr,
+         "",
+         false,
          {"Game K4X version 5.0.0 is incompatible with loader K4X version 4.25.1\n(Major versions are "
-          "different)\nThere may be unexpected behaviour\n"}, {}, {"write prev=0 sig=0\n"}},
-        {"first-call text", "sys_text", {"sys_text"}, nullptr, "", false,
-         {"sys_text: a text from the first call"}, {}, {"text prev=0 sig=0\n"}},
+          "different)\nThere may be unexpected behaviour\n"},
+         {},
+         {"write prev=0 sig=0\n"}},
+        {"first-call text",
+         "sys_text",
+         {"sys_text"},
+         nullptr,
+         "",
+         false,
+         {"sys_text: a text from the first call"},
+         {},
+         {"text prev=0 sig=0\n"}},
     };
     RunEachCaseInBothModes(
         cases,
@@ -579,7 +634,8 @@ TEST(SystemMalformed, EachMalformedApplicationIsReportedAndTheRunEnds)
                 EXPECT_TRUE(r.ErrorShown(text)) << text << "\n" << r.trace;
             for (const std::string& text : c.asserted)
                 EXPECT_TRUE(Contains(r.trace, "k4xDebugAssertShow") && Contains(r.trace, text))
-                    << text << "\n" << r.trace;
+                    << text << "\n"
+                    << r.trace;
             if (c.loadFails) {
                 // "Error loading app: <path>: <the host's reason>".
                 std::string path = JoinPath(r.Data(), std::string(c.app) + ".k86");

@@ -25,7 +25,7 @@ int main()
         unsigned frames = 0;
         while (GetTickCount() - start < 10000) {
             u16* p = (u16*)k4xSurfacePtr();
-            const u32 pitch = g_k4xSurfaceGlobals.g_UserSurface.pitch / 2;
+            const u32 pitch = g_k4xSurfaceGlobals.userSurface.pitch / 2;
             for (u32 y = 0; y < 480; ++y)
                 for (u32 x = 0; x < 320; ++x)
                     p[y * pitch + x] = (u16)(x + y + frames);

@@ -65,7 +65,8 @@ TEST_F(MainWindowTest, CharactersGoToTheKeyboardQueue)
     ASSERT_EQ(2u, world().Events(13, 1).size());
     EXPECT_EQ('a', world().Events(13, 1)[0].data[0]);
     // The menu hook saw them first.
-    EXPECT_NE(world().uiMessages.end(), std::find(world().uiMessages.begin(), world().uiMessages.end(), (unsigned)WM_CHAR));
+    EXPECT_NE(world().uiMessages.end(),
+              std::find(world().uiMessages.begin(), world().uiMessages.end(), (unsigned)WM_CHAR));
 }
 
 TEST_F(MainWindowTest, ButtonsReachThePointerAtSurfacePositions)
@@ -85,10 +86,10 @@ TEST_F(MainWindowTest, ButtonsReachThePointerAtSurfacePositions)
     EXPECT_EQ(0u, b[1].pressed);
     EXPECT_EQ(1u, b[2].button);
     EXPECT_EQ(0, b[2].x);
-    EXPECT_EQ(1, g_k4xPointerGlobals.g_ButtonCurrent[1] & 1);
+    EXPECT_EQ(1, g_k4xPointerGlobals.buttonCurrent[1] & 1);
     // Losing the focus releases what is down.
     Post(WM_KILLFOCUS, 0, 0);
-    EXPECT_EQ(0, g_k4xPointerGlobals.g_ButtonCurrent[1] & 1);
+    EXPECT_EQ(0, g_k4xPointerGlobals.buttonCurrent[1] & 1);
 }
 
 TEST_F(MainWindowTest, WheelGivesAPressAndReleaseWithoutPosition)
@@ -216,13 +217,13 @@ TEST_F(MainWindowTest, WindowToSurfaceMapping)
     EXPECT_FALSE(k4xSurfaceWindowToSurface(&x, &y));
 
     // Pixel doubling: the position is in the doubled storage, once.
-    g_k4xSurfaceGlobals.g_PixelDouble = 1;
+    g_k4xSurfaceGlobals.pixelDouble = 1;
     x = 100;
     y = 50;
     EXPECT_TRUE(k4xSurfaceWindowToSurface(&x, &y));
     EXPECT_EQ(200, x);
     EXPECT_EQ(100, y);
-    g_k4xSurfaceGlobals.g_PixelDouble = 0;
+    g_k4xSurfaceGlobals.pixelDouble = 0;
 
     // A minimised window has no screen: nothing is on it, and the 0 x 0
     // client it reports is no new zoom.
@@ -247,7 +248,7 @@ TEST_F(MainWindowTest, MinimisingWithoutScalingKeepsTheDeviceSize)
     EXPECT_EQ(0, k4xSurfaceShow());
     EXPECT_EQ("176", world().config["SurfaceWidth"]);
     EXPECT_EQ("208", world().config["SurfaceHeight"]);
-    EXPECT_EQ(176u, g_k4xSurfaceGlobals.g_DeviceSurface.width);
+    EXPECT_EQ(176u, g_k4xSurfaceGlobals.deviceSurface.width);
     EXPECT_TRUE(world().Events(K4X_DEVICE_SURFACE, K4X_SURFACE_NOTIFY_CHANGE).empty());
     ShowWindow(Window(), SW_RESTORE);
     Pump(2);
@@ -304,8 +305,8 @@ TEST_F(MainWindowTest, CtrlDragSnapsToWholeMultiplesOfTheSurface)
     k4xMainWindowSetKeyState(Keys);
     struct Case {
         bool shift;
-        s32 width, height;   // dragged window size
-        s32 nx, ny;          // client multiples expected
+        s32 width, height;  // dragged window size
+        s32 nx, ny;         // client multiples expected
     } cases[] = {
         {false, borderW + 176 * 2 + 30, borderH + 208 * 3 - 20, 2, 3},
         {false, borderW + 176 * 2 + 100, borderH + 208 + 10, 3, 1},

@@ -20,7 +20,7 @@ void WindowTest::TearDown()
 {
     if (started_)
         k4xSurfaceTerminate();
-    EXPECT_EQ(NULL, g_k4xSurfaceGlobals.g_MainWindow);
+    EXPECT_EQ(NULL, g_k4xSurfaceGlobals.mainWindow);
     Pump(1);
     WorldEnd();
 }
@@ -58,7 +58,7 @@ bool WindowTest::ShowAndCapture(k4xtest::Image* image)
 
 void WindowTest::Plot(s32 x, s32 y, u32 value)
 {
-    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.g_UserSurface;
+    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.userSurface;
     const u32 bytes = k4xPixelTypeBytes(u.pixelType);
     u8* p = (u8*)k4xSurfacePtr() + (size_t)y * u.pitch + (size_t)x * bytes;
     memcpy(p, &value, bytes);
@@ -66,7 +66,7 @@ void WindowTest::Plot(s32 x, s32 y, u32 value)
 
 void WindowTest::Fill(u32 value)
 {
-    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.g_UserSurface;
+    const k4xSurfaceBuffer& u = g_k4xSurfaceGlobals.userSurface;
     for (u32 y = 0; y < u.height; ++y)
         for (u32 x = 0; x < u.width; ++x)
             Plot((s32)x, (s32)y, value);
@@ -91,14 +91,10 @@ struct TypeCase {
 };
 
 const TypeCase kTypes[] = {
-    {"RGB565", K4X_PIXELTYPE_RGB565, 0xF800, 0xF80000},
-    {"RGB565", K4X_PIXELTYPE_RGB565, 0x07E0, 0x00FC00},
-    {"RGB444", K4X_PIXELTYPE_RGB444, 0x0F00, 0xF00000},
-    {"RGB555", K4X_PIXELTYPE_RGB555, 0x03E0, 0x00F800},
-    {"RGB666", K4X_PIXELTYPE_RGB666, 0x3F000, 0xFC0000},
-    {"RGB888", K4X_PIXELTYPE_RGB888, 0xFF8040, 0xFF8040},
-    {"BGR565", K4X_PIXELTYPE_BGR565, 0xF800, 0x0000F8},
-    {"BGR888", K4X_PIXELTYPE_BGR888, 0xFF8040, 0x4080FF},
+    {"RGB565", K4X_PIXELTYPE_RGB565, 0xF800, 0xF80000},  {"RGB565", K4X_PIXELTYPE_RGB565, 0x07E0, 0x00FC00},
+    {"RGB444", K4X_PIXELTYPE_RGB444, 0x0F00, 0xF00000},  {"RGB555", K4X_PIXELTYPE_RGB555, 0x03E0, 0x00F800},
+    {"RGB666", K4X_PIXELTYPE_RGB666, 0x3F000, 0xFC0000}, {"RGB888", K4X_PIXELTYPE_RGB888, 0xFF8040, 0xFF8040},
+    {"BGR565", K4X_PIXELTYPE_BGR565, 0xF800, 0x0000F8},  {"BGR888", K4X_PIXELTYPE_BGR888, 0xFF8040, 0x4080FF},
 };
 
 }  // namespace
@@ -113,7 +109,7 @@ TEST_F(WindowTest, EachPixelTypeShowsExactlyThroughTheDibAndDirectDraw)
             world().prefs["SurfaceUseDirectDraw"] = directDraw;
             ASSERT_TRUE(Start());
             ASSERT_EQ(0, k4xSurfaceSetup(c.type, 0, NULL, K4X_BLITDIR_NORMAL));
-            EXPECT_EQ(g_k4xSurfaceGlobals.g_DeviceSurface.pixels, k4xSurfacePtr());
+            EXPECT_EQ(g_k4xSurfaceGlobals.deviceSurface.pixels, k4xSurfacePtr());
             Fill(c.value);
             k4xtest::Image image;
             ASSERT_TRUE(ShowAndCapture(&image));
@@ -184,12 +180,12 @@ TEST_F(WindowTest, SkinFramesTheScreenAtItsBox)
     world().prefs["SurfaceZoomX"] = "0.5";
     world().prefs["SurfaceZoomY"] = "0.5";
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(g_k4xSurfaceWindow.g_SkinBitmap != NULL) << (world().boxes.empty() ? "" : world().boxes[0]);
+    ASSERT_TRUE(g_k4xSurfaceWindow.skinBitmap != NULL) << (world().boxes.empty() ? "" : world().boxes[0]);
     RECT screen;
     k4xSurfaceGetScreenRect(&screen, 0);
-    EXPECT_EQ(21, screen.left);   // 43 x 0.5
-    EXPECT_EQ(68, screen.top);    // 137 x 0.5
-    EXPECT_EQ(181, screen.right); // (43 + 320) x 0.5
+    EXPECT_EQ(21, screen.left);    // 43 x 0.5
+    EXPECT_EQ(68, screen.top);     // 137 x 0.5
+    EXPECT_EQ(181, screen.right);  // (43 + 320) x 0.5
     EXPECT_EQ(308, screen.bottom);
     Fill(0xF800);
     k4xtest::Image image;
@@ -213,7 +209,7 @@ TEST_F(WindowTest, ASkinBelowZoomOneThroughDirectDrawTakesANarrowDirtyRectangle)
     world().prefs["SurfaceZoomY"] = "0.5";
     world().prefs["SurfaceUseDirectDraw"] = "true";
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(g_k4xSurfaceWindow.g_SkinBitmap != NULL);
+    ASSERT_TRUE(g_k4xSurfaceWindow.skinBitmap != NULL);
     Fill(0xF800);
     k4xtest::Image image;
     ASSERT_TRUE(ShowAndCapture(&image));
@@ -314,12 +310,12 @@ TEST_F(WindowTest, NoScalingResizeSetsTheDeviceSizeWithinItsLimits)
     EXPECT_EQ("128", world().config["SurfaceWidth"]);
     EXPECT_EQ("4096", world().config["SurfaceHeight"]);
     EXPECT_EQ("1", world().prefs["SurfaceZoomX"]);
-    EXPECT_EQ(1, g_k4xSurfaceWindow.g_WindowSettingsChanged);
+    EXPECT_EQ(1, g_k4xSurfaceWindow.windowSettingsChanged);
     // Saved at the next yield; the change re-applies at the next Show.
-    k4xSurfaceSaveWindowSettings();
+    k4xSurfaceSaveWindowSettings_platform();
     EXPECT_EQ(1, world().prefSaves);
     EXPECT_EQ(1, world().configSaves);
-    EXPECT_EQ(0, g_k4xSurfaceWindow.g_WindowSettingsChanged);
+    EXPECT_EQ(0, g_k4xSurfaceWindow.windowSettingsChanged);
     EXPECT_EQ(0, k4xSurfaceShow());
     EXPECT_EQ(128, k4xSurfaceGetInt(4));
     EXPECT_EQ(4096, k4xSurfaceGetInt(5));
@@ -331,7 +327,7 @@ TEST_F(WindowTest, ZoomFollowsTheWindowDownToAFifth)
     k4xSurfaceWindowResized(176 / 10, 208 * 3);
     EXPECT_EQ("0.20000000", world().prefs["SurfaceZoomX"]);
     EXPECT_EQ("3.00000000", world().prefs["SurfaceZoomY"]);
-    EXPECT_FLOAT_EQ(0.2f, g_k4xSurfaceWindow.g_ZoomX);
+    EXPECT_FLOAT_EQ(0.2f, g_k4xSurfaceWindow.zoomX);
 }
 
 TEST_F(WindowTest, LeavingFullScreenRestoresZoomOrTheDeviceSize)
@@ -344,14 +340,14 @@ TEST_F(WindowTest, LeavingFullScreenRestoresZoomOrTheDeviceSize)
     EXPECT_EQ("176", world().prefs["SurfacePreFullscreenWidth"]);
     EXPECT_EQ("208", world().prefs["SurfacePreFullscreenHeight"]);
     k4xSurfaceShow();  // re-applies in full screen
-    EXPECT_EQ(1, g_k4xSurfaceGlobals.g_FullScreen);
+    EXPECT_EQ(1, g_k4xSurfaceGlobals.fullScreen);
     // The screen-sized window is no zoom of the user's: the zoom stays.
     EXPECT_EQ("3", world().prefs["SurfaceZoomX"]);
     EXPECT_EQ("1.5", world().prefs["SurfaceZoomY"]);
     k4xSurfaceSetFullScreen(false);
     EXPECT_EQ("false", world().prefs["SurfaceFullScreen"]);
     k4xSurfaceShow();
-    EXPECT_EQ(0, g_k4xSurfaceGlobals.g_FullScreen);
+    EXPECT_EQ(0, g_k4xSurfaceGlobals.fullScreen);
     EXPECT_EQ("3", world().prefs["SurfaceZoomX"]);
     EXPECT_EQ("1.5", world().prefs["SurfaceZoomY"]);
     RECT client;

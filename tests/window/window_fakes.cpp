@@ -11,7 +11,7 @@
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xcallback.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "qztrace.h"
 
 namespace {
@@ -19,7 +19,10 @@ namespace {
 WindowWorld g_world;
 bool g_recording;
 
-void Sink(const char* line) { g_world.traces.push_back(line); }
+void Sink(const char* line)
+{
+    g_world.traces.push_back(line);
+}
 
 int AssertBox(int, const char* text)
 {
@@ -48,7 +51,10 @@ int AsInt(const char* v)
 
 }  // namespace
 
-WindowWorld& world() { return g_world; }
+WindowWorld& world()
+{
+    return g_world;
+}
 
 bool WindowWorld::Traced(const std::string& text) const
 {
@@ -74,19 +80,39 @@ void WorldReset()
     WorldEnd();
     g_world = WindowWorld();
     WindowWorld& w = g_world;
-    w.config = {{"SurfaceWidth", "176"}, {"SurfaceHeight", "208"}, {"SurfaceRotation", "Rot0"},
-                {"SurfacePixelType", "RGB565"}, {"SurfacePitch", "0"}, {"SurfaceDoubleBuffer", "false"},
-                {"SurfaceUnalign", "false"}, {"SurfaceUseMultiBuffers", "false"}, {"BacklightTimeout", "0"},
-                {"PointerAvailable", "true"}, {"PointerMultiTouchAvailable", "false"},
-                {"PointerMultiSimulationMode", "false"}, {"SurfaceDisableWhenGLIsActive", "false"}};
-    w.prefs = {{"SurfaceZoomX", "1"}, {"SurfaceZoomY", "1"}, {"SurfaceNoScaling", "false"},
-               {"SurfaceFullScreen", "false"}, {"SurfacePreFullscreenWidth", "320"},
-               {"SurfacePreFullscreenHeight", "480"}, {"SurfaceFilter", "false"},
-               {"SurfaceUseDirectDraw", "false"}, {"DisplaySkin", "false"},
-               {"SkinImage", "iphone_surround2.bmp"}, {"SkinImageWidth", "400"}, {"SkinImageHeight", "736"},
-               {"SkinImageBoxX", "43"}, {"SkinImageBoxY", "137"}, {"SkinImageBoxWidth", "320"},
-               {"SkinImageBoxHeight", "480"}, {"EmulatorRotateAgainstSurface", "false"},
-               {"WindowTitle", "Quorvex System"}, {"WindowPosX", "0"}, {"WindowPosY", "0"},
+    w.config = {{"SurfaceWidth", "176"},
+                {"SurfaceHeight", "208"},
+                {"SurfaceRotation", "Rot0"},
+                {"SurfacePixelType", "RGB565"},
+                {"SurfacePitch", "0"},
+                {"SurfaceDoubleBuffer", "false"},
+                {"SurfaceUnalign", "false"},
+                {"SurfaceUseMultiBuffers", "false"},
+                {"BacklightTimeout", "0"},
+                {"PointerAvailable", "true"},
+                {"PointerMultiTouchAvailable", "false"},
+                {"PointerMultiSimulationMode", "false"},
+                {"SurfaceDisableWhenGLIsActive", "false"}};
+    w.prefs = {{"SurfaceZoomX", "1"},
+               {"SurfaceZoomY", "1"},
+               {"SurfaceNoScaling", "false"},
+               {"SurfaceFullScreen", "false"},
+               {"SurfacePreFullscreenWidth", "320"},
+               {"SurfacePreFullscreenHeight", "480"},
+               {"SurfaceFilter", "false"},
+               {"SurfaceUseDirectDraw", "false"},
+               {"DisplaySkin", "false"},
+               {"SkinImage", "iphone_surround2.bmp"},
+               {"SkinImageWidth", "400"},
+               {"SkinImageHeight", "736"},
+               {"SkinImageBoxX", "43"},
+               {"SkinImageBoxY", "137"},
+               {"SkinImageBoxWidth", "320"},
+               {"SkinImageBoxHeight", "480"},
+               {"EmulatorRotateAgainstSurface", "false"},
+               {"WindowTitle", "Quorvex System"},
+               {"WindowPosX", "0"},
+               {"WindowPosY", "0"},
                {"BacklightShow", "true"}};
     QzTraceStateInit();
     QzTraceSetLineSink(Sink);
@@ -107,13 +133,22 @@ void WorldEnd()
     g_recording = false;
 }
 
-void SetConfig(const char* name, const char* value) { FakeSettingSet(g_world.config, g_world.configHandlers, name, value); }
-void SetPref(const char* name, const char* value) { FakeSettingSet(g_world.prefs, g_world.prefHandlers, name, value); }
+void SetConfig(const char* name, const char* value)
+{
+    FakeSettingSet(g_world.config, g_world.configHandlers, name, value);
+}
+void SetPref(const char* name, const char* value)
+{
+    FakeSettingSet(g_world.prefs, g_world.prefHandlers, name, value);
+}
 
 extern "C" {
 
 // Settings stores.
-int k4xEmulatorConfigGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.config, name)); }
+int k4xEmulatorConfigGetInt(const char* name)
+{
+    return AsInt(FakeSettingFind(g_world.config, name));
+}
 const char* k4xEmulatorConfigGetString(const char* name)
 {
     const char* v = FakeSettingFind(g_world.config, name);
@@ -128,9 +163,15 @@ void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler han
 {
     g_world.configHandlers[name] = handler;
 }
-void k4xEmulatorConfigSave(bool) { ++g_world.configSaves; }
+void k4xEmulatorConfigSave(bool)
+{
+    ++g_world.configSaves;
+}
 
-int k4xEmulatorPrefGetInt(const char* name) { return AsInt(FakeSettingFind(g_world.prefs, name)); }
+int k4xEmulatorPrefGetInt(const char* name)
+{
+    return AsInt(FakeSettingFind(g_world.prefs, name));
+}
 float k4xEmulatorPrefGetFloat(const char* name)
 {
     const char* v = FakeSettingFind(g_world.prefs, name);
@@ -150,12 +191,15 @@ void k4xEmulatorPrefSetHandler(const char* name, k4xEmulatorSettingHandler handl
 {
     g_world.prefHandlers[name] = handler;
 }
-void k4xEmulatorPrefSave(void) { ++g_world.prefSaves; }
+void k4xEmulatorPrefSave(void)
+{
+    ++g_world.prefSaves;
+}
 
 k4xResult k4xConfigGetIntDeprecated(const char* newGroup, const char*, const char* name, int* out)
 {
-    const std::map<std::string, std::string>& m = strcmp(newGroup, "commandline") == 0 ? g_world.commandLine
-                                                                                        : g_world.k4x;
+    const std::map<std::string, std::string>& m =
+        strcmp(newGroup, "commandline") == 0 ? g_world.commandLine : g_world.k4x;
     const char* v = FakeSettingFind(m, name);
     if (v == NULL)
         return 1;
@@ -190,8 +234,14 @@ k4xResult k4xConfigGetK4XString(const char* name, char* out)
 }
 
 // Callbacks.
-s32 k4xCallbacksRegister(s32, s32, s32, void*, void*, bool) { return 0; }
-s32 k4xCallbacksUnRegister(s32, s32, s32, void*, void*) { return 0; }
+s32 k4xCallbacksRegister(s32, s32, s32, void*, void*, bool)
+{
+    return 0;
+}
+s32 k4xCallbacksUnRegister(s32, s32, s32, void*, void*)
+{
+    return 0;
+}
 k4xResult k4xCallbacksDispatch(s32 device, s32 notification, void* data, u32 size, s32*, void*, bool)
 {
     const u8* p = (const u8*)data;
@@ -205,20 +255,44 @@ k4xResult k4xCallbacksEnqueue(s32 device, s32 notification, const void* data, u3
     g_world.events.push_back(FakeEvent{device, notification, std::vector<u8>(p, p + size), true});
     return 0;
 }
-void k4xCallbacksProcessQueue(void) { ++g_world.queueRuns; }
+void k4xCallbacksProcessQueue(void)
+{
+    ++g_world.queueRuns;
+}
 
 // Device service and the window procedure's other services.
-void k4xDeviceYieldUpdate(u64) { ++g_world.yieldUpdates; }
-void k4xDeviceRequestQuit(void) { ++g_world.quitRequests; }
-s32 k4xDeviceGetDisplayRotation(void) { return g_world.displayRotation; }
+void k4xDeviceYieldUpdate(u64)
+{
+    ++g_world.yieldUpdates;
+}
+void k4xDeviceRequestQuit(void)
+{
+    ++g_world.quitRequests;
+}
+s32 k4xDeviceGetDisplayRotation(void)
+{
+    return g_world.displayRotation;
+}
 int Win32UIProcessMessage(HWND, UINT msg, WPARAM, LPARAM)
 {
     g_world.uiMessages.push_back(msg);
     return 1;
 }
-void k4xSocketUpdate(void) { ++g_world.socketUpdates; }
-s32 k4xDeviceGetInt(s32) { return 0; }
-const char* k4xDeviceGetString(s32) { return ""; }
-const char* k4xApiTableGetName(const void*) { return NULL; }
+void k4xSocketUpdate(void)
+{
+    ++g_world.socketUpdates;
+}
+s32 k4xDeviceGetInt(s32)
+{
+    return 0;
+}
+const char* k4xDeviceGetString(s32)
+{
+    return "";
+}
+const char* k4xApiTableGetName(const void*)
+{
+    return NULL;
+}
 
 }  // extern "C"

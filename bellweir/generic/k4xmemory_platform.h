@@ -19,17 +19,17 @@ typedef enum k4xPageAccess {
     K4X_PAGE_READWRITE,
     K4X_PAGE_READEXECUTE,
     K4X_PAGE_READWRITEEXECUTE,
-    K4X_PAGE_GUARD_READWRITE   // raises the guard exception once when touched
+    K4X_PAGE_GUARD_READWRITE  // raises the guard exception once when touched
 } k4xPageAccess;
 
 // Reserves and commits size bytes, read-write-execute; null on failure.
-void* k4xMemoryPlatformCommit(u32 size);
+void* k4xMemoryCommit_platform(u32 size);
 // Changes the protection of whole pages; false on failure.
-bool  k4xMemoryPlatformProtect(void* address, u32 size, k4xPageAccess access);
-void  k4xMemoryPlatformRelease(void* base);
-u32   k4xMemoryPlatformPageSize(void);
-bool  k4xMemoryPlatformDebuggerPresent(void);
-void  k4xMemoryPlatformBreak(void);
+bool k4xMemoryProtect_platform(void* address, u32 size, k4xPageAccess access);
+void k4xMemoryRelease_platform(void* base);
+u32 k4xMemoryPageSize_platform(void);
+bool k4xMemoryDebuggerPresent_platform(void);
+void k4xMemoryBreak_platform(void);
 
 #ifdef __cplusplus
 }

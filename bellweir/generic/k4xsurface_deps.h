@@ -1,6 +1,6 @@
 // What the surface service calls in the other services.
-#ifndef K4XSURFACE_IMPORTS_H
-#define K4XSURFACE_IMPORTS_H
+#ifndef K4XSURFACE_DEPS_H
+#define K4XSURFACE_DEPS_H
 
 #include <stddef.h>
 

@@ -1,6 +1,6 @@
 // The Windows half of the debug service, beyond what k4xdebug.h declares.
-#ifndef K4XDEBUG_PLATFORM_H
-#define K4XDEBUG_PLATFORM_H
+#ifndef K4XDEBUG_WINDOWS_H
+#define K4XDEBUG_WINDOWS_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,21 +1,22 @@
-// The surface service's platform half in its least form: the device
-// surface from the settings with its storage, the back buffer, the change
-// handlers and re-apply at the next Show, and a Show that commits the dead
-// buffer, copies the frame up to the device surface and advances the ring.
-// With the main window installed (k4xSurfaceSetPlatformOps), every
-// operation is the window's.
+// The memory-only surface, the surface's platform operations until the main
+// window installs its own: the device surface from the settings with its
+// storage, the back buffer, the change handlers and re-apply at the next
+// Show, and a Show that commits the dead buffer, copies the frame up to the
+// device surface and advances the ring.
 #include "k4xbacklight.h"
 #include "k4xsurface.h"
-#include "k4xsurface_imports.h"
+#include "k4xsurface_deps.h"
 #include "k4xsurface_platform.h"
 #include "k4xsurface_settings.h"
 
 namespace {
 
-k4xSurfaceGlobals* G() { return &g_k4xSurfaceGlobals; }
+k4xSurfaceGlobals* G()
+{
+    return &g_k4xSurfaceGlobals;
+}
 
 bool g_ReapplyPending;
-const k4xSurfacePlatformOps* g_Ops;
 
 k4xPixelType DevicePixelType()
 {
@@ -26,22 +27,9 @@ k4xPixelType DevicePixelType()
     return k4xSurfaceParseDevicePixelType(value, &known);
 }
 
-}  // namespace
-
-extern "C" {
-
-void k4xSurfaceSetPlatformOps(const k4xSurfacePlatformOps* ops)
+void MemoryInit(void)
 {
-    g_Ops = ops;
-}
-
-void k4xSurfaceInit_platform(void)
-{
-    if (g_Ops != NULL) {
-        g_Ops->init();
-        return;
-    }
-    k4xSurfaceBuffer& d = G()->g_DeviceSurface;
+    k4xSurfaceBuffer& d = G()->deviceSurface;
     d.width = 176;
     d.height = 208;
     d.pitch = 352;
@@ -50,12 +38,10 @@ void k4xSurfaceInit_platform(void)
     g_ReapplyPending = false;
 }
 
-int k4xSurfaceApplySettings_platform(void)
+int MemoryApplySettings(void)
 {
-    if (g_Ops != NULL)
-        return g_Ops->applySettings();
     k4xSurfaceGlobals* g = G();
-    k4xSurfaceBuffer& d = g->g_DeviceSurface;
+    k4xSurfaceBuffer& d = g->deviceSurface;
 
     k4xSurfaceAppSetup setup;
     k4xSurfaceKeepAppSetup(&setup);
@@ -80,28 +66,19 @@ int k4xSurfaceApplySettings_platform(void)
     return 0;
 }
 
-void k4xSurfaceSettingChanged(const char* name)
+void MemorySettingChanged(const char*)
 {
-    if (g_Ops != NULL) {
-        g_Ops->settingChanged(name);
-        return;
-    }
-    (void)name;
     g_ReapplyPending = true;
 }
 
-bool k4xSurfaceReapplySettings(void)
+bool MemoryReapplySettings(void)
 {
-    if (g_Ops != NULL)
-        return g_Ops->reapplySettings();
-    return k4xSurfaceReapplyPending(&g_ReapplyPending, k4xSurfaceApplySettings_platform);
+    return k4xSurfaceReapplyPending(&g_ReapplyPending, MemoryApplySettings);
 }
 
-int k4xSurfaceShow_platform(void)
+int MemoryShow(void)
 {
-    if (g_Ops != NULL)
-        return g_Ops->show();
-    if (k4xSurfaceReapplySettings())
+    if (MemoryReapplySettings())
         return 0;
     k4xSurfaceCommitMultiBuffer();
     k4xSurfaceBuffer out;
@@ -110,14 +87,39 @@ int k4xSurfaceShow_platform(void)
     return 0;
 }
 
-void k4xSurfaceTerminate_platform(void)
+void MemoryTerminate(void)
 {
-    if (g_Ops != NULL) {
-        g_Ops->terminate();
-        return;
-    }
     k4xSurfaceFreeDeviceStorage();
     g_ReapplyPending = false;
+}
+
+const k4xSurfacePlatformOps k_memoryOps = {MemoryInit,           MemoryApplySettings,
+                                           MemorySettingChanged, MemoryReapplySettings,
+                                           MemoryShow,           MemoryTerminate};
+const k4xSurfacePlatformOps* g_Ops = &k_memoryOps;
+
+}  // namespace
+
+extern "C" {
+
+void k4xSurfaceSetPlatformOps(const k4xSurfacePlatformOps* ops)
+{
+    g_Ops = ops != NULL ? ops : &k_memoryOps;
+}
+
+const k4xSurfacePlatformOps* k4xSurfacePlatform(void)
+{
+    return g_Ops;
+}
+
+void k4xSurfaceSettingChanged(const char* name)
+{
+    g_Ops->settingChanged(name);
+}
+
+bool k4xSurfaceReapplySettings(void)
+{
+    return g_Ops->reapplySettings();
 }
 
 }  // extern "C"

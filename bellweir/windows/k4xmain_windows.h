@@ -1,6 +1,6 @@
 // The runtime library's entry and what it keeps for the rest of the run.
-#ifndef K4XMAIN_PLATFORM_H
-#define K4XMAIN_PLATFORM_H
+#ifndef K4XMAIN_WINDOWS_H
+#define K4XMAIN_WINDOWS_H
 
 #ifdef __cplusplus
 extern "C" {

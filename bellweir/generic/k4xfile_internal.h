@@ -1,7 +1,7 @@
-// What the FILE service's sources share: trace, assert and error idioms
-// and the small interface to its Windows half.
-#ifndef K4XFILE_PRIVATE_H
-#define K4XFILE_PRIVATE_H
+// What the FILE service's sources share: the service guard, helpers and the
+// small interface to its platform half.
+#ifndef K4XFILE_INTERNAL_H
+#define K4XFILE_INTERNAL_H
 
 #include "k4xfile.h"
 
@@ -16,18 +16,6 @@
 #include <string.h>
 
 #define K4X_FILE_DEVICE K4X_DEVICE_FILE
-
-// Trace lines of the file service; _VERBOSE is off unless asked for.
-#define FILE_TRACE(...) QZ_TRACE("FILE", true, (__VA_ARGS__))
-#define FILE_VTRACE(...) QZ_TRACE("FILE_VERBOSE", false, (__VA_ARGS__))
-
-// An error of a device: detail text (null for none), then code and priority.
-#define K4X_FILE_ERROR(device, code, priority, ...)                           \
-    do {                                                                     \
-        k4xErrorSetDetail(__VA_ARGS__);                                      \
-        k4xErrorSet((k4xDeviceId)(device), (code), (priority));              \
-    } while (0)
-#define FILE_ERROR(code, priority, ...) K4X_FILE_ERROR(K4X_DEVICE_FILE, code, priority, __VA_ARGS__)
 
 // The guard of the file calls: true (after error UNAVAIL) while the file
 // service is down.
@@ -57,7 +45,7 @@ u32 k4xFilePathHash(const char* path);
 // The directory part of a normalised path for the parent tests.
 void k4xFileParentOf(const char* path, char parent[K4X_FILE_DEVICE_PATH_SIZE]);
 
-// The Windows half.
+// The platform half.
 const k4xFileSystemCallbacks* k4xFileHostFolderCallbacks_platform(bool writable);
 bool k4xFileHostIsDirectory_platform(const char* hostPath);
 int k4xFileHostMakeDirectory_platform(const char* hostPath);
