@@ -4,12 +4,11 @@
 
 namespace {
 
-void* const kSlots[] = {
-    K4X_EXT_SLOT(k4xMetricsAddInt),           K4X_EXT_SLOT(k4xMetricsSetInt),
-    K4X_EXT_SLOT(k4xMetricsSetString),        K4X_EXT_SLOT(k4xMetricsRegisterCallback),
-    K4X_EXT_SLOT(k4xMetricsSetFrameReset),    K4X_EXT_SLOT(k4xMetricsGetInt),
-    K4X_EXT_SLOT(k4xMetricsGetString),        K4X_EXT_SLOT(k4xMetricsRemove),
-    K4X_EXT_SLOT(k4xMetricsIsEnabled)};
+void* const kSlots[] = {K4X_EXT_SLOT(k4xMetricsAddInt),        K4X_EXT_SLOT(k4xMetricsSetInt),
+                        K4X_EXT_SLOT(k4xMetricsSetString),     K4X_EXT_SLOT(k4xMetricsRegisterCallback),
+                        K4X_EXT_SLOT(k4xMetricsSetFrameReset), K4X_EXT_SLOT(k4xMetricsGetInt),
+                        K4X_EXT_SLOT(k4xMetricsGetString),     K4X_EXT_SLOT(k4xMetricsRemove),
+                        K4X_EXT_SLOT(k4xMetricsIsEnabled)};
 
 }  // namespace
 

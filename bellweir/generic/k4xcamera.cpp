@@ -45,7 +45,7 @@ s32 k4xCameraGetInt(s32 property)
 
 k4xResult k4xCameraStart(s32 type)
 {
-    QZ_TRACE("CAMERA", true, ("k4xCameraStart: %d", (int)type));
+    QZ_TRACE(CAMERA, ("k4xCameraStart: %d", (int)type));
     if (!Up())
         return Unavailable();
     if (type >= 0 && type <= 2)
@@ -57,7 +57,7 @@ k4xResult k4xCameraStop(void)
 {
     if (!Up())
         return Unavailable();
-    QZ_TRACE("CAMERA", true, ("k4xCameraStop"));
+    QZ_TRACE(CAMERA, ("k4xCameraStop"));
     return 0;
 }
 

@@ -27,7 +27,8 @@ bool Started()
 }
 
 // The setting is read at init only; a change applies to the next run.
-void AvailableChanged(const char*) {}
+void AvailableChanged(const char*)
+{}
 
 }  // namespace
 
@@ -45,13 +46,13 @@ k4xResult k4xLocationStart(void)
     if (d == NULL || d->started)
         return 1;
     d->started = 1;
-    QZ_TRACE("LOCATION", true, ("k4xLocationStart done"));
+    QZ_TRACE(LOCATION, ("k4xLocationStart done"));
     return 0;
 }
 
 k4xResult k4xLocationStop(void)
 {
-    QZ_TRACE("LOCATION", true, ("k4xLocationStop"));
+    QZ_TRACE(LOCATION, ("k4xLocationStop"));
     if (!Started())
         return 1;
     Data()->started = 0;

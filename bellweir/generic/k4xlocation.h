@@ -14,8 +14,8 @@ extern "C" {
 
 // Extension init: 1 (unavailable) while LocationAvailable is off.
 int k4xLocationInit(void);
-k4xResult k4xLocationStart(void);   // 1 when started already
-k4xResult k4xLocationStop(void);    // 1 when not started
+k4xResult k4xLocationStart(void);  // 1 when started already
+k4xResult k4xLocationStop(void);   // 1 when not started
 // 1 when not started or location is NULL; else the configured values.
 k4xResult k4xLocationGet(k4xLocation* location);
 

@@ -18,9 +18,9 @@ k4xResult k4xExt_OSExecExecute(const char* target, bool exitAfter)
 {
     if (target == NULL || target[0] == 0)
         return 1;
-    QZ_TRACE("DEVICE", true, ("k4xExt_OSExecExecute [%d] '%s'", (int)exitAfter, target));
+    QZ_TRACE(DEVICE, ("k4xExt_OSExecExecute [%d] '%s'", (int)exitAfter, target));
     const intptr_t answer = k4xOSExecOpen_platform(target);
-    QZ_TRACE("DEVICE", true, ("k4xExt_OSExecExecute -> %d", (int)answer));
+    QZ_TRACE(DEVICE, ("k4xExt_OSExecExecute -> %d", (int)answer));
     const k4xResult r = answer > 32 ? 0 : 1;
     if (exitAfter)
         k4xDeviceExit(0);
@@ -29,8 +29,7 @@ k4xResult k4xExt_OSExecExecute(const char* target, bool exitAfter)
 
 char* k4xExt_OSReadString(const char* prompt, int flags)
 {
-    int r = k4xWin32TextEntryDialog(prompt != NULL ? prompt : "", (unsigned)flags, s_answer,
-                                    sizeof s_answer);
+    int r = k4xWin32TextEntryDialog(prompt != NULL ? prompt : "", (unsigned)flags, s_answer, sizeof s_answer);
     return r == 0 ? s_answer : NULL;
 }
 

@@ -90,7 +90,7 @@ k4xResult k4xSMSSendMessage(const char* body, const char* destination)
 {
     if (body == NULL || destination == NULL)
         return k4xErrorRaise(Id(), 1, K4X_ERROR_PRIORITY_NORMAL, "K4X_SMS_ERR_PARAM");
-    QZ_TRACE("SMS_VERBOSE", false, ("sending SMS: Dest:%s Body:%s", destination, body));
+    QZ_TRACE(SMS_VERBOSE, ("sending SMS: Dest:%s Body:%s", destination, body));
     k4xResult r;
     if (!s_sms.enabled) {
         r = k4xErrorRaise(Id(), 4, K4X_ERROR_PRIORITY_NORMAL, "K4X_SMS_ERR_UNAVAIL");
@@ -105,8 +105,7 @@ k4xResult k4xSMSSendMessage(const char* body, const char* destination)
         k4xWin32SMSDialogRefresh();
         r = 0;
     }
-    QZ_TRACE("SMS", true, ("k4xSMSSendMessage: Dest:%s Body:%s Result: %s", destination, body,
-                           Outcome(r)));
+    QZ_TRACE(SMS, ("k4xSMSSendMessage: Dest:%s Body:%s Result: %s", destination, body, Outcome(r)));
     return r;
 }
 
@@ -117,13 +116,13 @@ k4xResult k4xSMSReceiveStart(void)
         s_sms.receiving = true;
     else
         r = k4xErrorRaise(Id(), 4, K4X_ERROR_PRIORITY_NORMAL, "K4X_SMS_ERR_UNAVAIL");
-    QZ_TRACE("SMS", true, ("k4xSMSReceiveStart: result %s", Outcome(r)));
+    QZ_TRACE(SMS, ("k4xSMSReceiveStart: result %s", Outcome(r)));
     return r;
 }
 
 void k4xSMSReceiveStop(void)
 {
-    QZ_TRACE("SMS", true, ("k4xSMSReceiveStop"));
+    QZ_TRACE(SMS, ("k4xSMSReceiveStop"));
     s_sms.receiving = false;
 }
 
@@ -132,23 +131,22 @@ void k4xSMSSimulateIncoming(const k4xSMSReceived* message)
     if (message == NULL)
         return;
     if (k4xEmulatorConfigGetInt("SMSReceiveEnabled") == 0) {
-        QZ_TRACE("SMS", true, ("Incoming SMS: Not simulating as SMS reception is disabled"));
+        QZ_TRACE(SMS, ("Incoming SMS: Not simulating as SMS reception is disabled"));
         return;
     }
     const u32 id = Id();
     // Reception started by this application (the extension starts afresh
     // for each one).
     if (!s_sms.receiving || !k4xExtIsInitialised(id)) {
-        QZ_TRACE("SMS", true, ("Received SMS but ignoring as k4xSMSReceiveStart has not been called"));
+        QZ_TRACE(SMS, ("Received SMS but ignoring as k4xSMSReceiveStart has not been called"));
         return;
     }
-    QZ_TRACE("SMS", true, ("Received SMS: Sender: %s Body: %s", Text(message->sender),
-                           Text(message->body)));
+    QZ_TRACE(SMS, ("Received SMS: Sender: %s Body: %s", Text(message->sender), Text(message->body)));
     if (!k4xCallbacksIsRegistered((s32)id, K4X_SMS_NOTIFY_RECEIVED, NULL))
         return;
     Inbox* slot = FreeSlot();
     if (slot == NULL) {
-        QZ_TRACE("SMS", true, ("Received SMS dropped: %d messages are waiting", kInboxSlots));
+        QZ_TRACE(SMS, ("Received SMS dropped: %d messages are waiting", kInboxSlots));
         return;
     }
     k4xSMSReceived& copy = slot->message;
@@ -162,8 +160,7 @@ void k4xSMSSimulateIncoming(const k4xSMSReceived* message)
     slot->used = true;
     // The slot itself is handed over (no copy of the record), so the text
     // pointers stay its own; it is free again once dispatched.
-    if (k4xCallbacksEnqueue((s32)id, K4X_SMS_NOTIFY_RECEIVED, &copy, 0, NULL, false, Delivered,
-                            slot) != 0)
+    if (k4xCallbacksEnqueue((s32)id, K4X_SMS_NOTIFY_RECEIVED, &copy, 0, NULL, false, Delivered, slot) != 0)
         slot->used = false;
 }
 

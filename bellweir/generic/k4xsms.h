@@ -11,7 +11,7 @@
 extern "C" {
 #endif
 
-#define K4X_SMS_NAME "k4xSMS"
+#define K4X_SMS_NAME    "k4xSMS"
 #define K4X_SMS_HISTORY 64
 // Callbacks register for notifications 0 and 1; received messages are 1.
 #define K4X_SMS_NOTIFICATIONS 2

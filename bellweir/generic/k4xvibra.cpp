@@ -70,15 +70,10 @@ void k4xVibraTerminate(void)
 s32 k4xVibraGetInt(s32 property)
 {
     switch (property) {
-    case K4X_VIBRA_AVAILABLE:
-        return Up() ? g->available : 0;
-    case K4X_VIBRA_ENABLED:
-        return g->enabled;
-    case K4X_VIBRA_THRESHOLD:
-        return (s32)g->threshold;
-    default:
-        k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_VIBRA_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
-        return -1;
+    case K4X_VIBRA_AVAILABLE: return Up() ? g->available : 0;
+    case K4X_VIBRA_ENABLED: return g->enabled;
+    case K4X_VIBRA_THRESHOLD: return (s32)g->threshold;
+    default: k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_VIBRA_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL); return -1;
     }
 }
 
@@ -88,20 +83,15 @@ k4xResult k4xVibraSetInt(s32 property, s32 value)
         return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_VIBRA_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL,
                              "Vibra is unavailable on this platform");
     switch (property) {
-    case K4X_VIBRA_ENABLED:
-        g->enabled = value != 0;
-        return 0;
-    case K4X_VIBRA_THRESHOLD:
-        g->threshold = (u32)value;
-        return 0;
-    default:
-        return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_VIBRA_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
+    case K4X_VIBRA_ENABLED: g->enabled = value != 0; return 0;
+    case K4X_VIBRA_THRESHOLD: g->threshold = (u32)value; return 0;
+    default: return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_VIBRA_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
     }
 }
 
 k4xResult k4xVibraVibrate(u8 level, u32 durationMs)
 {
-    QZ_TRACE("VIBRA_VERBOSE", false, ("k4xVibraVibrate: %d %u", (int)level, (unsigned)durationMs));
+    QZ_TRACE(VIBRA_VERBOSE, ("k4xVibraVibrate: %d %u", (int)level, (unsigned)durationMs));
     if (!Up() || !g->available)
         return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_VIBRA_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
     if (level < g->threshold)

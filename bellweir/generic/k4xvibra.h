@@ -12,10 +12,10 @@ extern "C" {
 
 // Globals id 11.
 typedef struct k4xVibraGlobals {
-    s32 enabled;        // property 1, 1 after start
-    u32 threshold;      // property 2, 0 after start
-    s32 available;      // the device setting VibraEnabled
-    u64 endTime;        // of the current vibration (k4xTimerGetMsInternal)
+    s32 enabled;    // property 1, 1 after start
+    u32 threshold;  // property 2, 0 after start
+    s32 available;  // the device setting VibraEnabled
+    u64 endTime;    // of the current vibration (k4xTimerGetMsInternal)
 } k4xVibraGlobals;
 
 extern k4xVibraGlobals g_k4xVibraGlobals;

@@ -18,7 +18,7 @@ extern "C" {
 
 bool k4xClipboardOpen_platform(void)
 {
-    return OpenClipboard((HWND)g_k4xSurfaceGlobals.g_MainWindow) != FALSE;
+    return OpenClipboard((HWND)g_k4xSurfaceGlobals.mainWindow) != FALSE;
 }
 
 void k4xClipboardClose_platform(void)

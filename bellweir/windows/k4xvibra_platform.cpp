@@ -7,7 +7,7 @@
 
 extern "C" void k4xVibraMoveWindow_platform(s32 dx, s32 dy)
 {
-    HWND window = (HWND)g_k4xSurfaceGlobals.g_MainWindow;
+    HWND window = (HWND)g_k4xSurfaceGlobals.mainWindow;
     RECT r;
     if (window == NULL || !GetWindowRect(window, &r))
         return;

@@ -41,19 +41,19 @@ typedef struct k4xExtClipboardTable {
 /* ---- "Location": a fixed position from the device configuration. */
 #define K4X_EXT_LOCATION "Location"
 typedef struct k4xLocation {
-    u8 reserved[8];                 /* not written */
-    double latitude;                /* degrees */
+    u8 reserved[8];  /* not written */
+    double latitude; /* degrees */
     double longitude;
-    double altitude;                /* metres */
+    double altitude; /* metres */
     double horizontalAccuracy;
     double verticalAccuracy;
 } k4xLocation;
 typedef struct k4xExtLocationTable {
     k4xExtRegisterFn registerCallback;
     k4xExtUnRegisterFn unRegister;
-    k4xResult (*start)(void);       /* 1 when started already */
-    k4xResult (*stop)(void);        /* 1 when not started */
-    k4xResult (*get)(k4xLocation* location);  /* 1 when not started */
+    k4xResult (*start)(void);                /* 1 when started already */
+    k4xResult (*stop)(void);                 /* 1 when not started */
+    k4xResult (*get)(k4xLocation* location); /* 1 when not started */
 } k4xExtLocationTable;
 
 /* ---- "k4xSMS": messages sent by the application, messages received. */
@@ -61,14 +61,14 @@ typedef struct k4xExtLocationTable {
 /* The notification of a received message; its data is a k4xSMSReceived
    that stays valid until the callback returns. */
 #define K4X_SMS_NOTIFY_RECEIVED 1
-#define K4X_SMS_BODY_SIZE 256
-#define K4X_SMS_NUMBER_SIZE 64
+#define K4X_SMS_BODY_SIZE       256
+#define K4X_SMS_NUMBER_SIZE     64
 typedef struct k4xSMSReceived {
     u32 id;
     u32 reserved;
-    u64 timestamp;                  /* UTC milliseconds */
-    const char* sender;             /* senderText */
-    const char* body;               /* bodyText */
+    u64 timestamp;      /* UTC milliseconds */
+    const char* sender; /* senderText */
+    const char* body;   /* bodyText */
     char bodyText[K4X_SMS_BODY_SIZE];
     char senderText[K4X_SMS_NUMBER_SIZE];
 } k4xSMSReceived;
@@ -90,9 +90,9 @@ typedef struct k4xExtOSExecTable {
 
 /* ---- "k4xOSReadString": asks the user for a line of text. */
 #define K4X_EXT_OS_READ_STRING "k4xOSReadString"
-#define K4X_READ_STRING_MASKED 1    /* a password-style field */
-#define K4X_READ_STRING_EMAIL  2    /* hints at an e-mail address */
-#define K4X_READ_STRING_URL    4    /* hints at a URL */
+#define K4X_READ_STRING_MASKED 1 /* a password-style field */
+#define K4X_READ_STRING_EMAIL  2 /* hints at an e-mail address */
+#define K4X_READ_STRING_URL    4 /* hints at a URL */
 typedef struct k4xExtOSReadStringTable {
     /* prompt and answer in UTF-8; NULL when the user cancelled. The answer
        is overwritten by the next call. */
@@ -142,7 +142,7 @@ typedef struct k4xExtMetricsTable {
 /* ---- "k4xNDSSimulator": the display of a dual-screen device drawn to. */
 #define K4X_EXT_NDS_SIMULATOR "k4xNDSSimulator"
 typedef struct k4xExtNDSSimulatorTable {
-    s32 (*selectDisplay)(s32 display);  /* 0 first, else second */
+    s32 (*selectDisplay)(s32 display); /* 0 first, else second */
 } k4xExtNDSSimulatorTable;
 
 /* ---- "k4xExtDebugHeap": the system debug heap. */
@@ -170,9 +170,9 @@ typedef struct k4xExtTestTable {
     void* callbacksRegisterInstance;
     /* cb(a1, a2, a3, a4, 0, 0) on the application's stack when a2..a7 are
        a1 + 1 .. a1 + 6; -2 without cb, -3 otherwise. */
-    int (*stackSwitch)(int (*cb)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t),
-                       int a1, int a2, int a3, int a4, int a5, int a6, int a7);
-    int (*doCallback)(void);        /* queues notification 0 */
+    int (*stackSwitch)(int (*cb)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t), int a1, int a2,
+                       int a3, int a4, int a5, int a6, int a7);
+    int (*doCallback)(void); /* queues notification 0 */
 } k4xExtTestTable;
 
 /* ---- "Win32Surface": draws into a host's window instead of the

@@ -9,9 +9,9 @@ extern "C" {
 #endif
 
 /* Properties of k4xVibraGetInt / k4xVibraSetInt. */
-#define K4X_VIBRA_AVAILABLE 0   /* read only: the device has a vibra */
-#define K4X_VIBRA_ENABLED   1   /* 0 refuses every request */
-#define K4X_VIBRA_THRESHOLD 2   /* requests of a lower level are refused */
+#define K4X_VIBRA_AVAILABLE 0 /* read only: the device has a vibra */
+#define K4X_VIBRA_ENABLED   1 /* 0 refuses every request */
+#define K4X_VIBRA_THRESHOLD 2 /* requests of a lower level are refused */
 
 /* The property's value; -1 for an unknown property. */
 s32 k4xVibraGetInt(s32 property);

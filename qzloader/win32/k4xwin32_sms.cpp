@@ -4,5 +4,4 @@
 #include "k4xui_platform.h"
 
 extern "C" void k4xWin32SMSDialogRefresh(void)
-{
-}
+{}

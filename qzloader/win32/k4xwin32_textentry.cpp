@@ -27,8 +27,7 @@ const unsigned kMasked = 1, kEmailHint = 2, kUrlHint = 4;
 HINSTANCE OwnModule()
 {
     HMODULE module = NULL;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        (LPCWSTR)&OwnModule, &module);
     return module;
 }
@@ -54,8 +53,8 @@ void Init(HWND dialog, const Request* r)
     SetDlgItemTextW(dialog, IDC_K4X_TEXT_ENTRY_HINT, hint);
 
     const int shown = ShownEdit(r);
-    const int hidden = shown == IDC_K4X_TEXT_ENTRY_PLAIN ? IDC_K4X_TEXT_ENTRY_MASKED
-                                                         : IDC_K4X_TEXT_ENTRY_PLAIN;
+    const int hidden =
+        shown == IDC_K4X_TEXT_ENTRY_PLAIN ? IDC_K4X_TEXT_ENTRY_MASKED : IDC_K4X_TEXT_ENTRY_PLAIN;
     ShowWindow(GetDlgItem(dialog, hidden), SW_HIDE);
     ShowWindow(GetDlgItem(dialog, shown), SW_SHOW);
     SetFocus(GetDlgItem(dialog, shown));
@@ -93,25 +92,20 @@ INT_PTR CALLBACK TextEntryProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
             return TRUE;
         }
         break;
-    case WM_CLOSE:
-        EndDialog(dialog, 1);
-        return TRUE;
-    default:
-        break;
+    case WM_CLOSE: EndDialog(dialog, 1); return TRUE;
+    default: break;
     }
     return FALSE;
 }
 
 }  // namespace
 
-extern "C" int k4xWin32TextEntryDialog(const char* captionUtf8, unsigned flags, char* out,
-                                       unsigned outSize)
+extern "C" int k4xWin32TextEntryDialog(const char* captionUtf8, unsigned flags, char* out, unsigned outSize)
 {
     if (out != NULL && outSize > 0)
         memset(out, 0, outSize);
     Request r = {captionUtf8 != NULL ? captionUtf8 : "", flags, out, outSize};
     INT_PTR result = DialogBoxParamW(OwnModule(), MAKEINTRESOURCEW(IDD_K4X_TEXT_ENTRY),
-                                     (HWND)g_k4xSurfaceGlobals.g_MainWindow, TextEntryProc,
-                                     (LPARAM)&r);
+                                     (HWND)g_k4xSurfaceGlobals.mainWindow, TextEntryProc, (LPARAM)&r);
     return result == -1 ? -1 : (int)result;
 }

@@ -24,12 +24,14 @@ int main(int argc, char** argv)
     std::string text;
     ReadFile(run.RamFile("bench.txt"), &text);
     double table = 0, direct = 0;
-    if (!r.finished || sscanf(text.c_str(), "clipboard ok table %lf us direct %lf us", &table, &direct) != 2) {
+    if (!r.finished ||
+        sscanf(text.c_str(), "clipboard ok table %lf us direct %lf us", &table, &direct) != 2) {
         printf("no result (finished %d): %s\n", (int)r.finished, text.c_str());
         return 1;
     }
-    printf("1 KB set and read back, median of 400 rounds: Clipboard table %.1f us, direct Win32 %.1f us "
-           "(table/direct %.2f, goal 1.2)\n",
-           table, direct, table / direct);
+    printf(
+        "1 KB set and read back, median of 400 rounds: Clipboard table %.1f us, direct Win32 %.1f us "
+        "(table/direct %.2f, goal 1.2)\n",
+        table, direct, table / direct);
     return 0;
 }

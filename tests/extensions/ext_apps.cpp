@@ -76,10 +76,9 @@ struct FrontEnd {
 
 // Names asked for in other cases than they are registered with.
 const FrontEnd kFrontEnds[] = {
-    {"clipboard", 4},       {"K4XEXTEMULATORCONFIG", 12}, {"k4xExtLoadLibaray", 4},
-    {"Location", 5},        {"metrics", 9},               {"k4xNDSSimulator", 1},
-    {"k4xExtOSExec", 1},    {"k4xOSReadString", 1},       {"K4XSMS", 5},
-    {"k4xExtDebugHeap", 2}, {"k4xExtTest", 15},           {"k4xExtSocketOpt", 2}};
+    {"clipboard", 4}, {"K4XEXTEMULATORCONFIG", 12}, {"k4xExtLoadLibaray", 4}, {"Location", 5},
+    {"metrics", 9},   {"k4xNDSSimulator", 1},       {"k4xExtOSExec", 1},      {"k4xOSReadString", 1},
+    {"K4XSMS", 5},    {"k4xExtDebugHeap", 2},       {"k4xExtTest", 15},       {"k4xExtSocketOpt", 2}};
 
 const unsigned char kFill = 0xA5;
 
@@ -109,8 +108,11 @@ void Tables()
             const char* what;
             unsigned size;
         };
-        const Size sizes[] = {{"exact", fe.slots * slot}, {"one", slot}, {"zero", 0},
-                              {"uneven", (fe.slots - 1) * slot + 3},       {"over", fe.slots * slot + slot}};
+        const Size sizes[] = {{"exact", fe.slots * slot},
+                              {"one", slot},
+                              {"zero", 0},
+                              {"uneven", (fe.slots - 1) * slot + 3},
+                              {"over", fe.slots * slot + slot}};
         for (const Size& s : sizes) {
             int r;
             unsigned written;
@@ -118,8 +120,7 @@ void Tables()
             Probe(fe.name, s.size, &r, &written, &beyond);
             Line("%s %s r=%d slots=%u beyond=%d", fe.name, s.what, r, written, beyond ? 1 : 0);
         }
-        Line("%s over error=%d '%s'", fe.name, (int)k4xExtGetError(),
-             Detail(k4xExtGetErrorString()));
+        Line("%s over error=%d '%s'", fe.name, (int)k4xExtGetError(), Detail(k4xExtGetErrorString()));
     }
     void* t[4];
     const int missing = k4xExtGet("NoSuchThing", t, sizeof t);
@@ -197,8 +198,8 @@ void Location()
     Line("start=%d", (int)loc.start());
     Line("get null=%d", (int)loc.get(NULL));
     int r = loc.get(&l);
-    Line("get=%d %.4f %.4f %.1f %.1f %.1f", r, l.latitude, l.longitude, l.altitude,
-         l.horizontalAccuracy, l.verticalAccuracy);
+    Line("get=%d %.4f %.4f %.1f %.1f %.1f", r, l.latitude, l.longitude, l.altitude, l.horizontalAccuracy,
+         l.verticalAccuracy);
     Line("start again=%d", (int)loc.start());
     const int stopped = loc.stop();
     Line("stop=%d get=%d", stopped, (int)loc.get(&l));
@@ -330,9 +331,9 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {{"tables", Tables}, {"devices", Devices},     {"shake", Shake},
-                          {"location", Location}, {"sms", Sms},         {"exec", Exec},
-                          {"read", Read},     {"clipboard", Clipboard}};
+    const Case cases[] = {
+        {"tables", Tables}, {"devices", Devices}, {"shake", Shake}, {"location", Location},
+        {"sms", Sms},       {"exec", Exec},       {"read", Read},   {"clipboard", Clipboard}};
     for (const Case& c : cases)
         if (strcmp(which, c.name) == 0) {
             c.run();

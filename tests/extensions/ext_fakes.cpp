@@ -34,7 +34,10 @@ FakeSettingHandlers g_handlers;
 
 }  // namespace
 
-ExtWorld& ext() { return g_world; }
+ExtWorld& ext()
+{
+    return g_world;
+}
 
 u64& Now()
 {
@@ -51,10 +54,10 @@ void ExtTest::SetUp()
 {
     g_world = ExtWorld();
     g_handlers.clear();
-    g_config = {{"VibraEnabled", "true"},        {"SMSEnabled", "true"},
-                {"SMSReceiveEnabled", "true"},   {"LocationAvailable", "true"},
-                {"LocationLatitude", "51.5"},    {"LocationLongitude", "-0.12"},
-                {"LocationAltitude", "35.25"},   {"LocationHorizontalAccuracy", "10"},
+    g_config = {{"VibraEnabled", "true"},           {"SMSEnabled", "true"},
+                {"SMSReceiveEnabled", "true"},      {"LocationAvailable", "true"},
+                {"LocationLatitude", "51.5"},       {"LocationLongitude", "-0.12"},
+                {"LocationAltitude", "35.25"},      {"LocationHorizontalAccuracy", "10"},
                 {"LocationVerticalAccuracy", "7.5"}};
     k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->init = k4xCallbacksInit;
     k4xDeviceFindService(K4X_DEVICE_INIT_CALLBACKS)->terminate = k4xCallbacksTerminate;
@@ -141,20 +144,48 @@ void* k4xStackSwitchMakeThunk(void* function, int, bool, bool)
 
 // The registry's own bodies reach these; no test here calls them.
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
-s32 k4xSurfaceGetInt(s32) { return 0; }
-int k4xConfigGetK4XIntDefault(const char*, int defaultValue) { return defaultValue; }
-void* k4xMallocOSGuarded(u32 size, const char*, bool, bool) { return calloc(1, size); }
-void k4xFreeOSGuarded(void* block) { free(block); }
-int k4xFileSetDrive(const char*, const char*) { return 1; }
-void k4xDevicePostWake_platform(void) {}
+s32 k4xSurfaceGetInt(s32)
+{
+    return 0;
+}
+int k4xConfigGetK4XIntDefault(const char*, int defaultValue)
+{
+    return defaultValue;
+}
+void* k4xMallocOSGuarded(u32 size, const char*, bool, bool)
+{
+    return calloc(1, size);
+}
+void k4xFreeOSGuarded(void* block)
+{
+    free(block);
+}
+int k4xFileSetDrive(const char*, const char*)
+{
+    return 1;
+}
+void k4xDevicePostWake_platform(void)
+{}
 // The loader heap (the callbacks' records): the C library's.
-void* k4xMallocLoader(s32 size) { return calloc(1, (size_t)size); }
-void k4xFreeLoader(void* p) { free(p); }
+void* k4xMallocLoader(s32 size)
+{
+    return calloc(1, (size_t)size);
+}
+void k4xFreeLoader(void* p)
+{
+    free(p);
+}
 
 // ---- the hosts
 
-int k4xExtSetWindow(void*, s32, s32) { return 0; }
-s32 k4xNDSSimulatorSelectDisplay(s32 display) { return display != 0; }
+int k4xExtSetWindow(void*, s32, s32)
+{
+    return 0;
+}
+s32 k4xNDSSimulatorSelectDisplay(s32 display)
+{
+    return display != 0;
+}
 
 void k4xVibraMoveWindow_platform(s32 dx, s32 dy)
 {

@@ -16,8 +16,8 @@
 #include "k4x/k4x_types.h"
 
 struct FakeClipboard {
-    bool opens = true;        // OpenClipboard succeeds
-    bool accepts = true;      // SetClipboardData succeeds
+    bool opens = true;    // OpenClipboard succeeds
+    bool accepts = true;  // SetClipboardData succeeds
     bool open = false;
     int openCount = 0;
     int empties = 0;
@@ -28,8 +28,8 @@ struct FakeClipboard {
 };
 
 struct FakeTextEntry {
-    int answer = 0;           // what the dialog returns
-    std::string typed;        // written to the buffer on 0
+    int answer = 0;     // what the dialog returns
+    std::string typed;  // written to the buffer on 0
     std::vector<std::string> captions;
     std::vector<unsigned> flags;
     unsigned outSize = 0;
@@ -39,9 +39,9 @@ struct ExtWorld {
     FakeClipboard clipboard;
     FakeTextEntry textEntry;
     std::vector<std::pair<s32, s32>> windowMoves;
-    std::vector<std::string> opened;   // shell targets
+    std::vector<std::string> opened;  // shell targets
     intptr_t shellAnswer = 42;
-    std::vector<int> exits;            // k4xDeviceExit codes
+    std::vector<int> exits;  // k4xDeviceExit codes
     int smsRefreshes = 0;
 };
 

@@ -41,9 +41,8 @@ std::string Joined(const Lines& lines)
 bool StartCase(e2e::AppRun& app, const std::string& which, const char* stackSwitch,
                const std::string& settings = "")
 {
-    return app.Start("ext_app", " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " +
-                                    settings,
-                     "extapps");
+    return app.Start(
+        "ext_app", " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " + settings, "extapps");
 }
 
 Lines FinishCase(e2e::AppRun& app)
@@ -82,10 +81,9 @@ TEST(ExtSystemTest, EveryBuiltFrontEndFillsWholeSlotsWithWorkingThunks)
         unsigned slots;
     };
     const FrontEnd frontEnds[] = {
-        {"clipboard", 4},       {"K4XEXTEMULATORCONFIG", 12}, {"k4xExtLoadLibaray", 4},
-        {"Location", 5},        {"metrics", 9},               {"k4xNDSSimulator", 1},
-        {"k4xExtOSExec", 1},    {"k4xOSReadString", 1},       {"K4XSMS", 5},
-        {"k4xExtDebugHeap", 2}, {"k4xExtTest", 15},           {"k4xExtSocketOpt", 2}};
+        {"clipboard", 4}, {"K4XEXTEMULATORCONFIG", 12}, {"k4xExtLoadLibaray", 4}, {"Location", 5},
+        {"metrics", 9},   {"k4xNDSSimulator", 1},       {"k4xExtOSExec", 1},      {"k4xOSReadString", 1},
+        {"K4XSMS", 5},    {"k4xExtDebugHeap", 2},       {"k4xExtTest", 15},       {"k4xExtSocketOpt", 2}};
     InBothModes([&](const char* mode) {
         e2e::AppRun app;
         ASSERT_TRUE(StartCase(app, "tables", mode));
@@ -100,8 +98,8 @@ TEST(ExtSystemTest, EveryBuiltFrontEndFillsWholeSlotsWithWorkingThunks)
             expected.push_back(n + " uneven r=0 slots=" + std::to_string(fe.slots - 1) + " beyond=0");
             expected.push_back(n + " over r=1 slots=0 beyond=0");
             char detail[96];
-            snprintf(detail, sizeof detail, "size %u is too large, maximum is %u",
-                     (fe.slots + 1) * slot, fe.slots * slot);
+            snprintf(detail, sizeof detail, "size %u is too large, maximum is %u", (fe.slots + 1) * slot,
+                     fe.slots * slot);
             expected.push_back(n + " over error=1 '" + detail + "'");
         }
         expected.push_back("missing r=1 error=4 'can't find extension: NoSuchThing'");
@@ -118,21 +116,20 @@ TEST(ExtSystemTest, VibraRefusalsAndTheCameraThatNeverStarts)
         e2e::AppRun app;
         ASSERT_TRUE(StartCase(app, "devices", mode));
         Lines lines = FinishCase(app);
-        const Lines expected = {
-            "vibra available=1 enabled=1 threshold=0",
-            "vibra bad property=-1 error=1",
-            "vibra level 10 r=1 error=1000 'Vibra threshold too high for level 10'",
-            "vibra disabled r=1 'Vibra is set to disabled'",
-            "vibra off set=1 error=5 'Vibra is unavailable on this platform' vibrate=1",
-            "vibra on again set=0",
-            "camera get=0,0 bad=-1 error=1",
-            "camera start 0 r=1 error=0",
-            "camera start 1 r=1 error=0",
-            "camera start 2 r=1 error=0",
-            "camera start 5 r=1 error=1",
-            "camera start -1 r=1 error=1",
-            "camera stop r=0",
-            "done"};
+        const Lines expected = {"vibra available=1 enabled=1 threshold=0",
+                                "vibra bad property=-1 error=1",
+                                "vibra level 10 r=1 error=1000 'Vibra threshold too high for level 10'",
+                                "vibra disabled r=1 'Vibra is set to disabled'",
+                                "vibra off set=1 error=5 'Vibra is unavailable on this platform' vibrate=1",
+                                "vibra on again set=0",
+                                "camera get=0,0 bad=-1 error=1",
+                                "camera start 0 r=1 error=0",
+                                "camera start 1 r=1 error=0",
+                                "camera start 2 r=1 error=0",
+                                "camera start 5 r=1 error=1",
+                                "camera start -1 r=1 error=1",
+                                "camera stop r=0",
+                                "done"};
         EXPECT_EQ(expected, lines);
     });
     // With the service switched off the vibra reads as absent and the
@@ -162,8 +159,7 @@ TEST(ExtSystemTest, AVibrationShakesTheWindowOnePixelAtATimeUntilItEnds)
         DWORD stillAt = 0;
         std::string text;
         for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
-            if (GetWindowRect(window, &r) &&
-                (r.left != seen.back().left || r.top != seen.back().top))
+            if (GetWindowRect(window, &r) && (r.left != seen.back().left || r.top != seen.back().top))
                 seen.push_back(r);
             if (!still && ReadFile(app.RamFile("ext.txt"), &text) && Has(SplitLines(text), "still")) {
                 still = true;
@@ -225,8 +221,8 @@ TEST(ExtSystemTest, SmsTakesNotificationsZeroAndOneAndIsAbsentWhenDisabled)
     InBothModes([&](const char* mode) {
         e2e::AppRun app;
         ASSERT_TRUE(StartCase(app, "sms", mode));
-        const Lines expected = {"register 0=0 1=0 2=1", "unregister 1=0", "send null=1", "send=0",
-                                "receive start=0", "done"};
+        const Lines expected = {
+            "register 0=0 1=0 2=1", "unregister 1=0", "send null=1", "send=0", "receive start=0", "done"};
         Lines lines = FinishCase(app);
         EXPECT_EQ(expected, lines) << app.Trace();
         EXPECT_NE(std::string::npos,
@@ -271,8 +267,7 @@ private:
         HKEY k;
         if (RegCreateKeyExA(root, key, 0, NULL, 0, KEY_WRITE, NULL, &k, NULL) != 0)
             return false;
-        LONG r = RegSetValueExA(k, name, 0, REG_SZ, (const BYTE*)value.c_str(),
-                                (DWORD)value.size() + 1);
+        LONG r = RegSetValueExA(k, name, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
         RegCloseKey(k);
         return r == 0;
     }
@@ -286,10 +281,9 @@ TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
             std::string target;
             std::string expected;  // what the handler's %1 became
         };
-        const Target targets[] = {
-            {"k4xtestscheme://run?a=1&b=x|y \"quoted words\" & echo pwned",
-             "k4xtestscheme://run?a=1&b=x|y \"quoted words\" & echo pwned"},
-            {"doc one & two.k4xtestdoc", "doc one & two.k4xtestdoc"}};
+        const Target targets[] = {{"k4xtestscheme://run?a=1&b=x|y \"quoted words\" & echo pwned",
+                                   "k4xtestscheme://run?a=1&b=x|y \"quoted words\" & echo pwned"},
+                                  {"doc one & two.k4xtestdoc", "doc one & two.k4xtestdoc"}};
         for (const Target& t : targets) {
             SCOPED_TRACE(t.target);
             e2e::AppRun app;
@@ -355,23 +349,29 @@ TEST(ExtSystemTest, ReadStringAsksThroughTheTextEntryDialog)
         EXPECT_EQ(L"", ItemText(one, 1120));
         // The text goes to xdotool in a file: a command line would pass
         // through the ANSI code page.
-        ASSERT_TRUE(WriteFile(app.Dir() / "type.txt", "Stra\xc3\x9f" "e \xe2\x82\xac\xce\xa9 x"));
-        EXPECT_EQ(0, Shell(app, "id=$(xdotool search --sync --onlyvisible --name '^Frage .* one$' | "
-                                "head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && "
-                                "xdotool type --delay 200 --file '" +
-                                    e2e::UnixPath(app.Dir() / "type.txt") +
-                                    "' && sleep 0.3 && xdotool key Return"));
+        ASSERT_TRUE(WriteFile(app.Dir() / "type.txt",
+                              "Stra\xc3\x9f"
+                              "e \xe2\x82\xac\xce\xa9 x"));
+        EXPECT_EQ(0,
+                  Shell(app,
+                        "id=$(xdotool search --sync --onlyvisible --name '^Frage .* one$' | "
+                        "head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && "
+                        "xdotool type --delay 200 --file '" +
+                            e2e::UnixPath(app.Dir() / "type.txt") + "' && sleep 0.3 && xdotool key Return"));
         HWND two = WaitForDialog(L"Frage \x03b1\x03b2 two", 20000);
         ASSERT_NE(nullptr, two);
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(two, 1119)));
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(two, 1121)));
         EXPECT_EQ(L"Please enter a valid Email address.", ItemText(two, 1120));
-        EXPECT_EQ(0, Shell(app, "id=$(xdotool search --sync --onlyvisible --name '^Frage .* two$' | "
-                                "head -n 1) && "
-                                "xdotool windowfocus --sync $id && sleep 0.3 && "
-                                "xdotool type 'secret' && xdotool key Escape"));
-        const Lines expected = {"answer one text 'Stra\xc3\x9f" "e \xe2\x82\xac\xce\xa9 x'",
-                                "answer two null ''", "done"};
+        EXPECT_EQ(0, Shell(app,
+                           "id=$(xdotool search --sync --onlyvisible --name '^Frage .* two$' | "
+                           "head -n 1) && "
+                           "xdotool windowfocus --sync $id && sleep 0.3 && "
+                           "xdotool type 'secret' && xdotool key Escape"));
+        const Lines expected = {
+            "answer one text 'Stra\xc3\x9f"
+            "e \xe2\x82\xac\xce\xa9 x'",
+            "answer two null ''", "done"};
         EXPECT_EQ(expected, FinishCase(app));
     });
 }
@@ -408,16 +408,11 @@ TEST(ExtSystemTest, ClipboardTextGoesToXAndBack)
         ASSERT_TRUE(WaitForLine(app, "emptied", 20000));
         ASSERT_TRUE(PutForeignData());
         ASSERT_TRUE(WriteFile(app.RamFile("foreign"), "1"));
-        const Lines expected = {"set null=1",
-                                "set=0",
-                                "own=6 'hello'",
-                                "read=7 'world!'",
-                                "small=3 'wo' after=x",
-                                "no buffer=0 zero=0 untouched=x",
-                                "empty set=0 get=0",
-                                "emptied",
-                                "foreign get=-1",
-                                "done"};
+        const Lines expected = {"set null=1",           "set=0",
+                                "own=6 'hello'",        "read=7 'world!'",
+                                "small=3 'wo' after=x", "no buffer=0 zero=0 untouched=x",
+                                "empty set=0 get=0",    "emptied",
+                                "foreign get=-1",       "done"};
         EXPECT_EQ(expected, FinishCase(app));
         Shell(app, "kill $(cat '" + pid + "') 2>/dev/null; true");
     });

@@ -37,14 +37,15 @@ struct FrontEnd {
 const std::vector<FrontEnd>& FrontEnds()
 {
     static const std::vector<FrontEnd> all = {
-        {"Clipboard", k4xExtGet_Clipboard,
-         {kOwn, kOwn, FN(k4xClipboardSetText), FN(k4xClipboardGetText)}},
-        {"Location", k4xExtGet_Location,
+        {"Clipboard", k4xExtGet_Clipboard, {kOwn, kOwn, FN(k4xClipboardSetText), FN(k4xClipboardGetText)}},
+        {"Location",
+         k4xExtGet_Location,
          {kOwn, kOwn, FN(k4xLocationStart), FN(k4xLocationStop), FN(k4xLocationGet)}},
         {"k4xNDSSimulator", k4xExtGet_NDSSimulator, {FN(k4xNDSSimulatorSelectDisplay)}},
         {"k4xExtOSExec", k4xExtGet_OSExec, {FN(k4xExt_OSExecExecute)}},
         {"k4xOSReadString", k4xExtGet_OSReadString, {FN(k4xExt_OSReadString)}},
-        {"k4xSMS", k4xExtGet_SMS,
+        {"k4xSMS",
+         k4xExtGet_SMS,
          {kOwn, kOwn, FN(k4xSMSSendMessage), FN(k4xSMSReceiveStart), FN(k4xSMSReceiveStop)}},
     };
     return all;
@@ -70,7 +71,7 @@ TEST_F(FrontEndTest, CopiesWholeSlotsInOrderUpToTheSizeAndRefusesMore)
             {0, 0, 0},
             {kSlot, 0, 1},
             {n * kSlot, 0, n},
-            {(n - 1) * kSlot + 3, 0, n - 1},     // a part of a slot is left alone
+            {(n - 1) * kSlot + 3, 0, n - 1},  // a part of a slot is left alone
             {n * kSlot + 1, 1, 0},
             {(n + 1) * kSlot, 1, 0},
         };
@@ -95,8 +96,8 @@ TEST_F(FrontEndTest, CopiesWholeSlotsInOrderUpToTheSizeAndRefusesMore)
                 EXPECT_EQ(0, e.code);
                 continue;
             }
-            const std::string detail = "size " + std::to_string(c.size) + " is too large, maximum is " +
-                                       std::to_string(n * kSlot);
+            const std::string detail =
+                "size " + std::to_string(c.size) + " is too large, maximum is " + std::to_string(n * kSlot);
             EXPECT_EQ(K4X_EXT_ERR_PARAM, e.code);
             EXPECT_EQ(K4X_ERROR_PRIORITY_NORMAL, e.priority);
             EXPECT_NE(std::string::npos, e.text.find(" - " + detail)) << e.text;
@@ -133,7 +134,7 @@ TEST_F(FrontEndTest, TheRegistryFindsEveryOneByAnyCaseAndWrapsOnlyForTheApplicat
         k4xInternalCallEnd();
         for (unsigned i = 0; i < n; ++i) {
             EXPECT_EQ((char*)plain[i] + 1, wrapped[i]) << "slot " << i;  // the stand-in thunk
-            EXPECT_EQ(plain[i], other[i]) << "slot " << i;  // the runtime's own use
+            EXPECT_EQ(plain[i], other[i]) << "slot " << i;               // the runtime's own use
         }
     }
 }
@@ -160,7 +161,10 @@ TEST_F(FrontEndTest, TheWindowSlotIsStoredOnlyWhereItFits)
     EXPECT_EQ(0, k4xExtGet_Win32Surface(nullptr, kSlot));
 }
 
-s32 Called(void*, void*) { return 0; }
+s32 Called(void*, void*)
+{
+    return 0;
+}
 
 // Each common slot reads and writes its own extension's record and
 // registers on its own device id, with its notification count.

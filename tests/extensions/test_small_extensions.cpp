@@ -288,7 +288,7 @@ TEST_F(ClipboardTest, GetCopiesWithinTheBlockAndTheBuffer)
         s32 size;
         bool buffer;
         s32 result;
-        const char* text;         // NULL: buffer untouched
+        const char* text;  // NULL: buffer untouched
     };
     const Case cases[] = {
         {"cut", {'h', 'e', 'l', 'l', 'o', 0}, 0, 3, true, 3, "he"},
