@@ -352,12 +352,19 @@ TEST(ExtSystemTest, ReadStringAsksThroughTheTextEntryDialog)
         ASSERT_TRUE(WriteFile(app.Dir() / "type.txt",
                               "Stra\xc3\x9f"
                               "e \xe2\x82\xac\xce\xa9 x"));
-        EXPECT_EQ(0,
-                  Shell(app,
-                        "id=$(xdotool search --sync --onlyvisible --name '^Frage .* one$' | "
-                        "head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && "
-                        "xdotool type --delay 200 --file '" +
-                            e2e::UnixPath(app.Dir() / "type.txt") + "' && sleep 0.3 && xdotool key Return"));
+        ASSERT_TRUE(WriteFile(app.Dir() / "prime.txt", "\xc3\xa6"));
+        const std::string type = "xdotool type --delay 200 --file '";
+        EXPECT_EQ(0, Shell(app,
+                           "id=$(xdotool search --sync --onlyvisible --name '^Frage .* one$' | "
+                           "head -n 1) && xdotool windowfocus --sync $id && sleep 0.3"));
+        // A loaded Wine can miss the first character xdotool maps onto a
+        // spare key: one is typed and erased first.
+        EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "prime.txt") + "' && sleep 0.5"));
+        for (int i = 0; i < 3 && !ItemText(one, 1119).empty(); ++i)
+            Shell(app, "xdotool key BackSpace && sleep 0.3");
+        EXPECT_EQ(L"", ItemText(one, 1119));
+        EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "type.txt") +
+                                    "' && sleep 0.3 && xdotool key Return"));
         HWND two = WaitForDialog(L"Frage \x03b1\x03b2 two", 20000);
         ASSERT_NE(nullptr, two);
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(two, 1119)));
