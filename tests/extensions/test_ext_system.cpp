@@ -357,14 +357,21 @@ TEST(ExtSystemTest, ReadStringAsksThroughTheTextEntryDialog)
         EXPECT_EQ(0, Shell(app,
                            "id=$(xdotool search --sync --onlyvisible --name '^Frage .* one$' | "
                            "head -n 1) && xdotool windowfocus --sync $id && sleep 0.3"));
-        // A loaded Wine can miss the first character xdotool maps onto a
-        // spare key: one is typed and erased first.
-        EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "prime.txt") + "' && sleep 0.5"));
-        for (int i = 0; i < 3 && !ItemText(one, 1119).empty(); ++i)
-            Shell(app, "xdotool key BackSpace && sleep 0.3");
-        EXPECT_EQ(L"", ItemText(one, 1119));
-        EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "type.txt") +
-                                    "' && sleep 0.3 && xdotool key Return"));
+        // A loaded Wine can miss a character xdotool maps onto a spare key
+        // (most often the first of a run): the field is read back and typed
+        // again until it holds the whole text, then Return sends it.
+        const std::wstring typed =
+            L"Stra\x00df"
+            L"e \x20ac\x03a9 x";
+        for (int attempt = 0; attempt < 4 && ItemText(one, 1119) != typed; ++attempt) {
+            SetDlgItemTextW(one, 1119, L"");
+            EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "prime.txt") + "' && sleep 0.5"));
+            for (int i = 0; i < 3 && !ItemText(one, 1119).empty(); ++i)
+                Shell(app, "xdotool key BackSpace && sleep 0.3");
+            EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "type.txt") + "' && sleep 0.3"));
+        }
+        EXPECT_EQ(typed, ItemText(one, 1119));
+        EXPECT_EQ(0, Shell(app, "xdotool key Return"));
         HWND two = WaitForDialog(L"Frage \x03b1\x03b2 two", 20000);
         ASSERT_NE(nullptr, two);
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(two, 1119)));
