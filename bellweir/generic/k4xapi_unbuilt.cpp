@@ -1,5 +1,5 @@
 // The API functions of services that are not part of this build (media,
-// camera, vibra, sensors). A service that is not there is
+// sensors). A service that is not there is
 // never initialised, so each
 // answers as its service does when it is not running: the error UNAVAIL
 // on its device and the failure value (1 for result codes, 0 for readings,
@@ -98,45 +98,6 @@ s32 k4xAudioSetInt(void)
 void k4xAudioStop(void)
 {
     k4xErrorRaise(K4X_DEVICE_AUDIO, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-
-s32 k4xCameraGetInt(void)
-{
-    k4xErrorRaise(K4X_DEVICE_CAMERA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return 0;
-}
-
-s32 k4xCameraStart(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_CAMERA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xCameraStop(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_CAMERA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-
-s32 k4xVibraGetInt(void)
-{
-    k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return 0;
-}
-
-s32 k4xVibraSetInt(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-void k4xVibraStop(void)
-{
-    k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xVibraVibrate(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_VIBRA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 

@@ -87,11 +87,27 @@ int k4xExtGet_Win32DataDirChange(void** table, unsigned size);
 int k4xExtCaptureSurface(const char* name);
 int k4xExtGet_DeviceSurfaceCapture(void** table, unsigned size);
 
+// The surface into a host's window (NULL: the simulator's own window
+// again), width by height; the keyboard and the surface start again on it.
+int k4xExtSetWindow(void* window, s32 width, s32 height);
+
 // Front ends of bellweir/extensions.
 int k4xExtGet_EmulatorConfig(void** table, unsigned size);
 int k4xExtGet_SocketOpt(void** table, unsigned size);
 int k4xExtGet_SoundRecord(void** table, unsigned size);
 int k4xExtGet_ZeroConf(void** table, unsigned size);
+int k4xExtGet_Clipboard(void** table, unsigned size);
+int k4xExtGet_Library(void** table, unsigned size);
+int k4xExtGet_Location(void** table, unsigned size);
+int k4xExtGet_Metrics(void** table, unsigned size);
+int k4xExtGet_NDSSimulator(void** table, unsigned size);
+int k4xExtGet_OSExec(void** table, unsigned size);
+int k4xExtGet_OSReadString(void** table, unsigned size);
+int k4xExtGet_SMS(void** table, unsigned size);
+int k4xExtGet_debugHeap(void** table, unsigned size);
+int k4xExtGet_test(void** table, unsigned size);
+// One slot, stored when the table has room for it (never wrapped); 0.
+int k4xExtGet_Win32Surface(void** table, unsigned size);
 
 // Longest folder k4xExtSetDataDir takes.
 #define K4X_EXT_DATA_DIR_SIZE 260

@@ -89,6 +89,10 @@ void k4xSurfaceNextMultiBuffer(void);
 void k4xSurfaceCommitMultiBuffer(void);
 void k4xSurfaceFreeMultiBuffers(void);
 
+// The dual-screen simulator extension's one function: draws to the first
+// display (0) or the second (anything else); the display chosen.
+s32 k4xNDSSimulatorSelectDisplay(s32 display);
+
 #ifdef __cplusplus
 }
 #endif

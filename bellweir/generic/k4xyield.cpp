@@ -13,6 +13,7 @@
 #include "k4xdevice_lifecycle.h"
 #include "k4xremote_client.h"
 #include "k4xtimer.h"
+#include "k4xvibra.h"
 #include "qztrace.h"
 
 namespace {
@@ -162,7 +163,7 @@ void k4xDeviceYieldUpdate(u64 now)
     // Video and audio come here; not built yet.
     k4xSoundUpdate(now);
     k4xKeyboardPollInput();
-    // Vibra next: not built yet.
+    k4xVibraUpdate();
     k4xSurfaceSaveWindowSettings_platform();
     // The metrics graph comes here; not built yet.
     k4xSoundRecordUpdate();

@@ -99,7 +99,6 @@ void k4xSurfaceSetDisplayMode(bool on, s32 width, s32 height);
 // Output.
 int k4xSurfaceRenderOutput_platform(s32 display, bool useDirtyRect);
 void k4xSurfacePresent_platform(void);
-s32 k4xNDSSimulatorSelectDisplay(s32 display);
 
 // Skins.
 void k4xSkinLoad(const char* file);

@@ -3,6 +3,7 @@
 #define K4X_EXT_H
 
 #include "k4x_types.h"
+#include "k4x_ext_tables.h"
 
 #ifdef __cplusplus
 extern "C" {

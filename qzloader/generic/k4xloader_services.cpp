@@ -4,6 +4,7 @@
 #include "k4xloader_services.h"
 
 #include "k4xcallback.h"
+#include "k4xcamera.h"
 #include "k4xapi_table.h"
 #include "k4xcompression.h"
 #include "k4xconfig.h"
@@ -18,7 +19,9 @@
 #include "k4xfile.h"
 #include "k4xgl_device.h"
 #include "k4xkeyboard.h"
+#include "k4xlocation.h"
 #include "k4xpointer.h"
+#include "k4xsms.h"
 #include "k4xsocket.h"
 #include "k4xsound.h"
 #include "k4xsound_record.h"
@@ -26,6 +29,7 @@
 #include "k4xsurface.h"
 #include "k4xtimer.h"
 #include "k4xzeroconf.h"
+#include "k4xvibra.h"
 
 namespace {
 
@@ -46,7 +50,7 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (vibra, sensors, audio, video, camera)
+// Services not listed (sensors, audio, video)
 // are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
@@ -64,6 +68,8 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CRYPTO, k4xCryptoInit, k4xCryptoTerminate},
     {K4X_DEVICE_INIT_STORAGE, NothingToStart, nullptr},
     {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
+    {K4X_DEVICE_INIT_VIBRA, k4xVibraInit, k4xVibraTerminate},
+    {K4X_DEVICE_INIT_CAMERA, k4xCameraInit, k4xCameraTerminate},
     {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
     {K4X_DEVICE_INIT_SOUND, k4xSoundInit, k4xSoundTerminate},
 };
@@ -81,6 +87,17 @@ const FrontEnd kFrontEnds[] = {
     {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
     {"SoundRecord", k4xExtGet_SoundRecord, k4xSoundRecordInit, k4xSoundRecordTerminate},
     {"k4xExtZeroConf", k4xExtGet_ZeroConf, k4xZeroConfInit, k4xZeroConfTerminate},
+    {"Clipboard", k4xExtGet_Clipboard, NULL, NULL},
+    {"k4xExtLoadLibaray", k4xExtGet_Library, NULL, NULL},
+    {"Location", k4xExtGet_Location, k4xLocationInit, NULL},
+    {"Metrics", k4xExtGet_Metrics, NULL, NULL},
+    {"k4xNDSSimulator", k4xExtGet_NDSSimulator, NULL, NULL},
+    {"k4xExtOSExec", k4xExtGet_OSExec, NULL, NULL},
+    {"k4xOSReadString", k4xExtGet_OSReadString, NULL, NULL},
+    {"k4xSMS", k4xExtGet_SMS, k4xSMSInit, NULL},
+    {"k4xExtDebugHeap", k4xExtGet_debugHeap, NULL, NULL},
+    {"k4xExtTest", k4xExtGet_test, NULL, NULL},
+    {"Win32Surface", k4xExtGet_Win32Surface, NULL, NULL},
 };
 
 }  // namespace

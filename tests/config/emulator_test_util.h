@@ -2,6 +2,7 @@
 #define EMULATOR_TEST_UTIL_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,9 @@ protected:
     {
         fakeReset();
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() / ("k4xemu_" + std::string(t->test_suite_name()) + "_" + t->name());
+        // The process id keeps concurrent runs of the same test apart.
+        root = fs::temp_directory_path() / ("k4xemu_" + std::to_string((long)getpid()) + "_" +
+                                            std::string(t->test_suite_name()) + "_" + t->name());
         fs::remove_all(root);
         profiles = root / "profiles";
         data = root / "data";

@@ -1,8 +1,10 @@
 #include "e2e_run.h"
 
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <sstream>
 #include <vector>
 
 using namespace k4xtest;
@@ -136,6 +138,24 @@ POINT ClientToScreenPoint(HWND window, int x, int y)
     POINT p = {x, y};
     ClientToScreen(window, &p);
     return p;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+void InBothModes(const std::function<void(const char* stackSwitch)>& body)
+{
+    for (const char* mode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("StackSwitch ") + mode);
+        body(mode);
+    }
 }
 
 }  // namespace e2e

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "k4x_systest.h"
 
@@ -50,6 +51,13 @@ std::string UnixPath(const std::string& windowsPath);
 // by Wine leaves no process handle to wait on: the script writes its exit
 // status into a file in dir, which is polled. -1 on failure or time-out.
 int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs, std::string* output);
+
+// The lines of a text (what a test application wrote, line by line).
+std::vector<std::string> SplitLines(const std::string& text);
+
+// body once with StackSwitch "0" and once with "1", each under a trace
+// naming the mode.
+void InBothModes(const std::function<void(const char* stackSwitch)>& body);
 
 // The screen position of a client-area point of the window.
 POINT ClientToScreenPoint(HWND window, int x, int y);

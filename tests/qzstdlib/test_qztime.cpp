@@ -44,11 +44,16 @@ TEST(QzTime, NowIsTheLocalTime)
     std::string stamp = Fmt(0);
     time_t after = time(nullptr);
     ASSERT_TRUE(std::regex_match(stamp, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d\d\d )"))) << stamp;
-    char lo[32], hi[32];
-    strftime(lo, sizeof lo, "%d/%m/%y %H:%M:%S", localtime(&before));
-    strftime(hi, sizeof hi, "%d/%m/%y %H:%M:%S", localtime(&after));
-    std::string s = stamp.substr(0, 17);
-    EXPECT_TRUE(s == lo || s == hi) << stamp << " vs " << lo;
+    // time() and the precise clock may round a second apart.
+    std::string s = stamp.substr(0, 17), seen;
+    bool match = false;
+    for (time_t t = before - 1; t <= after + 1 && !match; ++t) {
+        char text[32];
+        strftime(text, sizeof text, "%d/%m/%y %H:%M:%S", localtime(&t));
+        match = s == text;
+        seen += std::string(text) + "; ";
+    }
+    EXPECT_TRUE(match) << stamp << " vs " << seen;
 }
 
 TEST(QzTime, StrftimeFieldsAndLimits)

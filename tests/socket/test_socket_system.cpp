@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,8 @@
 #include "socket_peers.h"
 
 using namespace k4xtest;
+using e2e::InBothModes;
+using e2e::SplitLines;
 using namespace sockettest;
 
 namespace {
@@ -25,15 +26,6 @@ struct AppResult {
     std::string trace;
 };
 
-Lines SplitLines(const std::string& text)
-{
-    Lines out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(line);
-    return out;
-}
 
 // Runs the socket application (name) with the case and settings until it
 // ends, calling during() while it runs when given.
@@ -53,15 +45,6 @@ AppResult RunApp(e2e::AppRun& app, const std::string& which, const std::string& 
     r.lines = SplitLines(text);
     r.trace = app.Trace();
     return r;
-}
-
-// body once with StackSwitch 0 and once with 1.
-void InBothModes(const std::function<void(const char* stackSwitch)>& body)
-{
-    for (const char* mode : {"0", "1"}) {
-        SCOPED_TRACE(std::string("StackSwitch ") + mode);
-        body(mode);
-    }
 }
 
 // Runs the case in both modes; each run leaves exactly these lines.

@@ -1,0 +1,36 @@
+// The OS exec and read-string extensions.
+#include "k4xosext.h"
+
+#include "k4xexec.h"
+#include "k4xosexec_platform.h"
+#include "k4xui_platform.h"
+#include "qztrace.h"
+
+namespace {
+
+char s_answer[K4X_READ_STRING_ANSWER_SIZE];
+
+}  // namespace
+
+extern "C" {
+
+k4xResult k4xExt_OSExecExecute(const char* target, bool exitAfter)
+{
+    if (target == NULL || target[0] == 0)
+        return 1;
+    QZ_TRACE(DEVICE, ("k4xExt_OSExecExecute [%d] '%s'", (int)exitAfter, target));
+    const intptr_t answer = k4xOSExecOpen_platform(target);
+    QZ_TRACE(DEVICE, ("k4xExt_OSExecExecute -> %d", (int)answer));
+    const k4xResult r = answer > 32 ? 0 : 1;
+    if (exitAfter)
+        k4xDeviceExit(0);
+    return r;
+}
+
+char* k4xExt_OSReadString(const char* prompt, int flags)
+{
+    int r = k4xWin32TextEntryDialog(prompt != NULL ? prompt : "", (unsigned)flags, s_answer, sizeof s_answer);
+    return r == 0 ? s_answer : NULL;
+}
+
+}  // extern "C"

@@ -1,0 +1,19 @@
+// What the vibra service needs from its host: moving the main window.
+#ifndef K4XVIBRA_PLATFORM_H
+#define K4XVIBRA_PLATFORM_H
+
+#include "k4x/k4x_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Moves the main window by (dx, dy) pixels from where it is now, keeping
+// its size and z-order; nothing without a main window.
+void k4xVibraMoveWindow_platform(s32 dx, s32 dy);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,435 @@
+// The extensions, vibra and camera end to end: the launcher runs the
+// extensions' test application (ext_apps.cpp) in both stack modes against
+// the real hosts: the main window shaken by the vibra, the X clipboard
+// through xclip, the shell with a made-up URL scheme and file extension
+// whose handler writes what it got, and the text-entry dialog typed into
+// by xdotool. The test reads the lines the application left on its
+// writable drive.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e_run.h"
+
+using namespace k4xtest;
+using e2e::InBothModes;
+using e2e::SplitLines;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+
+bool Has(const Lines& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Joined(const Lines& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += l + "\n";
+    return s;
+}
+
+bool StartCase(e2e::AppRun& app, const std::string& which, const char* stackSwitch,
+               const std::string& settings = "")
+{
+    return app.Start(
+        "ext_app", " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " + settings, "extapps");
+}
+
+Lines FinishCase(e2e::AppRun& app)
+{
+    RunResult result = app.Finish(60000, 10000);
+    EXPECT_TRUE(result.finished) << "the application did not end";
+    std::string text;
+    ReadFile(app.RamFile("ext.txt"), &text);
+    return SplitLines(text);
+}
+
+// Waits until the application's lines hold line.
+bool WaitForLine(e2e::AppRun& app, const std::string& line, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        std::string text;
+        if (ReadFile(app.RamFile("ext.txt"), &text) && Has(SplitLines(text), line))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+int Shell(const e2e::AppRun& app, const std::string& script, std::string* output = nullptr)
+{
+    std::string ignored;
+    return e2e::RunShell(script, app.Dir(), 30000, output != nullptr ? output : &ignored);
+}
+
+TEST(ExtSystemTest, EveryBuiltFrontEndFillsWholeSlotsWithWorkingThunks)
+{
+    const unsigned slot = (unsigned)sizeof(void*);
+    struct FrontEnd {
+        const char* name;
+        unsigned slots;
+    };
+    const FrontEnd frontEnds[] = {
+        {"clipboard", 4}, {"K4XEXTEMULATORCONFIG", 12}, {"k4xExtLoadLibaray", 4}, {"Location", 5},
+        {"metrics", 9},   {"k4xNDSSimulator", 1},       {"k4xExtOSExec", 1},      {"k4xOSReadString", 1},
+        {"K4XSMS", 5},    {"k4xExtDebugHeap", 2},       {"k4xExtTest", 15},       {"k4xExtSocketOpt", 2}};
+    InBothModes([&](const char* mode) {
+        e2e::AppRun app;
+        ASSERT_TRUE(StartCase(app, "tables", mode));
+        Lines expected;
+        for (const FrontEnd& fe : frontEnds) {
+            const std::string n = fe.name;
+            const std::string all = std::to_string(fe.slots);
+            // A table with no room is refused; part of a slot is not copied.
+            expected.push_back(n + " exact r=0 slots=" + all + " beyond=0");
+            expected.push_back(n + " one r=0 slots=1 beyond=0");
+            expected.push_back(n + " zero r=1 slots=0 beyond=0");
+            expected.push_back(n + " uneven r=0 slots=" + std::to_string(fe.slots - 1) + " beyond=0");
+            expected.push_back(n + " over r=1 slots=0 beyond=0");
+            char detail[96];
+            snprintf(detail, sizeof detail, "size %u is too large, maximum is %u", (fe.slots + 1) * slot,
+                     fe.slots * slot);
+            expected.push_back(n + " over error=1 '" + detail + "'");
+        }
+        expected.push_back("missing r=1 error=4 'can't find extension: NoSuchThing'");
+        expected.push_back("win32surface r=0");
+        expected.push_back("calls code=0 vibra=1 heap=1 display=0");
+        expected.push_back("done");
+        EXPECT_EQ(expected, FinishCase(app));
+    });
+}
+
+TEST(ExtSystemTest, VibraRefusalsAndTheCameraThatNeverStarts)
+{
+    InBothModes([&](const char* mode) {
+        e2e::AppRun app;
+        ASSERT_TRUE(StartCase(app, "devices", mode));
+        Lines lines = FinishCase(app);
+        const Lines expected = {"vibra available=1 enabled=1 threshold=0",
+                                "vibra bad property=-1 error=1",
+                                "vibra level 10 r=1 error=1000 'Vibra threshold too high for level 10'",
+                                "vibra disabled r=1 'Vibra is set to disabled'",
+                                "vibra off set=1 error=5 'Vibra is unavailable on this platform' vibrate=1",
+                                "vibra on again set=0",
+                                "camera get=0,0 bad=-1 error=1",
+                                "camera start 0 r=1 error=0",
+                                "camera start 1 r=1 error=0",
+                                "camera start 2 r=1 error=0",
+                                "camera start 5 r=1 error=1",
+                                "camera start -1 r=1 error=1",
+                                "camera stop r=0",
+                                "done"};
+        EXPECT_EQ(expected, lines);
+    });
+    // With the service switched off the vibra reads as absent and the
+    // camera as not running.
+    e2e::AppRun app;
+    ASSERT_TRUE(StartCase(app, "devices", "0", "--k4x:DisableVibra=1 --k4x:DisableCamera=1"));
+    Lines lines = FinishCase(app);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("vibra available=0 enabled=0 threshold=0", lines[0]) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "camera start 1 r=1 error=5")) << Joined(lines);
+}
+
+TEST(ExtSystemTest, AVibrationShakesTheWindowOnePixelAtATimeUntilItEnds)
+{
+    InBothModes([&](const char* mode) {
+        e2e::AppRun app;
+        ASSERT_TRUE(StartCase(app, "shake", mode));
+        HWND window = app.Window(20000);
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(WaitForLine(app, "vibrate r=0", 20000));
+        // Polled from outside while the vibration lasts (1 s) and after.
+        std::vector<RECT> seen;
+        RECT r;
+        GetWindowRect(window, &r);
+        seen.push_back(r);
+        bool still = false;
+        DWORD stillAt = 0;
+        std::string text;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+            if (GetWindowRect(window, &r) && (r.left != seen.back().left || r.top != seen.back().top))
+                seen.push_back(r);
+            if (!still && ReadFile(app.RamFile("ext.txt"), &text) && Has(SplitLines(text), "still")) {
+                still = true;
+                stillAt = (DWORD)seen.size();
+            }
+            if (still && GetTickCount() - start > 2500)
+                break;
+            Sleep(2);
+        }
+        Lines lines = FinishCase(app);
+        ASSERT_TRUE(still) << Joined(lines);
+        const LONG x0 = seen.front().left;
+        int moves = 0;
+        for (size_t i = 1; i < seen.size(); ++i) {
+            EXPECT_EQ(seen.front().top, seen[i].top);
+            EXPECT_EQ(1, std::abs(seen[i].left - seen[i - 1].left)) << "step " << i;
+            EXPECT_GE(seen[i].left, x0);
+            EXPECT_LE(seen[i].left, x0 + 2);
+            ++moves;
+        }
+        // About 33 steps of 30 ms: a whole pattern (17 moves, net +1) and
+        // part of the next. A late yield catches up at most four steps and
+        // a right-left pair within one update is not seen from outside, so
+        // a loaded machine shows fewer.
+        EXPECT_GE(moves, 8);
+        EXPECT_LE(moves, 22);
+        // Nothing moved once the vibration was over.
+        EXPECT_EQ(stillAt, (DWORD)seen.size());
+    });
+}
+
+TEST(ExtSystemTest, LocationAnswersTheConfiguredPlaceOnlyWhileStarted)
+{
+    InBothModes([&](const char* mode) {
+        e2e::AppRun app;
+        ASSERT_TRUE(StartCase(app, "location", mode,
+                              "--LocationLatitude=48.8566 --LocationLongitude=2.3522 "
+                              "--LocationAltitude=35 --LocationHorizontalAccuracy=4 "
+                              "--LocationVerticalAccuracy=8"));
+        const Lines expected = {"get before start=1",
+                                "stop before start=1",
+                                "start=0",
+                                "get null=1",
+                                "get=0 48.8566 2.3522 35.0 4.0 8.0",
+                                "start again=1",
+                                "stop=0 get=1",
+                                "done"};
+        EXPECT_EQ(expected, FinishCase(app));
+    });
+    e2e::AppRun off;
+    ASSERT_TRUE(StartCase(off, "location", "0", "--LocationAvailable=false"));
+    Lines lines = FinishCase(off);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(0u, lines[0].find("location not found")) << Joined(lines);
+}
+
+TEST(ExtSystemTest, SmsTakesNotificationsZeroAndOneAndIsAbsentWhenDisabled)
+{
+    InBothModes([&](const char* mode) {
+        e2e::AppRun app;
+        ASSERT_TRUE(StartCase(app, "sms", mode));
+        const Lines expected = {
+            "register 0=0 1=0 2=1", "unregister 1=0", "send null=1", "send=0", "receive start=0", "done"};
+        Lines lines = FinishCase(app);
+        EXPECT_EQ(expected, lines) << app.Trace();
+        EXPECT_NE(std::string::npos,
+                  app.Trace().find("k4xSMSSendMessage: Dest:+441234 Body:hi Result: Success"));
+    });
+    e2e::AppRun off;
+    ASSERT_TRUE(StartCase(off, "sms", "0", "--SMSEnabled=false"));
+    Lines lines = FinishCase(off);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(0u, lines[0].find("sms not found error=")) << Joined(lines);
+}
+
+// A URL scheme and a file extension whose handler is the helper, under
+// HKCU\Software\Classes, where Windows looks for a user's own, and under
+// HKLM\Software\Classes, the only place Wine's class root reads; removed
+// again at the end.
+class ShellHandlers {
+public:
+    ShellHandlers(const std::string& helper, const std::string& output)
+    {
+        const std::string command = "\"" + helper + "\" \"" + output + "\" %1";
+        ok_ = true;
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            ok_ = ok_ && Set(root, "Software\\Classes\\k4xtestscheme", "", "URL:k4xtestscheme") &&
+                  Set(root, "Software\\Classes\\k4xtestscheme", "URL Protocol", "") &&
+                  Set(root, "Software\\Classes\\k4xtestscheme\\shell\\open\\command", "", command) &&
+                  Set(root, "Software\\Classes\\.k4xtestdoc", "", "k4xtestdoc_file") &&
+                  Set(root, "Software\\Classes\\k4xtestdoc_file\\shell\\open\\command", "", command);
+    }
+    ~ShellHandlers()
+    {
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            for (const char* key : {"Software\\Classes\\k4xtestscheme", "Software\\Classes\\.k4xtestdoc",
+                                    "Software\\Classes\\k4xtestdoc_file"})
+                RegDeleteTreeA(root, key);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static bool Set(HKEY root, const char* key, const char* name, const std::string& value)
+    {
+        HKEY k;
+        if (RegCreateKeyExA(root, key, 0, NULL, 0, KEY_WRITE, NULL, &k, NULL) != 0)
+            return false;
+        LONG r = RegSetValueExA(k, name, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
+        RegCloseKey(k);
+        return r == 0;
+    }
+    bool ok_ = false;
+};
+
+TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
+{
+    InBothModes([&](const char* mode) {
+        struct Target {
+            std::string target;
+            std::string expected;  // what the handler's %1 became
+        };
+        const Target targets[] = {{"k4xtestscheme://run?a=1&b=x|y \"quoted words\" & echo pwned",
+                                   "k4xtestscheme://run?a=1&b=x|y \"quoted words\" & echo pwned"},
+                                  {"doc one & two.k4xtestdoc", "doc one & two.k4xtestdoc"}};
+        for (const Target& t : targets) {
+            SCOPED_TRACE(t.target);
+            e2e::AppRun app;
+            // Short: the shell reads a class's command into a buffer of
+            // MAX_PATH characters and takes a longer one as no handler.
+            char temp[MAX_PATH];
+            GetTempPathA(sizeof temp, temp);
+            const std::string output =
+                JoinPath(temp, "k4x-opened-" + std::to_string(GetCurrentProcessId()) + ".txt");
+            DeleteFileA(output.c_str());
+            ShellHandlers handlers(JoinPath(BinDir(), "ext_shell_helper.exe"), output);
+            ASSERT_TRUE(handlers.ok());
+            MakeFolders(app.Dir() / "data-ram");
+            MakeFolders(app.Dir() / "work");
+            ASSERT_TRUE(WriteFile(app.RamFile("target.txt"), t.target));
+            ASSERT_TRUE(WriteFile(JoinPath(app.Dir() / "work", "doc one & two.k4xtestdoc"), "x"));
+            ASSERT_TRUE(StartCase(app, "exec", mode));
+            Lines lines = FinishCase(app);
+            // The run ended inside the call; the next one read its code.
+            const Lines expected = {"missing=1", "null=1 empty=1", "previous exit=0"};
+            EXPECT_EQ(expected, lines) << app.Trace();
+            std::string got;
+            for (int i = 0; i < 100 && !ReadFile(output, &got); ++i)
+                Sleep(50);
+            // The shell gives a document its full path.
+            EXPECT_GE(got.size(), t.expected.size()) << got;
+            if (got.size() >= t.expected.size()) {
+                EXPECT_EQ(t.expected, got.substr(got.size() - t.expected.size())) << got;
+            }
+            EXPECT_EQ(std::string::npos, got.find("pwned\n"));
+            DeleteFileA(output.c_str());
+        }
+    });
+}
+
+// The text-entry dialog with this caption, waited for.
+HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
+        HWND d = FindWindowW(L"#32770", caption);
+        if (d != NULL && IsWindowVisible(d))
+            return d;
+    }
+    return NULL;
+}
+
+std::wstring ItemText(HWND dialog, int id)
+{
+    wchar_t text[128] = L"";
+    GetDlgItemTextW(dialog, id, text, 128);
+    return text;
+}
+
+TEST(ExtSystemTest, ReadStringAsksThroughTheTextEntryDialog)
+{
+    InBothModes([&](const char* mode) {
+        e2e::AppRun app;
+        ASSERT_TRUE(StartCase(app, "read", mode));
+        HWND one = WaitForDialog(L"Frage \x03b1\x03b2 one", 20000);
+        ASSERT_NE(nullptr, one);
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(one, 1119)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(one, 1121)));
+        EXPECT_EQ(L"", ItemText(one, 1120));
+        // The text goes to xdotool in a file: a command line would pass
+        // through the ANSI code page.
+        ASSERT_TRUE(WriteFile(app.Dir() / "type.txt",
+                              "Stra\xc3\x9f"
+                              "e \xe2\x82\xac\xce\xa9 x"));
+        ASSERT_TRUE(WriteFile(app.Dir() / "prime.txt", "\xc3\xa6"));
+        const std::string type = "xdotool type --delay 200 --file '";
+        EXPECT_EQ(0, Shell(app,
+                           "id=$(xdotool search --sync --onlyvisible --name '^Frage .* one$' | "
+                           "head -n 1) && xdotool windowfocus --sync $id && sleep 0.3"));
+        // A loaded Wine can miss a character xdotool maps onto a spare key
+        // (most often the first of a run): the field is read back and typed
+        // again until it holds the whole text, then Return sends it.
+        const std::wstring typed =
+            L"Stra\x00df"
+            L"e \x20ac\x03a9 x";
+        for (int attempt = 0; attempt < 4 && ItemText(one, 1119) != typed; ++attempt) {
+            SetDlgItemTextW(one, 1119, L"");
+            EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "prime.txt") + "' && sleep 0.5"));
+            for (int i = 0; i < 3 && !ItemText(one, 1119).empty(); ++i)
+                Shell(app, "xdotool key BackSpace && sleep 0.3");
+            EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "type.txt") + "' && sleep 0.3"));
+        }
+        EXPECT_EQ(typed, ItemText(one, 1119));
+        EXPECT_EQ(0, Shell(app, "xdotool key Return"));
+        HWND two = WaitForDialog(L"Frage \x03b1\x03b2 two", 20000);
+        ASSERT_NE(nullptr, two);
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(two, 1119)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(two, 1121)));
+        EXPECT_EQ(L"Please enter a valid Email address.", ItemText(two, 1120));
+        EXPECT_EQ(0, Shell(app,
+                           "id=$(xdotool search --sync --onlyvisible --name '^Frage .* two$' | "
+                           "head -n 1) && "
+                           "xdotool windowfocus --sync $id && sleep 0.3 && "
+                           "xdotool type 'secret' && xdotool key Escape"));
+        const Lines expected = {
+            "answer one text 'Stra\xc3\x9f"
+            "e \xe2\x82\xac\xce\xa9 x'",
+            "answer two null ''", "done"};
+        EXPECT_EQ(expected, FinishCase(app));
+    });
+}
+
+// Foreign data only: a private format of the test's own.
+bool PutForeignData()
+{
+    if (!OpenClipboard(NULL))
+        return false;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+    UINT format = RegisterClipboardFormatA("K4xTestForeignData");
+    bool ok = block != NULL && SetClipboardData(format, block) != NULL;
+    CloseClipboard();
+    return ok;
+}
+
+TEST(ExtSystemTest, ClipboardTextGoesToXAndBack)
+{
+    InBothModes([&](const char* mode) {
+        e2e::AppRun app;
+        ASSERT_TRUE(StartCase(app, "clipboard", mode));
+        ASSERT_TRUE(WaitForLine(app, "own=6 'hello'", 20000));
+        std::string out;
+        EXPECT_EQ(0, Shell(app, "xclip -selection clipboard -o", &out));
+        EXPECT_EQ("hello", out);
+        // xclip serves the selection until someone else takes it.
+        ASSERT_TRUE(WriteFile(app.Dir() / "put.txt", "world!"));
+        const std::string put = e2e::UnixPath(app.Dir() / "put.txt");
+        const std::string pid = e2e::UnixPath(app.Dir() / "xclip.pid");
+        EXPECT_EQ(0, Shell(app, "xclip -selection clipboard -quiet -i '" + put +
+                                    "' >/dev/null 2>&1 & echo $! > '" + pid + "'"));
+        ASSERT_TRUE(WriteFile(app.RamFile("put"), "1"));
+        ASSERT_TRUE(WaitForLine(app, "emptied", 20000));
+        ASSERT_TRUE(PutForeignData());
+        ASSERT_TRUE(WriteFile(app.RamFile("foreign"), "1"));
+        const Lines expected = {"set null=1",           "set=0",
+                                "own=6 'hello'",        "read=7 'world!'",
+                                "small=3 'wo' after=x", "no buffer=0 zero=0 untouched=x",
+                                "empty set=0 get=0",    "emptied",
+                                "foreign get=-1",       "done"};
+        EXPECT_EQ(expected, FinishCase(app));
+        Shell(app, "kill $(cat '" + pid + "') 2>/dev/null; true");
+    });
+}
+
+}  // namespace
