@@ -16,6 +16,9 @@
 #include "qzstdlib.h"
 #include "qztrace.h"
 
+// Two flag bytes and two pointers: 12 bytes on i386.
+static_assert(sizeof(void*) != 4 || sizeof(k4xContactsData) == 12, "the extension data is 12 bytes");
+
 namespace {
 
 const char kName[] = "Contacts";
