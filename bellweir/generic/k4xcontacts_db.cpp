@@ -1,6 +1,6 @@
 // The CSV contacts store: its records and id lists over QzArray, and the
-// reader and writer of "contactsdb.csv" (text mode: a line end is CR LF on
-// Windows). The reader is a character machine fed in chunks of at most
+// reader and writer of "contactsdb.csv", a text file (a line end is CR LF
+// on Windows). The reader is a character machine fed in chunks of at most
 // 2047 characters, so a line of any length, or a quoted value spanning
 // lines, reads the same.
 #include "k4xcontacts_db.h"
@@ -179,22 +179,66 @@ bool Feed(Reader& r, char c, bool* fault)
     return true;
 }
 
-// Appends text to out with every double quote doubled.
-void AppendQuoted(std::string& out, const char* text)
-{
-    out += '"';
-    for (const char* s = text; *s; ++s) {
-        const char* q = strchr(s, '"');
-        if (q == NULL) {
-            out += s;
-            break;
-        }
-        out.append(s, (size_t)(q - s) + 1);
-        out += '"';
-        s = q;
+// The file is written as text: every line feed, those inside values
+// too, goes out as the host's line end. The conversion is done here and
+// the bytes written as they are, which is faster than the C library's
+// text mode.
+#ifdef _WIN32
+const char kLineEnd[] = "\r\n";
+#else
+const char kLineEnd[] = "\n";
+#endif
+
+// The file's bytes, gathered in a block of 64 KiB written whenever it is
+// full: no buffer of the whole file's size.
+struct Out {
+    FILE* f;
+    bool ok;
+    size_t n;
+    char block[1 << 16];
+
+    void Flush()
+    {
+        if (ok && n > 0 && fwrite(block, 1, n, f) != n)
+            ok = false;
+        n = 0;
     }
-    out += '"';
-}
+    void Put(const char* p, size_t len)
+    {
+        while (len > 0) {
+            if (n == sizeof block)
+                Flush();
+            size_t part = sizeof block - n < len ? sizeof block - n : len;
+            memcpy(block + n, p, part);
+            n += part;
+            p += part;
+            len -= part;
+        }
+    }
+    void Put(char c)
+    {
+        if (n == sizeof block)
+            Flush();
+        block[n++] = c;
+    }
+    void Put(const char* text) { Put(text, strlen(text)); }
+
+    // text in double quotes, with every double quote doubled.
+    void PutQuoted(const char* text)
+    {
+        Put('"');
+        const char* run = text;
+        for (const char* c = text; *c; ++c) {
+            if (*c != '"' && *c != '\n')
+                continue;
+            Put(run, (size_t)(c - run));
+            Put(*c == '"' ? "\"\"" : kLineEnd);
+            run = c + 1;
+        }
+        Put(run);
+        Put('"');
+    }
+};
 
 }  // namespace
 
@@ -314,24 +358,6 @@ bool k4xContactsDbRead(k4xContactsDb* db, const char* path)
 bool k4xContactsDbWrite(k4xContactsDb* db, const char* path)
 {
     QZ_TRACE(CONTACTS, ("writing contacts db: %s", path));
-    std::string out;
-    for (const char* name : kFieldNames) {
-        out += '"';
-        out += name;
-        out += "\",";
-    }
-    out += "\"deleted\"\n";
-    for (u32 i = 0; i < db->records.num_p; ++i) {
-        const k4xContactsRecord& record = db->records.p[i];
-        for (const k4xContactsText* text : record.fields) {
-            if (text != NULL)
-                AppendQuoted(out, text->text);
-            out += ',';
-        }
-        if (record.deleted)
-            out += '1';
-        out += '\n';
-    }
     if (db->keepBad) {
         std::string bad = std::string(path) + ".bad";
         remove(bad.c_str());
@@ -339,11 +365,37 @@ bool k4xContactsDbWrite(k4xContactsDb* db, const char* path)
             return false;  // never replace the file that could not be read
         db->keepBad = 0;
     }
-    FILE* f = fopen(path, "w");
-    if (f == NULL)
+    Out* out = static_cast<Out*>(malloc(sizeof(Out)));
+    if (out == NULL)
         return false;
-    bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = fclose(f) == 0 && ok;
+    out->f = fopen(path, "wb");
+    out->ok = out->f != NULL;
+    out->n = 0;
+    if (out->ok) {
+        setvbuf(out->f, NULL, _IONBF, 0);  // the blocks go out as they are
+        for (const char* name : kFieldNames) {
+            out->Put('"');
+            out->Put(name);
+            out->Put("\",");
+        }
+        out->Put("\"deleted\"");
+        out->Put(kLineEnd);
+        for (u32 i = 0; i < db->records.num_p; ++i) {
+            const k4xContactsRecord& record = db->records.p[i];
+            for (const k4xContactsText* text : record.fields) {
+                if (text != NULL)
+                    out->PutQuoted(text->text);
+                out->Put(',');
+            }
+            if (record.deleted)
+                out->Put('1');
+            out->Put(kLineEnd);
+        }
+        out->Flush();
+        out->ok = fclose(out->f) == 0 && out->ok;
+    }
+    bool ok = out->ok;
+    free(out);
     return ok;
 }
 
