@@ -53,6 +53,13 @@ int Raise(s32 code)
     return k4xErrorRaise(Id(), code, K4X_ERROR_PRIORITY_NORMAL, "%s", CodeName(code));
 }
 
+// The same for the calls that answer -1 on failure.
+s32 RaiseMinusOne(s32 code)
+{
+    Raise(code);
+    return -1;
+}
+
 // The CSV file's host path into out; false (with DEVICE) when the folder
 // is unknown or the path does not fit.
 bool DbPath(char* out)
@@ -223,16 +230,12 @@ s32 k4xContactsGetRecordCount(void)
     k4xContactsData* d = Data();
     if (d != NULL && d->bookOpened && d->book != NULL) {
         s32 n = k4xContactsBookCount_platform(d->book);
-        if (n < 0) {
-            Raise(K4X_CONTACTS_ERR_ACCESS_DENIED);
-            return -1;
-        }
+        if (n < 0)
+            return RaiseMinusOne(K4X_CONTACTS_ERR_ACCESS_DENIED);
         return n;
     }
-    if (d == NULL || d->db == NULL) {
-        Raise(K4X_CONTACTS_ERR_UNAVAIL);
-        return -1;
-    }
+    if (d == NULL || d->db == NULL)
+        return RaiseMinusOne(K4X_CONTACTS_ERR_UNAVAIL);
     return (s32)d->db->validIds.num_p;
 }
 
@@ -242,24 +245,16 @@ s32 k4xContactsGetRecordId(s32 index)
     if (d != NULL && d->bookOpened && d->book != NULL) {
         bool found = false;
         s32 id = k4xContactsBookIdAt_platform(d->book, index, &found);
-        if (!found) {
-            Raise(K4X_CONTACTS_ERR_PARAM);
-            return -1;
-        }
-        if (id < 0) {
-            Raise(K4X_CONTACTS_ERR_UNAVAIL);
-            return -1;
-        }
+        if (!found)
+            return RaiseMinusOne(K4X_CONTACTS_ERR_PARAM);
+        if (id < 0)
+            return RaiseMinusOne(K4X_CONTACTS_ERR_UNAVAIL);
         return id;
     }
-    if (d == NULL || d->db == NULL) {
-        Raise(K4X_CONTACTS_ERR_UNAVAIL);
-        return -1;
-    }
-    if (index < 0 || (u32)index >= d->db->validIds.num_p) {
-        Raise(K4X_CONTACTS_ERR_PARAM);
-        return -1;
-    }
+    if (d == NULL || d->db == NULL)
+        return RaiseMinusOne(K4X_CONTACTS_ERR_UNAVAIL);
+    if (index < 0 || (u32)index >= d->db->validIds.num_p)
+        return RaiseMinusOne(K4X_CONTACTS_ERR_PARAM);
     return (s32)d->db->validIds.p[index];
 }
 
@@ -281,10 +276,8 @@ s32 k4xContactsGetFieldValueCount(s32 recordId, s32 field)
             return 0;
         return k4xContactsBookHasValue_platform(d->book, recordId, field);
     }
-    if (d == NULL || d->db == NULL) {
-        Raise(K4X_CONTACTS_ERR_UNAVAIL);
-        return -1;
-    }
+    if (d == NULL || d->db == NULL)
+        return RaiseMinusOne(K4X_CONTACTS_ERR_UNAVAIL);
     k4xContactsRecord* record = CsvRecord(d->db, recordId, field);
     if (record == NULL)
         return -1;
@@ -353,15 +346,11 @@ s32 k4xContactsCreateRecord(void)
     k4xContactsData* d = Data();
     if (d != NULL && d->bookOpened)
         return d->book != NULL ? k4xContactsBookCreate_platform(d->book) : -1;
-    if (d == NULL || d->db == NULL) {
-        Raise(K4X_CONTACTS_ERR_UNAVAIL);
-        return -1;
-    }
+    if (d == NULL || d->db == NULL)
+        return RaiseMinusOne(K4X_CONTACTS_ERR_UNAVAIL);
     int id = k4xContactsAddRecord(&d->db->records, &d->db->newIds);
-    if (id < 0) {
-        Raise(K4X_CONTACTS_ERR_DEVICE);
-        return -1;
-    }
+    if (id < 0)
+        return RaiseMinusOne(K4X_CONTACTS_ERR_DEVICE);
     // A record that could not be written is kept (it is written again with
     // the next change), but its id is no success: -1.
     return WriteDb(d->db) == 0 ? id : -1;

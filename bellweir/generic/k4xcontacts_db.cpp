@@ -99,6 +99,22 @@ struct Reader {
     }
 };
 
+// A comma or a line end outside a quoted value ends the field (and the
+// record): *took is set and the result is the step's. Any other character
+// is left to the caller.
+bool EndAt(Reader& r, char c, bool* took)
+{
+    *took = true;
+    if (c == ',')
+        return r.EndField();
+    if (c == '\r' || c == '\n') {
+        r.lastWasCR = c == '\r';
+        return r.LineEnd();
+    }
+    *took = false;
+    return true;
+}
+
 // Feeds one character; false to stop (*fault set for a malformed file).
 bool Feed(Reader& r, char c, bool* fault)
 {
@@ -115,7 +131,7 @@ bool Feed(Reader& r, char c, bool* fault)
         }
         return true;
     }
-    const bool end = c == '\r' || c == '\n';
+    bool took = false, ok = true;
     switch (r.state) {
     case FIELD_START:
         if (Blank(c))
@@ -125,23 +141,17 @@ bool Feed(Reader& r, char c, bool* fault)
             r.inRecord = true;
             return true;
         }
-        if (c == ',')
-            return r.EndField();
-        if (end) {
-            r.lastWasCR = c == '\r';
-            return r.LineEnd();
-        }
+        ok = EndAt(r, c, &took);
+        if (took)
+            return ok;
         r.state = UNQUOTED;
         r.inRecord = true;
         r.value += c;
         return true;
     case UNQUOTED:
-        if (c == ',')
-            return r.EndField();
-        if (end) {
-            r.lastWasCR = c == '\r';
-            return r.LineEnd();
-        }
+        ok = EndAt(r, c, &took);
+        if (took)
+            return ok;
         r.value += c;
         return true;
     case QUOTED:
@@ -167,12 +177,9 @@ bool Feed(Reader& r, char c, bool* fault)
             r.state = AFTER_QUOTE;
             return true;
         }
-        if (c == ',')
-            return r.EndField();
-        if (end) {
-            r.lastWasCR = c == '\r';
-            return r.LineEnd();
-        }
+        ok = EndAt(r, c, &took);
+        if (took)
+            return ok;
         *fault = true;
         return false;
     }
