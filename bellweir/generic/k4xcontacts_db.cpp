@@ -5,6 +5,7 @@
 // lines, reads the same.
 #include "k4xcontacts_db.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -325,8 +326,15 @@ bool k4xContactsDbRead(k4xContactsDb* db, const char* path)
     k4xContactsDbClear(db);
     QZ_TRACE(CONTACTS, ("loading contacts db: %s", path));
     FILE* f = fopen(path, "r");
-    if (f == NULL)
+    if (f == NULL) {
+        if (errno == ENOENT)
+            return true;
+        // There but unreadable (held by another program): empty for now,
+        // and kept aside before a write could replace it.
+        QZ_TRACE(CONTACTS, ("Couldn't read %s", path));
+        db->keepBad = 1;
         return true;
+    }
     Reader r;
     r.db = db;
     r.state = FIELD_START;

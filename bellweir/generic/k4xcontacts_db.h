@@ -57,7 +57,8 @@ void k4xContactsDbClear(k4xContactsDb* db);
 
 // Loads the file at path into db (emptied first): a missing file gives no
 // records. Reading stops at a malformed quoted field, keeping the records
-// before it (keepBad set). false only when memory runs out.
+// before it; that file, or one that is there but cannot be opened, is
+// kept (keepBad set). false only when memory runs out.
 bool k4xContactsDbRead(k4xContactsDb* db, const char* path);
 
 // Writes every record (deleted ones included) to path, replacing the file;

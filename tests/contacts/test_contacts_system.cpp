@@ -261,6 +261,7 @@ TEST_F(ContactsSystem, AFileHeldOpenIsLeftAsItWasAndTheCreateFails)
                   Without(failed.lines, "done create"));
         EXPECT_NE(std::string::npos, failed.trace.find("Failed to write contacts database: "))
             << failed.trace;
+        EXPECT_NE(std::string::npos, failed.trace.find("Couldn't read ")) << "unreadable is not missing";
         EXPECT_EQ(start, File());
     });
 }
