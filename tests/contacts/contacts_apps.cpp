@@ -20,6 +20,7 @@
 #include <string.h>
 
 #include "contacts_values.h"
+#include "../support/k4x_testapp.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ void Line(const char* fmt, ...)
     vsnprintf(text, sizeof text - 1, fmt, args);
     va_end(args);
     strcat(text, "\n");
-    k4xFile* f = k4xFileOpen("ram://contacts.txt", "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
+    k4xtestapp::Append("ram://contacts.txt", text);
 }
 
 const char* Detail(const char* text)
