@@ -9,6 +9,7 @@
 #include "k4x/k4x_audio.h"
 #include "k4x/k4x_camera.h"
 #include "k4x/k4x_compression.h"
+#include "k4x/k4x_contacts.h"
 #include "k4x/k4x_config.h"
 #include "k4x/k4x_crypto.h"
 #include "k4x/k4x_debug.h"

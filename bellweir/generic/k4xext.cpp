@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "k4xstackswitch.h"
+#include "k4xcontacts.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xsound_record.h"
 #include "k4xzeroconf.h"
@@ -40,7 +41,7 @@ struct k4xExtEntry {
 k4xExtEntry s_extensions[] = {
     {"Clipboard", NULL, NULL, NULL, 0},
     {"Compass", NULL, NULL, NULL, 24},
-    {"Contacts", NULL, NULL, NULL, 12},
+    {"Contacts", NULL, NULL, NULL, sizeof(k4xContactsData)},
     {"k4xExtEmulatorConfig", NULL, NULL, NULL, 0},
     {"k4xExtLoadLibaray", NULL, NULL, NULL, 0},
     {"Location", NULL, NULL, NULL, 20},

@@ -92,6 +92,7 @@ int k4xExtGet_DeviceSurfaceCapture(void** table, unsigned size);
 int k4xExtSetWindow(void* window, s32 width, s32 height);
 
 // Front ends of bellweir/extensions.
+int k4xExtGet_Contacts(void** table, unsigned size);
 int k4xExtGet_EmulatorConfig(void** table, unsigned size);
 int k4xExtGet_SocketOpt(void** table, unsigned size);
 int k4xExtGet_SoundRecord(void** table, unsigned size);

@@ -51,6 +51,14 @@ K4X_NULL_REPLACEABLE int k4xDesktopGetK4XDir_platform(char* out, s32 size)
     return k4xDesktopGetEnv_platform("K4X_DIR", out, size);
 }
 
+// The per-user folder is the one K4X_USER_DATA_DIR names (it must exist).
+K4X_NULL_REPLACEABLE int k4xDesktopGetUserDataFolder_platform(char* out, s32 size)
+{
+    if (k4xDesktopGetEnv_platform("K4X_USER_DATA_DIR", out, size) != 0 || out[0] == 0)
+        return 1;
+    return 0;
+}
+
 K4X_NULL_REPLACEABLE int k4xDesktopGetEnv_platform(const char* name, char* out, s32 size)
 {
     if (size <= 0)

@@ -7,6 +7,7 @@
 #include "k4xcamera.h"
 #include "k4xapi_table.h"
 #include "k4xcompression.h"
+#include "k4xcontacts.h"
 #include "k4xconfig.h"
 #include "k4xcrypto.h"
 #include "k4xerror.h"
@@ -83,6 +84,7 @@ struct FrontEnd {
 
 // The extensions' front ends of this build (bellweir/extensions).
 const FrontEnd kFrontEnds[] = {
+    {"Contacts", k4xExtGet_Contacts, k4xContactsInit, k4xContactsTerminate},
     {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
     {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
     {"SoundRecord", k4xExtGet_SoundRecord, k4xSoundRecordInit, k4xSoundRecordTerminate},

@@ -1,0 +1,420 @@
+// The CSV contacts store: its records and id lists over QzArray, and the
+// reader and writer of "contactsdb.csv", a text file (a line end is CR LF
+// on Windows). The reader is a character machine fed in chunks of at most
+// 2047 characters, so a line of any length, or a quoted value spanning
+// lines, reads the same.
+#include "k4xcontacts_db.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "qztrace.h"
+
+namespace {
+
+const char* const kFieldNames[K4X_CONTACTS_FIELDS] = {
+    "DisplayName", "FirstName",   "LastName",   "MiddleName", "NickName",
+    "HomePhone",   "MobilePhone", "WorkPhone",  "EMailAddr",  "URL",
+    "Address",     "City",        "PostalCode", "Country",    "PhotoURL",
+};
+
+const u32 kMaxText = 255;
+const int kChunk = 2048;  // 2047 characters and the terminator
+
+// The length of the longest prefix of text (n bytes) that ends on a UTF-8
+// character boundary and holds at most max bytes.
+size_t Utf8Cut(const char* text, size_t n, size_t max)
+{
+    if (n <= max)
+        return n;
+    size_t cut = max;
+    // Back off continuation bytes, then the lead byte of a character that
+    // they belong to when it does not end before the cut.
+    while (cut > 0 && ((unsigned char)text[cut] & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+bool Blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+enum State { FIELD_START, UNQUOTED, QUOTED, QUOTE_SEEN, AFTER_QUOTE };
+
+// One load in progress.
+struct Reader {
+    k4xContactsDb* db;
+    State state;
+    bool inRecord;    // a field of the current line has begun
+    bool headerDone;  // the first line has been skipped
+    bool lastWasCR;   // the previous character ended a line with a CR
+    bool quotedCR;    // the previous character was a CR inside a quoted value
+    int fieldKnt;     // fields completed in the current record
+    int line;         // physical line, 1 the header
+    std::string value;
+    k4xContactsRecord record;
+
+    bool EndField()
+    {
+        bool ok = true;
+        if (fieldKnt < K4X_CONTACTS_FIELDS) {
+            if (!value.empty())
+                ok = k4xContactsSetText(&record, fieldKnt, value.c_str());
+        } else if (fieldKnt == K4X_CONTACTS_FIELDS) {
+            record.deleted = value.empty() ? 0 : 1;
+        } else {
+            QZ_ASSERT_AS("CONTACTS", 0, false, "fieldKnt <= 15", NULL, NULL);
+        }
+        ++fieldKnt;
+        value.clear();
+        state = FIELD_START;
+        inRecord = true;
+        return ok;
+    }
+
+    bool EndRecord()
+    {
+        EndField();
+        int at = k4xContactsAddRecord(&db->records, &db->validIds);
+        if (at < 0) {
+            k4xContactRecordFree(record);
+            return false;
+        }
+        db->records.p[at] = record;
+        memset(&record, 0, sizeof record);
+        fieldKnt = 0;
+        inRecord = false;
+        return true;
+    }
+
+    // Handles a line end (CR, LF or CR LF, one line) outside a quoted value.
+    bool LineEnd()
+    {
+        ++line;
+        return EndRecord();
+    }
+};
+
+// A comma or a line end outside a quoted value ends the field (and the
+// record): *took is set and the result is the step's. Any other character
+// is left to the caller.
+bool EndAt(Reader& r, char c, bool* took)
+{
+    *took = true;
+    if (c == ',')
+        return r.EndField();
+    if (c == '\r' || c == '\n') {
+        r.lastWasCR = c == '\r';
+        return r.LineEnd();
+    }
+    *took = false;
+    return true;
+}
+
+// Feeds one character; false to stop (*fault set for a malformed file).
+bool Feed(Reader& r, char c, bool* fault)
+{
+    if (r.lastWasCR) {
+        r.lastWasCR = false;
+        if (c == '\n')
+            return true;  // the LF of a CR LF already taken
+    }
+    if (!r.headerDone) {
+        if (c == '\r' || c == '\n') {
+            r.headerDone = true;
+            r.lastWasCR = c == '\r';
+            ++r.line;
+        }
+        return true;
+    }
+    bool took = false, ok = true;
+    switch (r.state) {
+    case FIELD_START:
+        if (Blank(c))
+            return true;
+        if (c == '"') {
+            r.state = QUOTED;
+            r.inRecord = true;
+            return true;
+        }
+        ok = EndAt(r, c, &took);
+        if (took)
+            return ok;
+        r.state = UNQUOTED;
+        r.inRecord = true;
+        r.value += c;
+        return true;
+    case UNQUOTED:
+        ok = EndAt(r, c, &took);
+        if (took)
+            return ok;
+        r.value += c;
+        return true;
+    case QUOTED:
+        if (c == '"')
+            r.state = QUOTE_SEEN;
+        else {
+            // A CR LF inside a value is one line.
+            if (c == '\r' || (c == '\n' && !r.quotedCR))
+                ++r.line;
+            r.value += c;
+        }
+        r.quotedCR = c == '\r';
+        return true;
+    case QUOTE_SEEN:
+        if (c == '"') {
+            r.value += '"';
+            r.state = QUOTED;
+            return true;
+        }
+        [[fallthrough]];
+    case AFTER_QUOTE:
+        if (Blank(c)) {
+            r.state = AFTER_QUOTE;
+            return true;
+        }
+        ok = EndAt(r, c, &took);
+        if (took)
+            return ok;
+        *fault = true;
+        return false;
+    }
+    return true;
+}
+
+// The file is written as text: every line feed, those inside values
+// too, goes out as the host's line end. The conversion is done here and
+// the bytes written as they are, which is faster than the C library's
+// text mode.
+#ifdef _WIN32
+const char kLineEnd[] = "\r\n";
+#else
+const char kLineEnd[] = "\n";
+#endif
+
+// The file's bytes, gathered in a block of 64 KiB written whenever it is
+// full: no buffer of the whole file's size.
+struct Out {
+    FILE* f;
+    bool ok;
+    size_t n;
+    char block[1 << 16];
+
+    void Flush()
+    {
+        if (ok && n > 0 && fwrite(block, 1, n, f) != n)
+            ok = false;
+        n = 0;
+    }
+    void Put(const char* p, size_t len)
+    {
+        while (len > 0) {
+            if (n == sizeof block)
+                Flush();
+            size_t part = sizeof block - n < len ? sizeof block - n : len;
+            memcpy(block + n, p, part);
+            n += part;
+            p += part;
+            len -= part;
+        }
+    }
+    void Put(char c)
+    {
+        if (n == sizeof block)
+            Flush();
+        block[n++] = c;
+    }
+    void Put(const char* text) { Put(text, strlen(text)); }
+
+    // text in double quotes, with every double quote doubled.
+    void PutQuoted(const char* text)
+    {
+        Put('"');
+        const char* run = text;
+        for (const char* c = text; *c; ++c) {
+            if (*c != '"' && *c != '\n')
+                continue;
+            Put(run, (size_t)(c - run));
+            Put(*c == '"' ? "\"\"" : kLineEnd);
+            run = c + 1;
+        }
+        Put(run);
+        Put('"');
+    }
+};
+
+}  // namespace
+
+void k4xContactRecordFree(k4xContactsRecord& record)
+{
+    for (k4xContactsText*& text : record.fields) {
+        if (text != NULL) {
+            free(text);
+            text = NULL;
+        }
+    }
+    record.deleted = 0;
+}
+
+int k4xContactsAddRecord(k4xContactsRecords* records, k4xContactsIndex* index)
+{
+    k4xContactsRecord empty;
+    memset(&empty, 0, sizeof empty);
+    if (!records->Append(empty))
+        return -1;
+    const u32 at = records->num_p - 1;
+    if (!index->Append(at)) {
+        records->SetCount(at);
+        return -1;
+    }
+    return (int)at;
+}
+
+int k4xContactsRebuildIndex(const k4xContactsRecords* records, k4xContactsIndex* index)
+{
+    index->SetCount(0);
+    u32 count = 0;
+    for (u32 i = 0; i < records->num_p; ++i)
+        count += records->p[i].deleted ? 0 : 1;
+    if (!index->Grow((int)count))
+        return -1;
+    u32 at = 0;
+    for (u32 i = 0; i < records->num_p; ++i)
+        if (!records->p[i].deleted)
+            index->p[at++] = i;
+    return (int)count;
+}
+
+bool k4xContactsSetText(k4xContactsRecord* record, int field, const char* value)
+{
+    if (field < 0 || field >= K4X_CONTACTS_FIELDS)
+        return false;
+    k4xContactsText*& text = record->fields[field];
+    if (text == NULL) {
+        text = (k4xContactsText*)malloc(sizeof *text);
+        if (text == NULL)
+            return false;
+        text->text[0] = 0;
+    }
+    if (value == NULL)
+        value = "";
+    // Assign asserts and cuts a long value; the cut then backs off to the
+    // last whole UTF-8 character.
+    text->Assign(value);
+    const size_t n = strlen(value);
+    if (n > kMaxText)
+        text->text[Utf8Cut(value, n, kMaxText)] = 0;
+    return true;
+}
+
+void k4xContactsDbClear(k4xContactsDb* db)
+{
+    db->records.SetCount(0);
+    db->records.Free();
+    db->validIds.Free();
+    db->newIds.Free();
+    db->keepBad = 0;
+}
+
+bool k4xContactsDbRead(k4xContactsDb* db, const char* path)
+{
+    k4xContactsDbClear(db);
+    QZ_TRACE(CONTACTS, ("loading contacts db: %s", path));
+    FILE* f = fopen(path, "r");
+    if (f == NULL) {
+        if (errno == ENOENT)
+            return true;
+        // There but unreadable (held by another program): empty for now,
+        // and kept aside before a write could replace it.
+        QZ_TRACE(CONTACTS, ("Couldn't read %s", path));
+        db->keepBad = 1;
+        return true;
+    }
+    Reader r;
+    r.db = db;
+    r.state = FIELD_START;
+    r.inRecord = false;
+    r.headerDone = false;
+    r.lastWasCR = false;
+    r.quotedCR = false;
+    r.fieldKnt = 0;
+    r.line = 1;
+    memset(&r.record, 0, sizeof r.record);
+    char chunk[kChunk];
+    bool fault = false, ok = true;
+    while (ok && fgets(chunk, sizeof chunk, f) != NULL) {
+        for (const char* c = chunk; *c && ok; ++c)
+            ok = Feed(r, *c, &fault);
+    }
+    if (ok) {
+        if (r.state == QUOTED)
+            fault = true;  // the file ends inside a quoted value
+        else if (r.inRecord || r.state != FIELD_START)
+            ok = r.EndRecord();  // a last line without its line end
+    }
+    fclose(f);
+    k4xContactRecordFree(r.record);
+    if (fault) {
+        QZ_TRACE(CONTACTS, ("Couldn't read %s", path));
+        QZ_TRACE(CONTACTS,
+                 ("contacts db: reading stopped at line %d; the file is kept as %s.bad", r.line, path));
+        db->keepBad = 1;
+    }
+    if (k4xContactsRebuildIndex(&db->records, &db->validIds) < 0)
+        return false;
+    return ok || fault;
+}
+
+bool k4xContactsDbWrite(k4xContactsDb* db, const char* path)
+{
+    QZ_TRACE(CONTACTS, ("writing contacts db: %s", path));
+    if (db->keepBad) {
+        std::string bad = std::string(path) + ".bad";
+        remove(bad.c_str());
+        if (rename(path, bad.c_str()) != 0)
+            return false;  // never replace the file that could not be read
+        db->keepBad = 0;
+    }
+    Out* out = static_cast<Out*>(malloc(sizeof(Out)));
+    if (out == NULL)
+        return false;
+    out->f = fopen(path, "wb");
+    out->ok = out->f != NULL;
+    out->n = 0;
+    if (out->ok) {
+        setvbuf(out->f, NULL, _IONBF, 0);  // the blocks go out as they are
+        for (const char* name : kFieldNames) {
+            out->Put('"');
+            out->Put(name);
+            out->Put("\",");
+        }
+        out->Put("\"deleted\"");
+        out->Put(kLineEnd);
+        for (u32 i = 0; i < db->records.num_p; ++i) {
+            const k4xContactsRecord& record = db->records.p[i];
+            for (const k4xContactsText* text : record.fields) {
+                if (text != NULL)
+                    out->PutQuoted(text->text);
+                out->Put(',');
+            }
+            if (record.deleted)
+                out->Put('1');
+            out->Put(kLineEnd);
+        }
+        out->Flush();
+        out->ok = fclose(out->f) == 0 && out->ok;
+    }
+    bool ok = out->ok;
+    free(out);
+    return ok;
+}
+
+const char* k4xContactsFieldName(int field)
+{
+    return field >= 0 && field < K4X_CONTACTS_FIELDS ? kFieldNames[field] : "Invalid";
+}
