@@ -8,6 +8,7 @@
 #include "k4x/k4x_accelerometer.h"
 #include "k4x/k4x_audio.h"
 #include "k4x/k4x_camera.h"
+#include "k4x/k4x_compass.h"
 #include "k4x/k4x_compression.h"
 #include "k4x/k4x_config.h"
 #include "k4x/k4x_crypto.h"

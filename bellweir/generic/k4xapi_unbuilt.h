@@ -10,12 +10,6 @@
 extern "C" {
 #endif
 
-s32 k4xAccelerometerGetInt(void);
-s32 k4xAccelerometerGetX(void);
-s32 k4xAccelerometerGetY(void);
-s32 k4xAccelerometerGetZ(void);
-s32 k4xAccelerometerStart(void);
-void k4xAccelerometerStop(void);
 s32 k4xAudioGetInt(void);
 s32 k4xAudioIsCodecSupported(void);
 s32 k4xAudioIsPlaying(void);

@@ -88,6 +88,7 @@ int k4xExtCaptureSurface(const char* name);
 int k4xExtGet_DeviceSurfaceCapture(void** table, unsigned size);
 
 // Front ends of bellweir/extensions.
+int k4xExtGet_Compass(void** table, unsigned size);
 int k4xExtGet_EmulatorConfig(void** table, unsigned size);
 int k4xExtGet_SocketOpt(void** table, unsigned size);
 

@@ -4,6 +4,7 @@
 #include "k4xloader_services.h"
 
 #include "k4xcallback.h"
+#include "k4xaccelerometer.h"
 #include "k4xapi_table.h"
 #include "k4xcompression.h"
 #include "k4xconfig.h"
@@ -43,7 +44,7 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (vibra, sensors, sound, audio, video, camera)
+// Services not listed (vibra, sound, audio, video, camera)
 // are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
@@ -62,6 +63,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_STORAGE, NothingToStart, nullptr},
     {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
     {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
+    {K4X_DEVICE_INIT_ACCELEROMETER, k4xAccelerometerInit, k4xAccelerometerTerminate},
 };
 
 struct FrontEnd {
@@ -73,6 +75,7 @@ struct FrontEnd {
 
 // The extensions' front ends of this build (bellweir/extensions).
 const FrontEnd kFrontEnds[] = {
+    {"Compass", k4xExtGet_Compass, k4xCompassInit, NULL},
     {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
     {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
 };
