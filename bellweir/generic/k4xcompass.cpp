@@ -12,7 +12,8 @@ namespace {
 
 u32 Hash()
 {
-    return k4xExtHashName("Compass");
+    static const u32 hash = k4xExtHashName("Compass");
+    return hash;
 }
 
 }  // namespace
@@ -21,9 +22,9 @@ extern "C" {
 
 k4xCompassGlobals* k4xCompassData(void)
 {
-    if (!k4xExtIsInitialised(Hash()))
-        return NULL;
-    return (k4xCompassGlobals*)k4xExtGetGlobalData(Hash());
+    // One look-up: every call of the application's reads comes here.
+    k4xExtRecord* r = k4xExtFindByHash(Hash());
+    return r != NULL && r->initialised ? (k4xCompassGlobals*)r->data : NULL;
 }
 
 int k4xCompassInit(void)

@@ -14,7 +14,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "k4x_testapp.h"
+#include "../support/k4x_testapp.h"
 
 #if defined(SENSOR_APP_BENCH)
 #include <windows.h>
@@ -22,15 +22,10 @@
 
 namespace {
 
-void Line(const char* fmt, ...)
+template <class... Args>
+void Line(const char* fmt, Args... args)
 {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof text - 1, fmt, args);
-    va_end(args);
-    strcat(text, "\n");
-    k4xtestapp::Append("ram://sensors.txt", text);
+    k4xtestapp::AppendLine("ram://sensors.txt", fmt, args...);
 }
 
 #if defined(SENSOR_APP_BENCH)

@@ -16,16 +16,6 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 
-Lines SplitLines(const std::string& text)
-{
-    Lines out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(line);
-    return out;
-}
-
 // Runs the case with the settings in both stack modes; each run leaves
 // exactly these lines.
 void ExpectLines(const std::string& which, const std::string& settings, const Lines& expected)

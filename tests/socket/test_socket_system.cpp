@@ -25,16 +25,6 @@ struct AppResult {
     std::string trace;
 };
 
-Lines SplitLines(const std::string& text)
-{
-    Lines out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(line);
-    return out;
-}
-
 // Runs the socket application (name) with the case and settings until it
 // ends, calling during() while it runs when given.
 AppResult RunApp(e2e::AppRun& app, const std::string& which, const std::string& settings,
