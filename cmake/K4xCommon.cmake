@@ -20,15 +20,15 @@ target_include_directories(k4x_generic_headers INTERFACE
   ${CMAKE_SOURCE_DIR}/modules/qzcore
   ${CMAKE_SOURCE_DIR}/bellweir_libs/qzstdlib
   ${CMAKE_SOURCE_DIR}/qzloader/generic
-  ${CMAKE_SOURCE_DIR}/bellweir/extensions)
+  ${CMAKE_SOURCE_DIR}/bellweir/extensions
+  ${CMAKE_SOURCE_DIR}/tools/quorvex_remote/src/client)
 
 # The platform halves, the runtime and the tests see every module's headers.
 add_library(k4x_modules_headers INTERFACE)
 target_link_libraries(k4x_modules_headers INTERFACE k4x_generic_headers)
 target_include_directories(k4x_modules_headers INTERFACE
   ${CMAKE_SOURCE_DIR}/bellweir/windows
-  ${CMAKE_SOURCE_DIR}/qzloader/win32
-  ${CMAKE_SOURCE_DIR}/tools/quorvex_remote/src/client)
+  ${CMAKE_SOURCE_DIR}/qzloader/win32)
 
 # k4x_module(NAME DIR [PLATFORM]): one static library of every C/C++ source
 # in DIR. A PLATFORM module (a platform half) sees every module's headers; the

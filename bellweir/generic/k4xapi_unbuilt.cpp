@@ -1,5 +1,5 @@
-// The API functions of services that are not part of this build (sound,
-// media, camera, vibra). A service that is not there is
+// The API functions of services that are not part of this build (media,
+// camera, vibra). A service that is not there is
 // never initialised, so each
 // answers as its service does when it is not running: the error UNAVAIL
 // on its device and the failure value (1 for result codes, 0 for readings,
@@ -8,6 +8,7 @@
 #include "k4xapi_unbuilt.h"
 
 #include "k4xerror.h"
+#include "qztrace.h"
 
 extern "C" {
 
@@ -74,80 +75,6 @@ s32 k4xCameraStart(void)
 s32 k4xCameraStop(void)
 {
     return k4xErrorRaise(K4X_DEVICE_CAMERA, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-
-s32 k4xSoundChannelGetInt(void)
-{
-    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return 0;
-}
-
-s32 k4xSoundChannelPause(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xSoundChannelPlay(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xSoundChannelRegister(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xSoundChannelResume(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xSoundChannelSetInt(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xSoundChannelStop(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xSoundChannelUnRegister(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xSoundGetFreeChannel(void)
-{
-    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return -1;
-}
-
-s32 k4xSoundGetInt(void)
-{
-    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return 0;
-}
-
-void k4xSoundPauseAllChannels(void)
-{
-    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-void k4xSoundResumeAllChannels(void)
-{
-    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-s32 k4xSoundSetInt(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-void k4xSoundStopAllChannels(void)
-{
-    k4xErrorRaise(K4X_DEVICE_SOUND, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
 }
 
 

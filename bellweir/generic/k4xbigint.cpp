@@ -697,6 +697,15 @@ bint* bint_mod_power(bint* base, bint* exp, bint* m)
     Check(m);
     if (exp != NULL && exp->sign < 0)
         BINT_REPORT("bint_mod_power: does not take negative exponents");
+    if (m != NULL && (IsZero(m) || m->sign < 0)) {
+        // Nothing would reduce the powers: they would grow without end (a
+        // key of zeros would hang the caller).
+        BINT_REPORT("bint_mod_power: zero or negative modulus");
+        bint_free(base);
+        bint_free(exp);
+        bint_free(m);
+        return Constant(s.zero);
+    }
     bint* result = Constant(s.one);
     while (base != NULL && exp != NULL && m != NULL) {
         if (bint_is_odd(bint_copy(exp)))

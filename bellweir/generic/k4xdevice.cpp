@@ -20,6 +20,7 @@
 #include "k4xemulator_config.h"
 #include "k4xerror.h"
 #include "k4xmemory.h"
+#include "k4xsound.h"
 #include "k4xstackswitch_deps.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
@@ -100,10 +101,12 @@ void VolumeKeyDone(const k4xDeviceVolumeChange* change)
     QZ_TRACE(DEVICE, ("done volume callback: %d", change->handled));
     if (change->handled)
         return;
-    // The step would move the sound master, audio and video volumes
-    // (property 0 of each, clamped to 0..256); those services are not
-    // built yet, and their number of volume steps with them.
-    (void)k4xDeviceVolumeStep(0);
+    const s32 step = k4xDeviceVolumeStep(g_k4xSoundGlobals.volumeSteps) * (change->up ? 1 : -1);
+    // The audio and video volumes move with it once those services exist.
+    k4xInternalCallBegin();
+    s32 volume = k4xSoundGetInt(K4X_SOUND_VOLUME) + step;
+    k4xSoundSetInt(K4X_SOUND_VOLUME, volume < 0 ? 0 : volume > 256 ? 256 : volume);
+    k4xInternalCallEnd();
 }
 
 void VolumeKeyComplete(u32, s32, void* systemData, void*, s32, void*)

@@ -192,7 +192,9 @@ bool k4xEmulatorSettingsExists(k4xEmulatorSettings* store, const char* name)
 // Why a value would not read back from a settings file, or null. The file
 // has no escapes: a leading double quote ends at the next one, the line is
 // cut at "#" and "//", and a command's argument ends at a comma, after
-// which the rest of the line no longer parses and the whole load fails.
+// which the rest of the line no longer parses and the whole load fails. A
+// value holding a double quote is written without quotes, where the reader
+// drops blanks at its start and at the end of the line.
 static const char* k4xEmulatorUnwritable(const char* text)
 {
     if (text[0] == '"')
@@ -201,6 +203,10 @@ static const char* k4xEmulatorUnwritable(const char* text)
         return "hold a comma";
     if (strchr(text, '#') || strstr(text, "//"))
         return "hold \"#\" or \"//\"";
+    size_t n = strlen(text);
+    if (strchr(text, '"') &&
+        (k4xConfigScanIsBlank((unsigned char)text[0]) || k4xConfigScanIsBlank((unsigned char)text[n - 1])))
+        return "hold a double quote and start or end with a blank";
     return nullptr;
 }
 

@@ -91,6 +91,8 @@ int k4xExtGet_DeviceSurfaceCapture(void** table, unsigned size);
 int k4xExtGet_Compass(void** table, unsigned size);
 int k4xExtGet_EmulatorConfig(void** table, unsigned size);
 int k4xExtGet_SocketOpt(void** table, unsigned size);
+int k4xExtGet_SoundRecord(void** table, unsigned size);
+int k4xExtGet_ZeroConf(void** table, unsigned size);
 
 // Longest folder k4xExtSetDataDir takes.
 #define K4X_EXT_DATA_DIR_SIZE 260

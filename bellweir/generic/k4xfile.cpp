@@ -244,6 +244,27 @@ static const char* HostAlias(const char* rel)
     return nullptr;
 }
 
+// Whether walking the elements of a normalised relative path climbs above
+// where it starts. Folding leaves ".." only in front, unless the trailing
+// blanks removed after it made one (".. " at the end of "/a/../.. ").
+static bool ClimbsAbove(const char* rel)
+{
+    int depth = 0;
+    for (const char* e = rel; *e;) {
+        size_t n = strcspn(e, "/");
+        if (n == 2 && e[0] == '.' && e[1] == '.') {
+            if (--depth < 0)
+                return true;
+        } else if (n > 0 && !(n == 1 && e[0] == '.')) {
+            ++depth;
+        }
+        e += n;
+        if (*e == '/')
+            ++e;
+    }
+    return false;
+}
+
 bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int errorDevice)
 {
     if (path == nullptr) {
@@ -263,7 +284,7 @@ bool k4xFileCheckPath(char out[K4X_FILE_DEVICE_PATH_SIZE], const char* path, int
     if (!raw) {
         const char* sep = strstr(out, "://");
         const char* rel = sep ? sep + 3 : out;
-        if (strcmp(rel, "..") == 0 || strncmp(rel, "../", 3) == 0) {
+        if (ClimbsAbove(rel)) {
             k4xErrorRaise(errorDevice, K4X_FILE_ERR_INVALID_PATH, 1, "Path %s is outside its drive", out);
             return true;
         }
@@ -282,9 +303,7 @@ static bool EscapesDrive(const char* rel)
 {
     if (rel[0] && rel[1] == ':')
         return true;
-    if (strcmp(rel, "..") == 0 || strncmp(rel, "../", 3) == 0)
-        return true;
-    return false;
+    return ClimbsAbove(rel);
 }
 
 // A host path longer than the caller's buffer is refused, never cut: a cut

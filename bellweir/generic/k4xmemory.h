@@ -59,6 +59,8 @@ k4xResult k4xMemoryBootstrap(void);
 void k4xMemoryShutdown(void);
 void* k4xMallocLoader(s32 size);  // zeroed
 void k4xFreeLoader(void* p);
+// Bytes in use and free in the loader heap (0 and 0 before bootstrap).
+void k4xMemoryLoaderStats(u32* used, u32* spare);
 
 // The MEMORY service.
 k4xResult k4xMemoryInit(void);

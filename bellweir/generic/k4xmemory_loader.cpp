@@ -142,6 +142,23 @@ void* k4xMallocLoader(s32 size)
     return NULL;
 }
 
+void k4xMemoryLoaderStats(u32* used, u32* spare)
+{
+    *used = 0;
+    *spare = 0;
+    QzMemManagerDL* heap = G()->loaderHeap;
+    if (heap == NULL)
+        return;
+    QzMemManagerDLStats st;
+    if (G()->loaderLock != NULL)
+        k4xOSLock_platform(G()->loaderLock);
+    QzMemManagerDLInfo(heap, &st);
+    if (G()->loaderLock != NULL)
+        k4xOSUnlock_platform(G()->loaderLock);
+    *used = st.usedBytes;
+    *spare = st.freeBytes;
+}
+
 void k4xFreeLoader(void* p)
 {
     QzMemManagerDL* heap = G()->loaderHeap;

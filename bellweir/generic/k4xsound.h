@@ -1,6 +1,9 @@
-// The SOUND service's record (globals id 12) and its per-yield step: the
-// service owns the one mixer (k4xsound_mixer.h), which drives the output
-// layer (k4xsound_output.h).
+// The SOUND service: its record (globals id 12), its start and stop, its
+// per-yield step and the stop and restart of the output around a suspend
+// and after the application. The service owns the one mixer
+// (k4xsound_mixer.h), which drives the output layer (k4xsound_output.h);
+// the application's calls (include/k4x/k4x_sound.h) are in
+// k4xsound_api.cpp.
 #ifndef K4XSOUND_H
 #define K4XSOUND_H
 
@@ -31,8 +34,17 @@ typedef struct k4xSoundGlobals {
 
 extern k4xSoundGlobals g_k4xSoundGlobals;
 
+// Start: the record, the restart handlers of the sound device settings,
+// the volume steps, the mixer (default rate 11000, master volume
+// "SoundVolumeDefault"). Returns 0: without an output device the mixer
+// runs by the paused step.
+k4xResult k4xSoundInit(void);
+// Shuts the mixer and its output down; the record is released.
+void k4xSoundTerminate(void);
+
 // The per-yield step (device thread; also called by a command push that
-// waits for room in the ring): the paused step of the output layer.
+// waits for room in the ring): the paused step of the output layer, then
+// the service's metrics.
 void k4xSoundUpdate(u64 now);
 // While the output is stopped, advances the mixer by the wall-clock time
 // since the last step (at least 20 ms apart, at most 100 ms at once) in
@@ -40,6 +52,11 @@ void k4xSoundUpdate(u64 now);
 // callbacks come in time. With no channel in use it only executes the
 // posted commands.
 void k4xSoundPausedStep(u64 now);
+
+// Stops the output (a simulated suspend, the end of the application).
+void k4xSoundPauseOutput(void);
+// Restarts it, unless the service is down or the master volume is 0.
+void k4xSoundResumeOutput(void);
 
 #ifdef __cplusplus
 }

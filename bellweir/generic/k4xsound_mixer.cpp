@@ -43,8 +43,12 @@ inline void Put(s16* t, s32 v, s32 vol, bool mix)
     *t = (s16)(mix ? Clip(*t + o) : Clip(o));
 }
 
+// Also the recording's volume path: vectorised whatever the build's
+// optimisation level (target and source never overlap).
 template <bool MIX>
-void MixDirect(s16* t, const s16* s, s32 n, s32 vol)
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void MixDirect(s16* __restrict t,
+                                                                                      const s16* __restrict s,
+                                                                                      s32 n, s32 vol)
 {
     for (s32 i = 0; i < n; ++i) {
         s32 o = (s[i] * vol) >> 8;
@@ -63,7 +67,7 @@ void MixInterpolated(s16* t, const s16* s, u32 frac, u32 step, s32 n, s32 vol)
         s32 a = q[0];
         s32 v = a + (((q[1] - a) * (s32)(pos & 0xFFF)) >> 12);
         s32 o = (vol * v) >> 8;
-        t[k] = (s16)(MIX ? Clip(t[k] + o) : o);
+        t[k] = (s16)Clip(MIX ? t[k] + o : o);
         pos += step;
     }
 }
@@ -250,70 +254,106 @@ void CAudioChannel::RenderDirect(s16* target, s32 frames, bool mix)
 
 void CAudioChannel::RenderResampled(s16* target, s32 frames, bool mix)
 {
-    const s16* p = m_current.load(std::memory_order_relaxed);
-    u32 frac = (u32)m_fraction;
-    const u32 step = (u32)m_step;
-    const s32 vol = m_effVolume;
+    k4xSoundResampler r = {m_current.load(std::memory_order_relaxed),
+                           m_end,
+                           m_repeatsRemaining,
+                           (u32)m_fraction,
+                           (u32)m_step,
+                           m_effVolume,
+                           m_crossSample,
+                           m_crossing};
     while (frames > 0) {
-        if (m_crossing) {
+        bool ended = false;
+        const s32 n = k4xSoundResample(&r, target, frames, mix, &ended);
+        target += n;
+        frames -= n;
+        if (!ended)
+            break;
+        m_crossSample = r.crossSample;
+        m_crossing = r.crossing;
+        if (EndOfSample(r.current, false) != PLAY_ON) {
+            m_crossing = 0;
+            ZeroRest(target, frames, mix);
+            m_fraction = (s32)r.fraction;
+            return;
+        }
+        r.current = m_current.load(std::memory_order_relaxed);
+        r.end = m_end;
+        r.repeats = m_repeatsRemaining;
+    }
+    m_current.store(r.current, std::memory_order_relaxed);
+    m_fraction = (s32)r.fraction;
+    m_crossSample = r.crossSample;
+    m_crossing = r.crossing;
+}
+
+// ---------------------------------------------------------------- resampling
+
+s32 k4xSoundResample(k4xSoundResampler* r, s16* target, s32 frames, bool mix, bool* ended)
+{
+    *ended = false;
+    const s16* p = r->current;
+    u32 frac = r->fraction;
+    const u32 step = r->step;
+    const s32 vol = r->volume > 0 ? r->volume : 0;
+    s32 done = 0;
+    while (done < frames) {
+        s16* t = target + done;
+        if (r->crossing) {
             // From the last sample of the previous pass to the first of
             // this one.
-            const s32 a = m_crossSample, b = p[0];
-            while (frames > 0 && frac < 4096) {
-                Put(target++, a + (((b - a) * (s32)frac) >> 12), vol, mix);
+            const s32 a = r->crossSample, b = p[0];
+            while (done < frames && frac < 4096) {
+                Put(t++, a + (((b - a) * (s32)frac) >> 12), vol, mix);
                 frac += step;
-                frames--;
+                done++;
             }
             if (frac < 4096)
                 break;
-            m_crossing = 0;
-            m_crossSample = 0;
+            r->crossing = 0;
+            r->crossSample = 0;
             p += (frac >> 12) - 1;
             frac &= 0xFFF;
             continue;
         }
-        const ptrdiff_t left = m_end - p;
+        const ptrdiff_t left = r->end - p;
         if (left >= 2) {
             // Outputs whose interpolation stays inside the data.
+            const s32 want = frames - done;
             const s64 room = ((s64)(left - 1) << 12) - (s64)frac;
-            s64 k = step != 0 ? (room + step - 1) / step : frames;
-            s32 n = k < frames ? (s32)k : frames;
+            s64 k = step != 0 ? (room + step - 1) / step : want;
+            s32 n = k < want ? (s32)k : want;
             if (n > RESAMPLE_CHUNK)
                 n = RESAMPLE_CHUNK;
             if (vol == 0)
-                ZeroRest(target, n, mix);
+                ZeroRest(t, n, mix);
+            else if (step == K4X_SOUND_STEP_UNITY && frac == 0)
+                // Every output falls on a sample: no interpolation to do.
+                mix ? MixDirect<true>(t, p, n, vol) : MixDirect<false>(t, p, n, vol);
             else if (mix)
-                MixInterpolated<true>(target, p, frac, step, n, vol);
+                MixInterpolated<true>(t, p, frac, step, n, vol);
             else
-                MixInterpolated<false>(target, p, frac, step, n, vol);
+                MixInterpolated<false>(t, p, frac, step, n, vol);
             const u32 pos = frac + (u32)n * step;
             p += pos >> 12;
             frac = pos & 0xFFF;
-            target += n;
-            frames -= n;
+            done += n;
             continue;
         }
         if (left == 1) {
-            if (m_repeatsRemaining != 1) {
+            if (r->repeats != 1) {
                 // More passes follow: carry the last sample across.
-                m_crossSample = p[0];
-                m_crossing = 1;
-                Next next = EndOfSample(p, false);
-                if (next != PLAY_ON) {
-                    m_crossing = 0;
-                    ZeroRest(target, frames, mix);
-                    m_fraction = (s32)frac;
-                    return;
-                }
-                p = m_current.load(std::memory_order_relaxed);
-                continue;
+                r->crossSample = p[0];
+                r->crossing = 1;
+                *ended = true;
+                break;
             }
             // The last pass: fade the last sample out.
             const s32 s0 = p[0];
-            while (frames > 0 && frac < 4096) {
-                Put(target++, s0 + ((-s0 * (s32)frac) >> 12), vol, mix);
+            while (done < frames && frac < 4096) {
+                Put(t++, s0 + ((-s0 * (s32)frac) >> 12), vol, mix);
                 frac += step;
-                frames--;
+                done++;
             }
             if (frac < 4096)
                 break;
@@ -322,16 +362,12 @@ void CAudioChannel::RenderResampled(s16* target, s32 frames, bool mix)
             continue;
         }
         // Past the end.
-        if (EndOfSample(p, false) != PLAY_ON) {
-            m_crossing = 0;
-            ZeroRest(target, frames, mix);
-            m_fraction = (s32)frac;
-            return;
-        }
-        p = m_current.load(std::memory_order_relaxed);
+        *ended = true;
+        break;
     }
-    m_current.store(p, std::memory_order_relaxed);
-    m_fraction = (s32)frac;
+    r->current = p;
+    r->fraction = frac;
+    return done;
 }
 
 // ---------------------------------------------------------------- mixer
@@ -350,7 +386,7 @@ CAudioMixer::~CAudioMixer()
 
 s32 CAudioMixer::AddChannel(CAudioChannel* channel)
 {
-    if (m_num_channels >= K4X_SOUND_MAX_CHANNELS)
+    if (m_num_channels >= K4X_SOUND_CHANNEL_SLOTS)
         return -1;
     m_channels[m_num_channels] = channel;
     return m_num_channels++;
@@ -367,7 +403,7 @@ void CAudioMixer::Init()
         m_volumeScale = 100;
     }
     // The channels exist before the output thread can fill.
-    for (s32 i = 0; i < K4X_SOUND_NUM_CHANNELS; ++i) {
+    for (s32 i = 0; i < K4X_SOUND_CHANNEL_COUNT; ++i) {
         CAudioChannel* c = new CAudioChannel(i);
         if (AddChannel(c) < 0)
             delete c;
@@ -413,7 +449,7 @@ CAudioChannel* CAudioMixer::Channel(s32 index) const
 
 void CAudioMixer::SetDefaultRecordedRate(s32 rate)
 {
-    m_defaultRate = rate;
+    m_defaultRate.store(rate, std::memory_order_relaxed);
     if (m_outputRate != 0)
         m_stepFactor.store((1 << 20) / m_outputRate, std::memory_order_relaxed);
     for (s32 i = 0; i < m_num_channels; ++i)
@@ -487,7 +523,7 @@ s32 CAudioMixer::PlaySample(const s16* start, const s16* end, s32 repeat, s32 ch
 s32 CAudioMixer::GetFreeChannel() const
 {
     const u32 used = GetInUseMask();
-    const s32 n = m_num_channels < K4X_SOUND_NUM_CHANNELS ? m_num_channels : K4X_SOUND_NUM_CHANNELS;
+    const s32 n = m_num_channels < K4X_SOUND_CHANNEL_COUNT ? m_num_channels : K4X_SOUND_CHANNEL_COUNT;
     for (s32 i = 0; i < n; ++i)
         if ((used & (1u << i)) == 0)
             return i;

@@ -11,7 +11,7 @@
 // end marker, then publishes the new write index with a release store; the
 // consumer reads up to the write index it loaded (acquire) at the start.
 // The few plain values both threads see (masks, volumes, rates, the user
-// value) are relaxed atomics.
+// value, the default rate) are relaxed atomics.
 #ifndef K4XSOUND_MIXER_H
 #define K4XSOUND_MIXER_H
 
@@ -48,13 +48,33 @@ enum CAudioMixerCommand {
 // A ring word holds a pointer: 32 bits on i386, 64 on x86-64.
 typedef uintptr_t CAudioMixerWord;
 
-#define K4X_SOUND_RING_WORDS   256
-#define K4X_SOUND_END_MARKER   0x12345678u
-#define K4X_SOUND_MAX_CHANNELS 32
-#define K4X_SOUND_NUM_CHANNELS 24
-#define K4X_SOUND_CHANNEL_RATE 11000
+#define K4X_SOUND_RING_WORDS    256
+#define K4X_SOUND_END_MARKER    0x12345678u
+#define K4X_SOUND_CHANNEL_SLOTS 32
+#define K4X_SOUND_CHANNEL_COUNT 24
+#define K4X_SOUND_CHANNEL_RATE  11000
 // One source sample per output sample, 4.12 fixed point.
 #define K4X_SOUND_STEP_UNITY 0x1000
+
+// A read position in 16-bit samples for the interpolating render path:
+// the channels' and the sound recording's volume path.
+struct k4xSoundResampler {
+    const s16* current;  // the sample at the position
+    const s16* end;      // one past the last sample
+    s32 repeats;         // 1: the last pass, whose last sample fades out
+    u32 fraction;        // 12-bit fraction of the current sample
+    u32 step;            // 4.12 fixed point per output
+    s32 volume;          // 256 unity; 0 and below silence
+    s16 crossSample;     // the last sample of the previous pass
+    u16 crossing;        // the next outputs lead from it into current
+};
+
+// Writes up to frames outputs at target, interpolated between neighbouring
+// samples and scaled by volume >> 8, added (mix) or stored, saturated to
+// 16 bits either way; returns how many it wrote. *ended: the input ended
+// first, either past its end or, when more passes follow (repeats other
+// than 1), at its last sample, which is kept as the crossing sample.
+s32 k4xSoundResample(k4xSoundResampler* r, s16* target, s32 frames, bool mix, bool* ended);
 
 class CAudioMixer;
 
@@ -158,7 +178,7 @@ public:
     bool Stereo() const { return m_stereo != 0; }
     u32 MasterVolume() const { return m_masterVolume.load(std::memory_order_relaxed); }
     s32 VolumeScale() const { return m_volumeScale; }
-    s32 DefaultRate() const { return m_defaultRate; }
+    s32 DefaultRate() const { return m_defaultRate.load(std::memory_order_relaxed); }
     s32 NumChannels() const { return m_num_channels; }
 
     // Ring positions, for the tests of the ring.
@@ -180,7 +200,7 @@ private:
     void Execute(u32 code, CAudioChannel* c, s32* r, s32 snapshot);
     bool GrowScratch(s32 frames);
 
-    CAudioChannel* m_channels[K4X_SOUND_MAX_CHANNELS] = {};
+    CAudioChannel* m_channels[K4X_SOUND_CHANNEL_SLOTS] = {};
     std::atomic<u32> m_inUse{0};
     std::atomic<u32> m_pending{0};
     std::atomic<u32> m_masterVolume{255};
@@ -189,7 +209,7 @@ private:
     s32 m_outputRate = 0;
     u8 m_stereo = 0;
     s32 m_num_channels = 0;
-    s32 m_defaultRate = K4X_SOUND_CHANNEL_RATE;
+    std::atomic<s32> m_defaultRate{K4X_SOUND_CHANNEL_RATE};
     s16* m_scratch = nullptr;
     u32 m_scratchBytes = 0;
     CAudioMixerWord m_ring[K4X_SOUND_RING_WORDS] = {};

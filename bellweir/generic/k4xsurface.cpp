@@ -10,6 +10,7 @@
 #include "k4xcopyup.h"
 #include "k4xdebug.h"
 #include "k4xmetrics.h"
+#include "k4xremote.h"
 #include "k4xsurface.h"
 #include "k4xsurface_deps.h"
 #include "k4xsurface_platform.h"
@@ -426,6 +427,7 @@ s32 k4xSurfaceShow(void)
         k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
     g->ptrRequested = 0;
     ClearDirtyRect();
+    k4xRemoteUpdateFrame();
     return result;
 }
 

@@ -4,11 +4,14 @@
 #include "k4xdevice.h"
 #include "k4xkeyboard.h"
 #include "k4xsocket.h"
+#include "k4xsound.h"
+#include "k4xsound_record.h"
 
 #include <limits.h>
 
 #include "k4xcallback.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xremote_client.h"
 #include "k4xtimer.h"
 #include "qztrace.h"
 
@@ -150,18 +153,19 @@ void k4xDevicePumpMessages(unsigned ms)
         k4xDeviceSimulateSuspend();
     }
     k4xDeviceCheckRestart();
-    // The remote-control link (k4xRemoteProcessIncoming) is not built yet.
+    k4xRemoteProcessIncoming(false);
 }
 
 void k4xDeviceYieldUpdate(u64 now)
 {
-    (void)now;
     k4xSocketUpdate();
-    // Video, audio and sound follow; not built yet.
+    // Video and audio come here; not built yet.
+    k4xSoundUpdate(now);
     k4xKeyboardPollInput();
     // Vibra next: not built yet.
     k4xSurfaceSaveWindowSettings_platform();
-    // The metrics graph and sound recording follow; not built yet.
+    // The metrics graph comes here; not built yet.
+    k4xSoundRecordUpdate();
 }
 
 void k4xDeviceCheckRestart(void)

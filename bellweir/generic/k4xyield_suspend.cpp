@@ -8,6 +8,7 @@
 #include "k4xcopyup.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
+#include "k4xsound.h"
 #include "k4xsurface.h"
 
 extern "C" {
@@ -16,8 +17,9 @@ void k4xDeviceSimulateSuspend(void)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
     k4xDeviceChangeState(K4X_DEVICE_CHANGE_PAUSE, NULL);
-    // The sound output (k4xSoundPauseOutput) and the audio and video media
-    // would be paused here; those services are not built yet.
+    k4xSoundPauseOutput();
+    // The audio and video media would be paused here; those services are
+    // not built yet.
     k4xInternalCallBegin();
     k4xInternalCallEnd();
 
@@ -30,8 +32,9 @@ void k4xDeviceSimulateSuspend(void)
         k4xSurfacePresent_platform();
     }
 
-    // Media and sound output would resume here (not built yet).
+    // Media would resume here too (not built yet).
     k4xInternalCallBegin();
+    k4xSoundResumeOutput();
     k4xInternalCallEnd();
     k4xDeviceChangeState(K4X_DEVICE_CHANGE_UNPAUSE, NULL);
 }

@@ -17,6 +17,8 @@
 #define K4XDNSSD_H
 
 #include <stdint.h>
+#include <stddef.h>
+#include <string.h>
 
 #if defined(_WIN32) && defined(__i386__)
 #define K4X_DNSSD_API __stdcall
@@ -116,6 +118,40 @@ typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdUpdateRecordFn)(DNSServiceRef
 typedef DNSServiceErrorType(K4X_DNSSD_API* k4xDnssdQueryRecordFn)(
     DNSServiceRef* ref, DNSServiceFlags flags, uint32_t interfaceIndex, const char* fullName, uint16_t rrtype,
     uint16_t rrclass, DNSServiceQueryRecordReply reply, void* context);
+
+// The eight calls as a client finds them in the library, in this order.
+typedef struct k4xDnssdCalls {
+    k4xDnssdProcessResultFn processResult;
+    k4xDnssdRefDeallocateFn refDeallocate;
+    k4xDnssdRefSockFDFn refSockFD;
+    k4xDnssdBrowseFn browse;
+    k4xDnssdResolveFn resolve;
+    k4xDnssdRegisterFn registerService;
+    k4xDnssdUpdateRecordFn updateRecord;
+    k4xDnssdQueryRecordFn queryRecord;
+} k4xDnssdCalls;
+
+// Fills calls by name through symbol(module, name); 1 when every call was
+// found, else 0.
+static inline int k4xDnssdFindCalls(k4xDnssdCalls* calls, void* module,
+                                    void* (*symbol)(void* module, const char* name))
+{
+    static const char* const names[] = {"DNSServiceProcessResult", "DNSServiceRefDeallocate",
+                                        "DNSServiceRefSockFD",     "DNSServiceBrowse",
+                                        "DNSServiceResolve",       "DNSServiceRegister",
+                                        "DNSServiceUpdateRecord",  "DNSServiceQueryRecord"};
+    void* found[sizeof names / sizeof names[0]];
+    int all = 1;
+    unsigned i;
+    typedef char kOneNamePerCall[sizeof found == sizeof(k4xDnssdCalls) ? 1 : -1];
+    (void)sizeof(kOneNamePerCall);
+    for (i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        found[i] = symbol(module, names[i]);
+        all = all && found[i] != NULL;
+    }
+    memcpy(calls, found, sizeof found);
+    return all;
+}
 
 DNSServiceErrorType K4X_DNSSD_API DNSServiceProcessResult(DNSServiceRef ref);
 void K4X_DNSSD_API DNSServiceRefDeallocate(DNSServiceRef ref);

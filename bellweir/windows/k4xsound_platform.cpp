@@ -7,7 +7,7 @@
 #include <dsound.h>
 
 #include "k4xsound_platform.h"
-#include "k4xsurface_window.h"
+#include "k4xsurface.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool k4xSoundCreateDevice_platform(void)
         g_DirectSound = NULL;
         return false;
     }
-    g_DirectSound->SetCooperativeLevel(k4xSurfaceMainWindow(), DSSCL_PRIORITY);
+    g_DirectSound->SetCooperativeLevel((HWND)g_k4xSurfaceGlobals.mainWindow, DSSCL_PRIORITY);
     DSBUFFERDESC desc = {};
     desc.dwSize = sizeof desc;
     desc.dwFlags = DSBCAPS_PRIMARYBUFFER;

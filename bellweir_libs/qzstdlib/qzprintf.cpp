@@ -191,8 +191,8 @@ int ReadNumber(const char*& f)
 {
     int v = 0;
     while (*f >= '0' && *f <= '9') {
-        if (v < kMaxField)
-            v = v * 10 + (*f - '0');
+        // Past kMaxField / 10 one more digit only ever clamps.
+        v = v > kMaxField / 10 ? kMaxField : v * 10 + (*f - '0');
         ++f;
     }
     return v > kMaxField ? kMaxField : v;

@@ -13,11 +13,14 @@
 #include "k4xerror.h"
 #include "k4xexec_platform.h"
 #include "k4xexec_stack.h"
+#include "k4xext.h"
 #include "k4xfile.h"
 #include "k4xfile_library.h"
 #include "k4xloader.h"
 #include "k4xloader_platform.h"
 #include "k4xmemory.h"
+#include "k4xsound.h"
+#include "k4xsound_record.h"
 #include "k4xsplash.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
@@ -187,10 +190,18 @@ s32 AutoStopCallback(void* systemData, void* userData)
     return 0;
 }
 
-// After the application: the sound output is paused and recording stopped
-// there; neither service exists in this build, so there is nothing to do.
+// After the application: nothing more is heard or recorded, whatever it
+// left playing or recording.
 void k4xExecAfterRun(void)
-{}
+{
+    k4xSoundPauseOutput();
+    if (k4xExtIsInitialised(k4xExtHashName(K4X_EXT_SOUND_RECORD))) {
+        // Not recording is no error here.
+        k4xInternalCallBegin();
+        k4xSoundRecordStop();
+        k4xInternalCallEnd();
+    }
+}
 
 }  // namespace
 
@@ -472,6 +483,7 @@ int k4xExecDoExecuteLoop(void)
     // Kept here: the device globals are zeroed by the next set-up.
     u8 lastExit = 0;
     u8 lastSignal = 0;
+    u32 heapUsed = 0, heapFree = 0;
     bool first = true;
     while (k4xExecStackCount() > 0) {
         k4xExecStackDump();
@@ -481,6 +493,9 @@ int k4xExecDoExecuteLoop(void)
         snprintf(root, sizeof root, "%s", k4xExecStackTopRoot());
         if (!first && k4xExecDoInit(root) != 0)
             return 0;
+        // Traced once the trace is up again: what the last run left.
+        if (!first)
+            QZ_TRACE(LOADER, ("loader heap after the last run: %u bytes used, %u free", heapUsed, heapFree));
         first = false;
         k4xExecHandle* handle = k4xExecLoadApp(path);
         if (handle == NULL) {
@@ -516,6 +531,7 @@ int k4xExecDoExecuteLoop(void)
         g_k4xLoaderGlobals.current = NULL;
         k4xExecTerminate();
         QZ_TRACE(LOADER, ("finished running K4X %p [rtn=%d signal=%d]", handle, lastExit, lastSignal));
+        k4xMemoryLoaderStats(&heapUsed, &heapFree);
     }
     QZ_TRACE(LOADER, ("execute loop done: %d", (s8)lastExit));
     return (s8)lastExit;

@@ -22,6 +22,7 @@
 #include "k4xloader_services.h"
 #include "k4xmemory.h"
 #include "k4xmetrics.h"
+#include "k4xremote.h"
 #include "k4xsplash.h"
 #include "k4xstackswitch.h"
 #include "k4xcallback.h"
@@ -36,13 +37,15 @@ const k4xDeviceInitFlags kFirstServices = 0x08216140u;
 // Every service but MEMORY, which starts per application.
 const k4xDeviceInitFlags kAllButMemory = 0xFFFDFFFFu;
 
-// The remote-control link is not part of this build: nothing to allow or
-// close.
 void k4xExecAllowRemoteControl(void)
-{}
+{
+    k4xRemoteAllow();
+}
 
 void k4xExecCloseRemoteControl(void)
-{}
+{
+    k4xRemoteDisallow();
+}
 
 int UiOnlyMode(void)
 {

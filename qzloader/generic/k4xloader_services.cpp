@@ -21,9 +21,12 @@
 #include "k4xkeyboard.h"
 #include "k4xpointer.h"
 #include "k4xsocket.h"
+#include "k4xsound.h"
+#include "k4xsound_record.h"
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
+#include "k4xzeroconf.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (vibra, sound, audio, video, camera)
+// Services not listed (vibra, audio, video, camera)
 // are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
@@ -64,6 +67,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_SOCKET, k4xSocketInit, k4xSocketTerminate},
     {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
     {K4X_DEVICE_INIT_ACCELEROMETER, k4xAccelerometerInit, k4xAccelerometerTerminate},
+    {K4X_DEVICE_INIT_SOUND, k4xSoundInit, k4xSoundTerminate},
 };
 
 struct FrontEnd {
@@ -78,6 +82,8 @@ const FrontEnd kFrontEnds[] = {
     {"Compass", k4xExtGet_Compass, k4xCompassInit, NULL},
     {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
     {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
+    {"SoundRecord", k4xExtGet_SoundRecord, k4xSoundRecordInit, k4xSoundRecordTerminate},
+    {"k4xExtZeroConf", k4xExtGet_ZeroConf, k4xZeroConfInit, k4xZeroConfTerminate},
 };
 
 }  // namespace

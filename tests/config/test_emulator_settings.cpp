@@ -342,8 +342,10 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue)
         ASSERT_EQ(0, k4xEmulatorSettingsSet(&store, kv.first.c_str(), kv.second.c_str(), false)) << kv.first;
     // What the file cannot carry back is refused at once, quiet or not: a
     // leading quote would end at the next one, "#" and "//" cut the line,
-    // and a comma ends the argument and fails the whole next load.
-    for (const char* unwritable : {"\"quoted\"", "Sim, test", "#", "C#", "http://proxy:8080"}) {
+    // and a comma ends the argument and fails the whole next load; a value
+    // with a quote inside goes unquoted, where blanks around it are lost.
+    for (const char* unwritable :
+         {"\"quoted\"", "Sim, test", "#", "C#", "http://proxy:8080", " say \"hi\"", "say \"hi\" "}) {
         SCOPED_TRACE(unwritable);
         fake().asserts.clear();
         EXPECT_EQ(1, k4xEmulatorSettingsSet(&store, "Title", unwritable, false));

@@ -18,7 +18,8 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import time
 
-from discovery_peer import SERVICE_TYPE, Lines, avahi_publish, probe, require_namespace
+from discovery_peer import (SERVICE_TYPE, Lines, avahi_publish, probe, publish_to_visible,
+                            require_namespace)
 
 RUNS = 20
 
@@ -49,32 +50,12 @@ def browse_to_resolved(build):
 
 
 def register_to_visible(build):
-    watch = Lines(["avahi-browse", "-r", "-p", SERVICE_TYPE])
     bench = probe(build, "bench-register", SERVICE_TYPE, "9292")
-    ours, theirs = [], []
     try:
-        time.sleep(1)
-        for i in range(RUNS):
-            name = "BenchReg%d" % i
-            t0 = time.monotonic()
-            bench.send("go " + name)
-            at, _ = watch.expect(lambda l: l.startswith("=;") and (";%s;" % name) in l, 20, name)
-            ours.append((at - t0) * 1000)
-            bench.send("stop")
-            watch.expect(lambda l: l.startswith("-;") and (";%s;" % name) in l, 20, "gone")
-
-            name = "AvahiReg%d" % i
-            t0 = time.monotonic()
-            pub = avahi_publish(name, 9293)
-            at, _ = watch.expect(lambda l: l.startswith("=;") and (";%s;" % name) in l, 20, name)
-            theirs.append((at - t0) * 1000)
-            pub.stop()
-            watch.expect(lambda l: l.startswith("-;") and (";%s;" % name) in l, 20, "gone")
-            time.sleep(0.5)
+        return publish_to_visible(lambda name: bench.send("go " + name), lambda: bench.send("stop"),
+                                  "BenchReg", RUNS)
     finally:
         bench.stop()
-        watch.stop()
-    return ours, theirs
 
 
 def report(title, ours, theirs):

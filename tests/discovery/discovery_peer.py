@@ -71,6 +71,15 @@ class Lines:
         self.proc.stdin.flush()
 
     def stop(self):
+        # A program reading its input ends by itself at its end, releasing
+        # what it registered, so that no record of it outlives it in
+        # avahi's cache and misleads the cases after it.
+        if self.proc.stdin is not None and self.proc.poll() is None:
+            try:
+                self.proc.stdin.close()
+                self.proc.wait(5)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
@@ -97,6 +106,43 @@ def avahi_browse():
     out = subprocess.run(["avahi-browse", "-r", "-t", "-p", SERVICE_TYPE],
                          capture_output=True, text=True, timeout=20).stdout
     return [l.split(";") for l in out.splitlines() if l.startswith("=;")]
+
+
+def publish_to_visible(publish, unpublish, our_prefix, runs):
+    """Publishing against avahi-publish, as a running `avahi-browse -r -p`
+    sees it: publish(name) and unpublish() drive the program measured.
+    The milliseconds from each start to the service resolved in the
+    browse, ours and avahi's, one of each per run in turn."""
+    watch = Lines(["avahi-browse", "-r", "-p", SERVICE_TYPE])
+    ours, theirs = [], []
+
+    def visible(name):
+        at, _ = watch.expect(lambda l: l.startswith("=;") and (";%s;" % name) in l, 20, name)
+        return at
+
+    def gone(name):
+        watch.expect(lambda l: l.startswith("-;") and (";%s;" % name) in l, 20, "gone")
+
+    try:
+        time.sleep(1)
+        for i in range(1, runs + 1):
+            name = "%s%d" % (our_prefix, i)
+            t0 = time.monotonic()
+            publish(name)
+            ours.append((visible(name) - t0) * 1000)
+            unpublish()
+            gone(name)
+
+            name = "AvahiReg%d" % i
+            t0 = time.monotonic()
+            pub = avahi_publish(name, 9293)
+            theirs.append((visible(name) - t0) * 1000)
+            pub.stop()
+            gone(name)
+            time.sleep(0.5)
+    finally:
+        watch.stop()
+    return ours, theirs
 
 
 def avahi_host():

@@ -33,16 +33,12 @@
 
 namespace {
 
-struct Api {
-    k4xDnssdProcessResultFn processResult;
-    k4xDnssdRefDeallocateFn refDeallocate;
-    k4xDnssdRefSockFDFn refSockFD;
-    k4xDnssdBrowseFn browse;
-    k4xDnssdResolveFn resolve;
-    k4xDnssdRegisterFn registerService;
-    k4xDnssdUpdateRecordFn updateRecord;
-    k4xDnssdQueryRecordFn queryRecord;
-} api;
+k4xDnssdCalls api;
+
+void* Symbol(void* module, const char* name)
+{
+    return (void*)GetProcAddress((HMODULE)module, name);
+}
 
 bool loadApi(const char* path)
 {
@@ -51,25 +47,9 @@ bool loadApi(const char* path)
         printf("error load %s %lu\n", path, GetLastError());
         return false;
     }
-    struct {
-        const char* name;
-        void** slot;
-    } entries[] = {
-        {"DNSServiceProcessResult", (void**)&api.processResult},
-        {"DNSServiceRefDeallocate", (void**)&api.refDeallocate},
-        {"DNSServiceRefSockFD", (void**)&api.refSockFD},
-        {"DNSServiceBrowse", (void**)&api.browse},
-        {"DNSServiceResolve", (void**)&api.resolve},
-        {"DNSServiceRegister", (void**)&api.registerService},
-        {"DNSServiceUpdateRecord", (void**)&api.updateRecord},
-        {"DNSServiceQueryRecord", (void**)&api.queryRecord},
-    };
-    for (auto& e : entries) {
-        *e.slot = (void*)GetProcAddress(m, e.name);
-        if (!*e.slot) {
-            printf("error symbol %s\n", e.name);
-            return false;
-        }
+    if (!k4xDnssdFindCalls(&api, m, Symbol)) {
+        printf("error symbol\n");
+        return false;
     }
     return true;
 }

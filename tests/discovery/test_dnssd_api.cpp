@@ -16,16 +16,6 @@
 
 namespace {
 
-struct Api {
-    k4xDnssdProcessResultFn processResult;
-    k4xDnssdRefDeallocateFn refDeallocate;
-    k4xDnssdRefSockFDFn refSockFD;
-    k4xDnssdBrowseFn browse;
-    k4xDnssdResolveFn resolve;
-    k4xDnssdRegisterFn registerService;
-    k4xDnssdUpdateRecordFn updateRecord;
-    k4xDnssdQueryRecordFn queryRecord;
-};
 
 class DnssdApi : public ::testing::Test {
 protected:
@@ -39,15 +29,8 @@ protected:
                 c = '\\';
         module_ = LoadLibraryA(path.c_str());
         ASSERT_TRUE(module_) << path;
-        auto get = [](const char* n) { return (void*)GetProcAddress(module_, n); };
-        api_.processResult = (k4xDnssdProcessResultFn)get("DNSServiceProcessResult");
-        api_.refDeallocate = (k4xDnssdRefDeallocateFn)get("DNSServiceRefDeallocate");
-        api_.refSockFD = (k4xDnssdRefSockFDFn)get("DNSServiceRefSockFD");
-        api_.browse = (k4xDnssdBrowseFn)get("DNSServiceBrowse");
-        api_.resolve = (k4xDnssdResolveFn)get("DNSServiceResolve");
-        api_.registerService = (k4xDnssdRegisterFn)get("DNSServiceRegister");
-        api_.updateRecord = (k4xDnssdUpdateRecordFn)get("DNSServiceUpdateRecord");
-        api_.queryRecord = (k4xDnssdQueryRecordFn)get("DNSServiceQueryRecord");
+        auto symbol = [](void* m, const char* n) { return (void*)GetProcAddress((HMODULE)m, n); };
+        ASSERT_TRUE(k4xDnssdFindCalls(&api_, module_, symbol));
     }
 
     static bool readable(DNSServiceRef ref, int ms)
@@ -78,11 +61,11 @@ protected:
     }
 
     static HMODULE module_;
-    static Api api_;
+    static k4xDnssdCalls api_;
 };
 
 HMODULE DnssdApi::module_;
-Api DnssdApi::api_;
+k4xDnssdCalls DnssdApi::api_;
 
 struct RegisterSeen {
     int calls = 0;
@@ -129,7 +112,7 @@ TEST_F(DnssdApi, RepliesRunOnTheCallersThreadWhenItAsks)
 }
 
 struct Client {
-    Api* api;
+    k4xDnssdCalls* api;
     DNSServiceRef browse = nullptr, resolve = nullptr, query = nullptr;
     std::vector<std::string> found, removed, resolved, addresses;
     int queryCalls = 0;

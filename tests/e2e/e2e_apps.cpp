@@ -1,7 +1,9 @@
 // Test applications for the end-to-end runs on the display. Each leaves
 // what it saw in files on the writable drive; the test reads them.
 //   E2E_APP_FRAMES: shows a fixed RGB565 pattern frame after frame until
-//     the window is closed.
+//     the window is closed; records the key, motion and touch
+//     notifications it gets and each new accelerometer reading (the
+//     remote-control link injects them).
 //   E2E_APP_INPUT: shows a plain surface and records key, character and
 //     pointer input until it has seen a key and a click, or is closed.
 //   E2E_APP_BENCH: shows a changing picture as fast as it can for
@@ -42,9 +44,24 @@ struct Surface {
     return s;
 }
 
+// RGB565 colours; a 4-byte surface (the remote-control link makes the
+// device RGB888) gets them converted.
 [[maybe_unused]] void Fill(const Surface& s, u16 (*colour)(int x, int y, int w, int h, int frame), int frame)
 {
-    if (s.pixels == NULL || s.type != K4X_PIXELTYPE_RGB565)
+    if (s.pixels == NULL)
+        return;
+    if (s.type == K4X_PIXELTYPE_RGB888) {
+        for (int y = 0; y < s.height; ++y) {
+            u32* row = (u32*)(s.pixels + y * s.pitch);
+            for (int x = 0; x < s.width; ++x) {
+                u16 c = colour(x, y, s.width, s.height, frame);
+                row[x] = k4xSurfaceConvertRGB((u8)((c >> 11) * 255 / 31), (u8)((c >> 5 & 63) * 255 / 63),
+                                              (u8)((c & 31) * 255 / 31));
+            }
+        }
+        return;
+    }
+    if (s.type != K4X_PIXELTYPE_RGB565)
         return;
     for (int y = 0; y < s.height; ++y) {
         u16* row = (u16*)(s.pixels + y * s.pitch);
@@ -61,8 +78,10 @@ struct Surface {
 }
 
 // Shows the picture frame after frame until a quit is requested; the
-// fourth frame's surface is described in ram://shown.txt.
-[[maybe_unused]] void ShowUntilQuit(u16 (*colour)(int x, int y, int w, int h, int frame))
+// fourth frame's surface is described in ram://shown.txt. afterShow, when
+// given, runs after each frame.
+[[maybe_unused]] void ShowUntilQuit(u16 (*colour)(int x, int y, int w, int h, int frame),
+                                    void (*afterShow)(void) = NULL)
 {
     for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
         Surface s = Current();
@@ -70,6 +89,8 @@ struct Surface {
         k4xSurfaceShow();
         if (frame == 3)
             Describe("ram://shown.txt", s);
+        if (afterShow != NULL)
+            afterShow();
         k4xDeviceYield(10);
     }
 }
@@ -82,6 +103,34 @@ u16 Pattern(int x, int y, int w, int h, int)
     if (y >= h - 16)
         return 0x001F;
     return x < w / 2 ? 0xF800 : 0x07E0;
+}
+
+s32 OnInput(void* systemData, void* userData)
+{
+    const s32* w = (const s32*)systemData;
+    char line[96];
+    const char* kind = (const char*)userData;
+    if (strcmp(kind, "key") == 0)
+        snprintf(line, sizeof line, "key %d %d\n", (int)w[0], (int)w[1]);
+    else if (strcmp(kind, "motion") == 0)
+        snprintf(line, sizeof line, "motion %d %d\n", (int)w[0], (int)w[1]);
+    else
+        snprintf(line, sizeof line, "touch %d %d %d %d\n", (int)w[0], (int)w[1], (int)w[2], (int)w[3]);
+    Append("ram://input.txt", line);
+    return 0;
+}
+
+// Records the accelerometer's reading in ram://accel.txt each time it changes.
+void RecordAcceleration(void)
+{
+    static s32 last[3] = {0, 0, -1000};
+    const s32 now[3] = {k4xAccelerometerGetX(), k4xAccelerometerGetY(), k4xAccelerometerGetZ()};
+    if (memcmp(now, last, sizeof now) == 0)
+        return;
+    memcpy(last, now, sizeof now);
+    char line[96];
+    snprintf(line, sizeof line, "accel %d %d %d\n", (int)now[0], (int)now[1], (int)now[2]);
+    Append("ram://accel.txt", line);
 }
 #endif
 
@@ -195,7 +244,11 @@ u16 Moving(int x, int y, int, int, int frame)
 void k4xAppMain(void)
 {
 #if defined(E2E_APP_FRAMES)
-    ShowUntilQuit(Pattern);
+    k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnInput, (void*)"key");
+    k4xPointerRegister(K4X_POINTER_NOTIFY_MOTION, (void*)OnInput, (void*)"motion");
+    k4xPointerRegister(K4X_POINTER_NOTIFY_TOUCH, (void*)OnInput, (void*)"touch");
+    k4xAccelerometerStart();
+    ShowUntilQuit(Pattern, RecordAcceleration);
 #elif defined(E2E_APP_MENU)
     Append("ram://runs.txt", "start\n");
     k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnMenuKey, NULL);

@@ -9,7 +9,8 @@ using namespace k4xtest;
 
 namespace e2e {
 
-bool AppRun::Start(const std::string& app, const std::string& extra, const std::string& apps)
+bool AppRun::Start(const std::string& app, const std::string& extra, const std::string& apps,
+                   const std::function<bool(const std::string& folder)>& adjust)
 {
     static LONG counter;
     char title[64];
@@ -19,7 +20,7 @@ bool AppRun::Start(const std::string& app, const std::string& extra, const std::
     std::string data = dir_ / "data";
     CreateDirectoryA(work.c_str(), NULL);
     CreateDirectoryA(data.c_str(), NULL);
-    if (!InstallLauncher(dir_))
+    if (!InstallLauncher(dir_) || (adjust && !adjust(dir_.Path())))
         return false;
     std::string k86 = JoinPath(data, app + ".k86");
     if (!CopyFileTo(JoinPath(JoinPath(BinDir(), apps), app + ".k86"), k86))

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "k4x_systest.h"
@@ -18,8 +19,10 @@ public:
     // Starts <app>.k86 (one of the applications built beside the test, in
     // the folder apps below it) in <temp>\work with the data folder
     // <temp>\data, a caption of its own and the extra arguments (settings
-    // such as --SurfaceZoomX=2).
-    bool Start(const std::string& app, const std::string& extra, const std::string& apps = "e2eapps");
+    // such as --SurfaceZoomX=2). adjust, when given, may change the
+    // installed folder (passed to it) before the launcher starts.
+    bool Start(const std::string& app, const std::string& extra, const std::string& apps = "e2eapps",
+               const std::function<bool(const std::string& folder)>& adjust = nullptr);
     // The main window, waited for. A restart makes a new one: Forget the
     // old one first.
     HWND Window(DWORD timeoutMs);

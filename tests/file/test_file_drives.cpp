@@ -144,6 +144,11 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         "ram://.. ./parent.txt",
         "ram://%2e%2e/parent.txt",
         "ram://\\\\?\\c:\\x",
+        // Blanks after a last ".." go after it has been folded away.
+        "ram:///.. ",
+        "rom:///..\f",
+        "ram:///a/../.. ",
+        "ram://x/../../.. ",
         devices[0],
         devices[1],
         devices[2],
@@ -194,7 +199,8 @@ TEST_F(FileDrives, HostilePathsStayInsideTheirDrive)
         }
     }
     // The climbing forms are refused as invalid paths, not merely missing.
-    for (const char* p : {"rom://..", "rom://../parent.txt", "ram://a/../../parent.txt", "..\\parent.txt"}) {
+    for (const char* p :
+         {"rom://..", "rom://../parent.txt", "ram://a/../../parent.txt", "..\\parent.txt", "ram:///.. "}) {
         SCOPED_TRACE(p);
         FileError();
         EXPECT_EQ(nullptr, k4xFileOpen(p, "rb"));

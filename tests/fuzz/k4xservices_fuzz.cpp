@@ -285,6 +285,112 @@ void k4xFuzzBigintDivide(const uint8_t* data, size_t size)
         FUZZ_CHECK(line.find("ERROR: K4X_") == std::string::npos);
 }
 
+namespace {
+
+typedef __int128 s128;
+
+s128 Value(const Signed128& v)
+{
+    return v.negative ? -(s128)v.magnitude : (s128)v.magnitude;
+}
+
+Signed128 FromValue(s128 v)
+{
+    return Signed128{v < 0, v < 0 ? (u128)-v : (u128)v};
+}
+
+// Big-endian bytes as a number, negative when asked.
+bint* FromBytes(const uint8_t* p, size_t n, bool negative)
+{
+    bint* b = bint_from_bytes(p, (s32)n);
+    return negative ? bint_negate(b) : b;
+}
+
+u128 MulMod(u128 x, u128 y, u128 m)
+{
+    return x * y % m;
+}
+
+}  // namespace
+
+void k4xFuzzBigintArith(const uint8_t* data, size_t size)
+{
+    if (size < 42)
+        return;
+    Signed128 a = Read128(data), b = Read128(data + 17);
+    // Room for sums and products in the reference's 128 bits.
+    a.magnitude &= ((u128)1 << 125) - 1;
+    b.magnitude &= ((u128)1 << 125) - 1;
+    const u32 u = (u32)data[34] << 24 | (u32)data[35] << 16 | (u32)data[36] << 8 | data[37];
+    const s32 i = (s32)((u32)data[38] << 24 | (u32)data[39] << 16 | (u32)data[40] << 8 | data[41]);
+    World w(K4X_DEVICE_INIT_CRYPTO);
+    bint_initialize();
+    const s32 constants = bint_active_count();
+    {
+        const s128 x = Value(a), y = Value(b);
+        FUZZ_CHECK(Same(FromValue(x + y), FromBint(bint_add(ToBint(a), ToBint(b)))));
+        FUZZ_CHECK(Same(FromValue(x - y), FromBint(bint_subtract(ToBint(a), ToBint(b)))));
+        FUZZ_CHECK(Same(FromValue(x + (s128)u), FromBint(bint_int_add(ToBint(a), u))));
+        FUZZ_CHECK(Same(FromValue(-x), FromBint(bint_negate(ToBint(a)))));
+        Signed128 half{a.negative, a.magnitude >> 1};
+        FUZZ_CHECK(Same(half, FromBint(bint_half(ToBint(a)))));
+        const int order = x < y ? -1 : x > y ? 1 : 0;
+        FUZZ_CHECK(bint_compare(ToBint(a), ToBint(b)) == order);
+        FUZZ_CHECK(bint_is_zero(ToBint(a)) == (x == 0));
+        FUZZ_CHECK(bint_is_odd(ToBint(a)) == (int)(a.magnitude & 1));
+        FUZZ_CHECK(bint_is_negative(ToBint(a)) == (x < 0));
+
+        // Products of operands cut to 62 bits.
+        Signed128 sa{a.negative, a.magnitude & (((u128)1 << 62) - 1)};
+        Signed128 sb{b.negative, b.magnitude & (((u128)1 << 62) - 1)};
+        FUZZ_CHECK(Same(FromValue(Value(sa) * Value(sb)), FromBint(bint_multiply(ToBint(sa), ToBint(sb)))));
+        FUZZ_CHECK(Same(FromValue(Value(sa) * i), FromBint(bint_int_multiply(ToBint(sa), i))));
+
+        // Modular powers with a modulus below 2^62 by square and multiply.
+        const u128 m = b.magnitude >> 63 & (((u128)1 << 62) - 1);
+        if (m >= 2) {
+            const u128 e = u;
+            u128 want = 1, base = sa.magnitude % m;
+            for (u128 k = e; k != 0; k >>= 1) {
+                if (k & 1)
+                    want = MulMod(want, base, m);
+                base = MulMod(base, base, m);
+            }
+            bint* got = bint_mod_power(ToBint(Signed128{false, sa.magnitude}), ToBint(Signed128{false, e}),
+                                       ToBint(Signed128{false, m}));
+            FUZZ_CHECK(Same(Signed128{false, want % m}, FromBint(got)));
+        }
+
+        // The rest as two long numbers: the split product against the
+        // schoolbook one, and division undoing multiplication. 64 bytes
+        // each are 17 components, enough for the Karatsuba split.
+        const uint8_t* rest = data + 42;
+        const size_t n = size - 42 < 128 ? size - 42 : 128, h = n / 2;
+        bint* A = FromBytes(rest, h, (data[0] & 2) != 0);
+        bint* B = FromBytes(rest + h, n - h, (data[17] & 2) != 0);
+        bint* product = bint_multiply(bint_copy(A), bint_copy(B));
+        FUZZ_CHECK(bint_compare(bint_copy(product), bint_multiply_schoolbook(bint_copy(A), bint_copy(B))) ==
+                   0);
+        FUZZ_CHECK(bint_compare(bint_subtract(bint_add(bint_copy(A), bint_copy(B)), bint_copy(B)),
+                                bint_copy(A)) == 0);
+        if (!bint_is_zero(bint_copy(B))) {
+            FUZZ_CHECK(bint_compare(bint_divide(bint_copy(product), bint_copy(B)), bint_copy(A)) == 0);
+            FUZZ_CHECK(bint_is_zero(bint_rem(bint_copy(product), bint_copy(B))));
+            bint* q = bint_divide(bint_copy(A), bint_copy(B));
+            bint* r = bint_rem(bint_copy(A), bint_copy(B));
+            FUZZ_CHECK(bint_compare(bint_add(bint_multiply(q, bint_copy(B)), r), bint_copy(A)) == 0);
+        }
+        bint_free(product);
+        bint_free(A);
+        bint_free(B);
+    }
+    // Every number taken back.
+    FUZZ_CHECK(bint_active_count() == constants);
+    bint_terminate();
+    for (const std::string& line : nsvc::Lines())
+        FUZZ_CHECK(line.find("ERROR: K4X_") == std::string::npos);
+}
+
 void k4xFuzzStorageGet(const uint8_t* data, size_t size)
 {
     if (size < 2)

@@ -20,6 +20,11 @@ void k4xFuzzRsa(const uint8_t* data, size_t size);
 // [two signed 128-bit numbers]: divide, remainder and modulus against
 // unsigned __int128 arithmetic.
 void k4xFuzzBigintDivide(const uint8_t* data, size_t size);
+// [two signed numbers of 125 bits][u32][s32][two long numbers]: sums,
+// differences, products, comparisons, halves and modular powers against
+// __int128 arithmetic; the long numbers' split product against the
+// schoolbook one, and division undoing multiplication.
+void k4xFuzzBigintArith(const uint8_t* data, size_t size);
 // [room: 2 bytes][file]: the file as the stored record, read back.
 void k4xFuzzStorageGet(const uint8_t* data, size_t size);
 

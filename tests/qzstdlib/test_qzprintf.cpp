@@ -216,6 +216,10 @@ TEST(QzPrintf, HugeWidthIsCutNotOverrun)
 {
     char buf[16];
     EXPECT_EQ(15, QzSnprintf(buf, sizeof buf, "%2000000000d", 1));
+    // Digits past what an int holds, as width and as precision.
+    EXPECT_EQ(15, QzSnprintf(buf, sizeof buf, "%2600000010d", 1));
+    EXPECT_EQ(15, QzSnprintf(buf, sizeof buf, "%.99999999999d", 1));
+    EXPECT_EQ(std::string(15, '0'), buf);
     EXPECT_EQ(15, QzSnprintf(buf, sizeof buf, "%*s", std::numeric_limits<int>::min(), "a"));
     EXPECT_EQ('a', buf[0]);
 }

@@ -191,11 +191,11 @@ ShellServer::ShellServer(const std::string& command, const k4xtest::TempDir& dir
 {
     std::string unixDir = e2e::UnixPath(dir.Path());
     static int counter;
-    std::string name = "server-" + std::to_string(++counter);
+    name_ = "server-" + std::to_string(++counter);
     // A process group of its own (whose id is its pid), bounded in time
     // should the test never stop it.
     std::string script =
-        "setsid timeout 300 " + command + " >'" + unixDir + "/" + name + ".log' 2>&1 </dev/null & echo $!";
+        "setsid timeout 300 " + command + " >'" + unixDir + "/" + name_ + ".log' 2>&1 </dev/null & echo $!";
     std::string out;
     if (e2e::RunShell(script, dir, 20000, &out) != 0)
         return;
@@ -203,6 +203,13 @@ ShellServer::ShellServer(const std::string& command, const k4xtest::TempDir& dir
         out.pop_back();
     if (!out.empty() && out.find_first_not_of("0123456789") == std::string::npos)
         pid_ = out;
+}
+
+std::string ShellServer::Log() const
+{
+    std::string text;
+    k4xtest::ReadFile(dir_ / (name_ + ".log"), &text);
+    return text;
 }
 
 ShellServer::~ShellServer()

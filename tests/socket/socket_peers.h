@@ -77,9 +77,12 @@ public:
     ShellServer(const std::string& command, const k4xtest::TempDir& dir);
     ~ShellServer();
     bool Started() const { return !pid_.empty(); }
+    // What it wrote so far.
+    std::string Log() const;
 
 private:
     const k4xtest::TempDir& dir_;
+    std::string name_;
     std::string pid_;
 };
 

@@ -4,6 +4,10 @@
 // interpolation, volume, addition and clipping on the same samples in the
 // same run. Prints ns per channel-sample (one channel's share of one
 // output frame) of both and their ratio.
+// Then the recording's volume path (volume 128) on 640-sample blocks in
+// pieces of 256 against a plain multiply, shift and saturate loop, in ns
+// per sample; and us per k4xSoundUpdate with the metrics on and off (into
+// the test world's metrics stand-in).
 // Run a release build: bench_mixer [seconds per case]
 #include <stdio.h>
 #include <stdlib.h>
@@ -128,7 +132,7 @@ int main(int argc, char** argv)
 {
     double seconds = argc > 1 ? atof(argv[1]) : 1.0;
     std::vector<std::vector<s16>> samples;
-    for (int c = 0; c < K4X_SOUND_NUM_CHANNELS; ++c)
+    for (int c = 0; c < K4X_SOUND_CHANNEL_COUNT; ++c)
         samples.push_back(soundref::Noise(SAMPLE_LENGTH, 1000u + (u32)c));
     const s32 rates[] = {44100, 8000, 11025, 22050};
     const int counts[] = {1, 8, 24};
@@ -166,6 +170,61 @@ int main(int argc, char** argv)
                 WorldEnd();
             }
         }
+    }
+
+    // The recording's volume path.
+    {
+        const u32 n = 640;
+        std::vector<s16> captured = soundref::Noise(n, 77);
+        s16 piece[256];
+        // Read at run time, so that the plain loop multiplies as the path does.
+        volatile s32 volumeSetting = 128;
+        const s32 volume = volumeSetting;
+        k4xSoundResampler r = {};
+        r.step = K4X_SOUND_STEP_UNITY;
+        r.volume = volume;
+        double path, plain;
+        Compare(
+            [&] {
+                r.current = captured.data();
+                r.end = captured.data() + n;
+                for (;;) {
+                    bool ended = false;
+                    const s32 got = k4xSoundResample(&r, piece, 256, false, &ended);
+                    sink = piece[got > 0 ? got - 1 : 0];
+                    if (ended)
+                        break;
+                }
+            },
+            [&] {
+                for (u32 at = 0; at < n; at += 256) {
+                    const u32 len = n - at < 256 ? n - at : 256;
+                    for (u32 k = 0; k < len; ++k)
+                        piece[k] = (s16)Clip((captured[at + k] * volume) >> 8);
+                    sink = piece[len - 1];
+                }
+            },
+            seconds, &path, &plain);
+        printf("\nrecording volume path: %.3f ns/sample, plain loop %.3f ns/sample, ratio %.2f\n", path / n,
+               plain / n, path / plain);
+    }
+
+    // The per-yield update, the output stopped (the paused step runs).
+    for (int metrics = 0; metrics < 2; ++metrics) {
+        WorldReset(OUTPUT_RATE, true);
+        world().config["SoundEnabled"] = "0";
+        CAudioMixer* m = StartMixer();
+        m->PlaySample(samples[0].data(), samples[0].data() + SAMPLE_LENGTH, 0, 0, 0);
+        world().metricsOn = metrics != 0;
+        u64 now = 1000;
+        double ns = NsPerBlock(
+            [&] {
+                now += 20;
+                k4xSoundUpdate(now);
+            },
+            seconds);
+        printf("k4xSoundUpdate, metrics %s: %.2f us\n", metrics ? "on" : "off", ns / 1000.0);
+        WorldEnd();
     }
     (void)sink;
     return 0;

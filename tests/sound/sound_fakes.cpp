@@ -5,17 +5,22 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <mutex>
+#include <thread>
+
 #include "k4xdevice_lifecycle.h"
+#include "k4xemulator_config.h"
 #include "k4xerror.h"
+#include "k4xmetrics.h"
 #include "k4xsound.h"
 #include "k4xsound_mixer.h"
 #include "k4xsound_platform.h"
 #include "qztrace.h"
-#include "sound_service.h"
 
 namespace {
 
 SoundWorld g_world;
+std::mutex g_markLock;
 bool g_recording;
 
 void Sink(const char* line)
@@ -66,14 +71,16 @@ void WorldReset(s32 rate, bool stereo)
     g_world.config = {{"SoundEnabled", "1"},
                       {"SoundStereo", stereo ? "1" : "0"},
                       {"SoundSampleRate", std::to_string(rate)},
-                      {"SoundLatency", "100"}};
+                      {"SoundLatency", "100"},
+                      {"SoundVolumeDefault", "256"}};
     QzTraceStateInit();
     QzTraceSetConfigReader(TraceSettings);
     QzTraceSetLineSink(Sink);
     QzTraceSetBoxes(AssertBox, AssertBox);
     k4xErrorInit();
     k4xErrorEnable();
-    InstallSoundService();
+    k4xDeviceFindService(K4X_DEVICE_INIT_SOUND)->init = k4xSoundInit;
+    k4xDeviceFindService(K4X_DEVICE_INIT_SOUND)->terminate = k4xSoundTerminate;
     g_k4xDeviceGlobals.appRunning = 1;
     g_recording = true;
 }
@@ -99,6 +106,14 @@ CAudioMixer* StartMixer()
     return g_k4xSoundGlobals.mixer;
 }
 
+void ChangeSetting(const std::string& name, const std::string& value)
+{
+    g_world.config[name] = value;
+    auto h = g_world.handlers.find(name);
+    if (h != g_world.handlers.end() && h->second != nullptr)
+        h->second(name.c_str());
+}
+
 void StopMixer()
 {
     k4xDeviceTerminate(K4X_DEVICE_INIT_SOUND);
@@ -109,6 +124,24 @@ extern "C" {
 int k4xEmulatorConfigGetInt(const char* name)
 {
     return FakeSettingInt(FakeSettingFind(g_world.config, name));
+}
+
+void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
+{
+    g_world.handlers[name] = handler;
+}
+
+bool k4xMetricsIsEnabled(void)
+{
+    return g_world.metricsOn;
+}
+void k4xMetricsSetInt(const char* name, s64 value)
+{
+    g_world.metrics[name] = std::to_string(value);
+}
+void k4xMetricsSetString(const char* name, const char* value)
+{
+    g_world.metrics[name] = value;
 }
 
 k4xResult k4xConfigGetK4XInt(const char* name, int* out)
@@ -127,8 +160,11 @@ u64 k4xTimerGetMsInternal(void)
 
 void k4xStackSwitchMarkThreadStack(void* stackPosition)
 {
+    // Also from the capture threads of the recording tests.
+    std::lock_guard<std::mutex> hold(g_markLock);
     g_world.marks++;
     g_world.lastMark = stackPosition;
+    g_world.markThread = std::this_thread::get_id();
 }
 
 void k4xDevicePumpMessages(unsigned)

@@ -2,14 +2,15 @@
 // reports recorded, boxes answered "continue"), lifecycle and errors; a
 // fake output device behind the sound platform seam (a buffer in memory
 // whose write cursor the test moves); stand-ins for the settings, the
-// clock, the message pump and the stack mark. The SOUND service bit is up with a mixer
-// made the way the sound service makes it.
+// clock, the message pump, the stack mark and the metrics store. The SOUND service is the
+// real one.
 #ifndef SOUND_FAKES_H
 #define SOUND_FAKES_H
 
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <k4x/k4x_types.h>
@@ -39,13 +40,17 @@ struct FakeOutputDevice {
 };
 
 struct SoundWorld {
-    std::map<std::string, std::string> k4x;     // [k4x] configuration
-    std::map<std::string, std::string> config;  // device settings
+    std::map<std::string, std::string> k4x;                 // [k4x] configuration
+    std::map<std::string, std::string> config;              // device settings
+    std::map<std::string, void (*)(const char*)> handlers;  // their change handlers
+    bool metricsOn = false;
+    std::map<std::string, std::string> metrics;  // published metrics, as text
     std::vector<std::string> traces, asserts;
     u64 now = 1000;  // k4xTimerGetMsInternal
     int pumps = 0;
     int marks = 0;  // k4xStackSwitchMarkThreadStack calls
     void* lastMark = nullptr;
+    std::thread::id markThread;    // of the last mark
     std::function<void()> onPump;  // runs in k4xDevicePumpMessages
     FakeOutputDevice out;
 
@@ -61,7 +66,10 @@ SoundWorld& world();
 void WorldReset(s32 rate = 22050, bool stereo = false);
 // Shuts the mixer down (when there is one) and the world.
 void WorldEnd();
-// The SOUND service up with a mixer: Init, default rate 11000, master 256.
+// Changes a device setting and runs its change handler.
+void ChangeSetting(const std::string& name, const std::string& value);
+// The SOUND service up (master volume "SoundVolumeDefault", 256), then
+// master 256.
 CAudioMixer* StartMixer();
 void StopMixer();
 

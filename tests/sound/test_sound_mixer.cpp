@@ -601,7 +601,7 @@ TEST_F(SoundCallbacks, PlaySampleRefusesALoopPointOutsideTheSample)
     EXPECT_EQ(0, m->PlaySample(sample, sample + 10, 0, 0, 9));
     // -1 takes the lowest free channel; none free: -1.
     EXPECT_EQ(1, m->PlaySample(sample, sample + 10, 0, -1, 0));
-    for (s32 ch = 2; ch < K4X_SOUND_NUM_CHANNELS; ++ch)
+    for (s32 ch = 2; ch < K4X_SOUND_CHANNEL_COUNT; ++ch)
         ASSERT_EQ(ch, m->PlaySample(sample, sample + 10, 0, -1, 0));
     EXPECT_EQ(0xFFFFFFu, m->GetInUseMask());
     EXPECT_EQ(-1, m->PlaySample(sample, sample + 10, 0, -1, 0));

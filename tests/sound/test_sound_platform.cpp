@@ -29,7 +29,6 @@
 #include "k4xtimer.h"
 #include "qztrace.h"
 #include "sound_reference.h"
-#include "sound_service.h"
 
 namespace {
 
@@ -112,7 +111,8 @@ protected:
         k4xDeviceFindService(K4X_DEVICE_INIT_TIMER)->terminate = k4xTimerTerminate;
         k4xDeviceFindService(K4X_DEVICE_INIT_CONFIG)->init = k4xConfigInit;
         k4xDeviceFindService(K4X_DEVICE_INIT_CONFIG)->terminate = k4xConfigTerminate;
-        InstallSoundService();
+        k4xDeviceFindService(K4X_DEVICE_INIT_SOUND)->init = k4xSoundInit;
+        k4xDeviceFindService(K4X_DEVICE_INIT_SOUND)->terminate = k4xSoundTerminate;
         ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_ERROR | K4X_DEVICE_INIT_TIMER | K4X_DEVICE_INIT_CONFIG));
         memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
         g_k4xSurfaceGlobals.mainWindow = s_window;
@@ -164,30 +164,6 @@ long FirstSound(const std::vector<s16>& stereo)
     return k4xtest::FirstSoundFrame(stereo);
 }
 
-// Frames of want from w0 up to last that got holds in order from g0, bit
-// for bit; runs of silent frames the sink inserted in between (an underrun
-// downstream when the machine is busy) are stepped over and counted.
-long MatchedFrames(const std::vector<s16>& got, long g0, const std::vector<s16>& want, long w0, long last,
-                   long* inserted)
-{
-    long g = g0, w = w0;
-    *inserted = 0;
-    while (w < last && 2 * g + 1 < (long)got.size()) {
-        if (got[2 * g] == want[2 * w] && got[2 * g + 1] == want[2 * w + 1]) {
-            ++g;
-            ++w;
-            continue;
-        }
-        if (got[2 * g] != 0 || got[2 * g + 1] != 0)
-            break;
-        long z = g;
-        while (2 * z + 1 < (long)got.size() && got[2 * z] == 0 && got[2 * z + 1] == 0)
-            ++z;
-        *inserted += z - g;
-        g = z;
-    }
-    return w - w0;
-}
 
 TEST_F(SoundPlatform, PausedPlaysResumedAreHeardBitForBit)
 {
@@ -232,7 +208,7 @@ TEST_F(SoundPlatform, PausedPlaysResumedAreHeardBitForBit)
         ASSERT_GE(g0, 0) << "nothing was heard";
         ASSERT_LE((size_t)(g0 + last - w0) * 2, got.size()) << "the capture ends too early";
         long inserted = 0;
-        long same = MatchedFrames(got, g0, want, w0, last, &inserted);
+        long same = k4xtest::MatchedFrames(got, g0, want, w0, last, &inserted);
         EXPECT_EQ(last - w0, same) << "first difference at frame " << same;
         // The sink may insert silence when the machine is busy; nothing of
         // the mix may be lost or changed.

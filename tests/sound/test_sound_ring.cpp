@@ -122,7 +122,7 @@ TEST_F(SoundRing, TwoThreadsPassEveryCommandOnceInOrder)
     // The producer waits on a full ring; the clock stands still, so it
     // never gives up.
     for (int i = 0; i < n; ++i) {
-        s32 channel = i % K4X_SOUND_NUM_CHANNELS;
+        s32 channel = i % K4X_SOUND_CHANNEL_COUNT;
         ASSERT_TRUE(m->Push2(AUDIO_CMD_SET_STOP, channel, (CAudioMixerWord)NoteStop, (CAudioMixerWord)i));
         ASSERT_TRUE(m->Push0(AUDIO_CMD_STOP, channel));
     }
@@ -130,7 +130,7 @@ TEST_F(SoundRing, TwoThreadsPassEveryCommandOnceInOrder)
     consumer.join();
     ASSERT_EQ((size_t)n, g_stops.size());
     for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(i % K4X_SOUND_NUM_CHANNELS, g_stops[i].first) << i;
+        ASSERT_EQ(i % K4X_SOUND_CHANNEL_COUNT, g_stops[i].first) << i;
         ASSERT_EQ((uintptr_t)i, g_stops[i].second) << i;
     }
     EXPECT_EQ(0, world().AssertCount(k_notResponding));
@@ -145,7 +145,7 @@ TEST_F(SoundRing, PausedStepDrainsAFullRingWithTheClockStill)
     world().config["SoundEnabled"] = "0";
     m = StartMixer();
     for (int i = 0; i < 300; ++i)
-        ASSERT_TRUE(m->Push0(AUDIO_CMD_PAUSE, i % K4X_SOUND_NUM_CHANNELS)) << i;
+        ASSERT_TRUE(m->Push0(AUDIO_CMD_PAUSE, i % K4X_SOUND_CHANNEL_COUNT)) << i;
     EXPECT_GT(world().pumps, 0);
     EXPECT_TRUE(world().Traced("sound cmd buffer full.  blocking.."));
     EXPECT_TRUE(world().Traced("sound buffer was full.  PushCommand blocked for 0 ms"));

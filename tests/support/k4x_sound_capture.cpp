@@ -58,4 +58,26 @@ long FirstSoundFrame(const std::vector<int16_t>& stereo, long from)
     return -1;
 }
 
+long MatchedFrames(const std::vector<int16_t>& got, long g0, const std::vector<int16_t>& want, long w0,
+                   long last, long* inserted)
+{
+    long g = g0, w = w0;
+    *inserted = 0;
+    while (w < last && 2 * g + 1 < (long)got.size()) {
+        if (got[2 * g] == want[2 * w] && got[2 * g + 1] == want[2 * w + 1]) {
+            ++g;
+            ++w;
+            continue;
+        }
+        if (got[2 * g] != 0 || got[2 * g + 1] != 0)
+            break;
+        long z = g;
+        while (2 * z + 1 < (long)got.size() && got[2 * z] == 0 && got[2 * z + 1] == 0)
+            ++z;
+        *inserted += z - g;
+        g = z;
+    }
+    return w - w0;
+}
+
 }  // namespace k4xtest

@@ -35,6 +35,12 @@ private:
 // silent at or after frame from, or -1.
 long FirstSoundFrame(const std::vector<int16_t>& stereo, long from = 0);
 
+// Frames of want from w0 up to last that got holds in order from g0, bit
+// for bit; runs of silent frames the sink inserted in between (an underrun
+// downstream when the machine is busy) are stepped over and counted.
+long MatchedFrames(const std::vector<int16_t>& got, long g0, const std::vector<int16_t>& want, long w0,
+                   long last, long* inserted);
+
 }  // namespace k4xtest
 
 #endif

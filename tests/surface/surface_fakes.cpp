@@ -183,4 +183,9 @@ s32 k4xDebugSetInt(s32 property, s32 value)
     return 0;
 }
 
+// The remote-control link's frame step, which Show runs last: not part of
+// these tests.
+void k4xRemoteUpdateFrame(void)
+{}
+
 }  // extern "C"

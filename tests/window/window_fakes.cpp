@@ -295,4 +295,9 @@ const char* k4xApiTableGetName(const void*)
     return NULL;
 }
 
+// The remote-control link's frame step, which Show runs last: not part of
+// these tests.
+void k4xRemoteUpdateFrame(void)
+{}
+
 }  // extern "C"
