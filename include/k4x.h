@@ -28,6 +28,7 @@
 #include "k4x/k4x_timer.h"
 #include "k4x/k4x_vibra.h"
 #include "k4x/k4x_video.h"
+#include "k4x/k4x_window.h"
 #include "k4x/k4x_zeroconf.h"
 
 #ifdef __cplusplus

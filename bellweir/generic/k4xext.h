@@ -92,6 +92,7 @@ int k4xExtGet_Compass(void** table, unsigned size);
 int k4xExtGet_EmulatorConfig(void** table, unsigned size);
 int k4xExtGet_SocketOpt(void** table, unsigned size);
 int k4xExtGet_SoundRecord(void** table, unsigned size);
+int k4xExtGet_Window(void** table, unsigned size);
 int k4xExtGet_ZeroConf(void** table, unsigned size);
 
 // Longest folder k4xExtSetDataDir takes.

@@ -26,6 +26,7 @@
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
+#include "k4xwindow.h"
 #include "k4xzeroconf.h"
 
 namespace {
@@ -83,6 +84,7 @@ const FrontEnd kFrontEnds[] = {
     {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
     {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
     {"SoundRecord", k4xExtGet_SoundRecord, k4xSoundRecordInit, k4xSoundRecordTerminate},
+    {"Window", k4xExtGet_Window, k4xWindowInit, NULL},
     {"k4xExtZeroConf", k4xExtGet_ZeroConf, k4xZeroConfInit, k4xZeroConfTerminate},
 };
 
