@@ -8,6 +8,7 @@
 #include "k4x/k4x_accelerometer.h"
 #include "k4x/k4x_audio.h"
 #include "k4x/k4x_camera.h"
+#include "k4x/k4x_compass.h"
 #include "k4x/k4x_compression.h"
 #include "k4x/k4x_contacts.h"
 #include "k4x/k4x_config.h"
@@ -28,6 +29,7 @@
 #include "k4x/k4x_timer.h"
 #include "k4x/k4x_vibra.h"
 #include "k4x/k4x_video.h"
+#include "k4x/k4x_window.h"
 #include "k4x/k4x_zeroconf.h"
 
 #ifdef __cplusplus

@@ -1,5 +1,5 @@
-// The API functions of services that are not part of this build (media,
-// sensors). A service that is not there is
+// The API functions of services that are not part of this build (media).
+// A service that is not there is
 // never initialised, so each
 // answers as its service does when it is not running: the error UNAVAIL
 // on its device and the failure value (1 for result codes, 0 for readings,
@@ -11,46 +11,6 @@
 #include "qztrace.h"
 
 extern "C" {
-
-s32 k4xAccelerometerGetInt(void)
-{
-    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return 0;
-}
-
-s32 k4xAccelerometerGetX(void)
-{
-    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return 0;
-}
-
-s32 k4xAccelerometerGetY(void)
-{
-    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return 0;
-}
-
-s32 k4xAccelerometerGetZ(void)
-{
-    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    return 0;
-}
-
-s32 k4xAccelerometerStart(void)
-{
-    return k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-void k4xAccelerometerStop(void)
-{
-    k4xErrorRaise(K4X_DEVICE_ACCELEROMETER, K4X_ERR_UNAVAIL, K4X_ERROR_PRIORITY_NORMAL, NULL);
-}
-
-void k4xAccelerometerInjectReading(s32 x, s32 y, s32 z)
-{
-    QZ_TRACE(ACCELEROMETER, ("no accelerometer service: reading %d %d %d dropped", (int)x, (int)y, (int)z));
-}
-
 
 s32 k4xAudioGetInt(void)
 {

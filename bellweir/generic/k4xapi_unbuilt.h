@@ -10,15 +10,6 @@
 extern "C" {
 #endif
 
-s32 k4xAccelerometerGetInt(void);
-s32 k4xAccelerometerGetX(void);
-s32 k4xAccelerometerGetY(void);
-s32 k4xAccelerometerGetZ(void);
-s32 k4xAccelerometerStart(void);
-void k4xAccelerometerStop(void);
-// The remote-control link's readings (thousandths of g) for the
-// accelerometer: dropped, with a trace, while the service is not built.
-void k4xAccelerometerInjectReading(s32 x, s32 y, s32 z);
 s32 k4xAudioGetInt(void);
 s32 k4xAudioIsCodecSupported(void);
 s32 k4xAudioIsPlaying(void);

@@ -173,6 +173,11 @@ int k4xEmulatorConfigSet(const char* name, const char* value, bool quiet)
     return k4xEmulatorSettingsSet(g_k4xEmulatorConfig.store, name, value, quiet);
 }
 
+int k4xEmulatorConfigValidate(const char* name, const char* value, bool quiet)
+{
+    return k4xEmulatorSettingsValidate(g_k4xEmulatorConfig.store, name, value, quiet);
+}
+
 void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
 {
     k4xEmulatorSettingsSetHandler(g_k4xEmulatorConfig.store, name, handler);

@@ -39,6 +39,8 @@ int k4xEmulatorConfigGetInt(const char* name);
 double k4xEmulatorConfigGetFloat(const char* name);
 const char* k4xEmulatorConfigGetString(const char* name);
 int k4xEmulatorConfigSet(const char* name, const char* value, bool quiet);
+// 0 when Set would take the value, without setting it.
+int k4xEmulatorConfigValidate(const char* name, const char* value, bool quiet);
 void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler);
 const char* k4xEmulatorConfigGetDefault(const char* name);
 const char* k4xEmulatorConfigGetAllowed(const char* name);

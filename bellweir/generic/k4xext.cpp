@@ -10,6 +10,7 @@
 #include "k4xcontacts.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xsound_record.h"
+#include "k4xwindow.h"
 #include "k4xzeroconf.h"
 #include "qztrace.h"
 #include "qzstdlib.h"
@@ -52,7 +53,7 @@ k4xExtEntry s_extensions[] = {
     {"k4xSMS", NULL, NULL, NULL, 0},
     {"k4xExtSocketOpt", NULL, NULL, NULL, 0},
     {"SoundRecord", NULL, NULL, NULL, sizeof(k4xSoundRecordData)},
-    {"Window", NULL, NULL, NULL, 24},
+    {"Window", NULL, NULL, NULL, sizeof(k4xWindowGlobals)},
     {"k4xExtZeroConf", NULL, NULL, NULL, sizeof(k4xZeroConfGlobals)},
     {"k4xExtDebugHeap", NULL, NULL, NULL, 0},
     {"k4xExtTest", NULL, NULL, NULL, 4},

@@ -93,9 +93,11 @@ int k4xExtSetWindow(void* window, s32 width, s32 height);
 
 // Front ends of bellweir/extensions.
 int k4xExtGet_Contacts(void** table, unsigned size);
+int k4xExtGet_Compass(void** table, unsigned size);
 int k4xExtGet_EmulatorConfig(void** table, unsigned size);
 int k4xExtGet_SocketOpt(void** table, unsigned size);
 int k4xExtGet_SoundRecord(void** table, unsigned size);
+int k4xExtGet_Window(void** table, unsigned size);
 int k4xExtGet_ZeroConf(void** table, unsigned size);
 int k4xExtGet_Clipboard(void** table, unsigned size);
 int k4xExtGet_Library(void** table, unsigned size);

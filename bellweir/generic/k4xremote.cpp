@@ -15,7 +15,7 @@
 #include <k4x/k4x_config.h>
 #include <k4x/k4x_timer.h>
 
-#include "k4xapi_unbuilt.h"
+#include "k4xaccelerometer.h"
 #include "k4xcopyup.h"
 #include "k4xdevice.h"
 #include "k4xemulator_config.h"

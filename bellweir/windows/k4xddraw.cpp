@@ -8,6 +8,7 @@
 #include "k4xsurface.h"
 #include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
+#include "k4xwindow.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int k4xDirectDrawInit(void)
 {
     k4xSurfaceGlobals* g = G();
     k4xSurfaceWindowGlobals* w = W();
-    const bool fullScreen = w->modeSet != 0;
+    const bool fullScreen = k4xWindowIsModeSet();
     if (w->directDraw != NULL && !w->directDrawFullScreen && !fullScreen)
         return 0;
     k4xDirectDrawRelease();

@@ -15,6 +15,7 @@
 #include "k4xsurface.h"
 #include "k4xsurface_deps.h"
 #include "k4xsurface_window.h"
+#include "k4xwindow.h"
 
 namespace {
 
@@ -163,11 +164,11 @@ s32 k4xSkinImageHeight(void)
 
 s32 k4xScreenWidth(void)
 {
-    return W()->modeSet ? W()->modeWidth : GetSystemMetrics(SM_CXSCREEN);
+    return k4xWindowIsModeSet() ? k4xWindowGetWidth() : GetSystemMetrics(SM_CXSCREEN);
 }
 s32 k4xScreenHeight(void)
 {
-    return W()->modeSet ? W()->modeHeight : GetSystemMetrics(SM_CYSCREEN);
+    return k4xWindowIsModeSet() ? k4xWindowGetHeight() : GetSystemMetrics(SM_CYSCREEN);
 }
 
 bool k4xSurfaceGLDrawsOnMainWindow(void)

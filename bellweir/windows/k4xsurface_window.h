@@ -45,9 +45,6 @@ typedef struct k4xSurfaceWindowGlobals {
     HWND hostWindow;
     s32 hostWidth, hostHeight;
     u8 embedded;
-    // The display mode of the Window extension.
-    u8 modeSet;
-    s32 modeWidth, modeHeight;
     u8 classRegistered;
 } k4xSurfaceWindowGlobals;
 
@@ -92,9 +89,6 @@ void k4xSurfaceAllocWindowBuffer(void);
 void k4xSurfaceFreeWindowBuffer(void);
 // Embedded mode, set by the Win32Surface extension before the apply.
 void k4xSurfaceSetHostWindow(HWND host, s32 width, s32 height);
-// The display mode of the Window extension (full screen through
-// DirectDraw); off clears it.
-void k4xSurfaceSetDisplayMode(bool on, s32 width, s32 height);
 
 // Output.
 int k4xSurfaceRenderOutput_platform(s32 display, bool useDirtyRect);

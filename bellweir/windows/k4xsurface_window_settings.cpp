@@ -14,6 +14,7 @@
 #include "k4xsurface_platform.h"
 #include "k4xsurface_settings.h"
 #include "k4xsurface_window.h"
+#include "k4xwindow.h"
 
 k4xSurfaceWindowGlobals g_k4xSurfaceWindow;
 
@@ -129,9 +130,6 @@ static void WindowInit(void)
     W()->hostWidth = keep.hostWidth;
     W()->hostHeight = keep.hostHeight;
     W()->embedded = keep.embedded;
-    W()->modeSet = keep.modeSet;
-    W()->modeWidth = keep.modeWidth;
-    W()->modeHeight = keep.modeHeight;
     W()->zoomX = 1.0f;
     W()->zoomY = 1.0f;
     W()->primaryPixelType = -1;
@@ -291,7 +289,7 @@ void k4xSurfaceSetFullScreen(bool on)
     k4xEmulatorPrefSave();
     k4xEmulatorConfigSave(false);
     if (!on)
-        W()->modeSet = 0;
+        k4xWindowClearModeSet();
 }
 
 void k4xSurfaceSaveWindowSettings_platform(void)
@@ -322,13 +320,6 @@ void k4xSurfaceWindowInstall(void)
     static const k4xSurfacePlatformOps ops = {WindowInit,    WindowApply, WindowSettingChanged,
                                               WindowReapply, WindowShow,  WindowTerminate};
     k4xSurfaceSetPlatformOps(&ops);
-}
-
-void k4xSurfaceSetDisplayMode(bool on, s32 width, s32 height)
-{
-    W()->modeSet = on;
-    W()->modeWidth = width;
-    W()->modeHeight = height;
 }
 
 }  // extern "C"

@@ -28,6 +28,7 @@
 #include "k4xcallback.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
+#include "k4xwindow.h"
 #include "qztrace.h"
 
 namespace {
@@ -183,8 +184,7 @@ int SetupPaths(const char* root)
     k4xDeviceReadSettings();
     k4xDebugReadSettings(0);
     k4xFileSetupExtraDrives();
-    // The window extension's mode would be read here; that extension is
-    // not part of this build.
+    k4xWindowLoadDefaults();
     k4xSurfaceApplySettings();
     QZ_TRACE(DEVICE, ("Calling k4xDeviceInit()"));
     if (k4xDeviceInit(kAllButMemory) != 0) {

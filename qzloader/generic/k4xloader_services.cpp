@@ -5,6 +5,7 @@
 
 #include "k4xcallback.h"
 #include "k4xcamera.h"
+#include "k4xaccelerometer.h"
 #include "k4xapi_table.h"
 #include "k4xcompression.h"
 #include "k4xcontacts.h"
@@ -29,6 +30,7 @@
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
+#include "k4xwindow.h"
 #include "k4xzeroconf.h"
 #include "k4xvibra.h"
 
@@ -51,7 +53,7 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (sensors, audio, video)
+// Services not listed (audio, video)
 // are not part of this build: the lifecycle skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
@@ -72,6 +74,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_VIBRA, k4xVibraInit, k4xVibraTerminate},
     {K4X_DEVICE_INIT_CAMERA, k4xCameraInit, k4xCameraTerminate},
     {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
+    {K4X_DEVICE_INIT_ACCELEROMETER, k4xAccelerometerInit, k4xAccelerometerTerminate},
     {K4X_DEVICE_INIT_SOUND, k4xSoundInit, k4xSoundTerminate},
 };
 
@@ -85,9 +88,11 @@ struct FrontEnd {
 // The extensions' front ends of this build (bellweir/extensions).
 const FrontEnd kFrontEnds[] = {
     {"Contacts", k4xExtGet_Contacts, k4xContactsInit, k4xContactsTerminate},
+    {"Compass", k4xExtGet_Compass, k4xCompassInit, NULL},
     {"k4xExtEmulatorConfig", k4xExtGet_EmulatorConfig, NULL, NULL},
     {"k4xExtSocketOpt", k4xExtGet_SocketOpt, NULL, NULL},
     {"SoundRecord", k4xExtGet_SoundRecord, k4xSoundRecordInit, k4xSoundRecordTerminate},
+    {"Window", k4xExtGet_Window, k4xWindowInit, NULL},
     {"k4xExtZeroConf", k4xExtGet_ZeroConf, k4xZeroConfInit, k4xZeroConfTerminate},
     {"Clipboard", k4xExtGet_Clipboard, NULL, NULL},
     {"k4xExtLoadLibaray", k4xExtGet_Library, NULL, NULL},

@@ -226,11 +226,11 @@ TEST_F(Ext, RefusalsRecordTheirErrorsOnDeviceExt)
 TEST_F(Ext, RegisteredNamesWithoutAFrontEndAreNotFound)
 {
     void* table[5];
-    EXPECT_EQ(k4xExtGet("window", table, sizeof table), 1);
+    EXPECT_EQ(k4xExtGet("clipboard", table, sizeof table), 1);
     ExtError e = LastError();
     EXPECT_EQ(e.code, 4);
-    EXPECT_TRUE(EndsWith(e.text, " - can't find extension: window")) << e.text;
-    EXPECT_FALSE(k4xExtIsInitialised(k4xExtHashName("Window")));
+    EXPECT_TRUE(EndsWith(e.text, " - can't find extension: clipboard")) << e.text;
+    EXPECT_FALSE(k4xExtIsInitialised(k4xExtHashName("Clipboard")));
 }
 
 TEST_F(Ext, FirstUseInitialisesOnceWithZeroedData)

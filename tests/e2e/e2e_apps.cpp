@@ -2,7 +2,8 @@
 // what it saw in files on the writable drive; the test reads them.
 //   E2E_APP_FRAMES: shows a fixed RGB565 pattern frame after frame until
 //     the window is closed; records the key, motion and touch
-//     notifications it gets (the remote-control link injects them).
+//     notifications it gets and each new accelerometer reading (the
+//     remote-control link injects them).
 //   E2E_APP_INPUT: shows a plain surface and records key, character and
 //     pointer input until it has seen a key and a click, or is closed.
 //   E2E_APP_BENCH: shows a changing picture as fast as it can for
@@ -77,8 +78,10 @@ struct Surface {
 }
 
 // Shows the picture frame after frame until a quit is requested; the
-// fourth frame's surface is described in ram://shown.txt.
-[[maybe_unused]] void ShowUntilQuit(u16 (*colour)(int x, int y, int w, int h, int frame))
+// fourth frame's surface is described in ram://shown.txt. afterShow, when
+// given, runs after each frame.
+[[maybe_unused]] void ShowUntilQuit(u16 (*colour)(int x, int y, int w, int h, int frame),
+                                    void (*afterShow)(void) = NULL)
 {
     for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
         Surface s = Current();
@@ -86,6 +89,8 @@ struct Surface {
         k4xSurfaceShow();
         if (frame == 3)
             Describe("ram://shown.txt", s);
+        if (afterShow != NULL)
+            afterShow();
         k4xDeviceYield(10);
     }
 }
@@ -113,6 +118,19 @@ s32 OnInput(void* systemData, void* userData)
         snprintf(line, sizeof line, "touch %d %d %d %d\n", (int)w[0], (int)w[1], (int)w[2], (int)w[3]);
     Append("ram://input.txt", line);
     return 0;
+}
+
+// Records the accelerometer's reading in ram://accel.txt each time it changes.
+void RecordAcceleration(void)
+{
+    static s32 last[3] = {0, 0, -1000};
+    const s32 now[3] = {k4xAccelerometerGetX(), k4xAccelerometerGetY(), k4xAccelerometerGetZ()};
+    if (memcmp(now, last, sizeof now) == 0)
+        return;
+    memcpy(last, now, sizeof now);
+    char line[96];
+    snprintf(line, sizeof line, "accel %d %d %d\n", (int)now[0], (int)now[1], (int)now[2]);
+    Append("ram://accel.txt", line);
 }
 #endif
 
@@ -229,7 +247,8 @@ void k4xAppMain(void)
     k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnInput, (void*)"key");
     k4xPointerRegister(K4X_POINTER_NOTIFY_MOTION, (void*)OnInput, (void*)"motion");
     k4xPointerRegister(K4X_POINTER_NOTIFY_TOUCH, (void*)OnInput, (void*)"touch");
-    ShowUntilQuit(Pattern);
+    k4xAccelerometerStart();
+    ShowUntilQuit(Pattern, RecordAcceleration);
 #elif defined(E2E_APP_MENU)
     Append("ram://runs.txt", "start\n");
     k4xKeyboardRegister(K4X_KEYBOARD_NOTIFY_KEY, (void*)OnMenuKey, NULL);

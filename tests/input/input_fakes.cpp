@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "k4xaccelerometer.h"
 #include "k4xcallback.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
@@ -32,11 +33,12 @@ int AssertBox(int, const char* text)
     return QZ_ASSERT_CONTINUE;
 }
 
-// [trace] settings: the verbose channels of both services are on.
+// [trace] settings: the verbose channels of the services are on.
 int TraceSettings(const char* group, const char* name, int* out)
 {
     if (strcmp(group, "trace") != 0 ||
-        (strcmp(name, "KEYBOARD_VERBOSE") != 0 && strcmp(name, "POINTER_VERBOSE") != 0))
+        (strcmp(name, "KEYBOARD_VERBOSE") != 0 && strcmp(name, "POINTER_VERBOSE") != 0 &&
+         strcmp(name, "ACCELEROMETER_VERBOSE") != 0))
         return 1;
     *out = 1;
     return 0;
@@ -100,7 +102,8 @@ void WorldReset(u32 width, u32 height)
                       {"KeyboardHasDirection", "1"},
                       {"KeyboardNumpadRotation", "0"},
                       {"SurfaceRotation", "0"},
-                      {"DeviceLSKIsBack", "0"}};
+                      {"DeviceLSKIsBack", "0"},
+                      {"AccelEnabled", "1"}};
     // The preferences schema's key map: the soft keys, Ok and the volume
     // keys on PC keys of their own.
     g_world.prefs = {{"KeyboardDirectInputExclusive", "0"}, {"EmulatorRotateAgainstSurface", "0"}};
@@ -129,6 +132,9 @@ void WorldReset(u32 width, u32 height)
     k4xDeviceFindService(K4X_DEVICE_INIT_KEYBOARD)->terminate = k4xKeyboardTerminate;
     k4xDeviceFindService(K4X_DEVICE_INIT_POINTER)->init = k4xPointerInit;
     k4xDeviceFindService(K4X_DEVICE_INIT_POINTER)->terminate = k4xPointerTerminate;
+    k4xDeviceFindService(K4X_DEVICE_INIT_ACCELEROMETER)->init = k4xAccelerometerInit;
+    k4xDeviceFindService(K4X_DEVICE_INIT_ACCELEROMETER)->terminate = k4xAccelerometerTerminate;
+    k4xAccelerometerResetGlobals();
     g_recording = true;
 }
 
@@ -136,7 +142,7 @@ void WorldEnd()
 {
     if (!g_recording)
         return;
-    k4xDeviceTerminate(K4X_DEVICE_INIT_KEYBOARD | K4X_DEVICE_INIT_POINTER);
+    k4xDeviceTerminate(K4X_DEVICE_INIT_KEYBOARD | K4X_DEVICE_INIT_POINTER | K4X_DEVICE_INIT_ACCELEROMETER);
     k4xErrorDisable();
     QzTraceSetLineSink(nullptr);
     QzTraceSetConfigReader(nullptr);

@@ -38,7 +38,7 @@ struct InputWorld {
 
 InputWorld& world();
 
-// Fresh settings, trace core with sinks, errors enabled, both services
+// Fresh settings, trace core with sinks, errors enabled, the services
 // wired into the lifecycle table; the surface record at width x height.
 void WorldReset(u32 width = 240, u32 height = 320);
 void WorldEnd();

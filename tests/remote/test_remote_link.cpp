@@ -153,9 +153,12 @@ TEST(RemoteLinkEndToEnd, TheHandsetGetsTheScreenAndDrivesTheApplication)
         for (const auto& s : saved)
             EXPECT_EQ(s.second, SavedValue(vfg, s.first)) << s.first;
 
-        const std::string trace = run.Trace();
-        // The readings reach the accelerometer's inject, which has no service behind it yet.
-        EXPECT_NE(std::string::npos, trace.find("no accelerometer service: reading 100 -200 -900 dropped"));
+        // The handset's readings reach the application's accelerometer,
+        // turned with the display the handset mirrored (a quarter turn:
+        // (x, y) becomes (-y, x)).
+        std::string accel;
+        k4xtest::ReadFile(run.RamFile("accel.txt"), &accel);
+        EXPECT_EQ("accel 200 100 -900\n", accel);
     }
 }
 

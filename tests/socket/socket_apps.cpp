@@ -18,6 +18,7 @@
 //   port:    echo through a port written as the application's version
 //            keeps it (SOCKET_APP_PORT_HOST_ORDER: a 2.3 application)
 #include "k4x.h"
+#include "../support/k4x_testapp.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -25,19 +26,10 @@
 
 namespace {
 
-void Line(const char* fmt, ...)
+template <class... Args>
+void Line(const char* fmt, Args... args)
 {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof text - 1, fmt, args);
-    va_end(args);
-    strcat(text, "\n");
-    k4xFile* f = k4xFileOpen("ram://socket.txt", "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
+    k4xtestapp::AppendLine("ram://socket.txt", fmt, args...);
 }
 
 // The detail of the socket device's last error text, "" without one.

@@ -26,7 +26,6 @@ struct AppResult {
     std::string trace;
 };
 
-
 // Runs the socket application (name) with the case and settings until it
 // ends, calling during() while it runs when given.
 AppResult RunApp(e2e::AppRun& app, const std::string& which, const std::string& settings,

@@ -14,27 +14,18 @@
 
 #include <windows.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "../support/k4x_testapp.h"
 #include "sound_reference.h"
 
 namespace {
 
-void Line(const char* fmt, ...)
+template <class... Args>
+void Line(const char* fmt, Args... args)
 {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof text - 1, fmt, args);
-    va_end(args);
-    strcat(text, "\n");
-    k4xFile* f = k4xFileOpen("ram://sound.txt", "ab");
-    if (f != NULL) {
-        k4xFileWrite(text, 1, (u32)strlen(text), f);
-        k4xFileClose(f);
-    }
+    k4xtestapp::AppendLine("ram://sound.txt", fmt, args...);
 }
 
 // The detail of an error text, "" without one.

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <sstream>
+
 namespace k4xtest {
 
 std::string BinDir()
@@ -82,6 +84,16 @@ bool ReadFile(const std::string& path, std::string* out)
         out->append(buf, n);
     fclose(f);
     return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
 }
 
 bool WriteFile(const std::string& path, const std::string& data)

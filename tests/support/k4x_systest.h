@@ -34,6 +34,8 @@ std::string KitDir();
 
 bool FileExists(const std::string& path);
 bool ReadFile(const std::string& path, std::string* out);
+// The text's lines, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
 bool WriteFile(const std::string& path, const std::string& data);
 bool CopyFileTo(const std::string& from, const std::string& to);
 // Creates path level by level; true when it is a folder then. Copies,

@@ -367,15 +367,42 @@ TEST_F(WindowTest, LeavingFullScreenRestoresZoomOrTheDeviceSize)
     EXPECT_EQ("320", world().config["SurfaceHeight"]);
 }
 
-TEST_F(WindowTest, ExclusiveFullScreenWithoutADisplayModeGoesOn)
+// The window extension's mode in force: full screen at the mode's size
+// through the DIB; through DirectDraw exclusive full screen, which this
+// display cannot switch to: the box, the set-up goes on, and Wine
+// stretches the window over the display. Leaving full screen ends the mode.
+TEST_F(WindowTest, FullScreenInTheWindowExtensionsMode)
 {
-    world().prefs["SurfaceUseDirectDraw"] = "true";
-    k4xSurfaceSetDisplayMode(true, 640, 480);
-    EXPECT_EQ(0, k4xSurfaceInit());
-    k4xSurfaceApplySettings();
-    started_ = true;
-    EXPECT_TRUE(world().Boxed("Couldn't set required display mode"));
-    k4xSurfaceSetDisplayMode(false, 0, 0);
+    const struct {
+        const char* directDraw;
+        bool box;
+        LONG width, height;
+    } cases[] = {{"false", false, 640, 480},
+                 {"true", true, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("DirectDraw ") + c.directDraw);
+        WorldReset();
+        world().prefs["SurfaceUseDirectDraw"] = c.directDraw;
+        world().prefs["SurfaceFullScreen"] = "true";
+        world().windowModeSet = true;
+        world().windowModeWidth = 640;
+        world().windowModeHeight = 480;
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(c.box, world().Boxed("Couldn't set required display mode"));
+        EXPECT_EQ(640, k4xScreenWidth());
+        EXPECT_EQ(480, k4xScreenHeight());
+        RECT r;
+        GetWindowRect(Window(), &r);
+        EXPECT_EQ(0, r.left);
+        EXPECT_EQ(0, r.top);
+        EXPECT_EQ(c.width, r.right - r.left);
+        EXPECT_EQ(c.height, r.bottom - r.top);
+        k4xSurfaceSetFullScreen(false);
+        EXPECT_FALSE(world().windowModeSet);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), k4xScreenWidth());
+        k4xSurfaceTerminate();
+        started_ = false;
+    }
 }
 
 TEST_F(WindowTest, DualScreenPresetAndTheLeftOverSkin)

@@ -159,6 +159,7 @@ int k4xEmulatorConfigSet(const char* name, const char* value, bool)
     SetConfig(name, value);
     return 0;
 }
+
 void k4xEmulatorConfigSetHandler(const char* name, k4xEmulatorSettingHandler handler)
 {
     g_world.configHandlers[name] = handler;
@@ -272,6 +273,22 @@ void k4xDeviceRequestQuit(void)
 s32 k4xDeviceGetDisplayRotation(void)
 {
     return g_world.displayRotation;
+}
+bool k4xWindowIsModeSet(void)
+{
+    return g_world.windowModeSet;
+}
+s32 k4xWindowGetWidth(void)
+{
+    return g_world.windowModeWidth;
+}
+s32 k4xWindowGetHeight(void)
+{
+    return g_world.windowModeHeight;
+}
+void k4xWindowClearModeSet(void)
+{
+    g_world.windowModeSet = false;
 }
 int Win32UIProcessMessage(HWND, UINT msg, WPARAM, LPARAM)
 {

@@ -1,7 +1,8 @@
 // The window tests' surroundings: the real trace core, errors, lifecycle,
 // surface, copy-up and backlight; stand-ins for the settings stores, guarded
-// memory, the callbacks queue and the services the window procedure calls
-// that are not in the tree yet, recording what was asked of them.
+// memory, the callbacks queue, the window extension's mode and the services
+// the window procedure calls that are not in the tree yet, recording what
+// was asked of them.
 #ifndef WINDOW_FAKES_H
 #define WINDOW_FAKES_H
 
@@ -30,6 +31,9 @@ struct WindowWorld {
     int yieldUpdates = 0, queueRuns = 0, quitRequests = 0, socketUpdates = 0;
     int prefSaves = 0, configSaves = 0;
     s32 displayRotation = 0;
+    // The window extension's mode.
+    bool windowModeSet = false;
+    s32 windowModeWidth = 0, windowModeHeight = 0;
 
     bool Traced(const std::string& text) const;
     bool Boxed(const std::string& text) const;
