@@ -140,16 +140,6 @@ POINT ClientToScreenPoint(HWND window, int x, int y)
     return p;
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(line);
-    return out;
-}
-
 void InBothModes(const std::function<void(const char* stackSwitch)>& body)
 {
     for (const char* mode : {"0", "1"}) {

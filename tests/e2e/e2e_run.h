@@ -52,8 +52,7 @@ std::string UnixPath(const std::string& windowsPath);
 // status into a file in dir, which is polled. -1 on failure or time-out.
 int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs, std::string* output);
 
-// The lines of a text (what a test application wrote, line by line).
-std::vector<std::string> SplitLines(const std::string& text);
+using k4xtest::SplitLines;
 
 // body once with StackSwitch "0" and once with "1", each under a trace
 // naming the mode.
