@@ -4,7 +4,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <sstream>
 #include <vector>
 
 using namespace k4xtest;
