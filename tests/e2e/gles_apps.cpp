@@ -3,7 +3,9 @@
 // edges lie on pixel boundaries (top left quarter, off centre, nearer the
 // top so a flip shows) and a green triangle (bottom right), each in
 // pixels of the EGL surface; after the fourth frame they describe the run
-// in ram://shown.txt ("<width> <height> <version>"), or what failed.
+// in ram://shown.txt ("<width> <height> <version> show=<result>", the
+// result of a k4xSurfaceShow made once a context is current), or what
+// failed.
 //   GLES_APP_V2: OpenGL ES 2.0, a shader and float vertices.
 //   GLES_APP_V1: OpenGL ES 1.1, GL_FIXED vertices and glColor4x.
 #include "k4x.h"
@@ -147,14 +149,15 @@ bool Run(void)
     eglQuerySurface(d, s, EGL_HEIGHT, &h);
     if (!Prepare(w, h))
         return false;
+    const s32 show = k4xSurfaceShow();
     for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
         Draw();
         eglSwapBuffers(d, s);
         if (frame == 3) {
             char line[128];
             const GLubyte* version = glGetString(kVersion);
-            snprintf(line, sizeof line, "%d %d %s\n", (int)w, (int)h,
-                     version ? (const char*)version : "(null)");
+            snprintf(line, sizeof line, "%d %d %s show=%d\n", (int)w, (int)h,
+                     version ? (const char*)version : "(null)", (int)show);
             Append("ram://shown.txt", line);
         }
         k4xDeviceYield(10);

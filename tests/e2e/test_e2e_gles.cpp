@@ -45,14 +45,18 @@ int Shape(int x, int y, int w, int h)
 }
 
 // The first pixel of the client area that differs from the picture at
-// zoom, or "".
-std::string Mismatch(const Image& img, int zoom, const Colours& c)
+// zoom, turned a quarter anticlockwise when turned (the handset shown
+// against a device rotation of one quarter), or "".
+std::string Mismatch(const Image& img, int zoom, bool turned, const Colours& c)
 {
-    if (img.width != kWidth * zoom || img.height != kHeight * zoom)
+    const int w = (turned ? kHeight : kWidth) * zoom, h = (turned ? kWidth : kHeight) * zoom;
+    if (img.width != w || img.height != h)
         return "client " + std::to_string(img.width) + "x" + std::to_string(img.height);
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            const int shape = Shape(x / zoom, y / zoom, kWidth, kHeight);
+            // The device pixel shown at (x, y).
+            const int dx = turned ? kWidth - 1 - y / zoom : x / zoom, dy = turned ? x / zoom : y / zoom;
+            const int shape = Shape(dx, dy, kWidth, kHeight);
             if (shape < 0)
                 continue;
             const uint32_t want = shape == 1 ? c.rectangle : shape == 2 ? c.triangle : c.background;
@@ -72,8 +76,10 @@ struct GlesCase {
     const char* mode;  // GLAPI
     std::string args;
     int zoom;
+    bool turned;
     Colours colours;
     const char* version;
+    int show;  // what k4xSurfaceShow gives while GL is current
 };
 
 TEST(Gles, FramesDrawnThroughEGLShowExactly)
@@ -81,18 +87,23 @@ TEST(Gles, FramesDrawnThroughEGLShowExactly)
     const std::string rgb565 = " --SurfacePixelType=RGB565", rgb888 = " --SurfacePixelType=RGB888";
     const std::string zoom2 = " --SurfaceZoomX=2 --SurfaceZoomY=2";
     const GlesCase cases[] = {
-        {"ES 2.0, StackSwitch 0", "gles_v2", "OpenGL ES 2.0", rgb565 + " --k4x:StackSwitch=0", 1, kRGB565,
-         "OpenGL ES 2.0"},
-        {"ES 2.0, StackSwitch 1", "gles_v2", "OpenGL ES 2.0", rgb565 + " --k4x:StackSwitch=1", 1, kRGB565,
-         "OpenGL ES 2.0"},
+        {"ES 2.0, StackSwitch 0", "gles_v2", "OpenGL ES 2.0", rgb565 + " --k4x:StackSwitch=0", 1, false,
+         kRGB565, "OpenGL ES 2.0", 0},
+        {"ES 2.0, StackSwitch 1", "gles_v2", "OpenGL ES 2.0", rgb565 + " --k4x:StackSwitch=1", 1, false,
+         kRGB565, "OpenGL ES 2.0", 0},
         {"ES 1.1, 32-bit, StackSwitch 0", "gles_v1", "OpenGL ES 1.1 Common", rgb888 + " --k4x:StackSwitch=0",
-         1, kRGB888, "OpenGL ES-CM 1.1"},
+         1, false, kRGB888, "OpenGL ES-CM 1.1", 0},
         {"ES 1.1, 32-bit, StackSwitch 1", "gles_v1", "OpenGL ES 1.1 Common", rgb888 + " --k4x:StackSwitch=1",
-         1, kRGB888, "OpenGL ES-CM 1.1"},
-        {"ES 1.1 Common-Lite, zoom 2", "gles_v1", "OpenGL ES 1.1 Common-Lite", rgb565 + zoom2, 2, kRGB565,
-         "OpenGL ES-CL 1.1"},
+         1, false, kRGB888, "OpenGL ES-CM 1.1", 0},
+        {"ES 1.1 Common-Lite, zoom 2", "gles_v1", "OpenGL ES 1.1 Common-Lite", rgb565 + zoom2, 2, false,
+         kRGB565, "OpenGL ES-CL 1.1", 0},
         {"ES 2.0 on the main window", "gles_v2", "OpenGL ES 2.0", rgb565 + " --GLUseOffscreenBuffer=false", 1,
-         kRGB888, "OpenGL ES 2.0"},
+         false, kRGB888, "OpenGL ES 2.0", 0},
+        {"ES 2.0, Show disabled in GL", "gles_v2", "OpenGL ES 2.0",
+         rgb565 + " --SurfaceDisableWhenGLIsActive=true", 1, false, kRGB565, "OpenGL ES 2.0", 1},
+        {"ES 2.0, rotated", "gles_v2", "OpenGL ES 2.0",
+         rgb565 + " --SurfaceRotation=Rot1 --EmulatorRotateAgainstSurface=true", 1, true, kRGB565,
+         "OpenGL ES 2.0", 0},
     };
     for (const GlesCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,12 +117,16 @@ TEST(Gles, FramesDrawnThroughEGLShowExactly)
         ASSERT_NE((HWND)NULL, w);
         std::string shown;
         ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
-        EXPECT_EQ(std::to_string(kWidth) + " " + std::to_string(kHeight) + " " + c.version + "\n", shown);
+        EXPECT_EQ(std::to_string(kWidth) + " " + std::to_string(kHeight) + " " + c.version +
+                      " show=" + std::to_string(c.show) + "\n",
+                  shown);
+        EXPECT_EQ(c.show == 1,
+                  run.Trace().find("k4xSurfaceShow is disabled in GL mode") != std::string::npos);
         Image img;
         std::string diff = "no capture";
         for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
             if (CaptureClient(w, &img))
-                diff = Mismatch(img, c.zoom, c.colours);
+                diff = Mismatch(img, c.zoom, c.turned, c.colours);
         EXPECT_EQ("", diff);
         if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
             img.SaveBmp(run.Dir() / "capture.bmp");

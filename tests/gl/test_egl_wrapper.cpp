@@ -1,7 +1,8 @@
 // The EGL wrapper in process on the recording double: the version string
 // of each profile, procedure addresses wrapped once per function, and the
 // hidden window and read-back buffer of a display asked for with a native
-// display other than the default.
+// display other than the default. And the loader on the project's own
+// libraries.
 #include <windows.h>
 
 #include <string.h>
@@ -20,6 +21,7 @@ using namespace gltest;
 namespace {
 
 class EGLWrapper : public GLTest {};
+class GLWithOwnLibraries : public GLTest {};
 
 // The double's answers for the loads made while it lives (it reads them
 // when it is loaded).
@@ -111,3 +113,23 @@ TEST_F(EGLWrapper, AnotherNativeDisplayGivesNoneButTheWindowAndBuffer)
 }
 
 }  // namespace
+
+// The project's own libraries export every function each mode resolves
+// from them: no load reports a missing symbol.
+TEST_F(GLWithOwnLibraries, EveryModeResolvesEveryFunction)
+{
+    for (int mode = 1; mode <= 6; ++mode) {
+        for (const char* version : {"1", "2"}) {
+            if (mode != 6 && version[0] == '2')
+                continue;
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " GLESVersion " << version);
+            SetConfig("GLESVersion", version);
+            SetMode(mode);
+            SetDllDirectoryA(k4xtest::DistDir().c_str());
+            StartGL();
+            EXPECT_TRUE(k4xGLLoaded());
+            EXPECT_EQ(0, CountContaining(ErrorBoxes(), "Could not find function")) << ErrorBoxes().size();
+            StopGL();
+        }
+    }
+}
