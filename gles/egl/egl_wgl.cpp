@@ -171,6 +171,19 @@ EGLConfig ConfigHandle(const Config* c)
     return (EGLConfig)(uintptr_t)c->id;
 }
 
+// The initialised display and the configuration the handles name; false
+// with the error set when either is not one.
+bool DisplayAndConfig(EGLDisplay dpy, EGLConfig config, Display** d, const Config** c)
+{
+    if ((*d = InitialisedDisplay(dpy)) == nullptr)
+        return false;
+    if ((*c = LookupConfig(config)) == nullptr) {
+        t_error = EGL_BAD_CONFIG;
+        return false;
+    }
+    return true;
+}
+
 Surface* LookupSurface(Display* d, EGLSurface handle)
 {
     for (Surface* s : g_surfaces)
@@ -644,12 +657,10 @@ EGLSurface EGLAPI_CALL eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, 
                                               const EGLint* attribs)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    Display* d = InitialisedDisplay(dpy);
-    if (d == nullptr)
+    Display* d;
+    const Config* c;
+    if (!DisplayAndConfig(dpy, config, &d, &c))
         return NULL;
-    const Config* c = LookupConfig(config);
-    if (c == nullptr)
-        return FailNull<void>(EGL_BAD_CONFIG);
     for (const EGLint* a = attribs; a != NULL && a[0] != EGL_NONE; a += 2)
         if (a[0] != EGL_RENDER_BUFFER && a[0] != EGL_COLORSPACE && a[0] != EGL_ALPHA_FORMAT)
             return FailNull<void>(EGL_BAD_ATTRIBUTE);
@@ -679,12 +690,10 @@ EGLSurface EGLAPI_CALL eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, 
 EGLSurface EGLAPI_CALL eglCreatePbufferSurface(EGLDisplay dpy, EGLConfig config, const EGLint* attribs)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    Display* d = InitialisedDisplay(dpy);
-    if (d == nullptr)
+    Display* d;
+    const Config* c;
+    if (!DisplayAndConfig(dpy, config, &d, &c))
         return NULL;
-    const Config* c = LookupConfig(config);
-    if (c == nullptr)
-        return FailNull<void>(EGL_BAD_CONFIG);
     EGLint width = 0, height = 0;
     for (const EGLint* a = attribs; a != NULL && a[0] != EGL_NONE; a += 2) {
         switch (a[0]) {
@@ -853,12 +862,10 @@ EGLContext EGLAPI_CALL eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLCon
                                         const EGLint* attribs)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    Display* d = InitialisedDisplay(dpy);
-    if (d == nullptr)
+    Display* d;
+    const Config* c;
+    if (!DisplayAndConfig(dpy, config, &d, &c))
         return NULL;
-    const Config* c = LookupConfig(config);
-    if (c == nullptr)
-        return FailNull<void>(EGL_BAD_CONFIG);
     Context* shared = nullptr;
     if (share != NULL && (shared = LookupContext(d, share)) == nullptr)
         return FailNull<void>(EGL_BAD_CONTEXT);

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 
@@ -50,6 +52,9 @@ std::string UnixPath(const std::string& windowsPath);
 // by Wine leaves no process handle to wait on: the script writes its exit
 // status into a file in dir, which is polled. -1 on failure or time-out.
 int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs, std::string* output);
+
+// "pixel (x, y) is <got>, not <want>" (colours 0xRRGGBB in hex).
+std::string PixelMismatch(int x, int y, uint32_t got, uint32_t want);
 
 // The screen position of a client-area point of the window.
 POINT ClientToScreenPoint(HWND window, int x, int y);

@@ -60,12 +60,8 @@ std::string Mismatch(const Image& img, int zoom, bool turned, const Colours& c)
             if (shape < 0)
                 continue;
             const uint32_t want = shape == 1 ? c.rectangle : shape == 2 ? c.triangle : c.background;
-            if (img.At(x, y) != want) {
-                char text[96];
-                snprintf(text, sizeof text, "pixel (%d, %d) is %06x, not %06x", x, y, (unsigned)img.At(x, y),
-                         (unsigned)want);
-                return text;
-            }
+            if (img.At(x, y) != want)
+                return e2e::PixelMismatch(x, y, img.At(x, y), want);
         }
     return "";
 }
