@@ -267,7 +267,7 @@ EGLBoolean k4xEGLWrap_eglTerminate(EGLDisplay dpy)
     if (g->nativeWindow != NULL && g->nativeWindow != g_k4xSurfaceGlobals.mainWindow)
         k4xEGLDestroyHiddenWindow_platform(g->nativeWindow);
     g->nativeWindow = NULL;
-    k4xFreeOS(g->readBack);
+    k4xFreeOSGuarded(g->readBack);
     g->readBack = NULL;
     g->display = NULL;
     return Call<EGLBoolean>(K4X_GL_INDEX_eglTerminate, dpy);

@@ -1,7 +1,6 @@
 // The GL service's globals and what the surface and window code ask of
-// the GL side; apart from the wrapper, so that they link without the GL
-// libraries' entry thunks.
-#include "k4xdevice_lifecycle.h"
+// the GL side; apart from the wrapper and the device, so that the surface
+// links without the entry thunks and the services around GL.
 #include "k4xegl.h"
 #include "k4xegl_platform.h"
 #include "k4xgl_device.h"
@@ -14,7 +13,9 @@ extern "C" {
 
 bool k4xEGLIsActive(void)
 {
-    return k4xDeviceIsInitialised(K4X_DEVICE_INIT_GL) && g_k4xGLGlobals.eglInitialised != 0;
+    // Set only by the wrapper, which runs only while the service is on;
+    // the service's terminate clears it.
+    return g_k4xGLGlobals.eglInitialised != 0;
 }
 
 bool k4xEGLRendersOnMainWindow(void)
@@ -26,8 +27,8 @@ bool k4xEGLRendersOnMainWindow(void)
 bool k4xEGLAllocReadBack(s32 width, s32 height)
 {
     k4xGLGlobals* g = &g_k4xGLGlobals;
-    k4xFreeOS(g->readBack);
-    g->readBack = k4xMallocOS((u32)width * (u32)height * 4u, false);
+    k4xFreeOSGuarded(g->readBack);
+    g->readBack = k4xMallocOSGuarded((u32)width * (u32)height * 4u, "GL read-back", false, false);
     return g->readBack != NULL;
 }
 

@@ -322,6 +322,7 @@ void k4xGLTerminate(void)
             k4xEGLWrap_eglDestroyContext(g->display, g->context);
         k4xEGLWrap_eglTerminate(g->display);
     }
+    g->eglInitialised = 0;
     k4xTerminateGlobals(K4X_GLOBALS_GL);
 }
 
