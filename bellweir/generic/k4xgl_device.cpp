@@ -13,6 +13,7 @@
 #include "k4xconfig.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
+#include "k4xegl.h"
 #include "k4xerror.h"
 #include "k4xfile_library.h"
 #include "k4xgl_platform.h"
@@ -20,8 +21,6 @@
 #include "k4xstackswitch_arch.h"
 #include "k4xsurface.h"
 #include "qztrace.h"
-
-k4xGLGlobals g_k4xGLGlobals;
 
 namespace {
 
@@ -164,12 +163,6 @@ void EnableControlWindow(void)
         k4xGLStackCall(enable, (int)(k4xEmulatorConfigGetInt("GLUsePVRVFrame") != 0));
 }
 
-template <typename R, typename... A>
-R CallThunk(int index, A... args)
-{
-    return ((R(*)(A...))g_k4xGLEntryThunks[index])(args...);
-}
-
 }  // namespace
 
 extern "C" {
@@ -262,10 +255,8 @@ void* k4xGLGetNativeWindow(void)
 {
     if (!k4xErrorServiceUp(K4X_DEVICE_INIT_GL, K4X_DEVICE_GL))
         return NULL;
-    // The main window until the EGL wrapper gives the library a window of
-    // its own.
     if (g_k4xGLGlobals.nativeWindow == NULL)
-        g_k4xGLGlobals.nativeWindow = g_k4xSurfaceGlobals.mainWindow;
+        k4xEGLWrap_eglGetDisplay(NULL);
     return g_k4xGLGlobals.nativeWindow;
 }
 
@@ -328,9 +319,10 @@ void k4xGLTerminate(void)
     k4xGLGlobals* g = &g_k4xGLGlobals;
     if (g->display != NULL) {
         if (g->context != NULL)
-            CallThunk<EGLBoolean>(K4X_GL_INDEX_eglDestroyContext, g->display, g->context);
-        CallThunk<EGLBoolean>(K4X_GL_INDEX_eglTerminate, g->display);
+            k4xEGLWrap_eglDestroyContext(g->display, g->context);
+        k4xEGLWrap_eglTerminate(g->display);
     }
+    g->eglInitialised = 0;
     k4xTerminateGlobals(K4X_GLOBALS_GL);
 }
 

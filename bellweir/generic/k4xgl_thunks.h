@@ -106,6 +106,14 @@ void k4xGLReportReentry(void);
 
 #ifdef __cplusplus
 }
+
+// Calls a known function through its entry thunk (so through the
+// trampoline), as the application would.
+template <typename R, typename... A>
+R k4xGLCall(int index, A... args)
+{
+    return ((R(*)(A...))g_k4xGLEntryThunks[index])(args...);
+}
 #endif
 
 #endif

@@ -9,6 +9,9 @@
 #include "k4xbacklight.h"
 #include "k4xcopyup.h"
 #include "k4xdebug.h"
+#include "k4xegl.h"
+#include "k4xemulator_config.h"
+#include "k4xgl_device.h"
 #include "k4xmetrics.h"
 #include "k4xremote.h"
 #include "k4xsurface.h"
@@ -422,9 +425,15 @@ s32 k4xSurfaceShow(void)
     k4xSurfaceGlobals* g = G();
     DrawTraceOverlay();
     k4xMetricsNewFrame();
-    s32 result = k4xSurfacePlatform()->show();
-    if (result != 0)
-        k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
+    s32 result;
+    if (g->disableShowInGL && g_k4xGLGlobals.madeCurrent) {
+        QZ_TRACE(SURFACE, ("k4xSurfaceShow is disabled in GL mode"));
+        result = 1;
+    } else {
+        result = k4xSurfacePlatform()->show();
+        if (result != 0)
+            k4xErrorRaise(K4X_DEVICE_SURFACE, K4X_SURFACE_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL, NULL);
+    }
     g->ptrRequested = 0;
     ClearDirtyRect();
     k4xRemoteUpdateFrame();
@@ -530,6 +539,7 @@ int k4xSurfaceApplySettings(void)
         k4xSurfaceEnableBackBuffer();
         k4xSurfaceSetup(K4X_PIXELTYPE_RGB565, 0, NULL, K4X_BLITDIR_NORMAL);
     }
+    g->disableShowInGL = k4xEmulatorConfigGetInt("SurfaceDisableWhenGLIsActive") != 0;
     int result = k4xSurfacePlatform()->applySettings();
     if (k4xConfigGetK4XBool("SurfacePixelDouble", false)) {
         k4xSurfaceEnableBackBuffer();

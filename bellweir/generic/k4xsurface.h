@@ -51,6 +51,7 @@ typedef struct k4xSurfaceGlobals {
     u8 twoDisplays;
     s32 currentDisplay;
     void* mainWindow;
+    u8 disableShowInGL;  // SurfaceDisableWhenGLIsActive
 } k4xSurfaceGlobals;
 
 extern k4xSurfaceGlobals g_k4xSurfaceGlobals;

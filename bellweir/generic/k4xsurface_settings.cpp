@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "k4xegl.h"
 #include "k4xsurface_deps.h"
 #include "qzstdlib.h"
 
@@ -163,6 +164,7 @@ bool k4xSurfaceReapplyPending(bool* pending, int (*apply)(void))
         k4xSurfaceResizeNow(0, 0, 0);
     else
         k4xSurfaceRotateNow(after);
+    k4xEGLResizeWindow((s32)g->deviceSurface.width, (s32)g->deviceSurface.height);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "k4xbacklight.h"
 #include "k4xcallback.h"
 #include "k4xdevice.h"
+#include "k4xegl.h"
 #include "k4xkeyboard.h"
 #include "k4xmainwnd.h"
 #include "k4xpointer.h"
@@ -268,7 +269,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        if (k4xSurfaceGLDrawsOnMainWindow())
+        if (k4xEGLRendersOnMainWindow())
             FillRect(dc, &ps.rcPaint, (HBRUSH)(COLOR_WINDOW + 1));
         else
             k4xSurfacePresent_platform();

@@ -9,6 +9,7 @@
 
 #include "k4xbacklight.h"
 #include "k4xcopyup.h"
+#include "k4xegl.h"
 #include "k4xmainwnd.h"
 #include "k4xpointer.h"
 #include "resource.h"
@@ -169,15 +170,6 @@ s32 k4xScreenWidth(void)
 s32 k4xScreenHeight(void)
 {
     return k4xWindowIsModeSet() ? k4xWindowGetHeight() : GetSystemMetrics(SM_CYSCREEN);
-}
-
-bool k4xSurfaceGLDrawsOnMainWindow(void)
-{
-    return false;
-}
-bool k4xSurfaceGLIsActive(void)
-{
-    return false;
 }
 
 int k4xSurfaceCreateWindow(void)
@@ -352,7 +344,7 @@ void k4xSurfaceFitWindow(void)
         return;
     if (g->fullScreen) {
         UpdateWindow(hwnd);
-        s32 extra = k4xSurfaceGLIsActive() ? 1 : 0;
+        s32 extra = k4xEGLIsActive() ? 1 : 0;
         SetWindowPos(hwnd, NULL, 0, 0, k4xScreenWidth() + extra, k4xScreenHeight() + extra, SWP_NOZORDER);
         w->windowSettingsChanged = 0;
         return;
@@ -470,10 +462,10 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
             return 1;
         g->dirtyRect.x1 = g->dirtyRect.y1 = g->dirtyRect.x2 = g->dirtyRect.y2 = -1;
         k4xSurfaceRenderOutput_platform(0, true);
-    } else if (!k4xSurfaceGLIsActive()) {
+    } else if (!k4xEGLIsActive()) {
         return 0;
     }
-    if (!k4xSurfaceGLDrawsOnMainWindow())
+    if (!k4xEGLRendersOnMainWindow())
         k4xSurfacePresent_platform();
     return 0;
 }
@@ -497,7 +489,7 @@ void k4xSurfacePrefChanged(const char* name)
         }
     }
     ReadZoom();
-    w->rotateWindow = PrefInt("EmulatorRotateAgainstSurface") != 0 && !k4xSurfaceGLDrawsOnMainWindow();
+    w->rotateWindow = PrefInt("EmulatorRotateAgainstSurface") != 0 && !k4xEGLRendersOnMainWindow();
     k4xSurfaceFitWindow();
     if (name != NULL && strcmp(name, "EmulatorRotateAgainstSurface") == 0 && G()->mainWindow != NULL) {
         RECT client;

@@ -115,10 +115,6 @@ void k4xDirectDrawPresent(s32 display, const RECT* clientRect);
 // The pixel type of a primary surface's masks and bit count, -1 none.
 s32 k4xDirectDrawPixelType(u32 redMask, u32 greenMask, u32 blueMask, u32 bits);
 
-// The GL side (the EGL wrapper): false while it is not built.
-bool k4xSurfaceGLDrawsOnMainWindow(void);
-bool k4xSurfaceGLIsActive(void);
-
 #ifdef __cplusplus
 }
 #endif

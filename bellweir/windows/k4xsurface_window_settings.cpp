@@ -9,6 +9,7 @@
 
 #include "k4xbacklight.h"
 #include "k4xdevice.h"
+#include "k4xegl.h"
 #include "k4xsurface.h"
 #include "k4xsurface_deps.h"
 #include "k4xsurface_platform.h"
@@ -167,7 +168,7 @@ static int WindowApply(void)
     if (skin)
         k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
     w->rotateWindow =
-        k4xEmulatorPrefGetInt("EmulatorRotateAgainstSurface") != 0 && !k4xSurfaceGLDrawsOnMainWindow();
+        k4xEmulatorPrefGetInt("EmulatorRotateAgainstSurface") != 0 && !k4xEGLRendersOnMainWindow();
 
     if (w->embedded) {
         d.width = (u32)w->hostWidth;

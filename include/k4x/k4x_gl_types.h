@@ -27,8 +27,15 @@ typedef float GLclampf;
 typedef int GLfixed; /* 16.16 fixed point */
 typedef int GLclampx;
 typedef char GLchar;
+/* Pointer-sized, spelt as the host's desktop GL headers spell them (long on
+   32-bit Windows), so that both can be included together. */
+#if defined(_WIN32) && !defined(_WIN64)
+typedef long GLintptr;
+typedef long GLsizeiptr;
+#else
 typedef intptr_t GLintptr;
 typedef intptr_t GLsizeiptr;
+#endif
 
 /* EGL types. The native types are the host's device context, window and
    bitmap handles. */

@@ -2,18 +2,21 @@
 // list itself: the function of the slot's own name for the k4x slots, the
 // GL entry thunk (k4xGLEntry_<name>) for every EGL and GL slot the GL
 // loader knows (flag 0x20), k4xGLUnavailable for the GL slots it does not
-// know, and the reserved-slot function for the reserved names. Only the
+// know, the EGL wrapper's function (k4xEGLWrap_<name>) for the slots it
+// implements itself, and the reserved-slot function for the reserved names. Only the
 // addresses are taken here, so no service header is included; a slot
 // whose function is missing fails the link.
 #include "k4xapi_table.h"
 
 #include "k4x/k4x_gl_functions.h"
+#include "k4xegl_slots.h"
 
 extern "C" {
 
 #define K4X_DECLARE_ENTRY(index, name, flags) \
     void name(void);                          \
-    void k4xGLEntry_##name(void);
+    void k4xGLEntry_##name(void);             \
+    void k4xEGLWrap_##name(void);
 K4X_API_SLOTS(K4X_DECLARE_ENTRY)
 #undef K4X_DECLARE_ENTRY
 int k4xApiReservedSlot(void);
@@ -82,10 +85,17 @@ static_assert(0 K4X_API_SLOTS(K4X_GL_SLOT_COUNT) == sizeof kGLThunkNames / sizeo
               "a GL function with a thunk but no GL slot");
 #undef K4X_GL_SLOT_COUNT
 
-enum class Kind { Service, GLThunk, GLUnknown, Reserved };
+// The slots the EGL wrapper implements.
+#define K4X_EGL_WRAPPED_NAME(name) #name,
+constexpr const char* kEGLWrappedNames[] = {K4X_EGL_WRAPPED(K4X_EGL_WRAPPED_NAME)};
+#undef K4X_EGL_WRAPPED_NAME
+
+enum class Kind { Service, GLThunk, EGLWrapped, GLUnknown, Reserved };
 
 constexpr Kind KindOf(unsigned flags, const char* name)
 {
+    if (IsGL(flags) && Contains(kEGLWrappedNames, name))
+        return Kind::EGLWrapped;
     if (IsGL(flags))
         return HasGLThunk(name) ? Kind::GLThunk : Kind::GLUnknown;
     return IsReserved(name) ? Kind::Reserved : Kind::Service;
@@ -101,16 +111,18 @@ struct SlotKind {
 // Each entry is chosen at compile time inside a template, so the names of
 // the other kinds (the EGL and GL function names themselves, the thunks of
 // the k4x names, the reserved names) are never referenced.
-#define K4X_ENTRY(index, name, flags)                               \
-    [](auto kind) -> void* {                                        \
-        if constexpr (decltype(kind)::kind == Kind::GLThunk)        \
-            return (void*)&k4xGLEntry_##name;                       \
-        else if constexpr (decltype(kind)::kind == Kind::GLUnknown) \
-            return (void*)&k4xGLUnavailable;                        \
-        else if constexpr (decltype(kind)::kind == Kind::Reserved)  \
-            return (void*)&k4xApiReservedSlot;                      \
-        else                                                        \
-            return (void*)&name;                                    \
+#define K4X_ENTRY(index, name, flags)                                \
+    [](auto kind) -> void* {                                         \
+        if constexpr (decltype(kind)::kind == Kind::GLThunk)         \
+            return (void*)&k4xGLEntry_##name;                        \
+        else if constexpr (decltype(kind)::kind == Kind::EGLWrapped) \
+            return (void*)&k4xEGLWrap_##name;                        \
+        else if constexpr (decltype(kind)::kind == Kind::GLUnknown)  \
+            return (void*)&k4xGLUnavailable;                         \
+        else if constexpr (decltype(kind)::kind == Kind::Reserved)   \
+            return (void*)&k4xApiReservedSlot;                       \
+        else                                                         \
+            return (void*)&name;                                     \
     }(SlotKind<KindOf(flags, #name)>{}),
 
 extern "C" void* const g_k4xApiImplementations[K4X_API_SLOT_COUNT] = {K4X_API_SLOTS(K4X_ENTRY)};

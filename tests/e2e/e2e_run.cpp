@@ -132,6 +132,13 @@ int RunShell(const std::string& script, const TempDir& dir, DWORD timeoutMs, std
     return atoi(text.c_str());
 }
 
+std::string PixelMismatch(int x, int y, uint32_t got, uint32_t want)
+{
+    char text[96];
+    snprintf(text, sizeof text, "pixel (%d, %d) is %06x, not %06x", x, y, (unsigned)got, (unsigned)want);
+    return text;
+}
+
 POINT ClientToScreenPoint(HWND window, int x, int y)
 {
     POINT p = {x, y};

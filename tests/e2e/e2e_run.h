@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +59,9 @@ using k4xtest::SplitLines;
 // body once with StackSwitch "0" and once with "1", each under a trace
 // naming the mode.
 void InBothModes(const std::function<void(const char* stackSwitch)>& body);
+
+// "pixel (x, y) is <got>, not <want>" (colours 0xRRGGBB in hex).
+std::string PixelMismatch(int x, int y, uint32_t got, uint32_t want);
 
 // The screen position of a client-area point of the window.
 POINT ClientToScreenPoint(HWND window, int x, int y);

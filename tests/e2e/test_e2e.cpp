@@ -52,12 +52,8 @@ std::string Mismatch(const Image& img, const FrameCase& c)
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
             uint32_t want = Expected(x / c.zoom, y / c.zoom, c.width, c.height);
-            if (img.At(x, y) != want) {
-                char text[96];
-                snprintf(text, sizeof text, "pixel (%d, %d) is %06x, not %06x", x, y, (unsigned)img.At(x, y),
-                         (unsigned)want);
-                return text;
-            }
+            if (img.At(x, y) != want)
+                return e2e::PixelMismatch(x, y, img.At(x, y), want);
         }
     return "";
 }

@@ -5,12 +5,16 @@
 // table's GL slots.
 #include <windows.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "gl_fixture.h"
 #include "k4x/k4x_errors.h"
 #include "k4xapi_table.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xegl.h"
+#include "k4xegl_slots.h"
 #include "k4xemulator_config.h"
 #include "k4xerror.h"
 #include "k4xgl_device.h"
@@ -321,6 +325,17 @@ TEST_F(GLDevice, PowerVRControlWindowFollowsTheSetting)
     EXPECT_EQ(1, CountContaining(log, "libgles_cm.dll: PVRVFrameEnableControlWindow(1)"));
 }
 
+// The EGL wrapper's function for a slot it implements itself, or null.
+void* WrapperOf(const char* name)
+{
+#define K4X_EGL_WRAPPER_OF(fn)  \
+    if (strcmp(name, #fn) == 0) \
+        return (void*)&k4xEGLWrap_##fn;
+    K4X_EGL_WRAPPED(K4X_EGL_WRAPPER_OF)
+#undef K4X_EGL_WRAPPER_OF
+    return nullptr;
+}
+
 TEST_F(GLDevice, GLSlotsHoldEntryThunksWhenPresentAndTheReportWhenNot)
 {
     for (bool present : {true, false}) {
@@ -333,7 +348,10 @@ TEST_F(GLDevice, GLSlotsHoldEntryThunksWhenPresentAndTheReportWhenNot)
             if (!(table.flags[i] & K4X_API_FLAG_GL))
                 continue;
             const int fn = k4xGLFunctionIndex(table.names[i]);
-            if (present && fn >= 0) {
+            if (present && WrapperOf(table.names[i]) != nullptr) {
+                ASSERT_EQ(WrapperOf(table.names[i]), table.unwrapped[i]) << table.names[i];
+                ++thunks;
+            } else if (present && fn >= 0) {
                 ASSERT_EQ(g_k4xGLEntryThunks[fn], table.unwrapped[i]) << table.names[i];
                 EXPECT_STREQ(table.names[i], k4xApiTableGetName(table.unwrapped[i]));
                 ++thunks;

@@ -133,20 +133,34 @@ struct GLRun {
 
     // Installs the double's libraries of a variant beside the executable
     // (or below folder), leaving out one library (or putting a text file
-    // in its place).
+    // in its place). Done when the run starts, over the deliverables'
+    // copy, whose own GL libraries it replaces or removes.
     void Install(const std::string& variant, const std::string& folder = "", const std::string& leaveOut = "",
                  bool textInstead = false)
     {
-        std::string to = folder.empty() ? dir.Path() : folder;
+        installs.push_back({variant, folder, leaveOut, textInstead});
+    }
+    struct Installation {
+        std::string variant, folder, leaveOut;
+        bool textInstead;
+    };
+    std::vector<Installation> installs;
+    // Files copied in after the installations: {from, to}.
+    std::vector<std::pair<std::string, std::string>> copies;
+
+    void InstallNow(const Installation& i)
+    {
+        std::string to = i.folder.empty() ? dir.Path() : i.folder;
         ASSERT_TRUE(MakeFolders(to));
         for (const char* lib : kLibraries) {
-            if (leaveOut == lib) {
-                if (textInstead) {
+            if (i.leaveOut == lib) {
+                DeleteFileA(JoinPath(to, lib).c_str());
+                if (i.textInstead) {
                     ASSERT_TRUE(WriteFile(JoinPath(to, lib), "not a library\n"));
                 }
                 continue;
             }
-            ASSERT_TRUE(CopyFileTo(JoinPath(DoubleDir(variant), lib), JoinPath(to, lib))) << lib;
+            ASSERT_TRUE(CopyFileTo(JoinPath(DoubleDir(i.variant), lib), JoinPath(to, lib))) << lib;
         }
     }
 
@@ -159,6 +173,10 @@ struct GLRun {
             ASSERT_TRUE(MakeFolders(dir / "MiniDump.dmp"));
         }
         ASSERT_TRUE(InstallLauncher(dir));
+        for (const Installation& i : installs)
+            InstallNow(i);
+        for (const auto& c : copies)
+            ASSERT_TRUE(CopyFileTo(c.first, c.second)) << c.first;
         std::string data = dir / "data";
         ASSERT_TRUE(MakeFolders(data));
         for (const char* name : kApps)
@@ -256,7 +274,8 @@ TEST(GLSystem, CallsReachTheModesLibraryIntactOrTheirReport)
          false,
          {"glClear(16384)", "glTexImage2D(1,2,3,4,5,6,7,8,0x1234)", "glTexEnvi(8960,8704,8448)"},
          {"glColor4f", "glFrustumf", "glUniform4f", "eglBindAPI"},
-         "chose=1 error=1282 version=OpenGL ES-CM 1.1 bound=0 gles=0x101 egl=0x104\n"},
+         // Common-Lite: the library's version string as the profile's.
+         "chose=1 error=1282 version=OpenGL ES-CL 1.1 bound=0 gles=0x101 egl=0x104\n"},
         {5,
          "libGLESv2.dll",
          false,
@@ -355,7 +374,7 @@ TEST(GLSystem, MissingLibraryIsReportedOnceAndTheFirstGLCallEndsTheProcess)
                 if (!FileExists(JoinPath(i686, "libEGL.dll")))
                     GTEST_SKIP() << "the i686 build's double is not there: " << i686;
                 r.Install("base", "", "libEGL.dll");
-                ASSERT_TRUE(CopyFileTo(JoinPath(i686, "libEGL.dll"), r.dir / "libEGL.dll"));
+                r.copies.push_back({JoinPath(i686, "libEGL.dll"), r.dir / "libEGL.dll"});
             } else {
                 r.Install(c.variant, "", "libEGL.dll", c.textInstead);
             }

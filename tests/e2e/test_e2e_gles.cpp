@@ -1,0 +1,140 @@
+// GLES end to end: test applications draw through EGL and OpenGL ES 1.1
+// or 2.0 on the project's own libraries (beside the launcher), and the
+// main window shows the picture through the surface path: read back from
+// the hidden GL window and copied up (pixel type, zoom), or drawn by the
+// library into the main window itself.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "e2e_run.h"
+
+using namespace k4xtest;
+using e2e::AppRun;
+
+namespace {
+
+const int kWidth = 240, kHeight = 320;
+
+struct Colours {
+    uint32_t background, rectangle, triangle;
+};
+const Colours kRGB565 = {0x0000F8, 0xF80000, 0x00FC00};
+const Colours kRGB888 = {0x0000FF, 0xFF0000, 0x00FF00};
+
+// What the applications draw, at device pixel (x, y): 1 rectangle, 2 the
+// triangle, 0 background, -1 a pixel of the triangle's box not checked
+// (its slanted edge).
+int Shape(int x, int y, int w, int h)
+{
+    if (x >= w / 4 && x < w / 2 && y >= h / 8 && y < h / 4)
+        return 1;
+    if (x >= w / 2 && x < 7 * w / 8 && y >= h / 2 && y < 7 * h / 8) {
+        // Points 2 pixels in from each edge, and 2 beyond the slanted one.
+        const int m = 11 * w / 16, n = 11 * h / 16;
+        if ((x == w / 2 + 2 && y == h / 2 + 2) || (x == m && y == h / 2 + 2) || (x == w / 2 + 2 && y == n) ||
+            (x == m - 2 && y == n - 2))
+            return 2;
+        if (x == m + 2 && y == n + 2)
+            return 0;
+        return -1;
+    }
+    return 0;
+}
+
+// The first pixel of the client area that differs from the picture at
+// zoom, turned a quarter anticlockwise when turned (the handset shown
+// against a device rotation of one quarter), or "".
+std::string Mismatch(const Image& img, int zoom, bool turned, const Colours& c)
+{
+    const int w = (turned ? kHeight : kWidth) * zoom, h = (turned ? kWidth : kHeight) * zoom;
+    if (img.width != w || img.height != h)
+        return "client " + std::to_string(img.width) + "x" + std::to_string(img.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            // The device pixel shown at (x, y).
+            const int dx = turned ? kWidth - 1 - y / zoom : x / zoom, dy = turned ? x / zoom : y / zoom;
+            const int shape = Shape(dx, dy, kWidth, kHeight);
+            if (shape < 0)
+                continue;
+            const uint32_t want = shape == 1 ? c.rectangle : shape == 2 ? c.triangle : c.background;
+            if (img.At(x, y) != want)
+                return e2e::PixelMismatch(x, y, img.At(x, y), want);
+        }
+    return "";
+}
+
+struct GlesCase {
+    const char* name;
+    const char* app;
+    const char* mode;  // GLAPI
+    std::string args;
+    int zoom;
+    bool turned;
+    Colours colours;
+    const char* version;
+    int show;  // what k4xSurfaceShow gives while GL is current
+};
+
+TEST(Gles, FramesDrawnThroughEGLShowExactly)
+{
+    const std::string rgb565 = " --SurfacePixelType=RGB565", rgb888 = " --SurfacePixelType=RGB888";
+    const std::string zoom2 = " --SurfaceZoomX=2 --SurfaceZoomY=2";
+    const GlesCase cases[] = {
+        {"ES 2.0, StackSwitch 0", "gles_v2", "OpenGL ES 2.0", rgb565 + " --k4x:StackSwitch=0", 1, false,
+         kRGB565, "OpenGL ES 2.0", 0},
+        {"ES 2.0, StackSwitch 1", "gles_v2", "OpenGL ES 2.0", rgb565 + " --k4x:StackSwitch=1", 1, false,
+         kRGB565, "OpenGL ES 2.0", 0},
+        {"ES 1.1, 32-bit, StackSwitch 0", "gles_v1", "OpenGL ES 1.1 Common", rgb888 + " --k4x:StackSwitch=0",
+         1, false, kRGB888, "OpenGL ES-CM 1.1", 0},
+        {"ES 1.1, 32-bit, StackSwitch 1", "gles_v1", "OpenGL ES 1.1 Common", rgb888 + " --k4x:StackSwitch=1",
+         1, false, kRGB888, "OpenGL ES-CM 1.1", 0},
+        {"ES 1.1 Common-Lite, zoom 2", "gles_v1", "OpenGL ES 1.1 Common-Lite", rgb565 + zoom2, 2, false,
+         kRGB565, "OpenGL ES-CL 1.1", 0},
+        {"ES 2.0 on the main window", "gles_v2", "OpenGL ES 2.0", rgb565 + " --GLUseOffscreenBuffer=false", 1,
+         false, kRGB888, "OpenGL ES 2.0", 0},
+        {"ES 2.0, Show disabled in GL", "gles_v2", "OpenGL ES 2.0",
+         rgb565 + " --SurfaceDisableWhenGLIsActive=true", 1, false, kRGB565, "OpenGL ES 2.0", 1},
+        {"ES 2.0, rotated", "gles_v2", "OpenGL ES 2.0",
+         rgb565 + " --SurfaceRotation=Rot1 --EmulatorRotateAgainstSurface=true", 1, true, kRGB565,
+         "OpenGL ES 2.0", 0},
+    };
+    for (const GlesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppRun run;
+        ASSERT_TRUE(run.Start(
+            c.app,
+            " --SurfaceUseDirectDraw=false --DisplaySkin=false --SurfaceWidth=" + std::to_string(kWidth) +
+                " --SurfaceHeight=" + std::to_string(kHeight) + " --GLAPI=\"" + c.mode + "\"" + c.args,
+            "glesapps"));
+        HWND w = run.Window(30000);
+        ASSERT_NE((HWND)NULL, w);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ(std::to_string(kWidth) + " " + std::to_string(kHeight) + " " + c.version +
+                      " show=" + std::to_string(c.show) + "\n",
+                  shown);
+        EXPECT_EQ(c.show == 1,
+                  run.Trace().find("k4xSurfaceShow is disabled in GL mode") != std::string::npos);
+        Image img;
+        std::string diff = "no capture";
+        for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
+            if (CaptureClient(w, &img))
+                diff = Mismatch(img, c.zoom, c.turned, c.colours);
+        EXPECT_EQ("", diff);
+        if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
+            img.SaveBmp(run.Dir() / "capture.bmp");
+        // Only the main window shows: the hidden GL window never does.
+        EXPECT_EQ(NULL, FindWindowA("GLWindowClass", "Hidden GL Window") != NULL &&
+                                IsWindowVisible(FindWindowA("GLWindowClass", "Hidden GL Window"))
+                            ? (void*)1
+                            : NULL);
+        run.Finish(0, 20000);
+        std::string ended;
+        EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The EGL wrapper in process on the recording double: the version string
+// of each profile, procedure addresses wrapped once per function, and the
+// hidden window and read-back buffer of a display asked for with a native
+// display other than the default. And the loader on the project's own
+// libraries.
+#include <windows.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "gl_fixture.h"
+#include "k4xegl.h"
+#include "k4xgl_device.h"
+#include "k4xgl_thunks.h"
+#include "k4xsurface.h"
+#include "k4x_systest.h"
+
+using namespace gltest;
+
+namespace {
+
+class EGLWrapper : public GLTest {};
+class GLWithOwnLibraries : public GLTest {};
+
+// The double's answers for the loads made while it lives (it reads them
+// when it is loaded).
+struct ScopedScript {
+    k4xtest::TempDir dir;
+    explicit ScopedScript(const std::string& text)
+    {
+        k4xtest::WriteFile(dir / "script.txt", text);
+        SetEnvironmentVariableA("K4X_GL_DOUBLE_SCRIPT", (dir / "script.txt").c_str());
+    }
+    ~ScopedScript() { SetEnvironmentVariableA("K4X_GL_DOUBLE_SCRIPT", NULL); }
+};
+
+TEST_F(EGLWrapper, VersionStringIsTheProfilesAndNullStaysNull)
+{
+    struct Case {
+        int mode;
+        const char* library;  // what the double answers, or null
+        GLenum name;
+        const char* expected;  // or null
+    } const kCases[] = {
+        {1, "OpenGL ES-CM 1.1", 0x1F02, "OpenGL ES-CL 1.0"},
+        {2, "OpenGL ES-CM 1.1", 0x1F02, "OpenGL ES-CL 1.1"},
+        {3, "OpenGL ES-CM 1.1", 0x1F02, "OpenGL ES-CM 1.0"},
+        {4, "OpenGL ES-CM 1.1", 0x1F02, "OpenGL ES-CM 1.1"},
+        {1, "OpenGL ES-CM 1.1", 0x1F00, "OpenGL ES-CM 1.1"},
+        {1, nullptr, 0x1F02, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " name " << c.name);
+        ScopedScript script(c.library ? std::string("glGetString=") + c.library + "\n" : "");
+        SetMode(c.mode);
+        UseDouble("base");
+        StartGL();
+        const GLubyte* s = k4xEGLWrap_glGetString(c.name);
+        if (c.expected == nullptr)
+            EXPECT_EQ(nullptr, s);
+        else
+            EXPECT_STREQ(c.expected, (const char*)s);
+        StopGL();
+    }
+}
+
+TEST_F(EGLWrapper, ProcAddressesAreWrappedOncePerFunction)
+{
+    SetMode(4);
+    UseDouble("base");
+    StartGL();
+    auto first = k4xEGLWrap_eglGetProcAddress("glClear");
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, k4xEGLWrap_eglGetProcAddress("glClear"));
+    EXPECT_NE(first, k4xEGLWrap_eglGetProcAddress("glFlush"));
+    EXPECT_NE((void*)first, GetProcAddress(GetModuleHandleA("libgles_cm.dll"), "glClear"));
+    EXPECT_EQ(nullptr, k4xEGLWrap_eglGetProcAddress("glNoSuchFunction"));
+    // The thunk calls the library's function with the C convention.
+    MarkLog();
+    ((void (*)(GLbitfield))first)(0x4000);
+    EXPECT_EQ(1, CountContaining(DoubleLog(), "libgles_cm.dll: glClear(16384)"));
+    StopGL();
+}
+
+TEST_F(EGLWrapper, AnotherNativeDisplayGivesNoneButTheWindowAndBuffer)
+{
+    SetMode(4);
+    UseDouble("base");
+    StartGL();
+    g_k4xSurfaceGlobals.deviceSurface.width = 240;
+    g_k4xSurfaceGlobals.deviceSurface.height = 320;
+    EXPECT_EQ(nullptr, k4xEGLWrap_eglGetDisplay((EGLNativeDisplayType)(uintptr_t)1));
+    HWND hidden = (HWND)g_k4xGLGlobals.nativeWindow;
+    ASSERT_NE((HWND)NULL, hidden);
+    EXPECT_EQ(hidden, FindWindowA("GLWindowClass", "Hidden GL Window"));
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    RECT client{};
+    GetClientRect(hidden, &client);
+    EXPECT_EQ(240, client.right);
+    EXPECT_EQ(320, client.bottom);
+    ASSERT_NE(nullptr, g_k4xGLGlobals.readBack);
+    EXPECT_EQ(0u, CountContaining(DoubleLog(), "eglGetDisplay("));
+    // The default display is the library's for the window's device context.
+    MarkLog();
+    k4xEGLWrap_eglGetDisplay(NULL);
+    EXPECT_EQ(1, CountContaining(DoubleLog(), "libEGL.dll: eglGetDisplay("));
+    k4xEGLWrap_eglTerminate(g_k4xGLGlobals.display);
+    EXPECT_EQ((HWND)NULL, FindWindowA("GLWindowClass", "Hidden GL Window"));
+    EXPECT_EQ(nullptr, g_k4xGLGlobals.readBack);
+    EXPECT_FALSE(k4xEGLIsActive());
+    StopGL();
+}
+
+}  // namespace
+
+// The project's own libraries export every function each mode resolves
+// from them: no load reports a missing symbol.
+TEST_F(GLWithOwnLibraries, EveryModeResolvesEveryFunction)
+{
+    for (int mode = 1; mode <= 6; ++mode) {
+        for (const char* version : {"1", "2"}) {
+            if (mode != 6 && version[0] == '2')
+                continue;
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " GLESVersion " << version);
+            SetConfig("GLESVersion", version);
+            SetMode(mode);
+            SetDllDirectoryA(k4xtest::DistDir().c_str());
+            StartGL();
+            EXPECT_TRUE(k4xGLLoaded());
+            EXPECT_EQ(0, CountContaining(ErrorBoxes(), "Could not find function")) << ErrorBoxes().size();
+            StopGL();
+        }
+    }
+}

@@ -1,0 +1,379 @@
+// The project's EGL and OpenGL ES libraries in process, as an application
+// would call them: configuration choice, the EGL errors of bad handles and
+// attributes, fixed-point calls and GL_FIXED arrays read back exactly,
+// framebuffer 0, a window surface following its window's size, and calls
+// without a current context.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "egl_constants.h"
+#include "k4x_systest.h"
+#include "k4x/k4x_gl_types.h"
+
+using namespace k4xtest;
+
+namespace {
+
+#if defined(__i386__)
+#define LIBCALL __stdcall
+#else
+#define LIBCALL
+#endif
+
+const GLenum kRGBA = 0x1908, kUnsignedByte = 0x1401, kColorBufferBit = 0x4000, kTriangles = 4;
+const GLenum kFixed = 0x140C, kVertexArray = 0x8074, kCurrentColor = 0x0B00, kFramebuffer = 0x8D40;
+const GLenum kFramebufferBinding = 0x8CA6, kVersion = 0x1F02;
+
+// The libraries, loaded from the deliverables' folder.
+struct Libraries {
+    HMODULE egl = NULL, es1 = NULL, es2 = NULL;
+    Libraries()
+    {
+        const std::string dist = DistDir();
+        SetDllDirectoryA(dist.c_str());
+        egl = LoadLibraryA(JoinPath(dist, "libEGL.dll").c_str());
+        es1 = LoadLibraryA(JoinPath(dist, "libgles_cm.dll").c_str());
+        es2 = LoadLibraryA(JoinPath(dist, "libGLESv2.dll").c_str());
+    }
+    template <typename F>
+    F Get(HMODULE m, const char* name) const
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+    }
+};
+
+const Libraries& Libs()
+{
+    static Libraries libs;
+    return libs;
+}
+
+#define EGL(name, ret, params) ret(LIBCALL* name) params = Libs().Get<ret(LIBCALL*) params>(Libs().egl, #name)
+
+struct Egl {
+    EGL(eglGetDisplay, EGLDisplay, (EGLNativeDisplayType));
+    EGL(eglInitialize, EGLBoolean, (EGLDisplay, EGLint*, EGLint*));
+    EGL(eglTerminate, EGLBoolean, (EGLDisplay));
+    EGL(eglGetError, EGLint, (void));
+    EGL(eglChooseConfig, EGLBoolean, (EGLDisplay, const EGLint*, EGLConfig*, EGLint, EGLint*));
+    EGL(eglGetConfigAttrib, EGLBoolean, (EGLDisplay, EGLConfig, EGLint, EGLint*));
+    EGL(eglCreateWindowSurface, EGLSurface, (EGLDisplay, EGLConfig, EGLNativeWindowType, const EGLint*));
+    EGL(eglCreatePbufferSurface, EGLSurface, (EGLDisplay, EGLConfig, const EGLint*));
+    EGL(eglCreatePixmapSurface, EGLSurface, (EGLDisplay, EGLConfig, EGLNativePixmapType, const EGLint*));
+    EGL(eglDestroySurface, EGLBoolean, (EGLDisplay, EGLSurface));
+    EGL(eglQuerySurface, EGLBoolean, (EGLDisplay, EGLSurface, EGLint, EGLint*));
+    EGL(eglCreateContext, EGLContext, (EGLDisplay, EGLConfig, EGLContext, const EGLint*));
+    EGL(eglDestroyContext, EGLBoolean, (EGLDisplay, EGLContext));
+    EGL(eglMakeCurrent, EGLBoolean, (EGLDisplay, EGLSurface, EGLSurface, EGLContext));
+    EGL(eglSwapBuffers, EGLBoolean, (EGLDisplay, EGLSurface));
+    EGL(eglQueryString, const char*, (EGLDisplay, EGLint));
+    EGL(eglGetProcAddress, void*, (const char*));
+};
+#undef EGL
+
+// One OpenGL ES library's calls the tests make.
+struct Es {
+    explicit Es(HMODULE m) : m_(m) {}
+    template <typename F>
+    F Get(const char* name) const
+    {
+        return Libs().Get<F>(m_, name);
+    }
+    HMODULE m_;
+};
+#define GL(lib, name, ret, params) auto name = (lib).Get<ret(LIBCALL*) params>(#name)
+
+// A display, a configuration of the attributes and a context of the
+// version made current on a pbuffer of 16 x 16 (or a window surface).
+struct Current {
+    Egl e;
+    EGLDisplay d = NULL;
+    EGLConfig config = NULL;
+    EGLSurface s = NULL;
+    EGLContext c = NULL;
+    Current(int version, HWND window = NULL)
+    {
+        d = e.eglGetDisplay(NULL);
+        e.eglInitialize(d, NULL, NULL);
+        const EGLint attribs[] = {EGL_SURFACE_TYPE, window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT, EGL_RED_SIZE,
+                                  8, EGL_NONE};
+        EGLint n = 0;
+        e.eglChooseConfig(d, attribs, &config, 1, &n);
+        const EGLint size[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+        s = window ? e.eglCreateWindowSurface(d, config, window, NULL)
+                   : e.eglCreatePbufferSurface(d, config, size);
+        const EGLint ctx[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
+        c = e.eglCreateContext(d, config, NULL, ctx);
+        made = e.eglMakeCurrent(d, s, s, c) == EGL_TRUE;
+    }
+    ~Current()
+    {
+        e.eglMakeCurrent(d, NULL, NULL, NULL);
+        e.eglDestroySurface(d, s);
+        e.eglDestroyContext(d, c);
+    }
+    bool made = false;
+};
+
+TEST(GlesLibraries, ConfigurationsAreChosenInEGLOrder)
+{
+    Egl e;
+    ASSERT_NE(nullptr, e.eglGetDisplay);
+    EGLDisplay d = e.eglGetDisplay(NULL);
+    ASSERT_EQ(EGL_TRUE, e.eglInitialize(d, NULL, NULL));
+    struct Case {
+        std::vector<EGLint> attribs;
+        EGLint count;
+        EGLint red, alpha, depth, stencil;  // of the first
+    } const kCases[] = {
+        {{EGL_NONE}, 12, 5, 0, 0, 0},
+        {{EGL_RED_SIZE, 8, EGL_NONE}, 6, 8, 8, 0, 0},
+        {{EGL_DEPTH_SIZE, 1, EGL_NONE}, 8, 5, 0, 16, 0},
+        {{EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_RED_SIZE, 5, EGL_NONE}, 2, 8, 8, 24, 8},
+        {{EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE},
+         12,
+         5,
+         0,
+         0,
+         0},
+        {{EGL_SURFACE_TYPE, EGL_PIXMAP_BIT, EGL_NONE}, 0, 0, 0, 0, 0},
+        {{EGL_ALPHA_SIZE, 1, EGL_DEPTH_SIZE, EGL_DONT_CARE, EGL_NONE}, 6, 8, 8, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.attribs));
+        EGLConfig configs[16];
+        EGLint n = -1;
+        ASSERT_EQ(EGL_TRUE, e.eglChooseConfig(d, c.attribs.data(), configs, 16, &n));
+        ASSERT_EQ(c.count, n);
+        if (n == 0)
+            continue;
+        EGLint red = -1, alpha = -1, depth = -1, stencil = -1;
+        e.eglGetConfigAttrib(d, configs[0], EGL_RED_SIZE, &red);
+        e.eglGetConfigAttrib(d, configs[0], EGL_ALPHA_SIZE, &alpha);
+        e.eglGetConfigAttrib(d, configs[0], EGL_DEPTH_SIZE, &depth);
+        e.eglGetConfigAttrib(d, configs[0], EGL_STENCIL_SIZE, &stencil);
+        EXPECT_EQ(c.red, red);
+        EXPECT_EQ(c.alpha, alpha);
+        EXPECT_EQ(c.depth, depth);
+        EXPECT_EQ(c.stencil, stencil);
+    }
+}
+
+TEST(GlesLibraries, BadHandlesAndAttributesGiveTheirErrors)
+{
+    Egl e;
+    EGLDisplay d = e.eglGetDisplay(NULL);
+    EGLDisplay fresh = e.eglGetDisplay((EGLNativeDisplayType)(uintptr_t)0x5678);
+    EXPECT_EQ(nullptr, e.eglQueryString(fresh, EGL_VERSION));
+    EXPECT_EQ(EGL_NOT_INITIALIZED, e.eglGetError());
+    ASSERT_EQ(EGL_TRUE, e.eglInitialize(d, NULL, NULL));
+    EGLConfig config;
+    EGLint n = 0;
+    const EGLint none[] = {EGL_NONE};
+    ASSERT_EQ(EGL_TRUE, e.eglChooseConfig(d, none, &config, 1, &n));
+    const EGLint ctxAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext gone = e.eglCreateContext(d, config, NULL, ctxAttribs);
+    ASSERT_NE(nullptr, gone);
+    ASSERT_EQ(EGL_TRUE, e.eglDestroyContext(d, gone));
+    const EGLint unknown[] = {0x1234, 1, EGL_NONE};
+    const EGLint version3[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
+    EGLDisplay bad = (EGLDisplay)(uintptr_t)0x77;
+    EGLConfig badConfig = (EGLConfig)(uintptr_t)99;
+    EGLSurface badSurface = (EGLSurface)(uintptr_t)0x1000;
+    // Each call fails and leaves its error, read once and then cleared.
+    struct Case {
+        const char* call;
+        std::function<bool()> fails;
+        EGLint error;
+    } const kCases[] = {
+        {"eglInitialize(bad display)", [&] { return e.eglInitialize(bad, NULL, NULL) == EGL_FALSE; },
+         EGL_BAD_DISPLAY},
+        {"eglChooseConfig(unknown attribute)",
+         [&] { return e.eglChooseConfig(d, unknown, &config, 1, &n) == EGL_FALSE; }, EGL_BAD_ATTRIBUTE},
+        {"eglCreateContext(bad config)", [&] { return e.eglCreateContext(d, badConfig, NULL, NULL) == NULL; },
+         EGL_BAD_CONFIG},
+        {"eglCreateContext(version 3)", [&] { return e.eglCreateContext(d, config, NULL, version3) == NULL; },
+         EGL_BAD_CONFIG},
+        {"eglCreateContext(unknown attribute)",
+         [&] { return e.eglCreateContext(d, config, NULL, unknown) == NULL; }, EGL_BAD_ATTRIBUTE},
+        {"eglCreateWindowSurface(not a window)",
+         [&] {
+             return e.eglCreateWindowSurface(d, config, (EGLNativeWindowType)(uintptr_t)0x1234, NULL) == NULL;
+         },
+         EGL_BAD_NATIVE_WINDOW},
+        {"eglCreatePixmapSurface", [&] { return e.eglCreatePixmapSurface(d, config, NULL, NULL) == NULL; },
+         EGL_BAD_MATCH},
+        {"eglDestroyContext(destroyed)", [&] { return e.eglDestroyContext(d, gone) == EGL_FALSE; },
+         EGL_BAD_CONTEXT},
+        {"eglMakeCurrent(destroyed context)",
+         [&] { return e.eglMakeCurrent(d, badSurface, badSurface, gone) == EGL_FALSE; }, EGL_BAD_CONTEXT},
+        {"eglQuerySurface(bad surface)",
+         [&] { return e.eglQuerySurface(d, badSurface, EGL_WIDTH, &n) == EGL_FALSE; }, EGL_BAD_SURFACE},
+        {"eglSwapBuffers(bad surface)", [&] { return e.eglSwapBuffers(d, badSurface) == EGL_FALSE; },
+         EGL_BAD_SURFACE},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_TRUE(c.fails()) << c.call;
+        EXPECT_EQ(c.error, e.eglGetError()) << c.call;
+        EXPECT_EQ(EGL_SUCCESS, e.eglGetError()) << c.call;
+    }
+    EXPECT_EQ(nullptr, e.eglGetProcAddress("glNoSuchFunction"));
+    EXPECT_EQ(nullptr, e.eglGetProcAddress("PVRVFrameEnableControlWindow"));
+}
+
+TEST(GlesLibraries, FixedPointCallsAndArraysReadBackExactly)
+{
+    Current cur(1);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es1);
+    GL(es, glColor4x, void, (GLfixed, GLfixed, GLfixed, GLfixed));
+    GL(es, glGetFixedv, void, (GLenum, GLfixed*));
+    GL(es, glClearColorx, void, (GLfixed, GLfixed, GLfixed, GLfixed));
+    GL(es, glClear, void, (GLbitfield));
+    GL(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+    GL(es, glEnableClientState, void, (GLenum));
+    GL(es, glVertexPointer, void, (GLint, GLenum, GLsizei, const void*));
+    GL(es, glDrawArrays, void, (GLenum, GLint, GLsizei));
+    GL(es, glGetString, const GLubyte*, (GLenum));
+    GL(es, glGetError, GLenum, (void));
+
+    EXPECT_STREQ("OpenGL ES-CM 1.1", (const char*)glGetString(kVersion));
+    glColor4x(0x8000, 0x4000, 0x10000, 0x2000);
+    GLfixed colour[4] = {0, 0, 0, 0};
+    glGetFixedv(kCurrentColor, colour);
+    EXPECT_EQ(0x8000, colour[0]);
+    EXPECT_EQ(0x4000, colour[1]);
+    EXPECT_EQ(0x10000, colour[2]);
+    EXPECT_EQ(0x2000, colour[3]);
+
+    // Clear blue, then the left half green through a GL_FIXED strip
+    // covering x in [-1, 0): exactly 8 columns of 16.
+    glClearColorx(0, 0, 0x10000, 0x10000);
+    glClear(kColorBufferBit);
+    const GLfixed strip[6][2] = {{-0x10000, -0x10000}, {0, -0x10000}, {-0x10000, 0x10000},
+                                 {0, -0x10000},        {0, 0x10000},  {-0x10000, 0x10000}};
+    glColor4x(0, 0x10000, 0, 0x10000);
+    glEnableClientState(kVertexArray);
+    glVertexPointer(2, kFixed, 0, strip);
+    glDrawArrays(kTriangles, 0, 6);
+    unsigned char pixels[16 * 16 * 4];
+    glReadPixels(0, 0, 16, 16, kRGBA, kUnsignedByte, pixels);
+    EXPECT_EQ(0u, glGetError());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const unsigned char* p = pixels + (y * 16 + x) * 4;
+            const bool green = x < 8;
+            ASSERT_EQ(0, p[0]) << x << "," << y;
+            ASSERT_EQ(green ? 255 : 0, p[1]) << x << "," << y;
+            ASSERT_EQ(green ? 0 : 255, p[2]) << x << "," << y;
+        }
+}
+
+TEST(GlesLibraries, FramebufferZeroIsTheSurface)
+{
+    Current cur(2);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es2);
+    GL(es, glGetIntegerv, void, (GLenum, GLint*));
+    GL(es, glGenFramebuffers, void, (GLsizei, GLuint*));
+    GL(es, glBindFramebuffer, void, (GLenum, GLuint));
+    GL(es, glDeleteFramebuffers, void, (GLsizei, const GLuint*));
+    GL(es, glClearColor, void, (GLfloat, GLfloat, GLfloat, GLfloat));
+    GL(es, glClear, void, (GLbitfield));
+    GL(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+    GL(es, glGetString, const GLubyte*, (GLenum));
+    GL(es, glCreateShader, GLuint, (GLenum));
+    GL(es, glShaderSource, void, (GLuint, GLsizei, const char* const*, const GLint*));
+    GL(es, glCompileShader, void, (GLuint));
+    GL(es, glGetShaderiv, void, (GLuint, GLenum, GLint*));
+    GL(es, glGetShaderInfoLog, void, (GLuint, GLsizei, GLsizei*, char*));
+
+    EXPECT_STREQ("OpenGL ES 2.0", (const char*)glGetString(kVersion));
+    GLint bound = -1;
+    glGetIntegerv(kFramebufferBinding, &bound);
+    EXPECT_EQ(0, bound);
+    GLuint own = 0;
+    glGenFramebuffers(1, &own);
+    glBindFramebuffer(kFramebuffer, own);
+    glGetIntegerv(kFramebufferBinding, &bound);
+    EXPECT_EQ((GLint)own, bound);
+    glBindFramebuffer(kFramebuffer, 0);
+    glDeleteFramebuffers(1, &own);
+    glClearColor(1, 0, 0, 1);
+    glClear(kColorBufferBit);
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(15, 15, 1, 1, kRGBA, kUnsignedByte, p);
+    EXPECT_EQ(255, p[0]);
+    EXPECT_EQ(0, p[1]);
+
+    // A shader without #version compiles as GLSL ES 1.00; an error comes
+    // back in the log.
+    const char* good = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    const char* bad = "void main() { gl_FragColor = undefined_thing; }\n";
+    GLuint s = glCreateShader(0x8B30);
+    GLint ok = 0;
+    glShaderSource(s, 1, &good, NULL);
+    glCompileShader(s);
+    glGetShaderiv(s, 0x8B81, &ok);
+    EXPECT_EQ(1, ok);
+    glShaderSource(s, 1, &bad, NULL);
+    glCompileShader(s);
+    glGetShaderiv(s, 0x8B81, &ok);
+    EXPECT_EQ(0, ok);
+    char log[512] = "";
+    glGetShaderInfoLog(s, sizeof log, NULL, log);
+    EXPECT_NE(nullptr, strstr(log, "undefined_thing")) << log;
+}
+
+TEST(GlesLibraries, AWindowSurfaceFollowsItsWindowsSize)
+{
+    HWND w = CreateWindowA("STATIC", "gles", WS_POPUP, 0, 0, 64, 48, NULL, NULL, NULL, NULL);
+    ASSERT_NE((HWND)NULL, w);
+    {
+        Current cur(2, w);
+        ASSERT_TRUE(cur.made);
+        EGLint width = 0, height = 0;
+        cur.e.eglQuerySurface(cur.d, cur.s, EGL_WIDTH, &width);
+        cur.e.eglQuerySurface(cur.d, cur.s, EGL_HEIGHT, &height);
+        EXPECT_EQ(64, width);
+        EXPECT_EQ(48, height);
+        SetWindowPos(w, NULL, 0, 0, 100, 80, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(EGL_TRUE, cur.e.eglSwapBuffers(cur.d, cur.s));
+        cur.e.eglQuerySurface(cur.d, cur.s, EGL_WIDTH, &width);
+        EXPECT_EQ(100, width);
+        Es es(Libs().es2);
+        GL(es, glClearColor, void, (GLfloat, GLfloat, GLfloat, GLfloat));
+        GL(es, glClear, void, (GLbitfield));
+        GL(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+        glClearColor(0, 1, 0, 1);
+        glClear(kColorBufferBit);
+        unsigned char p[4] = {0, 0, 0, 0};
+        glReadPixels(99, 79, 1, 1, kRGBA, kUnsignedByte, p);
+        EXPECT_EQ(255, p[1]) << "the new corner";
+    }
+    DestroyWindow(w);
+}
+
+TEST(GlesLibraries, CallsWithoutAContextDoNothing)
+{
+    Es es1(Libs().es1), es2(Libs().es2);
+    GL(es1, glClear, void, (GLbitfield));
+    GL(es1, glColor4x, void, (GLfixed, GLfixed, GLfixed, GLfixed));
+    GL(es1, glGetError, GLenum, (void));
+    GL(es2, glGetString, const GLubyte*, (GLenum));
+    GL(es2, glCreateShader, GLuint, (GLenum));
+    ASSERT_NE(nullptr, glClear);
+    glClear(kColorBufferBit);
+    glColor4x(1, 2, 3, 4);
+    EXPECT_EQ(0u, glGetError());
+    EXPECT_EQ(nullptr, glGetString(kVersion));
+    EXPECT_EQ(0u, glCreateShader(0x8B31));
+}
+
+}  // namespace
