@@ -183,17 +183,14 @@ bool NumberCheck(HWND owner, const char* setting, const char* text, k4xWin32DlgS
     return false;
 }
 
-// The value text a binding writes.
-void ValueText(const k4xWin32DlgBinding& b, char* out, size_t size)
+// The value text a binding writes; text is what its control holds.
+void ValueText(const k4xWin32DlgBinding& b, const char* text, char* out, size_t size)
 {
-    HWND dialog = b.dialog;
-    if (b.type == K4X_DLG_SETTING_BOOL) {
-        snprintf(out, size, "%s", IsDlgButtonChecked(dialog, b.controlId) == BST_CHECKED ? "true" : "false");
-        return;
-    }
-    char text[kTextSize] = "";
-    GetDlgItemTextA(dialog, b.controlId, text, sizeof text);
     switch (b.type) {
+    case K4X_DLG_SETTING_BOOL:
+        snprintf(out, size, "%s",
+                 IsDlgButtonChecked(b.dialog, b.controlId) == BST_CHECKED ? "true" : "false");
+        break;
     case K4X_DLG_SETTING_INT: {
         int v = 0;
         if (sscanf(text, "%d", &v) != 1)
@@ -344,15 +341,26 @@ bool k4xWin32DlgApply(HWND dialog, bool end, bool skipValidation)
     if (g_dlg.bindings == NULL)
         return true;
     QzArray<k4xWin32DlgBinding>& list = *g_dlg.bindings;
+    // Each control's text is read once (a window look-up is not cheap),
+    // then checked and written.
+    typedef char Text[kTextSize];
+    Text* texts = (Text*)calloc(list.num_p > 0 ? list.num_p : 1, sizeof(Text));
+    if (texts == NULL)
+        return false;
+    for (u32 i = 0; i < list.num_p; ++i) {
+        const k4xWin32DlgBinding& b = list.p[i];
+        if (b.dialog == dialog && b.type != K4X_DLG_SETTING_BOOL)
+            GetDlgItemTextA(dialog, b.controlId, texts[i], kTextSize);
+    }
     if (!skipValidation) {
         for (u32 i = 0; i < list.num_p; ++i) {
             const k4xWin32DlgBinding& b = list.p[i];
             if (b.dialog != dialog || b.type == K4X_DLG_SETTING_BOOL)
                 continue;
-            char text[kTextSize] = "";
-            GetDlgItemTextA(dialog, b.controlId, text, sizeof text);
-            if (!k4xWin32DlgValidate(dialog, b.settingName, text, b.type, b.pref != 0))
+            if (!k4xWin32DlgValidate(dialog, b.settingName, texts[i], b.type, b.pref != 0)) {
+                free(texts);
                 return false;
+            }
         }
     }
     for (u32 i = 0; i < list.num_p; ++i) {
@@ -360,9 +368,10 @@ bool k4xWin32DlgApply(HWND dialog, bool end, bool skipValidation)
         if (b.dialog != dialog)
             continue;
         char value[kTextSize + 32];
-        ValueText(b, value, sizeof value);
+        ValueText(b, texts[i], value, sizeof value);
         Set(b.settingName, value, b.pref != 0, skipValidation);
     }
+    free(texts);
     if (end)
         k4xWin32DlgEnd(dialog);
     k4xEmulatorConfigSave(false);
