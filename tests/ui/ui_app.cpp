@@ -29,20 +29,14 @@ namespace {
 
 using namespace k4xdriver;
 
-void Line(const char* fmt, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof text - 1, fmt, args);
-    va_end(args);
-    strcat(text, "\n");
-    k4xtestapp::Append("ram://ui.txt", text);
-}
+using k4xtestapp::AppendLine;
+
+// The application's own lines.
+const char kOwn[] = "ram://ui.txt";
 
 s32 OnDevice(void*, void* userData)
 {
-    Line("%s", (const char*)userData);
+    AppendLine(kOwn, "%s", (const char*)userData);
     return 0;
 }
 
@@ -170,18 +164,18 @@ void FeedTheHook()
 {
     UiHook hook = NULL;
     if (k4xExtGet("Win32UIProcessMessage", &hook, sizeof hook) != 0 || hook == NULL) {
-        Line("no hook");
+        AppendLine(kOwn, "no hook");
         return;
     }
     HWND own = CreateWindowA("STATIC", "own", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
-    Line("hook other exit=%d", hook(own, WM_COMMAND, 40020, 0));
-    Line("hook other suspend=%d", hook(own, WM_COMMAND, 40036, 0));
+    AppendLine(kOwn, "hook other exit=%d", hook(own, WM_COMMAND, 40020, 0));
+    AppendLine(kOwn, "hook other suspend=%d", hook(own, WM_COMMAND, 40036, 0));
     for (int i = 0; i < 20; ++i)
         k4xDeviceYield(10);
-    Line("after other quit=%d", (int)k4xDeviceCheckQuitRequest());
+    AppendLine(kOwn, "after other quit=%d", (int)k4xDeviceCheckQuitRequest());
     DestroyWindow(own);
     HWND main = FindWindowOfProcess("MainWndClass", NULL);
-    Line("hook main exit=%d", hook(main, WM_COMMAND, 40020, 0));
+    AppendLine(kOwn, "hook main exit=%d", hook(main, WM_COMMAND, 40020, 0));
 }
 
 }  // namespace
@@ -196,7 +190,7 @@ void k4xAppMain(void)
         k4xFileClose(marker);
     else
         k4xtestapp::Append("ram://started", "1");
-    Line("start");
+    AppendLine(kOwn, "start");
     k4xDeviceRegister(K4X_DEVICE_NOTIFY_PAUSE, (void*)OnDevice, (void*)"pause");
     k4xDeviceRegister(K4X_DEVICE_NOTIFY_UNPAUSE, (void*)OnDevice, (void*)"unpause");
     {
@@ -209,7 +203,7 @@ void k4xAppMain(void)
             FeedTheHook();
         while (!k4xDeviceCheckQuitRequest())
             k4xDeviceYield(10);
-        Line("end");
+        AppendLine(kOwn, "end");
         while (!driver.Join(10))
             k4xDeviceYield(10);
     }
