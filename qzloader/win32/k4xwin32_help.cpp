@@ -1,7 +1,8 @@
 // The help file: QuorvexSDK.chm two folders above the launcher's own,
 // opened at a help-context id through HTML Help, which is loaded on first
 // use. Where HTML Help is missing or opens no window (Wine shows no CHM)
-// the request is traced and nothing else happens.
+// the request is traced (the context first: a long path may not fit the
+// trace line) and nothing else happens.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -54,9 +55,9 @@ extern "C" void k4xWin32ShowHelp(int context)
     memcpy(slash, kHelpFile, sizeof kHelpFile);
     HtmlHelpFn htmlHelp = HtmlHelp();
     if (htmlHelp == NULL) {
-        QZ_TRACE(WINDOW, ("help: no HTML Help (hhctrl.ocx) for %s, context %d", path, context));
+        QZ_TRACE(WINDOW, ("help: context %d: no HTML Help (hhctrl.ocx) for %s", context, path));
         return;
     }
     if (htmlHelp((HWND)g_k4xSurfaceGlobals.mainWindow, path, kHelpContextCommand, (DWORD_PTR)context) == NULL)
-        QZ_TRACE(WINDOW, ("help: no help window for %s, context %d", path, context));
+        QZ_TRACE(WINDOW, ("help: context %d: no help window for %s", context, path));
 }

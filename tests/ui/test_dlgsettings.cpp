@@ -403,8 +403,7 @@ TEST_F(BindingTest, F1InTheDialogAsksForHelpAtItsContext)
     path = path.substr(0, path.rfind('\\')) + "\\..\\..\\docs\\QuorvexSDK.chm";
     bool traced = false;
     for (const std::string& t : fake().traces)
-        traced = traced || (t.find("help: ") != std::string::npos &&
-                            t.find(path + ", context 107") != std::string::npos);
+        traced = traced || t.find("help: context 107: no help window for " + path) != std::string::npos;
     EXPECT_TRUE(traced) << path;
 }
 

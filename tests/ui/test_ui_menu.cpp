@@ -64,6 +64,24 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// Whether the trace holds the help line of the context for the path (or
+// for as much of its start as the trace line holds).
+bool TracedHelp(const std::string& trace, int context, const std::string& path)
+{
+    const std::string head = "help: context " + std::to_string(context) + ": ";
+    for (const std::string& line : SplitLines(trace)) {
+        size_t at = line.find(head), forAt = line.find(" for ", at);
+        if (at == std::string::npos || forAt == std::string::npos)
+            continue;
+        std::string traced = line.substr(forAt + 5);
+        if (!traced.empty() && traced.back() == '\r')
+            traced.pop_back();
+        if (traced.size() > 20 && path.compare(0, traced.size(), traced) == 0)
+            return true;
+    }
+    return false;
+}
+
 struct Item {
     int popup, position;
     const char* text;
@@ -178,8 +196,8 @@ TEST(UiMenu, HelpUnderWineTracesThePathAndReturnsAtOnce)
         CaseRun run;
         RunCase(run, "help", mode);
         const std::string chm = run.app.Dir().Path() + "\\..\\..\\docs\\QuorvexSDK.chm";
-        EXPECT_TRUE(Has(run.trace, chm + ", context 100")) << run.trace;
-        EXPECT_TRUE(Has(run.trace, chm + ", context 0")) << run.trace;
+        EXPECT_TRUE(TracedHelp(run.trace, 100, chm)) << run.trace;
+        EXPECT_TRUE(TracedHelp(run.trace, 0, chm)) << run.trace;
         ASSERT_EQ(2u, run.driver.size());
         for (const std::string& line : run.driver)
             EXPECT_LT(atoi(line.substr(line.rfind(' ') + 1).c_str()), 3000) << line;
