@@ -12,6 +12,7 @@
 #include "k4xdevice_lifecycle.h"
 #include "k4xexec.h"
 #include "k4xexec_platform.h"
+#include "k4xext.h"
 #include "k4xfibre.h"
 #include "k4xloader_platform.h"
 #include "k4xmain_windows.h"
@@ -19,6 +20,7 @@
 #include "k4xstackswitch.h"
 #include "k4xstackswitch_arch.h"
 #include "k4xsurface_window.h"
+#include "k4xwin32_ui.h"
 #include "qztrace.h"
 
 // GCC 12 misreads the TEB access inside GetCurrentFiber as an
@@ -483,6 +485,7 @@ void k4xExecOutputDebugString_platform(const char* text)
 void k4xLoaderInstall_platform(void)
 {
     k4xSurfaceWindowInstall();
+    k4xExtSetFrontEnd("Win32UIProcessMessage", k4xExtGet_Win32UIProcessMessage, NULL, NULL);
 }
 
 }  // extern "C"

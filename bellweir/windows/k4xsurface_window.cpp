@@ -12,6 +12,7 @@
 #include "k4xegl.h"
 #include "k4xmainwnd.h"
 #include "k4xpointer.h"
+#include "k4xwin32_resource.h"
 #include "resource.h"
 #include "k4xsurface.h"
 #include "k4xsurface_deps.h"

@@ -11,10 +11,8 @@
 #define IDC_K4X_DEBUG_CONTINUE 1061
 #define IDC_K4X_DEBUG_IGNORE   1062
 
-// The main window (k4xmainwnd.rc): its icon and its menu.
-#define IDI_K4X_MAINWND     101
-#define IDR_K4X_MAINMENU    102
-#define ID_K4X_FILE_RESTART 40032
-#define ID_K4X_FILE_EXIT    40020
+// The main window's icon (k4xmainwnd.rc); its menu is the user
+// interface's (k4xwin32_resource.h).
+#define IDI_K4X_MAINWND 101
 
 #endif

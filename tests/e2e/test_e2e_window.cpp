@@ -70,12 +70,19 @@ TEST(Window, FileMenuRestartsAndExitsByMouseAndKeyboard)
             ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
             std::string actions;
             if (c.mouse) {
-                // "File" at the start of the menu bar above the client area,
-                // then its item in the popup that opens below it.
+                // "File" at the start of the menu bar, whose items may wrap
+                // onto several rows above the client area, then its item in
+                // the popup that opens below the first row.
                 POINT client = e2e::ClientToScreenPoint(w, 0, 0);
+                RECT outer{};
+                GetWindowRect(w, &outer);
                 const int bar = GetSystemMetrics(SM_CYMENU), itemHeight = bar - 1;
-                POINT title = {client.x + 12, client.y - bar / 2};
-                POINT item = {client.x + 40, client.y + itemHeight / 2 + c.item * itemHeight};
+                const int above =
+                    client.y - outer.top - GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYFIXEDFRAME);
+                const int rows = above > bar ? (above + bar / 2) / bar : 1;
+                const int firstRow = client.y - rows * bar;
+                POINT title = {client.x + 12, firstRow + bar / 2};
+                POINT item = {client.x + 40, firstRow + bar + itemHeight / 2 + c.item * itemHeight};
                 actions = "xdotool mousemove " + At(title) + " click 1 && sleep 0.5 && xdotool mousemove " +
                           At(item) + " click 1";
             } else {

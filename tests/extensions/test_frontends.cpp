@@ -141,7 +141,7 @@ TEST_F(FrontEndTest, TheRegistryFindsEveryOneByAnyCaseAndWrapsOnlyForTheApplicat
 
 TEST_F(FrontEndTest, ExtensionsOfLaterWorkAreNotFound)
 {
-    for (const char* name : {"k4xExtZeroConf", "Win32UIProcessMessage"}) {
+    for (const char* name : {"k4xExtZeroConf"}) {
         void* table[16];
         EXPECT_EQ(1, Get(name, table, sizeof table)) << name;
         const ExtError e = ErrorOf(K4X_DEVICE_EXT);

@@ -22,10 +22,10 @@ inline void Append(const char* name, const char* text)
     }
 }
 
-// Appends one line, formatted (at most 510 characters), and its line end.
+// Appends one formatted line (a newline added; at most 1023 characters).
 inline void AppendLine(const char* name, const char* fmt, ...)
 {
-    char text[512];
+    char text[1025];
     va_list args;
     va_start(args, fmt);
     vsnprintf(text, sizeof text - 1, fmt, args);
