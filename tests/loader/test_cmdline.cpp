@@ -271,7 +271,8 @@ TEST_F(CommandLineTest, ViaFileArgumentsComeAfterTheCommandLineAndLoseToIt)
     EXPECT_EQ("from via", SettingOr("commandline", "q"));
     EXPECT_EQ("cmdword", SettingOr("commandline", "argv[1]"));
     EXPECT_EQ("viaword", SettingOr("commandline", "argv[2]"));
-    EXPECT_TRUE(Traced("parsing via file: " + via));
+    // A trace line holds 255 characters: a deep data folder's path is cut.
+    EXPECT_TRUE(Traced(("parsing via file: " + via).substr(0, 150)));
 }
 
 TEST_F(CommandLineTest, UnreadableViaFileIsReportedAndIgnored)
