@@ -401,9 +401,11 @@ TEST_F(BindingTest, F1InTheDialogAsksForHelpAtItsContext)
     GetModuleFileNameA(NULL, exe, sizeof exe);
     std::string path = exe;
     path = path.substr(0, path.rfind('\\')) + "\\..\\..\\docs\\QuorvexSDK.chm";
+    // A trace line holds 255 characters: a deep build folder's path is cut.
+    const std::string expected = ("help: context 107: no help window for " + path).substr(0, 150);
     bool traced = false;
     for (const std::string& t : fake().traces)
-        traced = traced || t.find("help: context 107: no help window for " + path) != std::string::npos;
+        traced = traced || t.find(expected) != std::string::npos;
     EXPECT_TRUE(traced) << path;
 }
 
