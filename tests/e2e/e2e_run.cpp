@@ -146,6 +146,21 @@ POINT ClientToScreenPoint(HWND window, int x, int y)
     return p;
 }
 
+bool RunBenchApp(const char* app, const char* folder, int argc, char** argv, DWORD ms, std::string* text)
+{
+    std::string settings;
+    for (int i = 1; i < argc; ++i)
+        settings += std::string(" ") + argv[i];
+    AppRun run;
+    if (!run.Start(app, settings, folder)) {
+        *text = "could not start the benchmark application";
+        return false;
+    }
+    RunResult r = run.Finish(ms, 20000);
+    k4xtest::ReadFile(run.RamFile("bench.txt"), text);
+    return r.finished;
+}
+
 void InBothModes(const std::function<void(const char* stackSwitch)>& body)
 {
     for (const char* mode : {"0", "1"}) {

@@ -56,6 +56,11 @@ int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeo
 
 using k4xtest::SplitLines;
 
+// Runs a benchmark application (app, from the folder of applications) with
+// the program's own arguments as settings, for at most ms; true when it
+// finished, with what it wrote to ram://bench.txt in *text.
+bool RunBenchApp(const char* app, const char* folder, int argc, char** argv, DWORD ms, std::string* text);
+
 // body once with StackSwitch "0" and once with "1", each under a trace
 // naming the mode.
 void InBothModes(const std::function<void(const char* stackSwitch)>& body);

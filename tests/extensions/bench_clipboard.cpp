@@ -8,25 +8,13 @@
 
 #include "e2e_run.h"
 
-using namespace k4xtest;
-
 int main(int argc, char** argv)
 {
-    std::string settings;
-    for (int i = 1; i < argc; ++i)
-        settings += std::string(" ") + argv[i];
-    e2e::AppRun run;
-    if (!run.Start("ext_bench", settings, "extapps")) {
-        printf("could not start the benchmark application\n");
-        return 1;
-    }
-    RunResult r = run.Finish(300000, 20000);
     std::string text;
-    ReadFile(run.RamFile("bench.txt"), &text);
+    const bool finished = e2e::RunBenchApp("ext_bench", "extapps", argc, argv, 300000, &text);
     double table = 0, direct = 0;
-    if (!r.finished ||
-        sscanf(text.c_str(), "clipboard ok table %lf us direct %lf us", &table, &direct) != 2) {
-        printf("no result (finished %d): %s\n", (int)r.finished, text.c_str());
+    if (!finished || sscanf(text.c_str(), "clipboard ok table %lf us direct %lf us", &table, &direct) != 2) {
+        printf("no result (finished %d): %s\n", (int)finished, text.c_str());
         return 1;
     }
     printf(

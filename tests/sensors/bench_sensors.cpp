@@ -8,25 +8,14 @@
 
 #include "e2e_run.h"
 
-using namespace k4xtest;
-
 int main(int argc, char** argv)
 {
-    std::string settings;
-    for (int i = 1; i < argc; ++i)
-        settings += std::string(" ") + argv[i];
-    e2e::AppRun run;
-    if (!run.Start("sensor_bench", settings, "sensorapps")) {
-        printf("could not start the benchmark application\n");
-        return 1;
-    }
-    RunResult r = run.Finish(120000, 20000);
     std::string text;
-    ReadFile(run.RamFile("bench.txt"), &text);
+    const bool finished = e2e::RunBenchApp("sensor_bench", "sensorapps", argc, argv, 120000, &text);
     double accel = 0, compass = 0, pointer = 0;
-    if (!r.finished ||
+    if (!finished ||
         sscanf(text.c_str(), "accelerometer %lf compass %lf pointer %lf", &accel, &compass, &pointer) != 3) {
-        printf("no result (finished %d): %s\n", (int)r.finished, text.c_str());
+        printf("no result (finished %d): %s\n", (int)finished, text.c_str());
         return 1;
     }
     printf(
