@@ -243,8 +243,17 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 
     switch (msg) {
     case WM_CREATE:
-    case WM_MOVE:
     case WM_ERASEBKGND: return 0;
+    case WM_MOVE:
+        if (main)
+            k4xSurfaceKeepFullScreen(hwnd);
+        return 0;
+    case WM_TIMER:
+        if (main && wParam == K4X_FULLSCREEN_TIMER) {
+            k4xSurfaceFullScreenTimer(hwnd);
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         if (!main)
             break;
@@ -257,6 +266,8 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         // size stay as they are.
         if (main && wParam != SIZE_MINIMIZED && LOWORD(lParam) != 0 && HIWORD(lParam) != 0)
             k4xSurfaceWindowResized(LOWORD(lParam), HIWORD(lParam));
+        if (main)
+            k4xSurfaceKeepFullScreen(hwnd);
         return 0;
     case WM_SETFOCUS:
         QZ_TRACE(SURFACE_VERBOSE, ("Got a WM_SETFOCUS message..."));

@@ -108,6 +108,29 @@ bool g_Restyling;
 // Where the framed window was before full screen, to come back to.
 bool g_HavePlace;
 RECT g_Place;
+// Times the full-screen window was put back over the screen since the last
+// apply (see k4xSurfaceKeepFullScreen).
+int g_FullScreenRefits;
+const int kMaxFullScreenRefits = 8;
+
+// Where the full-screen window belongs (one pixel larger while GL draws).
+RECT FullScreenRect()
+{
+    const s32 extra = k4xEGLIsActive() ? 1 : 0;
+    RECT r = {0, 0, k4xScreenWidth() + extra, k4xScreenHeight() + extra};
+    return r;
+}
+
+// Whether the full-screen window is where it belongs, or over the whole
+// display (where exclusive DirectDraw puts it when the mode the application
+// asked for could not be set).
+bool CoversTheScreen(HWND hwnd)
+{
+    RECT now;
+    const RECT want = FullScreenRect();
+    const RECT display = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return !GetWindowRect(hwnd, &now) || EqualRect(&now, &want) || EqualRect(&now, &display);
+}
 
 }  // namespace
 
@@ -231,6 +254,7 @@ int k4xSurfaceCreateWindow(void)
             }
             g_Restyling = false;
         }
+        g_FullScreenRefits = 0;
         w->suppressPrefHandler = 0;
         k4xSurfaceFitWindow();
         ShowWindow(hwnd, SW_SHOW);
@@ -345,8 +369,8 @@ void k4xSurfaceFitWindow(void)
         return;
     if (g->fullScreen) {
         UpdateWindow(hwnd);
-        s32 extra = k4xEGLIsActive() ? 1 : 0;
-        SetWindowPos(hwnd, NULL, 0, 0, k4xScreenWidth() + extra, k4xScreenHeight() + extra, SWP_NOZORDER);
+        const RECT r = FullScreenRect();
+        SetWindowPos(hwnd, NULL, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
         w->windowSettingsChanged = 0;
         return;
     }
@@ -382,6 +406,32 @@ void k4xSurfaceFitWindow(void)
         InvalidateRect(NULL, &before, TRUE);
     }
     w->windowSettingsChanged = 0;
+}
+
+// A window manager can answer the restyle of a window going full screen
+// (its frame taken away) with the old frame's size after the fit: the
+// full-screen window goes back over the screen shortly after, a few times
+// per apply at most, so that a manager that insists is not fought forever.
+void k4xSurfaceKeepFullScreen(HWND hwnd)
+{
+    if (!G()->fullScreen || W()->embedded || g_Restyling || hwnd != (HWND)G()->mainWindow || IsIconic(hwnd) ||
+        g_FullScreenRefits >= kMaxFullScreenRefits || CoversTheScreen(hwnd))
+        return;
+    SetTimer(hwnd, K4X_FULLSCREEN_TIMER, 100, NULL);
+}
+
+void k4xSurfaceFullScreenTimer(HWND hwnd)
+{
+    KillTimer(hwnd, K4X_FULLSCREEN_TIMER);
+    if (!G()->fullScreen || CoversTheScreen(hwnd))
+        return;
+    RECT now;
+    GetWindowRect(hwnd, &now);
+    ++g_FullScreenRefits;
+    QZ_TRACE(SURFACE,
+             ("full screen: the window was moved to %d,%d %dx%d, put back over the screen", (int)now.left,
+              (int)now.top, (int)(now.right - now.left), (int)(now.bottom - now.top)));
+    k4xSurfaceFitWindow();
 }
 
 int k4xSurfaceWindowResized(s32 cw, s32 ch)

@@ -81,6 +81,11 @@ void k4xSurfaceFitWindow(void);
 void k4xSurfaceFrameSize(s32* w, s32* h);
 void k4xSurfaceGetScreenRect(RECT* rect, s32 display);
 int k4xSurfaceWindowResized(s32 clientWidth, s32 clientHeight);
+// The main window in full screen was moved or resized by someone else: it
+// is put back over the screen on the K4X_FULLSCREEN_TIMER tick.
+#define K4X_FULLSCREEN_TIMER 0x4653
+void k4xSurfaceKeepFullScreen(HWND hwnd);
+void k4xSurfaceFullScreenTimer(HWND hwnd);
 void k4xSurfaceSetWindowTitle(const char* text);
 void k4xSurfaceSetFullScreen(bool on);
 void k4xSurfaceSaveWindowSettings_platform(void);

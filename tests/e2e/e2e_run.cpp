@@ -132,6 +132,19 @@ int RunShell(const std::string& script, const TempDir& dir, DWORD timeoutMs, std
     return atoi(text.c_str());
 }
 
+std::string FocusScript(const std::string& title)
+{
+    return "id=$(xdotool search --sync --name '^" + title +
+           "$' | head -n 1) && focused=no && for try in 1 2 3 4 5 6; do "
+           "if timeout 5 xdotool windowfocus --sync $id; then focused=yes; break; fi; sleep 0.5; done && "
+           "[ $focused = yes ] && sleep 0.3";
+}
+
+int Drive(AppRun& run, const std::string& actions, std::string* output)
+{
+    return RunShell(FocusScript(run.Title()) + " && " + actions, run.Dir(), 60000, output);
+}
+
 std::string PixelMismatch(int x, int y, uint32_t got, uint32_t want)
 {
     char text[96];

@@ -54,6 +54,13 @@ std::string UnixPath(const std::string& windowsPath);
 // status into a file in dir, which is polled. -1 on failure or time-out.
 int RunShell(const std::string& script, const k4xtest::TempDir& dir, DWORD timeoutMs, std::string* output);
 
+// Shell words that give the X window captioned title the focus (DirectInput
+// sees XTEST keys only then), tried again for a few seconds while a window
+// manager still re-maps a window that changed its frame; append "&& ...".
+std::string FocusScript(const std::string& title);
+// Runs xdotool actions once the run's window has the focus; as RunShell.
+int Drive(AppRun& run, const std::string& actions, std::string* output);
+
 using k4xtest::SplitLines;
 
 // Runs a benchmark application (app, from the folder of applications) with

@@ -126,11 +126,9 @@ TEST(EndToEnd, TypedKeyAndClickReachTheApplication)
         ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
         POINT at = e2e::ClientToScreenPoint(w, c.clientX, c.clientY);
         // DirectInput sees XTEST keys only once the X window has the focus.
-        std::string script = "id=$(xdotool search --sync --name '^" + run.Title() +
-                             "$' | head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && "
-                             "xdotool key a && sleep 0.3 && xdotool mousemove " +
-                             std::to_string(at.x) + " " + std::to_string(at.y) +
-                             " && sleep 0.2 && xdotool click 1";
+        std::string script = e2e::FocusScript(run.Title()) +
+                             " && xdotool key a && sleep 0.3 && xdotool mousemove " + std::to_string(at.x) +
+                             " " + std::to_string(at.y) + " && sleep 0.2 && xdotool click 1";
         std::string output;
         EXPECT_EQ(0, e2e::RunShell(script, run.Dir(), 30000, &output)) << output;
         RunResult r = run.Finish(10000, 20000);
@@ -206,9 +204,7 @@ TEST(EndToEnd, UiOnlyModeWithoutAMainWindowEndsTheRun)
     std::string title = "f5-" + std::to_string(GetCurrentProcessId());
     FocusWindow focus(title);
     std::string output;
-    ASSERT_EQ(0, e2e::RunShell("id=$(xdotool search --sync --name '^" + title +
-                                   "$' | head -n 1) && xdotool windowfocus --sync $id && xdotool keydown F5",
-                               keys, 30000, &output))
+    ASSERT_EQ(0, e2e::RunShell(e2e::FocusScript(title) + " && xdotool keydown F5", keys, 60000, &output))
         << output;
     AppRun run;
     bool started = run.Start("e2e_frames", "--data=" + (run.Dir() / "nothere"));

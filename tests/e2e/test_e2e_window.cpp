@@ -22,13 +22,6 @@ std::string StackSwitch(const char* on)
     return std::string(" --k4x:StackSwitch=") + on;
 }
 
-// xdotool after the window has the focus (DirectInput sees keys only then).
-int Drive(AppRun& run, const std::string& actions, std::string* output)
-{
-    std::string script = "id=$(xdotool search --sync --name '^" + run.Title() +
-                         "$' | head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && " + actions;
-    return e2e::RunShell(script, run.Dir(), 30000, output);
-}
 
 std::string At(POINT p)
 {

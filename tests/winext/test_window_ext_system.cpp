@@ -41,13 +41,6 @@ size_t Occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
-// xdotool after the window has the focus.
-int Drive(AppRun& run, const std::string& actions, std::string* output)
-{
-    std::string script = "id=$(xdotool search --sync --name '^" + run.Title() +
-                         "$' | head -n 1) && xdotool windowfocus --sync $id && sleep 0.3 && " + actions;
-    return e2e::RunShell(script, run.Dir(), 30000, output);
-}
 
 std::string Placement(HWND w)
 {
@@ -83,6 +76,19 @@ void SettleDown(HWND w)
 bool Framed(HWND w)
 {
     return (GetWindowLongA(w, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+}
+
+// Alt+Enter until the window is framed or not as wanted: a loaded X server
+// can lose the key while the window manager re-maps the window. Whether it is.
+bool AltEnter(AppRun& run, HWND w, bool framed, std::string* output)
+{
+    for (int attempt = 0; attempt < 3 && Framed(w) != framed; ++attempt) {
+        if (Drive(run, "xdotool key alt+Return", output) != 0)
+            continue;
+        for (DWORD start = GetTickCount(); Framed(w) != framed && GetTickCount() - start < 10000;)
+            Sleep(50);
+    }
+    return Framed(w) == framed;
 }
 
 HRESULT WINAPI CollectMode(DDSURFACEDESC* d, void* context)
@@ -178,12 +184,9 @@ TEST(WindowExtSystem, SetModeGoesFullScreenInItsSizeAndAltEnterEndsIt)
             EXPECT_EQ(c.boxes, Occurrences(run.Trace(), "Couldn't set required display mode")) << run.Trace();
 
             std::string output;
-            EXPECT_EQ(0, Drive(run, "xdotool key alt+Return", &output)) << output;
-            for (DWORD start = GetTickCount(); !Framed(w) && GetTickCount() - start < 10000;)
-                Sleep(50);
-            EXPECT_TRUE(Framed(w));
+            EXPECT_TRUE(AltEnter(run, w, true, &output)) << output;
             SettleDown(w);
-            EXPECT_EQ(0, Drive(run, "xdotool key alt+Return", &output)) << output;
+            EXPECT_TRUE(AltEnter(run, w, false, &output)) << output;
             EXPECT_EQ(display, WaitForPlacement(w, display, 10000)) << run.Trace();
             EXPECT_FALSE(Framed(w));
             Sleep(500);
