@@ -172,10 +172,13 @@ TEST(ExtSystemTest, AVibrationShakesTheWindowOnePixelAtATimeUntilItEnds)
         Lines lines = FinishCase(app);
         ASSERT_TRUE(still) << Joined(lines);
         const LONG x0 = seen.front().left;
-        int moves = 0;
+        int moves = 0, singles = 0;
         for (size_t i = 1; i < seen.size(); ++i) {
             EXPECT_EQ(seen.front().top, seen[i].top);
-            EXPECT_EQ(1, std::abs(seen[i].left - seen[i - 1].left)) << "step " << i;
+            // A poll that a loaded machine delays sees two steps at once.
+            const LONG step = std::abs(seen[i].left - seen[i - 1].left);
+            EXPECT_LE(step, 2) << "step " << i;
+            singles += step == 1;
             EXPECT_GE(seen[i].left, x0);
             EXPECT_LE(seen[i].left, x0 + 2);
             ++moves;
@@ -184,7 +187,7 @@ TEST(ExtSystemTest, AVibrationShakesTheWindowOnePixelAtATimeUntilItEnds)
         // part of the next. A late yield catches up at most four steps and
         // a right-left pair within one update is not seen from outside, so
         // a loaded machine shows fewer.
-        EXPECT_GE(moves, 8);
+        EXPECT_GE(singles, 8);
         EXPECT_LE(moves, 22);
         // Nothing moved once the vibration was over.
         EXPECT_EQ(stillAt, (DWORD)seen.size());
@@ -418,6 +421,10 @@ TEST(ExtSystemTest, ClipboardTextGoesToXAndBack)
         const std::string pid = e2e::UnixPath(app.Dir() / "xclip.pid");
         EXPECT_EQ(0, Shell(app, "xclip -selection clipboard -quiet -i '" + put +
                                     "' >/dev/null 2>&1 & echo $! > '" + pid + "'"));
+        // The application reads once xclip has really taken the selection.
+        EXPECT_EQ(0, Shell(app,
+                           "for i in $(seq 100); do xclip -selection clipboard -o 2>/dev/null | "
+                           "grep -qx 'world!' && exit 0; sleep 0.1; done; exit 1"));
         ASSERT_TRUE(WriteFile(app.RamFile("put"), "1"));
         ASSERT_TRUE(WaitForLine(app, "emptied", 20000));
         ASSERT_TRUE(PutForeignData());

@@ -47,6 +47,9 @@ TEST(RemoteSocket, ABatchAndASyncCallRoundTrip)
     EXPECT_EQ(0, failed);
     EXPECT_EQ(3, g_replies);
     EXPECT_EQ(0u, g_k4xRemoteClient.pending.num_p);
+    // The flush that follows the call's reply reaches the handset's log on
+    // its own thread, maybe a little later.
+    peer.WaitFor([](Peer& p) { return p.Log().size() >= 5; }, 5000);
     std::vector<std::string> names;
     for (const Logged& l : peer.Log())
         names.push_back(l.request.name + " " + std::to_string(l.request.sequence));

@@ -326,7 +326,9 @@ TEST_F(SoundPlatform, CallbacksRunOnTheOutputThreadAndInThePausedPumpOnTheCaller
     static const s16 dummy[16] = {};
     ASSERT_TRUE(m->Push2(AUDIO_CMD_SET_GENERATE, 3, (CAudioMixerWord)Generate, 0));
     ASSERT_EQ(3, m->PlaySample(dummy, dummy + 16, 0, 3, 0));
-    Sleep(200);
+    // A loaded machine may start the output thread's refills late.
+    for (DWORD start = GetTickCount(); g_cbCalls.load() == 0 && GetTickCount() - start < 5000;)
+        Sleep(10);
     ASSERT_GT(g_cbCalls.load(), 0);
     EXPECT_NE(GetCurrentThreadId(), g_cbThread.load());
     EXPECT_EQ(THREAD_PRIORITY_TIME_CRITICAL, g_cbPriority.load());
@@ -335,8 +337,10 @@ TEST_F(SoundPlatform, CallbacksRunOnTheOutputThreadAndInThePausedPumpOnTheCaller
     m->SetMasterVolume(0);
     ASSERT_TRUE(Status().stopped);
     g_cbCalls = 0;
-    Sleep(30);
-    k4xSoundUpdate(k4xTimerGetMsInternal());
+    for (DWORD start = GetTickCount(); g_cbCalls.load() == 0 && GetTickCount() - start < 5000;) {
+        Sleep(30);
+        k4xSoundUpdate(k4xTimerGetMsInternal());
+    }
     ASSERT_GT(g_cbCalls.load(), 0);
     EXPECT_EQ(GetCurrentThreadId(), g_cbThread.load());
 }
