@@ -98,6 +98,16 @@ void k4xAppMain(void)
         Append(line);
         k4xDeviceYield(10);
     }
+    // A library function through eglGetProcAddress, called with the C
+    // convention.
+    typedef void (*FlushFn)(void);
+    FlushFn flush = (FlushFn)eglGetProcAddress("glFlush");
+    snprintf(line, sizeof line, "proc same=%d unknown=%s\n",
+             flush != NULL && flush == (FlushFn)eglGetProcAddress("glFlush"),
+             eglGetProcAddress("glNoSuchFunction") == NULL ? "null" : "set");
+    Append(line);
+    if (flush != NULL)
+        flush();
     Append("frames done\n");
     while (!k4xDeviceCheckQuitRequest())
         k4xDeviceYield(20);

@@ -494,7 +494,8 @@ TEST(GLSystem, FaultInsideAGLCallLeavesACrashLogAndTheNextApplicationsGLWorks)
 // (every frame then swaps twice), or never (the framebuffer-object
 // fallback, which has no desktop context here: the warning). Frames go on
 // each way, read back and shown; with GLUseOffscreenBuffer off the library
-// draws on the main window and nothing is read back.
+// draws on the main window and nothing is read back. A function from
+// eglGetProcAddress works in both stack modes.
 TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
 {
     const char* const kWarning = "Warning: rendering via a hidden GL window does not appear to work,";
@@ -556,8 +557,8 @@ TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
                         (c.offscreen ? "true" : "false"));
             ASSERT_TRUE(r.result.finished);
             EXPECT_EQ(
-                "initialised=1 made=1\nframe 0 swap=1\nframe 1 swap=1\nframe 2 swap=1\nframes done\n"
-                "canary kept\nend\n",
+                "initialised=1 made=1\nframe 0 swap=1\nframe 1 swap=1\nframe 2 swap=1\n"
+                "proc same=1 unknown=null\nframes done\ncanary kept\nend\n",
                 r.ram)
                 << r.trace;
             EXPECT_TRUE(r.boxes.empty()) << testing::PrintToString(r.boxes);
@@ -573,6 +574,8 @@ TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
                               r.Logged("glReadPixels(0,0,1,1,6408,5121,").size())
                 << r.log;
             EXPECT_EQ(c.warned, r.trace.find(kWarning) != std::string::npos) << r.trace;
+            // The wrapped procedure address reached the library once.
+            EXPECT_EQ(1u, r.Logged("libgles_cm.dll: glFlush() sp=").size()) << r.log;
             if (c.offscreen) {
                 EXPECT_EQ("", picture);
             }
