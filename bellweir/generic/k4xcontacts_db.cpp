@@ -12,6 +12,10 @@
 
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "qztrace.h"
 
 namespace {
@@ -197,56 +201,117 @@ const char kLineEnd[] = "\r\n";
 const char kLineEnd[] = "\n";
 #endif
 
-// The file's bytes, gathered in a block of 64 KiB written whenever it is
-// full: no buffer of the whole file's size.
-struct Out {
-    FILE* f;
-    bool ok;
-    size_t n;
-    char block[1 << 16];
+const size_t kLineEndBytes = sizeof kLineEnd - 1;
 
-    void Flush()
-    {
-        if (ok && n > 0 && fwrite(block, 1, n, f) != n)
-            ok = false;
-        n = 0;
-    }
-    void Put(const char* p, size_t len)
-    {
-        while (len > 0) {
-            if (n == sizeof block)
-                Flush();
-            size_t part = sizeof block - n < len ? sizeof block - n : len;
-            memcpy(block + n, p, part);
-            n += part;
-            p += part;
-            len -= part;
-        }
-    }
-    void Put(char c)
-    {
-        if (n == sizeof block)
-            Flush();
-        block[n++] = c;
-    }
-    void Put(const char* text) { Put(text, strlen(text)); }
+// The most one record's line takes: every byte of every text a double
+// quote or a line feed (two bytes each at most), the quotes around each
+// text, the 15 commas, the deleted mark and the line end; and the whole
+// blocks a text's copy may store beyond its end.
+const size_t kMaxLineBytes = K4X_CONTACTS_FIELDS * (2 * kMaxText + 3) + 1 + kLineEndBytes + 64;
 
-    // text in double quotes, with every double quote doubled.
-    void PutQuoted(const char* text)
-    {
-        Put('"');
-        const char* run = text;
-        for (const char* c = text; *c; ++c) {
-            if (*c != '"' && *c != '\n')
-                continue;
-            Put(run, (size_t)(c - run));
-            Put(*c == '"' ? "\"\"" : kLineEnd);
-            run = c + 1;
-        }
-        Put(run);
-        Put('"');
-    }
+}  // namespace
+
+// The file's bytes, gathered in a block of 1 MiB that is written whenever
+// the next line might not fit: a few large writes, and no buffer of the
+// whole file's size. The block stays with the store for its next write
+// (every change writes the whole file): fresh pages cost as much as
+// building the text.
+struct k4xContactsWriteBuffer {
+    char block[1 << 20];
 };
+
+namespace {
+
+// A text is copied in whole blocks read from the start of its buffer, a
+// whole number of blocks long, so no read leaves it. Bytes stored past the
+// text's end are overwritten by what follows (a line's room leaves space
+// for them).
+static_assert(sizeof(k4xContactsText) % 32 == 0, "a text is read in whole 32-byte blocks");
+
+#ifdef __SSE2__
+// text at dst in double quotes, every double quote doubled and every line
+// feed the host's line end; returns the end. 32 bytes at a time, copied
+// whole: most blocks hold neither of those nor the terminator, or the
+// terminator first. Otherwise each double quote or line feed before the
+// terminator moves what follows it on by one byte (from tmp, so that the
+// shifted copies read nothing beyond the block).
+char* PutQuoted(char* dst, const k4xContactsText* text)
+{
+    static_assert(kLineEndBytes <= 2, "a line feed grows by at most one byte");
+    *dst++ = '"';
+    const __m128i quote = _mm_set1_epi8('"'), lineFeed = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    for (const char* p = text->text;; p += 32) {
+        const __m128i c0 = _mm_loadu_si128((const __m128i*)p), c1 = _mm_loadu_si128((const __m128i*)(p + 16));
+        _mm_storeu_si128((__m128i*)dst, c0);
+        _mm_storeu_si128((__m128i*)(dst + 16), c1);
+        const __m128i z0 = _mm_cmpeq_epi8(c0, zero), z1 = _mm_cmpeq_epi8(c1, zero);
+        const __m128i s0 = _mm_or_si128(_mm_cmpeq_epi8(c0, quote), _mm_cmpeq_epi8(c0, lineFeed));
+        const __m128i s1 = _mm_or_si128(_mm_cmpeq_epi8(c1, quote), _mm_cmpeq_epi8(c1, lineFeed));
+        const u32 any =
+            (u32)_mm_movemask_epi8(_mm_or_si128(z0, s0)) | (u32)_mm_movemask_epi8(_mm_or_si128(z1, s1)) << 16;
+        if (any == 0) {
+            dst += 32;
+            continue;
+        }
+        const u32 first = (u32)__builtin_ctz(any);
+        if (p[first] == '\0') {
+            dst += first;
+            *dst++ = '"';
+            return dst;
+        }
+        const u32 zeros = (u32)_mm_movemask_epi8(z0) | (u32)_mm_movemask_epi8(z1) << 16;
+        const u32 end = zeros != 0 ? (u32)__builtin_ctz(zeros) : 32;
+        u32 specials = any & ~zeros;
+        if (end < 32)
+            specials &= (1u << end) - 1;
+        alignas(16) char tmp[48];
+        _mm_store_si128((__m128i*)tmp, c0);
+        _mm_store_si128((__m128i*)(tmp + 16), c1);
+        _mm_store_si128((__m128i*)(tmp + 32), zero);
+        u32 shift = 0;
+        do {
+            const u32 at = (u32)__builtin_ctz(specials);
+            specials &= specials - 1;
+            if (tmp[at] == '\n') {
+                if (kLineEndBytes == 1)
+                    continue;
+                dst[at + shift] = '\r';
+            }
+            // The quote again, or the line feed after its carriage return,
+            // and the rest of the block after them.
+            ++shift;
+            _mm_storeu_si128((__m128i*)(dst + at + shift), _mm_loadu_si128((const __m128i*)(tmp + at)));
+            if (at < 16)
+                _mm_storeu_si128((__m128i*)(dst + at + shift + 16),
+                                 _mm_loadu_si128((const __m128i*)(tmp + at + 16)));
+        } while (specials != 0);
+        dst += shift + end;
+        if (end < 32) {
+            *dst++ = '"';
+            return dst;
+        }
+    }
+}
+#else
+// The same, a byte at a time (no vector unit assumed).
+char* PutQuoted(char* dst, const k4xContactsText* text)
+{
+    *dst++ = '"';
+    for (const char* p = text->text; *p != '\0'; ++p) {
+        if (*p == '"') {
+            *dst++ = '"';
+            *dst++ = '"';
+        } else if (*p == '\n') {
+            memcpy(dst, kLineEnd, kLineEndBytes);
+            dst += kLineEndBytes;
+        } else {
+            *dst++ = *p;
+        }
+    }
+    *dst++ = '"';
+    return dst;
+}
+#endif
 
 }  // namespace
 
@@ -319,6 +384,8 @@ void k4xContactsDbClear(k4xContactsDb* db)
     db->validIds.Free();
     db->newIds.Free();
     db->keepBad = 0;
+    free(db->writeBuffer);
+    db->writeBuffer = NULL;
 }
 
 bool k4xContactsDbRead(k4xContactsDb* db, const char* path)
@@ -380,38 +447,54 @@ bool k4xContactsDbWrite(k4xContactsDb* db, const char* path)
             return false;  // never replace the file that could not be read
         db->keepBad = 0;
     }
-    Out* out = static_cast<Out*>(malloc(sizeof(Out)));
-    if (out == NULL)
+    if (db->writeBuffer == NULL && (db->writeBuffer = static_cast<k4xContactsWriteBuffer*>(
+                                        malloc(sizeof(k4xContactsWriteBuffer)))) == NULL)
         return false;
-    out->f = fopen(path, "wb");
-    out->ok = out->f != NULL;
-    out->n = 0;
-    if (out->ok) {
-        setvbuf(out->f, NULL, _IONBF, 0);  // the blocks go out as they are
-        for (const char* name : kFieldNames) {
-            out->Put('"');
-            out->Put(name);
-            out->Put("\",");
-        }
-        out->Put("\"deleted\"");
-        out->Put(kLineEnd);
-        for (u32 i = 0; i < db->records.num_p; ++i) {
-            const k4xContactsRecord& record = db->records.p[i];
-            for (const k4xContactsText* text : record.fields) {
-                if (text != NULL)
-                    out->PutQuoted(text->text);
-                out->Put(',');
-            }
-            if (record.deleted)
-                out->Put('1');
-            out->Put(kLineEnd);
-        }
-        out->Flush();
-        out->ok = fclose(out->f) == 0 && out->ok;
+    FILE* f = fopen(path, "wb");
+    if (f == NULL)
+        return false;
+    setvbuf(f, NULL, _IONBF, 0);  // the blocks go out as they are
+    bool written = true;
+    char* const block = db->writeBuffer->block;
+    char* at = block;
+    for (const char* name : kFieldNames) {
+        *at++ = '"';
+        const size_t len = strlen(name);
+        memcpy(at, name, len);
+        at += len;
+        *at++ = '"';
+        *at++ = ',';
     }
-    bool ok = out->ok;
-    free(out);
-    return ok;
+    memcpy(at, "\"deleted\"", 9);
+    at += 9;
+    memcpy(at, kLineEnd, kLineEndBytes);
+    at += kLineEndBytes;
+    for (u32 i = 0; i < db->records.num_p; ++i) {
+        if (sizeof db->writeBuffer->block - (size_t)(at - block) < kMaxLineBytes) {
+            written = written && fwrite(block, 1, (size_t)(at - block), f) == (size_t)(at - block);
+            at = block;
+        }
+        const k4xContactsRecord& record = db->records.p[i];
+        // The texts are blocks of their own: the next record's are asked
+        // for while this one's are copied.
+        if (i + 1 < db->records.num_p)
+            for (const k4xContactsText* text : db->records.p[i + 1].fields)
+                if (text != NULL) {
+                    __builtin_prefetch(text->text);
+                    __builtin_prefetch(text->text + 64);
+                }
+        for (const k4xContactsText* text : record.fields) {
+            if (text != NULL)
+                at = PutQuoted(at, text);
+            *at++ = ',';
+        }
+        if (record.deleted)
+            *at++ = '1';
+        memcpy(at, kLineEnd, kLineEndBytes);
+        at += kLineEndBytes;
+    }
+    written = written && fwrite(block, 1, (size_t)(at - block), f) == (size_t)(at - block);
+    return fclose(f) == 0 && written;
 }
 
 const char* k4xContactsFieldName(int field)

@@ -38,6 +38,9 @@ int k4xContactsAddRecord(k4xContactsRecords* records, k4xContactsIndex* index);
 // returns their count (-1 when the list cannot be allocated).
 int k4xContactsRebuildIndex(const k4xContactsRecords* records, k4xContactsIndex* index);
 
+// The writer's blocks, kept from one write to the next.
+struct k4xContactsWriteBuffer;
+
 struct k4xContactsDb {
     k4xContactsRecords records;
     k4xContactsIndex validIds;  // not deleted at the last load
@@ -45,6 +48,7 @@ struct k4xContactsDb {
     // Set when the last load stopped at a fault: the file is kept as
     // "<path>.bad" before the first write replaces it.
     u8 keepBad;
+    k4xContactsWriteBuffer* writeBuffer;  // made by the first write
 };
 
 // Assigns value (NULL: "") to a record's field, allocating its text; a
@@ -52,7 +56,8 @@ struct k4xContactsDb {
 // UTF-8 character boundary. false when the text cannot be allocated.
 bool k4xContactsSetText(k4xContactsRecord* record, int field, const char* value);
 
-// Frees the records and the id lists; db itself stays.
+// Frees the records, the id lists and the writer's blocks; db itself
+// stays.
 void k4xContactsDbClear(k4xContactsDb* db);
 
 // Loads the file at path into db (emptied first): a missing file gives no

@@ -332,7 +332,9 @@ __eglMustCastToProperFunctionPointerType k4xEGLWrap_eglGetProcAddress(const char
 {
     void* address =
         (void*)Call<__eglMustCastToProperFunctionPointerType>(K4X_GL_INDEX_eglGetProcAddress, name);
-    if (k4xStackSwitchThunksEnabled())
+    // Stack switching, not thunks alone (ErrorStrings), decides: without it
+    // the call runs through the trampoline's heap-thunk variant.
+    if (k4xStackSwitchIsEnabled())
         return (__eglMustCastToProperFunctionPointerType)k4xStackSwitchMakeThunk(address, 8, false, false);
     return (__eglMustCastToProperFunctionPointerType)HeapThunkFor(address);
 }

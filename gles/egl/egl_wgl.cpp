@@ -80,6 +80,7 @@ struct Context {
     Display* display = nullptr;
     const Config* config = nullptr;
     EGLint version = 1;
+    unsigned serial = 0;  // never given twice: the ES libraries key their state by it
     HGLRC rc = NULL;
     bool viewportSet = false;
     bool destroyPending = false;
@@ -220,17 +221,19 @@ bool SetPixelFormatOf(HDC dc)
 
 HWND MakeHiddenWindow(void)
 {
-    static ATOM atom = 0;
+    static bool registered = false;
     HINSTANCE instance = GetModuleHandleA(NULL);
-    if (atom == 0) {
+    if (!registered) {
         WNDCLASSA wc = {};
         wc.style = CS_OWNDC;
         wc.lpfnWndProc = DefWindowProcA;
         wc.hInstance = instance;
         wc.lpszClassName = "k4xEGLContextWindow";
-        atom = RegisterClassA(&wc);
-        if (atom == 0)
+        // A load of this library before (the previous application's) left
+        // the class registered: the process's, with user32's procedure.
+        if (RegisterClassA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             return NULL;
+        registered = true;
     }
     return CreateWindowExA(0, "k4xEGLContextWindow", "", WS_POPUP, 0, 0, 1, 1, NULL, NULL, instance, NULL);
 }
@@ -313,6 +316,7 @@ void BindCurrent(Context* c)
     k4xGlesCurrent* cur = k4xGlesThreadCurrent();
     cur->context = c;
     cur->clientVersion = c != nullptr ? c->version : 0;
+    cur->contextSerial = c != nullptr ? c->serial : 0;
     cur->drawFramebuffer = c != nullptr && c->draw != nullptr ? c->draw->framebuffer : 0;
     cur->readFramebuffer = c != nullptr && c->read != nullptr ? c->read->framebuffer : 0;
     cur->pendingError = 0;
@@ -341,6 +345,7 @@ void DeleteContext(Context* c)
         }
     if (c->rc != NULL)
         wglDeleteContext(c->rc);
+    k4xGlesContextDeleted(c->serial);
     g_contexts.erase(std::find(g_contexts.begin(), g_contexts.end(), c));
     delete c;
 }
@@ -516,13 +521,23 @@ EGLBoolean EGLAPI_CALL eglTerminate(EGLDisplay dpy)
                 else
                     c->destroyPending = true;
             }
+        bool pending = false;
         for (Surface* s : std::vector<Surface*>(g_surfaces))
             if (s->display == d) {
                 if (!SurfaceInUse(s))
                     DeleteSurface(s);
                 else
-                    s->destroyPending = true;
+                    s->destroyPending = pending = true;
             }
+        for (const Context* c : g_contexts)
+            pending = pending || c->display == d;
+        // The display's window goes with the last of its objects.
+        if (!pending && d->window != NULL) {
+            ReleaseDC(d->window, d->dc);
+            DestroyWindow(d->window);
+            d->window = NULL;
+            d->dc = NULL;
+        }
         d->initialised = false;
     }
     t_error = EGL_SUCCESS;
@@ -890,6 +905,8 @@ EGLContext EGLAPI_CALL eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLCon
     ctx->display = d;
     ctx->config = c;
     ctx->version = version;
+    static unsigned s_serial;
+    ctx->serial = ++s_serial;
     ctx->rc = rc;
     g_contexts.push_back(ctx);
     t_error = EGL_SUCCESS;

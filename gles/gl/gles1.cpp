@@ -1,11 +1,16 @@
 // libgles_cm.dll: OpenGL ES 1.1 Common on the desktop compatibility
 // profile. Floating-point calls go straight to the desktop; the fixed-point
-// (x) calls pass value / 65536 (enumerations as they are); GL_FIXED vertex
-// arrays are converted to floating point when a draw reads them; the x
-// getters convert back.
+// (x) calls pass value / 65536 (enumerations as they are); vertex arrays
+// the desktop cannot take (GL_FIXED, GL_BYTE positions and texture
+// coordinates) are converted to floating point when a draw reads them; the
+// point-size array, which the desktop lacks, draws sized points one by
+// one; the x getters convert back.
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "gles_forward.h"
@@ -56,21 +61,128 @@ bool TexEnvIsEnum(GLenum pname)
     return pname != GL_TEXTURE_ENV_COLOR && pname != GL_RGB_SCALE && pname != GL_ALPHA_SCALE;
 }
 
-// The vertex arrays given as GL_FIXED: converted at each draw.
-struct FixedArray {
-    bool fixed = false;
+// The arrays the desktop cannot take as given: remembered, and converted
+// to floats at each draw (the point sizes are the layer's own to use).
+struct ClientArray {
+    bool enabled = false;  // its client state
+    bool converted = false;
+    GLenum type = GL_FLOAT;
     GLint size = 4;
     GLsizei stride = 0;
     const GLvoid* pointer = NULL;
     GLuint buffer = 0;  // the array buffer bound when it was given
-    std::vector<GLfloat> converted;
+    std::vector<GLfloat> floats;
 };
-enum { kVertex, kNormal, kColor, kTexCoord0, kArrays = kTexCoord0 + 8 };
+enum { kVertex, kNormal, kColor, kTexCoord0, kPointSize = kTexCoord0 + 8, kArrays };
 struct ArrayState {
-    FixedArray arrays[kArrays];
+    ClientArray arrays[kArrays];
     GLenum clientTexture = GL_TEXTURE0;
 };
-thread_local ArrayState t_arrays;
+
+// The array state of each context, by its serial (never given twice), as
+// long as the context lives: a fresh context starts with none, whatever
+// the thread drew with before.
+std::mutex g_arraysLock;
+std::map<unsigned, ArrayState> g_arrays;
+struct CachedArrays {
+    unsigned serial = 0;
+    ArrayState* state = nullptr;
+};
+thread_local CachedArrays t_cached;
+
+ArrayState& Arrays(void)
+{
+    const unsigned serial = k4xGlesThreadCurrent()->contextSerial;
+    if (t_cached.state == nullptr || t_cached.serial != serial) {
+        std::lock_guard<std::mutex> lock(g_arraysLock);
+        t_cached.state = &g_arrays[serial];
+        t_cached.serial = serial;
+    }
+    return *t_cached.state;
+}
+
+// Registered while the library is loaded. A deleted context is current
+// nowhere, so no thread uses its state; a cached pointer to it is never
+// looked at again (its serial does not come back).
+void ForgetContext(unsigned serial)
+{
+    std::lock_guard<std::mutex> lock(g_arraysLock);
+    g_arrays.erase(serial);
+}
+
+// OES_point_size_array.
+constexpr GLenum kPointSizeArray = 0x8B9C, kPointSizeArrayType = 0x898A, kPointSizeArrayStride = 0x898B,
+                 kPointSizeArrayPointer = 0x898C, kPointSizeArrayBufferBinding = 0x8B9F;
+
+// The array a client state names, or -1.
+int ArrayOf(GLenum state)
+{
+    const int unit = (int)(Arrays().clientTexture - GL_TEXTURE0);
+    switch (state) {
+    case GL_VERTEX_ARRAY: return kVertex;
+    case GL_NORMAL_ARRAY: return kNormal;
+    case GL_COLOR_ARRAY: return kColor;
+    case GL_TEXTURE_COORD_ARRAY: return unit >= 0 && unit < 8 ? kTexCoord0 + unit : -1;
+    case kPointSizeArray: return kPointSize;
+    default: return -1;
+    }
+}
+
+size_t ElementBytes(GLenum type)
+{
+    return type == GL_BYTE ? 1 : 4;
+}
+
+GLfloat ElementValue(GLenum type, const unsigned char* p)
+{
+    if (type == GL_BYTE)
+        return (GLfloat)(signed char)p[0];
+    if (type == GL_FIXED) {
+        GLfixed v;
+        memcpy(&v, p, sizeof v);
+        return X(v);
+    }
+    GLfloat f;
+    memcpy(&f, p, sizeof f);
+    return f;
+}
+
+// The array a state query of the current client state names, and which of
+// its properties ('s' size, 't' type, 'd' stride, 'b' buffer, 'p' pointer),
+// or null.
+ClientArray* QueriedArray(GLenum pname, char* what)
+{
+    struct Query {
+        GLenum pname;
+        int array;  // -1: the client texture unit's coordinates
+        char what;
+    };
+    static const Query kQueries[] = {
+        {GL_VERTEX_ARRAY_SIZE, kVertex, 's'},         {GL_VERTEX_ARRAY_TYPE, kVertex, 't'},
+        {GL_VERTEX_ARRAY_STRIDE, kVertex, 'd'},       {GL_VERTEX_ARRAY_BUFFER_BINDING, kVertex, 'b'},
+        {GL_VERTEX_ARRAY_POINTER, kVertex, 'p'},      {GL_NORMAL_ARRAY_TYPE, kNormal, 't'},
+        {GL_NORMAL_ARRAY_STRIDE, kNormal, 'd'},       {GL_NORMAL_ARRAY_BUFFER_BINDING, kNormal, 'b'},
+        {GL_NORMAL_ARRAY_POINTER, kNormal, 'p'},      {GL_COLOR_ARRAY_SIZE, kColor, 's'},
+        {GL_COLOR_ARRAY_TYPE, kColor, 't'},           {GL_COLOR_ARRAY_STRIDE, kColor, 'd'},
+        {GL_COLOR_ARRAY_BUFFER_BINDING, kColor, 'b'}, {GL_COLOR_ARRAY_POINTER, kColor, 'p'},
+        {GL_TEXTURE_COORD_ARRAY_SIZE, -1, 's'},       {GL_TEXTURE_COORD_ARRAY_TYPE, -1, 't'},
+        {GL_TEXTURE_COORD_ARRAY_STRIDE, -1, 'd'},     {GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING, -1, 'b'},
+        {GL_TEXTURE_COORD_ARRAY_POINTER, -1, 'p'},    {kPointSizeArrayType, kPointSize, 't'},
+        {kPointSizeArrayStride, kPointSize, 'd'},     {kPointSizeArrayBufferBinding, kPointSize, 'b'},
+        {kPointSizeArrayPointer, kPointSize, 'p'},
+    };
+    for (const Query& q : kQueries) {
+        if (q.pname != pname)
+            continue;
+        const int unit = (int)(Arrays().clientTexture - GL_TEXTURE0);
+        const int array = q.array >= 0 ? q.array : kTexCoord0 + unit;
+        if (array < 0 || array >= kArrays)
+            return nullptr;
+        *what = q.what;
+        return &Arrays().arrays[array];
+    }
+    return nullptr;
+}
 
 // Reads a buffer object's bytes (the desktop's; ES 1.1 has no such call).
 void ReadBuffer(GLenum target, GLintptr offset, GLsizeiptr size, void* out)
@@ -308,59 +420,123 @@ struct Impl : k4xgles::Common {
         ConvertBack(f, params, LightValues(pname));
     }
 
-    // The desktop has no point-size array: the call is refused.
-    static void glPointSizePointerOES(GLenum, GLsizei, const GLvoid*)
+    // Vertex arrays. One the desktop cannot take is remembered and handed
+    // to it as floats at each draw.
+    static ClientArray* Remember(int which, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer,
+                                 bool convert)
     {
-        if (HasContext())
-            k4xGlesThreadCurrent()->pendingError = GL_INVALID_OPERATION;
-    }
-
-    // Vertex arrays. A GL_FIXED array is remembered and handed to the
-    // desktop as floats at each draw.
-    static FixedArray* Remember(int which, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
-    {
-        FixedArray* a = &t_arrays.arrays[which];
-        a->fixed = type == GL_FIXED;
+        if (convert && (size < 1 || size > 4 || stride < 0)) {
+            k4xGlesThreadCurrent()->pendingError = GL_INVALID_VALUE;
+            return nullptr;
+        }
+        ClientArray* a = &Arrays().arrays[which];
+        a->converted = convert;
+        a->type = type;
         a->size = size;
         a->stride = stride;
         a->pointer = pointer;
         GLint buffer = 0;
-        if (a->fixed)
+        if (convert)
             Forward::glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
         a->buffer = (GLuint)buffer;
         return a;
     }
+    // Remembered, converting: nothing for the desktop to be told.
+    static bool Converting(int which, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer,
+                           bool convert)
+    {
+        ClientArray* a = Remember(which, size, type, stride, pointer, convert);
+        return a == nullptr || a->converted;
+    }
     static void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
     {
-        if (HasContext() && !Remember(kVertex, size, type, stride, pointer)->fixed)
+        if (HasContext() &&
+            !Converting(kVertex, size, type, stride, pointer, type == GL_FIXED || type == GL_BYTE))
             Common::glVertexPointer(size, type, stride, pointer);
     }
     static void glNormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer)
     {
-        if (HasContext() && !Remember(kNormal, 3, type, stride, pointer)->fixed)
+        if (HasContext() && !Converting(kNormal, 3, type, stride, pointer, type == GL_FIXED))
             Common::glNormalPointer(type, stride, pointer);
     }
     static void glColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
     {
-        if (HasContext() && !Remember(kColor, size, type, stride, pointer)->fixed)
+        if (HasContext() && !Converting(kColor, size, type, stride, pointer, type == GL_FIXED))
             Common::glColorPointer(size, type, stride, pointer);
     }
     static void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer)
     {
-        int unit = (int)(t_arrays.clientTexture - GL_TEXTURE0);
+        int unit = (int)(Arrays().clientTexture - GL_TEXTURE0);
         if (HasContext() && unit >= 0 && unit < 8 &&
-            !Remember(kTexCoord0 + unit, size, type, stride, pointer)->fixed)
+            !Converting(kTexCoord0 + unit, size, type, stride, pointer, type == GL_FIXED || type == GL_BYTE))
             Common::glTexCoordPointer(size, type, stride, pointer);
     }
     static void glClientActiveTexture(GLenum texture)
     {
         if (!HasContext())
             return;
-        t_arrays.clientTexture = texture;
+        Arrays().clientTexture = texture;
         Common::glClientActiveTexture(texture);
     }
 
-    // Converts the fixed arrays' first count elements and points the
+    // The point-size array: the layer's own, the desktop has none.
+    static void glPointSizePointerOES(GLenum type, GLsizei stride, const GLvoid* pointer)
+    {
+        if (!HasContext())
+            return;
+        if (type != GL_FIXED && type != GL_FLOAT)
+            k4xGlesThreadCurrent()->pendingError = GL_INVALID_ENUM;
+        else
+            Remember(kPointSize, 1, type, stride, pointer, true);
+    }
+    // Which arrays a draw reads (a disabled one's memory may be gone).
+    static void SetClientState(GLenum array, bool enabled)
+    {
+        if (!HasContext())
+            return;
+        const int which = ArrayOf(array);
+        if (which >= 0)
+            Arrays().arrays[which].enabled = enabled;
+        if (array == kPointSizeArray)
+            return;
+        if (enabled)
+            Common::glEnableClientState(array);
+        else
+            Common::glDisableClientState(array);
+    }
+    static void glEnableClientState(GLenum array) { SetClientState(array, true); }
+    static void glDisableClientState(GLenum array) { SetClientState(array, false); }
+    static GLboolean glIsEnabled(GLenum cap)
+    {
+        if (cap == kPointSizeArray)
+            return HasContext() && Arrays().arrays[kPointSize].enabled ? GL_TRUE : GL_FALSE;
+        return Common::glIsEnabled(cap);
+    }
+
+    // The state of a remembered array is the layer's: the desktop saw
+    // floats, or nothing.
+    static void glGetIntegerv(GLenum pname, GLint* params)
+    {
+        char what = 0;
+        const ClientArray* a = HasContext() && params != NULL ? QueriedArray(pname, &what) : nullptr;
+        if (a == nullptr || (!a->converted && pname != kPointSizeArrayType &&
+                             pname != kPointSizeArrayStride && pname != kPointSizeArrayBufferBinding))
+            return Common::glGetIntegerv(pname, params);
+        *params = what == 's'   ? a->size
+                  : what == 't' ? (GLint)a->type
+                  : what == 'd' ? a->stride
+                                : (GLint)a->buffer;
+    }
+    static void glGetPointerv(GLenum pname, GLvoid** params)
+    {
+        char what = 0;
+        const ClientArray* a = HasContext() && params != NULL ? QueriedArray(pname, &what) : nullptr;
+        if (a == nullptr || (!a->converted && pname != kPointSizeArrayPointer))
+            return Common::glGetPointerv(pname, params);
+        *params = (GLvoid*)a->pointer;
+    }
+
+    // Converts the remembered arrays' first count elements and points the
     // desktop at the floats.
     static void ConvertArrays(GLsizei count)
     {
@@ -370,11 +546,12 @@ struct Impl : k4xgles::Common {
         Forward::glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
         bool rebound = false;
         for (int i = 0; i < kArrays; ++i) {
-            FixedArray* a = &t_arrays.arrays[i];
-            if (!a->fixed || a->size <= 0 || a->size > 4)
+            ClientArray* a = &Arrays().arrays[i];
+            if (!a->converted || !a->enabled)
                 continue;
-            const size_t stride = a->stride > 0 ? (size_t)a->stride : (size_t)a->size * sizeof(GLfixed);
-            const size_t bytes = stride * (size_t)(count - 1) + (size_t)a->size * sizeof(GLfixed);
+            const size_t element = ElementBytes(a->type) * (size_t)a->size;
+            const size_t stride = a->stride > 0 ? (size_t)a->stride : element;
+            const size_t bytes = stride * (size_t)(count - 1) + element;
             std::vector<unsigned char> copy;
             const unsigned char* src = (const unsigned char*)a->pointer;
             if (a->buffer != 0) {
@@ -382,20 +559,23 @@ struct Impl : k4xgles::Common {
                 Forward::glBindBuffer(GL_ARRAY_BUFFER, a->buffer);
                 ReadBuffer(GL_ARRAY_BUFFER, (GLintptr)a->pointer, (GLsizeiptr)bytes, copy.data());
                 src = copy.data();
+                rebound = true;
             }
+            a->floats.clear();
             if (src == NULL)
                 continue;
-            a->converted.resize((size_t)count * (size_t)a->size);
-            for (GLsizei e = 0; e < count; ++e) {
-                GLfixed v[4];
-                memcpy(v, src + stride * (size_t)e, (size_t)a->size * sizeof(GLfixed));
-                Convert(v, &a->converted[(size_t)e * (size_t)a->size], a->size);
-            }
-            if (!rebound) {
+            a->floats.resize((size_t)count * (size_t)a->size);
+            for (GLsizei e = 0; e < count; ++e)
+                for (GLint k = 0; k < a->size; ++k)
+                    a->floats[(size_t)e * (size_t)a->size + (size_t)k] =
+                        ElementValue(a->type, src + stride * (size_t)e + ElementBytes(a->type) * (size_t)k);
+            if (i == kPointSize)
+                continue;
+            if (boundBuffer != 0 || rebound) {
                 Forward::glBindBuffer(GL_ARRAY_BUFFER, 0);
                 rebound = true;
             }
-            const GLfloat* p = a->converted.data();
+            const GLfloat* p = a->floats.data();
             if (i == kVertex) {
                 Forward::glVertexPointer(a->size, GL_FLOAT, 0, p);
             } else if (i == kNormal) {
@@ -405,51 +585,94 @@ struct Impl : k4xgles::Common {
             } else {
                 Forward::glClientActiveTexture(GL_TEXTURE0 + (GLenum)(i - kTexCoord0));
                 Forward::glTexCoordPointer(a->size, GL_FLOAT, 0, p);
-                Forward::glClientActiveTexture(t_arrays.clientTexture);
+                Forward::glClientActiveTexture(Arrays().clientTexture);
             }
         }
-        if (rebound || boundBuffer != 0)
+        if (rebound)
             Forward::glBindBuffer(GL_ARRAY_BUFFER, (GLuint)boundBuffer);
     }
+
+    // Points that take their sizes from the point-size array (converted
+    // for at least count elements), or null.
+    static const std::vector<GLfloat>* PointSizes(GLenum mode, GLsizei count)
+    {
+        const ClientArray& a = Arrays().arrays[kPointSize];
+        if (mode != GL_POINTS || !a.enabled || a.floats.size() < (size_t)count)
+            return nullptr;
+        return &a.floats;
+    }
+    // The desktop refuses sizes of 0 and below; the smallest it draws
+    // stands for them.
+    static void SetPointSize(GLfloat size) { Forward::glPointSize(size > 0 ? size : FLT_MIN); }
+
     static void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     {
         if (!HasContext())
             return;
         if (first >= 0 && count > 0)
             ConvertArrays(first + count);
-        Common::glDrawArrays(mode, first, count);
+        const std::vector<GLfloat>* sizes =
+            first >= 0 && count > 0 ? PointSizes(mode, first + count) : nullptr;
+        if (sizes == nullptr)
+            return Common::glDrawArrays(mode, first, count);
+        GLfloat saved = 1.0f;
+        Forward::glGetFloatv(GL_POINT_SIZE, &saved);
+        for (GLsizei i = 0; i < count; ++i) {
+            SetPointSize((*sizes)[(size_t)(first + i)]);
+            Common::glDrawArrays(GL_POINTS, first + i, 1);
+        }
+        Forward::glPointSize(saved);
     }
     static void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
     {
         if (!HasContext())
             return;
-        if (count > 0) {
-            // The highest index the draw reads, from client memory or the
-            // element buffer.
-            const size_t size = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : 4;
-            GLint elementBuffer = 0;
-            Forward::glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-            std::vector<unsigned char> copy;
-            const unsigned char* src = (const unsigned char*)indices;
-            if (elementBuffer != 0) {
-                copy.resize(size * (size_t)count);
-                ReadBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)indices, (GLsizeiptr)copy.size(), copy.data());
-                src = copy.data();
-            }
-            GLuint highest = 0;
-            for (GLsizei i = 0; src != NULL && i < count; ++i) {
-                GLuint v = size == 1   ? src[i]
-                           : size == 2 ? ((const GLushort*)src)[i]
-                                       : ((const GLuint*)src)[i];
-                highest = v > highest ? v : highest;
-            }
-            if (src != NULL)
-                ConvertArrays((GLsizei)highest + 1);
+        if (count <= 0)
+            return Common::glDrawElements(mode, count, type, indices);
+        // The indices the draw reads, from client memory or the element
+        // buffer; the highest of them says how much to convert.
+        const size_t size = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : 4;
+        GLint elementBuffer = 0;
+        Forward::glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        std::vector<unsigned char> copy;
+        const unsigned char* src = (const unsigned char*)indices;
+        if (elementBuffer != 0) {
+            copy.resize(size * (size_t)count);
+            ReadBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)indices, (GLsizeiptr)copy.size(), copy.data());
+            src = copy.data();
         }
-        Common::glDrawElements(mode, count, type, indices);
+        if (src == NULL)
+            return Common::glDrawElements(mode, count, type, indices);
+        std::vector<GLuint> read((size_t)count);
+        GLuint highest = 0;
+        for (GLsizei i = 0; i < count; ++i) {
+            GLuint v = size == 1 ? src[i] : size == 2 ? ((const GLushort*)src)[i] : ((const GLuint*)src)[i];
+            read[(size_t)i] = v;
+            highest = v > highest ? v : highest;
+        }
+        ConvertArrays((GLsizei)highest + 1);
+        const std::vector<GLfloat>* sizes = PointSizes(mode, (GLsizei)highest + 1);
+        if (sizes == nullptr)
+            return Common::glDrawElements(mode, count, type, indices);
+        GLfloat saved = 1.0f;
+        Forward::glGetFloatv(GL_POINT_SIZE, &saved);
+        for (GLsizei i = 0; i < count; ++i) {
+            SetPointSize((*sizes)[read[(size_t)i]]);
+            Common::glDrawElements(GL_POINTS, 1, type, (const unsigned char*)indices + size * (size_t)i);
+        }
+        Forward::glPointSize(saved);
     }
 };
 
 }  // namespace
 
 K4X_GL_FUNCTIONS(K4XGLES_EXPORT)
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        k4xGlesSetContextDeletedHandler(ForgetContext);
+    else if (reason == DLL_PROCESS_DETACH)
+        k4xGlesSetContextDeletedHandler(NULL);
+    return TRUE;
+}

@@ -4,15 +4,30 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace {
 thread_local k4xGlesCurrent t_current;
-}
+std::atomic<void (*)(unsigned)> s_contextDeleted;
+}  // namespace
 
 extern "C" {
 
 k4xGlesCurrent* k4xGlesThreadCurrent(void)
 {
     return &t_current;
+}
+
+void k4xGlesContextDeleted(unsigned serial)
+{
+    void (*handler)(unsigned) = s_contextDeleted.load();
+    if (handler != NULL)
+        handler(serial);
+}
+
+void k4xGlesSetContextDeletedHandler(void (*handler)(unsigned serial))
+{
+    s_contextDeleted.store(handler);
 }
 
 void* k4xGlesDesktopProc(const char* name)

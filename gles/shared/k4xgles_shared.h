@@ -22,10 +22,17 @@ typedef struct k4xGlesCurrent {
     unsigned drawFramebuffer;  // what framebuffer 0 stands for when drawing
     unsigned readFramebuffer;  // and when reading
     unsigned pendingError;     // an error of the ES layer's own, given by the next glGetError
+    unsigned contextSerial;    // the context's number, never given twice (0: none)
 } k4xGlesCurrent;
 
 // The calling thread's record (never NULL).
 K4XGLES_SHARED_API k4xGlesCurrent* k4xGlesThreadCurrent(void);
+
+// A context is gone: the EGL library says so, and the ES library that
+// keeps state per context (registered while it is loaded; NULL: none)
+// drops that context's.
+K4XGLES_SHARED_API void k4xGlesContextDeleted(unsigned serial);
+K4XGLES_SHARED_API void k4xGlesSetContextDeletedHandler(void (*handler)(unsigned serial));
 
 // A desktop OpenGL entry point: opengl32's export or, for what it does
 // not export, wglGetProcAddress in the current context. NULL when neither

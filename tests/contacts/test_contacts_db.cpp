@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,6 +164,81 @@ TEST_F(ContactsDb, WritesTheHeaderFifteenCommasAndTheDeletedMark)
                   kEnd + ",,,,,,,,,,,,,,,1" + kEnd,
               Slurp(file));
     EXPECT_EQ(1, k4xtest::CountContaining(reports->lines, "writing contacts db: "));
+}
+
+// The file as the format gives it, a byte at a time: the writer's
+// blocks of copied text must come to exactly this.
+std::string Expected(const k4xContactsDb& db)
+{
+    std::string out = kHeader + kEnd;
+    for (u32 i = 0; i < db.records.num_p; ++i) {
+        for (const k4xContactsText* text : db.records.p[i].fields) {
+            if (text != nullptr) {
+                out += '"';
+                for (const char* c = text->text; *c; ++c)
+                    out += *c == '"' ? std::string("\"\"") : *c == '\n' ? kEnd : std::string(1, *c);
+                out += '"';
+            }
+            out += ',';
+        }
+        out += db.records.p[i].deleted ? "1" + kEnd : kEnd;
+    }
+    return out;
+}
+
+TEST_F(ContactsDb, WritesEveryValueExactlyWhateverItsLengthAndWhereItsQuotesAndLineEndsLie)
+{
+    // Every length, a double quote or a line feed at the block edges and
+    // the last place, values made only of them, a shorter value over a
+    // longer one (old quotes and line feeds after the terminator), and
+    // enough of the longest to fill several of the writer's blocks.
+    std::vector<std::string> values;
+    for (size_t len = 0; len <= 255; ++len) {
+        std::string plain;
+        for (size_t i = 0; i < len; ++i)
+            plain += (char)('a' + (len + i) % 26);
+        values.push_back(plain);
+        for (char special : {'"', '\n'})
+            for (size_t at : {(size_t)0, (size_t)1, (size_t)15, (size_t)16, (size_t)31, (size_t)32,
+                              (size_t)33, (size_t)63, (size_t)64, len - 1})
+                if (at < len) {
+                    std::string v = plain;
+                    v[at] = special;
+                    values.push_back(v);
+                }
+        values.push_back(std::string(len, '"'));
+        values.push_back(std::string(len, '\n'));
+        std::string mixed;
+        for (size_t i = 0; i < len; ++i)
+            mixed += "\"x\n\r,"[i % 5];
+        values.push_back(mixed);
+    }
+    for (size_t i = 0; i < values.size(); i += K4X_CONTACTS_FIELDS) {
+        int at = k4xContactsAddRecord(&db.records, &db.newIds);
+        for (int f = 0; f < K4X_CONTACTS_FIELDS && i + (size_t)f < values.size(); ++f) {
+            ASSERT_TRUE(
+                k4xContactsSetText(&db.records.p[at], f, std::string(255, (f & 1) ? '"' : '\n').c_str()));
+            ASSERT_TRUE(k4xContactsSetText(&db.records.p[at], f, values[i + (size_t)f].c_str()));
+        }
+        db.records.p[at].deleted = (u8)(at % 2);
+    }
+    const std::string quotes(255, '"');
+    for (int r = 0; r < 300; ++r) {
+        int at = k4xContactsAddRecord(&db.records, &db.newIds);
+        for (int f = 0; f < K4X_CONTACTS_FIELDS; f += 1 + r % 3)
+            ASSERT_TRUE(k4xContactsSetText(&db.records.p[at], f, quotes.c_str()));
+    }
+    const std::string expected = Expected(db);
+    ASSERT_GT(expected.size(), (size_t)2 << 20);
+    for (int write = 0; write < 2; ++write) {
+        SCOPED_TRACE(write);  // the second write reuses the first one's block
+        ASSERT_TRUE(k4xContactsDbWrite(&db, file.string().c_str()));
+        const std::string got = Slurp(file);
+        ASSERT_EQ(expected.size(), got.size());
+        const size_t differs =
+            std::mismatch(expected.begin(), expected.end(), got.begin()).first - expected.begin();
+        EXPECT_EQ(expected.size(), differs) << "first difference at byte " << differs;
+    }
 }
 
 TEST_F(ContactsDb, ValuesComeBackAsWritten)

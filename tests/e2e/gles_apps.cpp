@@ -3,11 +3,17 @@
 // edges lie on pixel boundaries (top left quarter, off centre, nearer the
 // top so a flip shows) and a green triangle (bottom right), each in
 // pixels of the EGL surface; after the fourth frame they describe the run
-// in ram://shown.txt ("<width> <height> <version> show=<result>", the
-// result of a k4xSurfaceShow made once a context is current), or what
-// failed.
+// in ram://shown.txt ("<width> <height> <version> show=<result> red=<bits>",
+// the result of a k4xSurfaceShow made once a context is current and the red
+// size of the configuration drawn with), or what failed.
 //   GLES_APP_V2: OpenGL ES 2.0, a shader and float vertices.
 //   GLES_APP_V1: OpenGL ES 1.1, GL_FIXED vertices and glColor4x.
+// Settings of the group "test":
+//   red     5: an RGB565 configuration (default 8: RGBA8888).
+//   next    the application to queue: once ram://next.txt exists this one
+//           ends and queues it with queued=1.
+//   queued  1: queued by another; the rectangle and the triangle swap
+//           colours, and the description goes to ram://shown2.txt.
 #include "k4x.h"
 #include "../support/k4x_testapp.h"
 #include "egl_constants.h"
@@ -42,6 +48,8 @@ void Shapes(int w, int h, float out[9][2])
         out[i][1] = 1.0f - px[i][1] * 2.0f / (float)h;
     }
 }
+
+bool g_swapped;
 
 #if defined(GLES_APP_V2)
 const int kVersionWanted = 2;
@@ -83,9 +91,10 @@ void Draw(void)
 {
     glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     glClear(kColorBufferBit);
-    glUniform4f(g_colour, 1.0f, 0.0f, 0.0f, 1.0f);
+    const float red = g_swapped ? 0.0f : 1.0f;
+    glUniform4f(g_colour, red, 1.0f - red, 0.0f, 1.0f);
     glDrawArrays(kTriangles, 0, 6);
-    glUniform4f(g_colour, 0.0f, 1.0f, 0.0f, 1.0f);
+    glUniform4f(g_colour, 1.0f - red, red, 0.0f, 1.0f);
     glDrawArrays(kTriangles, 6, 3);
 }
 #else
@@ -108,32 +117,66 @@ void Draw(void)
 {
     glClearColorx(0, 0, 0x10000, 0x10000);
     glClear(kColorBufferBit);
-    glColor4x(0x10000, 0, 0, 0x10000);
+    const GLfixed red = g_swapped ? 0 : 0x10000;
+    glColor4x(red, 0x10000 - red, 0, 0x10000);
     glDrawArrays(kTriangles, 0, 6);
-    glColor4x(0, 0x10000, 0, 0x10000);
+    glColor4x(0x10000 - red, red, 0, 0x10000);
     glDrawArrays(kTriangles, 6, 3);
 }
 #endif
 
-bool Run(void)
+bool Exists(const char* name)
 {
-    EGLDisplay d = eglGetDisplay(NULL);
-    if (d == NULL || !eglInitialize(d, NULL, NULL))
-        return Fail("display");
+    k4xFile* f = k4xFileOpen(name, "rb");
+    if (f != NULL)
+        k4xFileClose(f);
+    return f != NULL;
+}
+
+// The first configuration of the red size asked for: EGL puts the deeper
+// ones first.
+bool ChooseConfig(EGLDisplay d, EGLint red, EGLConfig* config)
+{
+    const EGLint green = red == 5 ? 6 : red;
     const EGLint attribs[] = {EGL_RED_SIZE,
-                              8,
+                              red,
                               EGL_GREEN_SIZE,
-                              8,
+                              green,
                               EGL_BLUE_SIZE,
-                              8,
+                              red,
                               EGL_SURFACE_TYPE,
                               EGL_WINDOW_BIT,
                               EGL_RENDERABLE_TYPE,
                               kVersionWanted == 2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
                               EGL_NONE};
-    EGLConfig config;
+    EGLConfig configs[16];
     EGLint n = 0;
-    if (!eglChooseConfig(d, attribs, &config, 1, &n) || n != 1)
+    if (!eglChooseConfig(d, attribs, configs, 16, &n))
+        return false;
+    for (EGLint i = 0; i < n; ++i) {
+        EGLint r = 0;
+        if (eglGetConfigAttrib(d, configs[i], EGL_RED_SIZE, &r) && r == red) {
+            *config = configs[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Run(void)
+{
+    int red = 8, queued = 0;
+    char next[K4X_CONFIG_VALUE_SIZE] = "";
+    k4xConfigGetInt("test", "red", &red);
+    k4xConfigGetInt("test", "queued", &queued);
+    k4xConfigGetString("test", "next", next);
+    g_swapped = queued != 0;
+    const char* shownFile = queued ? "ram://shown2.txt" : "ram://shown.txt";
+    EGLDisplay d = eglGetDisplay(NULL);
+    if (d == NULL || !eglInitialize(d, NULL, NULL))
+        return Fail("display");
+    EGLConfig config;
+    if (!ChooseConfig(d, red, &config))
         return Fail("config");
     EGLSurface s = eglCreateWindowSurface(d, config, (EGLNativeWindowType)k4xGLGetNativeWindow(), NULL);
     if (s == NULL)
@@ -150,22 +193,27 @@ bool Run(void)
     if (!Prepare(w, h))
         return false;
     const s32 show = k4xSurfaceShow();
+    const bool queues = next[0] != '\0' && !queued;
     for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
         Draw();
         eglSwapBuffers(d, s);
         if (frame == 3) {
             char line[128];
             const GLubyte* version = glGetString(kVersion);
-            snprintf(line, sizeof line, "%d %d %s show=%d\n", (int)w, (int)h,
-                     version ? (const char*)version : "(null)", (int)show);
-            Append("ram://shown.txt", line);
+            snprintf(line, sizeof line, "%d %d %s show=%d red=%d\n", (int)w, (int)h,
+                     version ? (const char*)version : "(null)", (int)show, red);
+            Append(shownFile, line);
         }
+        if (queues && frame >= 3 && Exists("ram://next.txt"))
+            break;
         k4xDeviceYield(10);
     }
     eglMakeCurrent(d, NULL, NULL, NULL);
     eglDestroySurface(d, s);
     eglDestroyContext(d, c);
     eglTerminate(d);
+    if (queues && k4xDeviceExecPushNext(next, "[test]\nqueued=1\n", NULL) != 0)
+        return Fail("queue");
     return true;
 }
 

@@ -76,7 +76,32 @@ struct GlesCase {
     Colours colours;
     const char* version;
     int show;  // what k4xSurfaceShow gives while GL is current
+    int red;   // the red size of the configuration drawn with
 };
+
+// The picture the window shows (waited for a little while a frame may
+// still be on its way): "" when it is the expected one.
+std::string ShownPicture(AppRun& run, HWND w, int zoom, bool turned, const Colours& c, const char* saveAs)
+{
+    Image img;
+    std::string diff = "no capture";
+    for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
+        if (CaptureClient(w, &img))
+            diff = Mismatch(img, zoom, turned, c);
+    if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
+        img.SaveBmp(run.Dir() / saveAs);
+    return diff;
+}
+
+std::string Shown(int show, int red, const char* version)
+{
+    return std::to_string(kWidth) + " " + std::to_string(kHeight) + " " + version +
+           " show=" + std::to_string(show) + " red=" + std::to_string(red) + "\n";
+}
+
+const std::string kPlain =
+    " --SurfaceUseDirectDraw=false --DisplaySkin=false --SurfaceWidth=" + std::to_string(kWidth) +
+    " --SurfaceHeight=" + std::to_string(kHeight);
 
 TEST(Gles, FramesDrawnThroughEGLShowExactly)
 {
@@ -84,48 +109,39 @@ TEST(Gles, FramesDrawnThroughEGLShowExactly)
     const std::string zoom2 = " --SurfaceZoomX=2 --SurfaceZoomY=2";
     const GlesCase cases[] = {
         {"ES 2.0, StackSwitch 0", "gles_v2", "OpenGL ES 2.0", rgb565 + " --k4x:StackSwitch=0", 1, false,
-         kRGB565, "OpenGL ES 2.0", 0},
+         kRGB565, "OpenGL ES 2.0", 0, 8},
         {"ES 2.0, StackSwitch 1", "gles_v2", "OpenGL ES 2.0", rgb565 + " --k4x:StackSwitch=1", 1, false,
-         kRGB565, "OpenGL ES 2.0", 0},
+         kRGB565, "OpenGL ES 2.0", 0, 8},
         {"ES 1.1, 32-bit, StackSwitch 0", "gles_v1", "OpenGL ES 1.1 Common", rgb888 + " --k4x:StackSwitch=0",
-         1, false, kRGB888, "OpenGL ES-CM 1.1", 0},
+         1, false, kRGB888, "OpenGL ES-CM 1.1", 0, 8},
         {"ES 1.1, 32-bit, StackSwitch 1", "gles_v1", "OpenGL ES 1.1 Common", rgb888 + " --k4x:StackSwitch=1",
-         1, false, kRGB888, "OpenGL ES-CM 1.1", 0},
+         1, false, kRGB888, "OpenGL ES-CM 1.1", 0, 8},
+        {"ES 2.0, RGB565 configuration", "gles_v2", "OpenGL ES 2.0", rgb565 + " --test:red=5", 1, false,
+         kRGB565, "OpenGL ES 2.0", 0, 5},
+        {"ES 1.1, RGB565 configuration, 32-bit", "gles_v1", "OpenGL ES 1.1 Common", rgb888 + " --test:red=5",
+         1, false, kRGB888, "OpenGL ES-CM 1.1", 0, 5},
         {"ES 1.1 Common-Lite, zoom 2", "gles_v1", "OpenGL ES 1.1 Common-Lite", rgb565 + zoom2, 2, false,
-         kRGB565, "OpenGL ES-CL 1.1", 0},
+         kRGB565, "OpenGL ES-CL 1.1", 0, 8},
         {"ES 2.0 on the main window", "gles_v2", "OpenGL ES 2.0", rgb565 + " --GLUseOffscreenBuffer=false", 1,
-         false, kRGB888, "OpenGL ES 2.0", 0},
+         false, kRGB888, "OpenGL ES 2.0", 0, 8},
         {"ES 2.0, Show disabled in GL", "gles_v2", "OpenGL ES 2.0",
-         rgb565 + " --SurfaceDisableWhenGLIsActive=true", 1, false, kRGB565, "OpenGL ES 2.0", 1},
+         rgb565 + " --SurfaceDisableWhenGLIsActive=true", 1, false, kRGB565, "OpenGL ES 2.0", 1, 8},
         {"ES 2.0, rotated", "gles_v2", "OpenGL ES 2.0",
          rgb565 + " --SurfaceRotation=Rot1 --EmulatorRotateAgainstSurface=true", 1, true, kRGB565,
-         "OpenGL ES 2.0", 0},
+         "OpenGL ES 2.0", 0, 8},
     };
     for (const GlesCase& c : cases) {
         SCOPED_TRACE(c.name);
         AppRun run;
-        ASSERT_TRUE(run.Start(
-            c.app,
-            " --SurfaceUseDirectDraw=false --DisplaySkin=false --SurfaceWidth=" + std::to_string(kWidth) +
-                " --SurfaceHeight=" + std::to_string(kHeight) + " --GLAPI=\"" + c.mode + "\"" + c.args,
-            "glesapps"));
+        ASSERT_TRUE(run.Start(c.app, kPlain + " --GLAPI=\"" + c.mode + "\"" + c.args, "glesapps"));
         HWND w = run.Window(30000);
         ASSERT_NE((HWND)NULL, w);
         std::string shown;
         ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
-        EXPECT_EQ(std::to_string(kWidth) + " " + std::to_string(kHeight) + " " + c.version +
-                      " show=" + std::to_string(c.show) + "\n",
-                  shown);
+        EXPECT_EQ(Shown(c.show, c.red, c.version), shown);
         EXPECT_EQ(c.show == 1,
                   run.Trace().find("k4xSurfaceShow is disabled in GL mode") != std::string::npos);
-        Image img;
-        std::string diff = "no capture";
-        for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
-            if (CaptureClient(w, &img))
-                diff = Mismatch(img, c.zoom, c.turned, c.colours);
-        EXPECT_EQ("", diff);
-        if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
-            img.SaveBmp(run.Dir() / "capture.bmp");
+        EXPECT_EQ("", ShownPicture(run, w, c.zoom, c.turned, c.colours, "capture.bmp"));
         // Only the main window shows: the hidden GL window never does.
         EXPECT_EQ(NULL, FindWindowA("GLWindowClass", "Hidden GL Window") != NULL &&
                                 IsWindowVisible(FindWindowA("GLWindowClass", "Hidden GL Window"))
@@ -135,6 +151,39 @@ TEST(Gles, FramesDrawnThroughEGLShowExactly)
         std::string ended;
         EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();
     }
+}
+
+// An application draws and queues the next one (itself again, drawing
+// the two shapes in each other's colours): the start of the second loads
+// the libraries again, and both pictures are exact.
+TEST(Gles, AQueuedApplicationDrawsAfterTheFirstExactly)
+{
+    e2e::InBothModes([](const char* stackSwitch) {
+        AppRun run;
+        ASSERT_TRUE(run.Start("gles_v2",
+                              kPlain +
+                                  " --GLAPI=\"OpenGL ES 2.0\" --SurfacePixelType=RGB565 --test:next=gles_v2" +
+                                  " --k4x:StackSwitch=" + stackSwitch,
+                              "glesapps"));
+        HWND w = run.Window(30000);
+        ASSERT_NE((HWND)NULL, w);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ(Shown(0, 8, "OpenGL ES 2.0"), shown);
+        EXPECT_EQ("", ShownPicture(run, w, 1, false, kRGB565, "first.bmp"));
+        ASSERT_TRUE(WriteFile(run.RamFile("next.txt"), "go\n"));
+        ASSERT_TRUE(run.WaitForRamFile("shown2.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ(Shown(0, 8, "OpenGL ES 2.0"), shown);
+        run.ForgetWindow();
+        w = run.Window(10000);
+        ASSERT_NE((HWND)NULL, w);
+        const Colours swapped = {kRGB565.background, kRGB565.triangle, kRGB565.rectangle};
+        EXPECT_EQ("", ShownPicture(run, w, 1, false, swapped, "second.bmp"));
+        run.Finish(0, 20000);
+        std::string ended;
+        EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();
+        EXPECT_EQ("ended\nended\n", ended);
+    });
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // logs what reached it.
 #include "k4x.h"
 
+#if defined(GL_APP_HOLD)
+#include <windows.h>
+#endif
+
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -77,6 +81,52 @@ void k4xAppMain(void)
     // An address the library cannot read: nothing is mapped there.
     glTexImage2D(0x0DE1, 0, 0x1908, 4, 4, 0, 0x1908, 0x1401, (const GLvoid*)(uintptr_t)16);
     Append("not reached\n");
+#elif defined(GL_APP_FRAMES)
+    // Three frames on the display the double answers, then the picture
+    // stays until the window is closed.
+    EGLDisplay d = eglGetDisplay(NULL);
+    EGLBoolean initialised = eglInitialize(d, NULL, NULL);
+    EGLSurface s =
+        eglCreateWindowSurface(d, (EGLConfig)(uintptr_t)1, (EGLNativeWindowType)k4xGLGetNativeWindow(), NULL);
+    EGLContext c = eglCreateContext(d, (EGLConfig)(uintptr_t)1, NULL, NULL);
+    EGLBoolean made = eglMakeCurrent(d, s, s, c);
+    snprintf(line, sizeof line, "initialised=%u made=%u\n", (unsigned)initialised, (unsigned)made);
+    Append(line);
+    for (int frame = 0; frame < 3; ++frame) {
+        glClear(0x4000);
+        snprintf(line, sizeof line, "frame %d swap=%u\n", frame, (unsigned)eglSwapBuffers(d, s));
+        Append(line);
+        k4xDeviceYield(10);
+    }
+    // A library function through eglGetProcAddress, called with the C
+    // convention.
+    typedef void (*FlushFn)(void);
+    FlushFn flush = (FlushFn)eglGetProcAddress("glFlush");
+    snprintf(line, sizeof line, "proc same=%d unknown=%s\n",
+             flush != NULL && flush == (FlushFn)eglGetProcAddress("glFlush"),
+             eglGetProcAddress("glNoSuchFunction") == NULL ? "null" : "set");
+    Append(line);
+    if (flush != NULL)
+        flush();
+    Append("frames done\n");
+    while (!k4xDeviceCheckQuitRequest())
+        k4xDeviceYield(20);
+    eglTerminate(d);
+#elif defined(GL_APP_HOLD)
+    // The application's own reference to the GL library, in use, then the
+    // next application, whose start loads the libraries again.
+    int hold = 0;
+    k4xConfigGetInt("test", "hold", &hold);
+    if (hold != 0) {
+        typedef void(APIENTRY * FlushFn)(void);
+        HMODULE own = LoadLibraryA("libgles_cm.dll");
+        FlushFn flush = own != NULL ? (FlushFn)(void*)GetProcAddress(own, "glFlush") : NULL;
+        if (flush != NULL)
+            flush();
+        Append(flush != NULL ? "held\n" : "not held\n");
+    }
+    glClear(0x4000);
+    k4xDeviceExecPushNext("gl_after", NULL, NULL);
 #elif defined(GL_APP_AFTER)
     static const u8 pixels[4 * 4 * 4] = {1, 2, 3, 4};
     glClear(0x4000);

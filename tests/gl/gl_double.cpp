@@ -10,7 +10,10 @@
 // and unloading as "<module>: attach" and "<module>: detach". It answers
 // from the file K4X_GL_DOUBLE_SCRIPT names: lines "<name>=<value>", a number
 // (also for a pointer result) or, for a text result, the text. Unscripted
-// calls answer 0.
+// calls answer 0. glReadPixels answers with pixels: "glReadPixels=<RRGGBBAA
+// in hex>[,<RRGGBBAA>...]" gives every pixel of a GL_RGBA, GL_UNSIGNED_BYTE
+// read the next colour of the list, the last one again once the list is
+// used up.
 //
 // Variants (compile definitions):
 //   K4X_GL_DOUBLE_CALLBACK   glDrawElements calls its indices pointer as
@@ -161,6 +164,26 @@ void* ProcAddress(const char* name)
     return NULL;
 }
 
+// The scripted colour of this glReadPixels call into every pixel asked for.
+void ReadPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
+{
+    static int s_calls;
+    const char* colour = g_answers[kIndex_glReadPixels];
+    if (colour == NULL || pixels == NULL || format != 0x1908 || type != 0x1401 || width <= 0 || height <= 0)
+        return;
+    for (int i = 0; i < s_calls && strchr(colour, ',') != NULL; ++i)
+        colour = strchr(colour, ',') + 1;
+    ++s_calls;
+    const unsigned long rgba = strtoul(colour, NULL, 16);
+    unsigned char* p = (unsigned char*)pixels;
+    for (size_t i = 0; i < (size_t)width * (size_t)height; ++i, p += 4) {
+        p[0] = (unsigned char)(rgba >> 24);
+        p[1] = (unsigned char)(rgba >> 16);
+        p[2] = (unsigned char)(rgba >> 8);
+        p[3] = (unsigned char)rgba;
+    }
+}
+
 #if defined(K4X_GL_DOUBLE_BIG_STACK)
 void __attribute__((noinline)) UseBigStack(void)
 {
@@ -198,6 +221,8 @@ R Call(A... args)
     if constexpr (Index == kIndex_eglGetProcAddress) {
         return (R)ProcAddress(std::get<0>(all));
     }
+    if constexpr (Index == kIndex_glReadPixels)
+        ReadPixels(std::get<2>(all), std::get<3>(all), std::get<4>(all), std::get<5>(all), std::get<6>(all));
 #if defined(K4X_GL_DOUBLE_CALLBACK)
     if constexpr (Index == kIndex_glDrawElements) {
         auto callback = (GLint(*)(GLint))(uintptr_t)std::get<3>(all);

@@ -1,18 +1,22 @@
 // The EGL wrapper in process on the recording double: the version string
-// of each profile, procedure addresses wrapped once per function, and the
-// hidden window and read-back buffer of a display asked for with a native
-// display other than the default. And the loader on the project's own
-// libraries.
+// of each profile, procedure addresses wrapped once per function in both
+// stack modes, and the hidden window and read-back buffer of a display
+// asked for with a native display other than the default. And the loader
+// on the project's own libraries.
 #include <windows.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "gl_fixture.h"
 #include "k4xegl.h"
 #include "k4xgl_device.h"
+#include "k4xfibre.h"
 #include "k4xgl_thunks.h"
+#include "k4xstackswitch_arch.h"
 #include "k4xsurface.h"
 #include "k4x_systest.h"
 
@@ -65,21 +69,43 @@ TEST_F(EGLWrapper, VersionStringIsTheProfilesAndNullStaysNull)
     }
 }
 
-TEST_F(EGLWrapper, ProcAddressesAreWrappedOncePerFunction)
+TEST_F(EGLWrapper, ProcAddressesAreWrappedOncePerFunctionInBothStackModes)
 {
     SetMode(4);
     UseDouble("base");
     StartGL();
-    auto first = k4xEGLWrap_eglGetProcAddress("glClear");
-    ASSERT_NE(nullptr, first);
-    EXPECT_EQ(first, k4xEGLWrap_eglGetProcAddress("glClear"));
-    EXPECT_NE(first, k4xEGLWrap_eglGetProcAddress("glFlush"));
-    EXPECT_NE((void*)first, GetProcAddress(GetModuleHandleA("libgles_cm.dll"), "glClear"));
-    EXPECT_EQ(nullptr, k4xEGLWrap_eglGetProcAddress("glNoSuchFunction"));
-    // The thunk calls the library's function with the C convention.
-    MarkLog();
-    ((void (*)(GLbitfield))first)(0x4000);
-    EXPECT_EQ(1, CountContaining(DoubleLog(), "libgles_cm.dll: glClear(16384)"));
+    const u8* area = g_k4xFibreGlobals.ssGlobs.thunkArea;
+    ASSERT_NE(nullptr, area);
+    for (bool stackSwitch : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "StackSwitch " << stackSwitch);
+        SetStackSwitch(stackSwitch);
+        RunOnAppFibre([&] {
+            auto first = k4xEGLWrap_eglGetProcAddress("glClear");
+            ASSERT_NE(nullptr, first);
+            EXPECT_EQ(first, k4xEGLWrap_eglGetProcAddress("glClear"));
+            EXPECT_NE(first, k4xEGLWrap_eglGetProcAddress("glFlush"));
+            EXPECT_NE((void*)first, GetProcAddress(GetModuleHandleA("libgles_cm.dll"), "glClear"));
+            EXPECT_EQ(nullptr, k4xEGLWrap_eglGetProcAddress("glNoSuchFunction"));
+            // With stack switching an entry thunk of the API's kind (in its
+            // area), else a heap thunk of the trampoline's.
+            const bool entryThunk = (const u8*)first >= area && (const u8*)first < area + K4X_THUNK_AREA_SIZE;
+            EXPECT_EQ(stackSwitch, entryThunk);
+            // It calls the library's function with the C convention: on the
+            // runtime's stack with stack switching, else on the caller's.
+            volatile char here = 0;
+            MarkLog();
+            ((void (*)(GLbitfield))first)(0x4000);
+            std::vector<std::string> calls;
+            for (const std::string& line : DoubleLog())
+                if (line.find("libgles_cm.dll: glClear(16384) sp=") == 0)
+                    calls.push_back(line);
+            ASSERT_EQ(1u, calls.size()) << testing::PrintToString(DoubleLog());
+            unsigned long long sp = 0;
+            ASSERT_EQ(1, sscanf(calls[0].c_str() + calls[0].find(" sp="), " sp=%llx", &sp));
+            const unsigned long long caller = (unsigned long long)(uintptr_t)&here;
+            EXPECT_EQ(!stackSwitch, sp < caller && caller - sp < 0x10000) << calls[0];
+        });
+    }
     StopGL();
 }
 

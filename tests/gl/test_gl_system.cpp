@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,6 @@ using namespace k4xtest;
 
 namespace {
 
-const char* const kApps[] = {"gl_calls", "gl_nested", "gl_bigstack", "gl_fault", "gl_after"};
 const char* const kLibraries[] = {"libgles_cm.dll", "libGLESv2.dll", "libEGL.dll"};
 
 std::string DoubleDir(const std::string& variant)
@@ -147,6 +147,10 @@ struct GLRun {
     std::vector<Installation> installs;
     // Files copied in after the installations: {from, to}.
     std::vector<std::pair<std::string, std::string>> copies;
+    // The double's answers of this run, after the common ones.
+    std::string script;
+    // Runs while the launcher does.
+    std::function<void(Process&)> during;
 
     void InstallNow(const Installation& i)
     {
@@ -179,13 +183,20 @@ struct GLRun {
             ASSERT_TRUE(CopyFileTo(c.first, c.second)) << c.first;
         std::string data = dir / "data";
         ASSERT_TRUE(MakeFolders(data));
-        for (const char* name : kApps)
-            ASSERT_TRUE(CopyFileTo(JoinPath(JoinPath(BinDir(), "glapps"), std::string(name) + ".k86"),
-                                   JoinPath(data, std::string(name) + ".k86")));
+        // Every test application: a run may queue another.
+        const std::string apps = JoinPath(BinDir(), "glapps");
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA(JoinPath(apps, "*.k86").c_str(), &found);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h) << apps;
+        do {
+            ASSERT_TRUE(CopyFileTo(JoinPath(apps, found.cFileName), JoinPath(data, found.cFileName)));
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
         ASSERT_TRUE(WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n"));
         ASSERT_TRUE(WriteFile(dir / "script.txt",
                               "glGetError=1282\neglChooseConfig=1\neglBindAPI=1\n"
-                              "glGetString=OpenGL ES-CM 1.1\n"));
+                              "glGetString=OpenGL ES-CM 1.1\n" +
+                                  script));
         SetEnvironmentVariableA("K4X_GL_DOUBLE_LOG", (dir / "double.log").c_str());
         SetEnvironmentVariableA("K4X_GL_DOUBLE_SCRIPT", (dir / "script.txt").c_str());
         std::string args = "--dll=" + JoinPath(data, app + ".k86") + " --data=" + data +
@@ -196,6 +207,8 @@ struct GLRun {
         ASSERT_TRUE(p.Start(JoinPath(dir.Path(), "QuorvexSystem.exe"), args, Work()));
         BoxWatcher watcher;
         watcher.Start(p.Id());
+        if (during)
+            during(p);
         result = p.Wait(60000);
         boxes = watcher.Stop();
         SetEnvironmentVariableA("K4X_GL_DOUBLE_LOG", NULL);
@@ -473,6 +486,143 @@ TEST(GLSystem, FaultInsideAGLCallLeavesACrashLogAndTheNextApplicationsGLWorks)
         EXPECT_EQ(0u, r.Boxes("egl cdecl->stdcall wrapping has gone wrong"))
             << testing::PrintToString(r.boxes);
         r.ExpectCallStacks(stackSwitch);
+    }
+}
+
+// The hidden GL window's probe at the first eglMakeCurrent, on the
+// double's scripted pixels: yellow at once, yellow at the second swap
+// (every frame then swaps twice), or never (the framebuffer-object
+// fallback, which has no desktop context here: the warning). Frames go on
+// each way, read back and shown; with GLUseOffscreenBuffer off the library
+// draws on the main window and nothing is read back. A function from
+// eglGetProcAddress works in both stack modes.
+TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
+{
+    const char* const kWarning = "Warning: rendering via a hidden GL window does not appear to work,";
+    struct Case {
+        const char* what;
+        const char* pixels;  // the double's glReadPixels answers
+        bool offscreen;
+        size_t probeReads;
+        size_t swapsPerFrame;
+        bool warned;
+        uint32_t shown;  // the picture's colour (read back)
+    } const kCases[] = {
+        {"yellow at once", "ffff00ff,0000ffff", true, 1, 1, false, 0x0000FF},
+        {"black, then yellow", "000000ff,ffff00ff,00ff00ff", true, 2, 2, false, 0x00FF00},
+        {"black twice", "000000ff,000000ff,ff0000ff", true, 2, 1, true, 0xFF0000},
+        {"GLUseOffscreenBuffer off", "ffff00ff", false, 0, 1, false, 0},
+    };
+    const int kFrames = 3, kWidth = 240, kHeight = 320;
+    for (const Case& c : kCases) {
+        for (int stackSwitch : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", StackSwitch " << stackSwitch);
+            GLRun r;
+            r.Install("base");
+            r.script = std::string(
+                           "eglGetDisplay=0x10\neglInitialize=1\neglCreateWindowSurface=0x20\n"
+                           "eglCreateContext=0x30\neglMakeCurrent=1\neglSwapBuffers=1\nglReadPixels=") +
+                       c.pixels + "\n";
+            std::string picture = "not looked at";
+            r.during = [&](Process& p) {
+                const std::string ram = JoinPath(r.dir / "data-ram", "gl.txt");
+                std::string text;
+                for (DWORD start = GetTickCount();
+                     text.find("frames done\n") == std::string::npos && GetTickCount() - start < 30000;
+                     Sleep(50))
+                    ReadFile(ram, &text);
+                HWND main = FindProcessWindow(p.Id(), "MainWndClass", 10000);
+                if (c.offscreen) {
+                    picture = "no capture";
+                    Image img;
+                    for (DWORD start = GetTickCount(); !picture.empty() && GetTickCount() - start < 5000;
+                         Sleep(50)) {
+                        if (!CaptureClient(main, &img))
+                            continue;
+                        picture =
+                            img.width == kWidth && img.height == kHeight
+                                ? ""
+                                : "client " + std::to_string(img.width) + "x" + std::to_string(img.height);
+                        for (size_t i = 0; picture.empty() && i < img.pixels.size(); ++i)
+                            if (img.pixels[i] != c.shown)
+                                picture =
+                                    "pixel " + std::to_string(i) + " is " + std::to_string(img.pixels[i]);
+                    }
+                }
+                PostMessageA(main, WM_CLOSE, 0, 0);
+            };
+            r.Start("gl_frames", gltest::kGLAPINames[4], stackSwitch,
+                    std::string("--SurfaceUseDirectDraw=false --DisplaySkin=false --SurfaceWidth=240 "
+                                "--SurfaceHeight=320 --SurfacePixelType=RGB888 --GLUseOffscreenBuffer=") +
+                        (c.offscreen ? "true" : "false"));
+            ASSERT_TRUE(r.result.finished);
+            EXPECT_EQ(
+                "initialised=1 made=1\nframe 0 swap=1\nframe 1 swap=1\nframe 2 swap=1\n"
+                "proc same=1 unknown=null\nframes done\ncanary kept\nend\n",
+                r.ram)
+                << r.trace;
+            EXPECT_TRUE(r.boxes.empty()) << testing::PrintToString(r.boxes);
+            EXPECT_EQ(c.probeReads, r.Logged("libgles_cm.dll: glReadPixels(0,0,1,1,6408,5121,").size())
+                << r.log;
+            EXPECT_EQ(c.probeReads + kFrames * c.swapsPerFrame,
+                      r.Logged("libEGL.dll: eglSwapBuffers(0x10,0x20)").size())
+                << r.log;
+            const std::string readBack = "libgles_cm.dll: glReadPixels(0,0," + std::to_string(kWidth) + "," +
+                                         std::to_string(kHeight) + ",6408,5121,";
+            EXPECT_EQ(c.offscreen ? (size_t)kFrames : 0u, r.Logged(readBack).size()) << r.log;
+            EXPECT_EQ(0u, r.Logged("glReadPixels(").size() - r.Logged(readBack).size() -
+                              r.Logged("glReadPixels(0,0,1,1,6408,5121,").size())
+                << r.log;
+            EXPECT_EQ(c.warned, r.trace.find(kWarning) != std::string::npos) << r.trace;
+            // The wrapped procedure address reached the library once.
+            EXPECT_EQ(1u, r.Logged("libgles_cm.dll: glFlush() sp=").size()) << r.log;
+            if (c.offscreen) {
+                EXPECT_EQ("", picture);
+            }
+        }
+    }
+}
+
+// A reload (the next application's start) releases each library once: an
+// application's own reference keeps the GL library loaded through it, and
+// without one the library is unloaded and loaded again.
+TEST(GLSystem, AReloadReleasesEachLibraryOnceSoAnApplicationsOwnReferenceKeepsItLoaded)
+{
+    for (bool hold : {true, false}) {
+        for (int stackSwitch : {0, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << (hold ? "held" : "not held") << ", StackSwitch " << stackSwitch);
+            GLRun r;
+            r.Install("base");
+            r.Start("gl_hold", gltest::kGLAPINames[4], stackSwitch, hold ? "--test:hold=1" : "");
+            ASSERT_TRUE(r.result.finished);
+            EXPECT_EQ(std::string(hold ? "held\n" : "") + "canary kept\nend\nafter ok\ncanary kept\nend\n",
+                      r.ram)
+                << r.trace;
+            EXPECT_TRUE(r.boxes.empty()) << testing::PrintToString(r.boxes);
+            EXPECT_EQ(hold ? 1u : 0u, r.Logged("libgles_cm.dll: glFlush() sp=").size()) << r.log;
+            // Where the GL library was attached and detached, and where the
+            // second application's first call reached it.
+            std::vector<size_t> attached, detached, cleared;
+            const std::vector<std::string> lines = Lines(r.log);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (lines[i] == "libgles_cm.dll: attach")
+                    attached.push_back(i);
+                if (lines[i] == "libgles_cm.dll: detach")
+                    detached.push_back(i);
+                if (lines[i].find("libgles_cm.dll: glClear(16384) sp=") == 0)
+                    cleared.push_back(i);
+            }
+            ASSERT_EQ(2u, cleared.size()) << r.log;
+            size_t detachedBefore = 0;
+            for (size_t d : detached)
+                detachedBefore += d < cleared[1] ? 1 : 0;
+            EXPECT_EQ(hold ? 1u : 2u, attached.size()) << r.log;
+            EXPECT_EQ(hold ? 0u : 1u, detachedBefore) << r.log;
+            if (!hold && attached.size() == 2 && !detached.empty()) {
+                EXPECT_TRUE(attached[0] < detached[0] && detached[0] < attached[1]) << r.log;
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The project's EGL and OpenGL ES libraries in process, as an application
 // would call them: configuration choice, the EGL errors of bad handles and
-// attributes, fixed-point calls and GL_FIXED arrays read back exactly,
+// attributes, fixed-point calls, GL_FIXED and GL_BYTE arrays and the
+// point-size array read back exactly, arrays kept per context,
 // framebuffer 0, a window surface following its window's size, and calls
 // without a current context.
 #include <gtest/gtest.h>
@@ -87,7 +88,8 @@ struct Es {
     }
     HMODULE m_;
 };
-#define GL(lib, name, ret, params) auto name = (lib).Get<ret(LIBCALL*) params>(#name)
+#define GL(lib, name, ret, params)        auto name = (lib).Get<ret(LIBCALL*) params>(#name)
+#define GL_MEMBER(lib, name, ret, params) ret(LIBCALL* name) params = (lib).Get<ret(LIBCALL*) params>(#name)
 
 // A display, a configuration of the attributes and a context of the
 // version made current on a pbuffer of 16 x 16 (or a window surface).
@@ -227,52 +229,190 @@ TEST(GlesLibraries, BadHandlesAndAttributesGiveTheirErrors)
     EXPECT_EQ(nullptr, e.eglGetProcAddress("PVRVFrameEnableControlWindow"));
 }
 
+// The OpenGL ES 1.1 calls the array tests make.
+struct Es1 {
+    Es es{Libs().es1};
+    GL_MEMBER(es, glColor4x, void, (GLfixed, GLfixed, GLfixed, GLfixed));
+    GL_MEMBER(es, glGetFixedv, void, (GLenum, GLfixed*));
+    GL_MEMBER(es, glClearColorx, void, (GLfixed, GLfixed, GLfixed, GLfixed));
+    GL_MEMBER(es, glClear, void, (GLbitfield));
+    GL_MEMBER(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+    GL_MEMBER(es, glEnableClientState, void, (GLenum));
+    GL_MEMBER(es, glDisableClientState, void, (GLenum));
+    GL_MEMBER(es, glIsEnabled, GLboolean, (GLenum));
+    GL_MEMBER(es, glVertexPointer, void, (GLint, GLenum, GLsizei, const void*));
+    GL_MEMBER(es, glTexCoordPointer, void, (GLint, GLenum, GLsizei, const void*));
+    GL_MEMBER(es, glPointSizePointerOES, void, (GLenum, GLsizei, const void*));
+    GL_MEMBER(es, glPointSize, void, (GLfloat));
+    GL_MEMBER(es, glGetFloatv, void, (GLenum, GLfloat*));
+    GL_MEMBER(es, glGetIntegerv, void, (GLenum, GLint*));
+    GL_MEMBER(es, glGetPointerv, void, (GLenum, void**));
+    GL_MEMBER(es, glDrawArrays, void, (GLenum, GLint, GLsizei));
+    GL_MEMBER(es, glDrawElements, void, (GLenum, GLsizei, GLenum, const void*));
+    GL_MEMBER(es, glGetString, const GLubyte*, (GLenum));
+    GL_MEMBER(es, glGetError, GLenum, (void));
+
+    // The 16 x 16 surface, bottom row first: "" when every pixel is green
+    // where green(x, y) and blue elsewhere.
+    std::string Differs(const std::function<bool(int, int)>& green) const
+    {
+        unsigned char pixels[16 * 16 * 4];
+        glReadPixels(0, 0, 16, 16, kRGBA, kUnsignedByte, pixels);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const unsigned char* p = pixels + (y * 16 + x) * 4;
+                const bool g = green(x, y);
+                if (p[0] != 0 || p[1] != (g ? 255 : 0) || p[2] != (g ? 0 : 255))
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                           std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+            }
+        return "";
+    }
+    void ClearBlueDrawGreen() const
+    {
+        glClearColorx(0, 0, 0x10000, 0x10000);
+        glClear(kColorBufferBit);
+        glColor4x(0, 0x10000, 0, 0x10000);
+    }
+};
+
+const GLenum kByte = 0x1400, kFloat = 0x1406, kPoints = 0, kTexCoordArray = 0x8078;
+const GLenum kVertexArrayType = 0x807B, kVertexArrayPointer = 0x808E, kPointSizeArray = 0x8B9C;
+const GLenum kPointSizeArrayType = 0x898A, kPointSizeArrayPointer = 0x898C, kPointSize = 0x0B11;
+
+bool LeftHalf(int x, int)
+{
+    return x < 8;
+}
+
 TEST(GlesLibraries, FixedPointCallsAndArraysReadBackExactly)
 {
     Current cur(1);
     ASSERT_TRUE(cur.made);
-    Es es(Libs().es1);
-    GL(es, glColor4x, void, (GLfixed, GLfixed, GLfixed, GLfixed));
-    GL(es, glGetFixedv, void, (GLenum, GLfixed*));
-    GL(es, glClearColorx, void, (GLfixed, GLfixed, GLfixed, GLfixed));
-    GL(es, glClear, void, (GLbitfield));
-    GL(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
-    GL(es, glEnableClientState, void, (GLenum));
-    GL(es, glVertexPointer, void, (GLint, GLenum, GLsizei, const void*));
-    GL(es, glDrawArrays, void, (GLenum, GLint, GLsizei));
-    GL(es, glGetString, const GLubyte*, (GLenum));
-    GL(es, glGetError, GLenum, (void));
-
-    EXPECT_STREQ("OpenGL ES-CM 1.1", (const char*)glGetString(kVersion));
-    glColor4x(0x8000, 0x4000, 0x10000, 0x2000);
+    Es1 gl;
+    EXPECT_STREQ("OpenGL ES-CM 1.1", (const char*)gl.glGetString(kVersion));
+    gl.glColor4x(0x8000, 0x4000, 0x10000, 0x2000);
     GLfixed colour[4] = {0, 0, 0, 0};
-    glGetFixedv(kCurrentColor, colour);
+    gl.glGetFixedv(kCurrentColor, colour);
     EXPECT_EQ(0x8000, colour[0]);
     EXPECT_EQ(0x4000, colour[1]);
     EXPECT_EQ(0x10000, colour[2]);
     EXPECT_EQ(0x2000, colour[3]);
 
-    // Clear blue, then the left half green through a GL_FIXED strip
-    // covering x in [-1, 0): exactly 8 columns of 16.
-    glClearColorx(0, 0, 0x10000, 0x10000);
-    glClear(kColorBufferBit);
-    const GLfixed strip[6][2] = {{-0x10000, -0x10000}, {0, -0x10000}, {-0x10000, 0x10000},
-                                 {0, -0x10000},        {0, 0x10000},  {-0x10000, 0x10000}};
-    glColor4x(0, 0x10000, 0, 0x10000);
-    glEnableClientState(kVertexArray);
-    glVertexPointer(2, kFixed, 0, strip);
-    glDrawArrays(kTriangles, 0, 6);
-    unsigned char pixels[16 * 16 * 4];
-    glReadPixels(0, 0, 16, 16, kRGBA, kUnsignedByte, pixels);
-    EXPECT_EQ(0u, glGetError());
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const unsigned char* p = pixels + (y * 16 + x) * 4;
-            const bool green = x < 8;
-            ASSERT_EQ(0, p[0]) << x << "," << y;
-            ASSERT_EQ(green ? 255 : 0, p[1]) << x << "," << y;
-            ASSERT_EQ(green ? 0 : 255, p[2]) << x << "," << y;
-        }
+    // The left half green through a strip covering x in [-1, 0): exactly
+    // 8 columns of 16, in the two types the desktop has no arrays of.
+    const GLfixed fixedStrip[6][2] = {{-0x10000, -0x10000}, {0, -0x10000}, {-0x10000, 0x10000},
+                                      {0, -0x10000},        {0, 0x10000},  {-0x10000, 0x10000}};
+    const signed char byteStrip[6][2] = {{-1, -1}, {0, -1}, {-1, 1}, {0, -1}, {0, 1}, {-1, 1}};
+    struct Case {
+        GLenum type;
+        const void* strip;
+    } const kCases[] = {{kFixed, fixedStrip}, {kByte, byteStrip}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.type);
+        gl.ClearBlueDrawGreen();
+        gl.glEnableClientState(kVertexArray);
+        gl.glVertexPointer(2, c.type, 0, c.strip);
+        gl.glDrawArrays(kTriangles, 0, 6);
+        EXPECT_EQ("", gl.Differs(LeftHalf));
+        EXPECT_EQ(0u, gl.glGetError());
+        // The array as the application gave it, not the floats drawn.
+        GLint type = 0;
+        void* pointer = nullptr;
+        gl.glGetIntegerv(kVertexArrayType, &type);
+        gl.glGetPointerv(kVertexArrayPointer, &pointer);
+        EXPECT_EQ((GLint)c.type, type);
+        EXPECT_EQ(c.strip, pointer);
+    }
+    gl.glDisableClientState(kVertexArray);
+}
+
+// The desktop has no point-size array: each point is drawn at its own
+// size, and the point size set before stays.
+TEST(GlesLibraries, PointSizeArrayGivesEachPointItsSize)
+{
+    Current cur(1);
+    ASSERT_TRUE(cur.made);
+    Es1 gl;
+    // Pixel centres (3, 3) and (11, 11) of the 16 x 16 surface, sizes 1 and
+    // 5: one pixel, and the 5 x 5 square [9, 13] around the second.
+    const GLfloat points[2][2] = {{3.5f / 8 - 1, 3.5f / 8 - 1}, {11.5f / 8 - 1, 11.5f / 8 - 1}};
+    const GLfixed sizes[2] = {0x10000, 0x50000};
+    const GLubyte indices[2] = {1, 0};
+    auto covered = [](int x, int y) {
+        return (x == 3 && y == 3) || (x >= 9 && x <= 13 && y >= 9 && y <= 13);
+    };
+    gl.glPointSizePointerOES(kByte, 0, sizes);
+    EXPECT_EQ(0x0500u, gl.glGetError()) << "GL_INVALID_ENUM for a type the array does not take";
+    gl.glPointSize(3.0f);
+    gl.glEnableClientState(kVertexArray);
+    gl.glVertexPointer(2, kFloat, 0, points);
+    gl.glEnableClientState(kPointSizeArray);
+    gl.glPointSizePointerOES(kFixed, 0, sizes);
+    EXPECT_EQ(1, gl.glIsEnabled(kPointSizeArray));
+    GLint type = 0;
+    void* pointer = nullptr;
+    gl.glGetIntegerv(kPointSizeArrayType, &type);
+    gl.glGetPointerv(kPointSizeArrayPointer, &pointer);
+    EXPECT_EQ((GLint)kFixed, type);
+    EXPECT_EQ((const void*)sizes, pointer);
+    for (bool elements : {false, true}) {
+        SCOPED_TRACE(elements ? "glDrawElements" : "glDrawArrays");
+        gl.ClearBlueDrawGreen();
+        if (elements)
+            gl.glDrawElements(kPoints, 2, kUnsignedByte, indices);
+        else
+            gl.glDrawArrays(kPoints, 0, 2);
+        EXPECT_EQ("", gl.Differs(covered));
+        EXPECT_EQ(0u, gl.glGetError());
+        GLfloat size = 0;
+        gl.glGetFloatv(kPointSize, &size);
+        EXPECT_EQ(3.0f, size);
+    }
+    // Disabled, the points take the one size: 3 x 3 around each centre.
+    gl.glDisableClientState(kPointSizeArray);
+    EXPECT_EQ(0, gl.glIsEnabled(kPointSizeArray));
+    gl.ClearBlueDrawGreen();
+    gl.glDrawArrays(kPoints, 0, 2);
+    EXPECT_EQ("", gl.Differs([](int x, int y) {
+        return (x >= 2 && x <= 4 && y >= 2 && y <= 4) || (x >= 10 && x <= 12 && y >= 10 && y <= 12);
+    }));
+    gl.glDisableClientState(kVertexArray);
+}
+
+// The layer's arrays belong to the context: a context made after another
+// was destroyed on the same thread does not read the first one's arrays
+// (whose memory is gone with it).
+TEST(GlesLibraries, AFreshContextReadsNoArrayOfAnEarlierOne)
+{
+    void* gone = VirtualAlloc(NULL, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(nullptr, gone);
+    const GLfixed fixedStrip[6][2] = {{-0x10000, -0x10000}, {0, -0x10000}, {-0x10000, 0x10000},
+                                      {0, -0x10000},        {0, 0x10000},  {-0x10000, 0x10000}};
+    {
+        Current first(1);
+        ASSERT_TRUE(first.made);
+        Es1 gl;
+        memset(gone, 0, 4096);
+        gl.glEnableClientState(kTexCoordArray);
+        gl.glTexCoordPointer(2, kFixed, 0, gone);
+        gl.glEnableClientState(kVertexArray);
+        gl.glVertexPointer(2, kFixed, 0, fixedStrip);
+        gl.ClearBlueDrawGreen();
+        gl.glDrawArrays(kTriangles, 0, 6);
+        EXPECT_EQ("", gl.Differs(LeftHalf));
+    }
+    ASSERT_TRUE(VirtualFree(gone, 0, MEM_RELEASE));
+    Current second(1);
+    ASSERT_TRUE(second.made);
+    Es1 gl;
+    const GLfloat floatStrip[6][2] = {{-1, -1}, {0, -1}, {-1, 1}, {0, -1}, {0, 1}, {-1, 1}};
+    gl.glEnableClientState(kVertexArray);
+    gl.glVertexPointer(2, kFloat, 0, floatStrip);
+    gl.ClearBlueDrawGreen();
+    gl.glDrawArrays(kTriangles, 0, 6);
+    EXPECT_EQ("", gl.Differs(LeftHalf));
+    gl.glDisableClientState(kVertexArray);
 }
 
 TEST(GlesLibraries, FramebufferZeroIsTheSurface)
