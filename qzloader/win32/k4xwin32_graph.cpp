@@ -546,7 +546,14 @@ INT_PTR CALLBACK GraphProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         g_Graph->Redraw();
         return TRUE;
     }
-    case WM_MOUSEMOVE: g_Graph->MouseMove((short)LOWORD(lParam), (short)HIWORD(lParam)); return TRUE;
+    case WM_MOUSEMOVE: {
+        // Told when the mouse leaves, so that no crosshair stays behind.
+        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
+        TrackMouseEvent(&track);
+        g_Graph->MouseMove((short)LOWORD(lParam), (short)HIWORD(lParam));
+        return TRUE;
+    }
+    case WM_MOUSELEAVE: g_Graph->MouseMove(-1, -1); return TRUE;
     case WM_MOUSEWHEEL: {
         POINT screen = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
         g_Graph->Wheel(GET_WHEEL_DELTA_WPARAM(wParam) > 0, screen);

@@ -543,8 +543,9 @@ void DriveGraph(Report& r, HWND main, const std::string& data)
     r.Line("freed trace %d colour %d", added >= 0 && RowTrace(glist, added) == removedTrace ? 1 : 0,
            added >= 0 && IconColour(glist, RowTrace(glist, added)) == removedColour ? 1 : 0);
 
-    // The plot at 50 (y range 0..100), then at 250 (0..300).
-    OnApp([] { g_Metrics.setInt("G/v", 50); });
+    // The plot at 52 (y range 0..100; no other trace there), then at 250
+    // (0..300).
+    OnApp([] { g_Metrics.setInt("G/v", 52); });
     Sleep(600);
     Captured(r, data, "plot100", graph);
     OnApp([] { g_Metrics.setInt("G/v", 250); });
@@ -713,6 +714,9 @@ void Drive(const std::string& which)
         r.Line("no main window");
         return;
     }
+    // The pointer away from the windows: no crosshair or tooltip in the
+    // pictures.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     if (which == "display")
         DriveDisplay(r, main, data);
     else if (which == "graph")
