@@ -2,6 +2,7 @@
 // and the read-out.
 #include "k4xmetrics_graph.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +32,50 @@ int Height(const k4xGraphRect& r)
 }
 
 }  // namespace
+
+void k4xGraphDrawPolyline(u32* pixels, int pitch, const k4xGraphRect& clip, const k4xGraphPoint* points,
+                          int count, int dx, int dy, u32 pixel, int thickness)
+{
+    const int r = thickness > 1 ? thickness / 2 : 0;
+    auto plot = [&](int x, int y) {
+        for (int py = y - r; py <= y + r; ++py) {
+            if (py < clip.top || py >= clip.bottom)
+                continue;
+            u32* row = pixels + (ptrdiff_t)py * pitch;
+            for (int px = x - r; px <= x + r; ++px)
+                if (px >= clip.left && px < clip.right)
+                    row[px] = pixel;
+        }
+    };
+    for (int i = 0; i + 1 < count; ++i) {
+        // Bresenham from this point to the next.
+        int x = points[i].x + dx, y = points[i].y + dy;
+        const int x1 = points[i + 1].x + dx, y1 = points[i + 1].y + dy;
+        // A segment wholly on one side of the clip draws nothing.
+        if ((x < clip.left - r && x1 < clip.left - r) || (x >= clip.right + r && x1 >= clip.right + r) ||
+            (y < clip.top - r && y1 < clip.top - r) || (y >= clip.bottom + r && y1 >= clip.bottom + r))
+            continue;
+        const int ax = x1 > x ? x1 - x : x - x1, ay = y1 > y ? y1 - y : y - y1;
+        const int sx = x1 > x ? 1 : -1, sy = y1 > y ? 1 : -1;
+        int err = ax - ay;
+        for (;;) {
+            plot(x, y);
+            if (x == x1 && y == y1)
+                break;
+            const int e2 = 2 * err;
+            if (e2 > -ay) {
+                err -= ay;
+                x += sx;
+            }
+            if (e2 < ax) {
+                err += ax;
+                y += sy;
+            }
+        }
+    }
+    if (count == 1)
+        plot(points[0].x + dx, points[0].y + dy);
+}
 
 k4xWin32ColourPicker64::k4xWin32ColourPicker64(u32 excluded) : excluded_(excluded), inUseCount_(0)
 {

@@ -57,6 +57,14 @@ struct k4xGraphLabel {
     char text[16];
 };
 
+// Draws a polyline into 32-bit pixels (pitch in pixels), each point moved
+// by (dx, dy), clipped to clip (its right and bottom edges outside): one
+// pixel wide, or a square of thickness pixels around each of the line's
+// pixels. The graph's own line drawing: a few thousand short segments per
+// redraw cost far less than through the platform's pens.
+void k4xGraphDrawPolyline(u32* pixels, int pitch, const k4xGraphRect& clip, const k4xGraphPoint* points,
+                          int count, int dx, int dy, u32 pixel, int thickness);
+
 // One trace: samples newest first and their points in window coordinates.
 struct k4xGraphTrace {
     int visibleEnd, visibleStart;

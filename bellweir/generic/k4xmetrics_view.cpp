@@ -22,26 +22,30 @@ struct k4xMetricsFolder {
     std::vector<k4xMetricsView::Entry*> contents;  // by name, byte-wise
 };
 
+// A shown row: the metric as it was last shown, and the texts its cells
+// show.
+struct k4xMetricsView::Row {
+    Entry* entry;
+    u32 itemData;
+    u32 seen;  // the refresh that last saw it
+    s32 type;
+    u8 frameReset;
+    s64 current, previous, peak;
+    std::string text, name;
+    std::string cells[3];
+};
+
 struct k4xMetricsView::Entry {
     std::string name;
     u32 hash;
     std::string leaf;
     k4xMetricsFolder* folder;
     bool seen;
-    Row* row;  // while the list shows it
-};
-
-// A shown row: the metric as it was last shown, and the texts its cells
-// show.
-struct k4xMetricsView::Row {
-    Entry* entry;
-    u32 itemData;
-    bool seen;
-    s32 type;
-    u8 frameReset;
-    s64 current, previous, peak;
-    std::string text, name;
-    std::string cells[3];
+    // The store's metric as the last lookup found it (NULL: missing);
+    // valid while the store's generation is the view's.
+    const k4xMetric* found;
+    Row* row;      // &rowStore while the list shows it, else NULL
+    Row rowStore;  // kept beside the entry: one lookup less per refresh
 };
 
 namespace {
@@ -156,8 +160,6 @@ k4xMetricsView::k4xMetricsView(k4xMetricsViewSink* sink) : sink_(sink), root_(ne
 
 k4xMetricsView::~k4xMetricsView()
 {
-    for (Row* r : shown_)
-        delete r;
     for (auto& k : known_)
         delete k.second;
     DeleteTree(root_);
@@ -204,7 +206,7 @@ void k4xMetricsView::Rebuild(u64 now)
         k4xMetricsFolder* f = (lastFolder_ != nullptr && parts.folderPath == lastPath_)
                                   ? lastFolder_
                                   : FolderFor(parts.folderPath, parts.folders);
-        Entry* e = new Entry{m->name, m->hash, parts.leaf, f, true, nullptr};
+        Entry* e = new Entry{m->name, m->hash, parts.leaf, f, true, nullptr, nullptr, Row()};
         auto at = std::lower_bound(f->contents.begin(), f->contents.end(), e->name, ByName);
         f->contents.insert(at, e);
         known_[e->name] = e;
@@ -215,6 +217,7 @@ void k4xMetricsView::Rebuild(u64 now)
             gone.push_back(k.second);
     for (Entry* e : gone)
         Forget(e);
+    looked_ = false;  // new entries have not been looked up
     rebuilding_ = false;
 }
 
@@ -253,6 +256,7 @@ void k4xMetricsView::Select(k4xMetricsFolder* folder)
 {
     DropRows();
     selected_ = folder;
+    looked_ = false;
 }
 
 void k4xMetricsView::DropRows()
@@ -260,10 +264,8 @@ void k4xMetricsView::DropRows()
     if (shown_.empty())
         return;
     sink_->DeleteAllRows();
-    for (Row* r : shown_) {
-        r->entry->row = nullptr;
-        delete r;
-    }
+    for (Row* r : shown_)
+        Release(r);
     shown_.clear();
     rowsByData_.clear();
 }
@@ -273,8 +275,14 @@ void k4xMetricsView::DropRow(Row* row)
     sink_->DeleteRow(row->itemData);
     shown_.erase(std::find(shown_.begin(), shown_.end(), row));
     rowsByData_.erase(row->itemData);
-    row->entry->row = nullptr;
-    delete row;
+    Release(row);
+}
+
+void k4xMetricsView::Release(Row* row)
+{
+    Entry* e = row->entry;
+    e->row = nullptr;
+    e->rowStore = Row();  // its texts freed
 }
 
 namespace {
@@ -335,16 +343,24 @@ void k4xMetricsView::FillRow(Row* r)
 
 void k4xMetricsView::Refresh()
 {
-    for (Row* r : shown_)
-        r->seen = false;
+    // Rows seen by this refresh carry its number: no pass to clear the
+    // marks, none to sweep when every row was seen.
+    const u32 pass = ++refreshes_;
+    size_t seen = 0;
+    // While no metric was created or removed, each entry's last lookup
+    // stands; a callback (called by a fill) may create or remove some.
+    u32 generation = k4xMetricsGeneration();
+    bool lookedUp = looked_ && generation == lookedUpIn_;
     if (selected_ != nullptr) {
         for (Entry* e : selected_->contents) {
-            const k4xMetric* m = k4xMetricsFindByHash(e->hash);
+            if (!lookedUp)
+                e->found = k4xMetricsFindByHash(e->hash);
+            const k4xMetric* m = e->found;
             if (m == NULL)
                 continue;
             Row* r = e->row;
             if (r == nullptr) {
-                r = new Row();
+                r = &e->rowStore;
                 r->entry = e;
                 // Rows whose leaves hash the same (the same leaf but for
                 // case, or through quotes) take the next free value.
@@ -359,24 +375,31 @@ void k4xMetricsView::Refresh()
                 r->cells[K4X_METRICS_COLUMN_NAME] = e->leaf;
                 Copy(r, m);
                 FillRow(r);
+                lookedUp = lookedUp && k4xMetricsGeneration() == generation;
             } else if (m->type == METRIC_CALLBACK || Differs(r, m)) {
                 Copy(r, m);
                 FillRow(r);
+                lookedUp = lookedUp && k4xMetricsGeneration() == generation;
             }
-            r->seen = true;
+            r->seen = pass;
+            ++seen;
         }
     }
+    // Every entry of the folder was looked up in this generation.
+    looked_ = selected_ != nullptr && k4xMetricsGeneration() == generation;
+    lookedUpIn_ = generation;
+    if (seen == shown_.size())
+        return;
     size_t kept = 0;
     for (size_t i = 0; i < shown_.size(); ++i) {
         Row* r = shown_[i];
-        if (r->seen) {
+        if (r->seen == pass) {
             shown_[kept++] = r;
             continue;
         }
         sink_->DeleteRow(r->itemData);
         rowsByData_.erase(r->itemData);
-        r->entry->row = nullptr;
-        delete r;
+        Release(r);
     }
     shown_.resize(kept);
 }

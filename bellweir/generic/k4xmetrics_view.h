@@ -104,6 +104,7 @@ private:
     void FillRow(Row* row);
     void SetCell(Row* row, int column, const char* text);
     void DropRow(Row* row);
+    void Release(Row* row);
     void DropRows();
 
     k4xMetricsViewSink* sink_;
@@ -115,6 +116,9 @@ private:
     std::vector<Row*> shown_;
     std::unordered_map<u32, Row*> rowsByData_;
     u64 lastRebuild_ = 0;
+    u32 refreshes_ = 0;
+    bool looked_ = false;  // the selected folder's entries looked up in
+    u32 lookedUpIn_ = 0;   // this generation of the store
     bool rebuilding_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "k4xmetrics_graph.h"
 #include "k4xmetrics_view.h"
@@ -33,9 +34,11 @@ const u32 kLabelText = 0x0219FF;
 const u32 kReadOutText = 0xFFC891;
 const u32 kCrosshair = 0xFFFFFF;
 
-// A trace's pens in its colour.
+// A trace's colour as a pixel of the back buffer (0x00RRGGBB); its lines
+// are drawn by the graph's own routine, thin or, highlighted, 3 pixels
+// wide.
 struct k4xWin32GraphTrace {
-    HPEN thin = NULL, thick = NULL;
+    u32 pixel = 0;
 };
 
 // The graph's drawing: its model, pens, icons, back buffer and tooltip.
@@ -58,6 +61,7 @@ public:
 private:
     void MakeBackBuffer();
     void FreeBackBuffer();
+    void DrawLayer();
 
     HWND window_;
     k4xWin32GraphTrace traces_[K4X_GRAPH_TRACES];
@@ -65,6 +69,13 @@ private:
     HPEN blackPen_, axisPen_, crosshairPen_;
     HDC memory_ = NULL;
     HBITMAP bitmap_ = NULL;
+    u32* bits_ = NULL;  // the back buffer's pixels, top-down
+    int width_ = 0, height_ = 0;
+    // The background layer as last drawn, and what it was drawn for.
+    std::vector<u32> layer_;
+    s64 layerYMax_ = 0;
+    bool layerZoomed_ = false;
+    int layerStart_ = 0, layerEnd_ = 0;
     HGDIOBJ oldBitmap_ = NULL;
     HWND tooltip_ = NULL;
     TOOLINFOA tool_ = {};
@@ -105,8 +116,7 @@ k4xWin32Graph::k4xWin32Graph(HWND window, const k4xGraphRect& area)
     images = ImageList_Create(16, 16, ILC_COLOR24, K4X_GRAPH_TRACES, 0);
     for (int i = 0; i < model.TraceCount(); ++i) {
         const u32 colour = model.Trace(i).colour;
-        traces_[i].thin = CreatePen(PS_SOLID, 1, colour);
-        traces_[i].thick = CreatePen(PS_SOLID, 3, colour);
+        traces_[i].pixel = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
         HBITMAP icon = SolidBitmap(colour, 16);
         ImageList_Add(images, icon, NULL);
         DeleteObject(icon);
@@ -129,12 +139,6 @@ k4xWin32Graph::~k4xWin32Graph()
     FreeBackBuffer();
     if (tooltip_ != NULL)
         DestroyWindow(tooltip_);
-    for (k4xWin32GraphTrace& t : traces_) {
-        if (t.thin != NULL)
-            DeleteObject(t.thin);
-        if (t.thick != NULL)
-            DeleteObject(t.thick);
-    }
     DeleteObject(blackBrush_);
     DeleteObject(blackPen_);
     DeleteObject(axisPen_);
@@ -152,6 +156,7 @@ void k4xWin32Graph::FreeBackBuffer()
     DeleteDC(memory_);
     memory_ = NULL;
     bitmap_ = NULL;
+    bits_ = NULL;
 }
 
 void k4xWin32Graph::MakeBackBuffer()
@@ -162,8 +167,20 @@ void k4xWin32Graph::MakeBackBuffer()
               h = a.bottom - a.top > 1 ? a.bottom - a.top : 1;
     HDC dc = GetDC(window_);
     memory_ = CreateCompatibleDC(dc);
-    bitmap_ = CreateCompatibleBitmap(dc, w, h);
     ReleaseDC(window_, dc);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = NULL;
+    bitmap_ = CreateDIBSection(memory_, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+    bits_ = (u32*)bits;
+    width_ = w;
+    height_ = h;
+    layer_.clear();
     oldBitmap_ = SelectObject(memory_, bitmap_);
     SelectObject(memory_, GetStockObject(ANSI_FIXED_FONT));
     // Drawn in window coordinates.
@@ -180,13 +197,21 @@ void k4xWin32Graph::SetArea(const k4xGraphRect& area)
         SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, (LPARAM)&tool_);
 }
 
-void k4xWin32Graph::Redraw()
+// The background, axes and labels: drawn again only when the scale, the
+// zoom or the area changed, else copied from the layer kept.
+void k4xWin32Graph::DrawLayer()
 {
-    if (memory_ == NULL)
-        return;
     HDC dc = memory_;
     const k4xGraphRect& a = model.Area();
     const k4xGraphRect& p = model.Plot();
+    const size_t pixels = (size_t)width_ * (size_t)height_;
+    const bool same = layer_.size() == pixels && layerYMax_ == model.YMax() &&
+                      layerZoomed_ == model.Zoomed() && layerStart_ == model.ZoomStart() &&
+                      layerEnd_ == model.ZoomEnd();
+    if (same) {
+        memcpy(bits_, layer_.data(), pixels * sizeof(u32));
+        return;
+    }
     RECT all = {a.left, a.top, a.right, a.bottom};
     FillRect(dc, &all, blackBrush_);
     HGDIOBJ oldPen = SelectObject(dc, axisPen_);
@@ -194,7 +219,6 @@ void k4xWin32Graph::Redraw()
     LineTo(dc, p.left, a.bottom);
     MoveToEx(dc, p.left, p.bottom, NULL);
     LineTo(dc, a.right, p.bottom);
-
     SetTextColor(dc, kLabelText);
     SetBkColor(dc, kBlack);
     SetBkMode(dc, OPAQUE);
@@ -216,16 +240,37 @@ void k4xWin32Graph::Redraw()
         LineTo(dc, p.left - 5, l.position);
         TextOutA(dc, p.left - 8 * length - 5, l.position - 6, l.text, length);
     }
+    SelectObject(dc, oldPen);
+    GdiFlush();
+    layer_.assign(bits_, bits_ + pixels);
+    layerYMax_ = model.YMax();
+    layerZoomed_ = model.Zoomed();
+    layerStart_ = model.ZoomStart();
+    layerEnd_ = model.ZoomEnd();
+}
+
+void k4xWin32Graph::Redraw()
+{
+    if (memory_ == NULL || bits_ == NULL)
+        return;
+    HDC dc = memory_;
+    const k4xGraphRect& a = model.Area();
+    const k4xGraphRect& p = model.Plot();
+    DrawLayer();
+    HGDIOBJ oldPen = SelectObject(dc, axisPen_);
     if (model.MouseInside()) {
         k4xGraph::ReadOut r;
         model.GetReadOut(&r);
         SetTextColor(dc, kReadOutText);
+        SetBkColor(dc, kBlack);
+        SetBkMode(dc, OPAQUE);
         TextOutA(dc, r.valueX, r.valueY, r.value, (int)strlen(r.value));
         TextOutA(dc, r.timeX, r.timeY, r.time, (int)strlen(r.time));
     }
 
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, p.left, p.top, p.right, p.bottom);
+    // The traces straight into the pixels, clipped to the plot.
+    GdiFlush();
+    const k4xGraphRect clip = {p.left - a.left, p.top - a.top, p.right - a.left, p.bottom - a.top};
     for (int pass = 0; pass < 2; ++pass) {
         // The highlighted trace over the others.
         for (int i = 0; i < model.TraceCount(); ++i) {
@@ -236,11 +281,10 @@ void k4xWin32Graph::Redraw()
             if (last < 0)
                 continue;
             const int start = model.Zoomed() ? model.ZoomStart() : 0;
-            SelectObject(dc, t.highlighted ? traces_[i].thick : traces_[i].thin);
-            Polyline(dc, (const POINT*)&t.points[start], last - start + 1);
+            k4xGraphDrawPolyline(bits_, width_, clip, &t.points[start], last - start + 1, -a.left, -a.top,
+                                 traces_[i].pixel, t.highlighted ? 3 : 1);
         }
     }
-    RestoreDC(dc, saved);
     if (model.MouseInside()) {
         SelectObject(dc, crosshairPen_);
         SetBkMode(dc, TRANSPARENT);

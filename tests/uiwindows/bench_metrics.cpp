@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -139,9 +140,11 @@ int main()
         return 1;
     }
     SetWindowPos(graph, HWND_TOP, 0, 0, 800, 600, SWP_NOMOVE);
+    // Busy metrics: waves of different periods over most of the range.
     for (int s = 0; s < 205; ++s) {
         for (int t = 0; t < 16; ++t)
-            k4xMetricsSetInt(names[t].c_str(), (s * (t + 3) * 37) % 400 + t * 20);
+            k4xMetricsSetInt(names[t].c_str(),
+                             (s64)(200 + 150 * sin(6.2831853 * (s + 13 * t) / (40 + 5 * t)) + 10 * t));
         Sleep(52);
         k4xWin32MetricsGraphUpdate();
         Pump();

@@ -692,6 +692,44 @@ TEST_F(GraphModel, TheReadOutAndTooltipGiveTimeAndValueAtTheMouse)
     EXPECT_EQ(p.left + 5, r.timeX);  // it would cross the axis
 }
 
+TEST(GraphLines, PolylinesAreDrawnWholeWithinTheClipOnly)
+{
+    const int w = 12, h = 10;
+    auto draw = [&](std::vector<k4xGraphPoint> points, int dx, int dy, int thickness, k4xGraphRect clip) {
+        std::vector<u32> pixels(w * h, 0);
+        k4xGraphDrawPolyline(pixels.data(), w, clip, points.data(), (int)points.size(), dx, dy, 7, thickness);
+        Texts rows;
+        for (int y = 0; y < h; ++y) {
+            std::string row;
+            for (int x = 0; x < w; ++x)
+                row += pixels[y * w + x] == 7 ? '#' : pixels[y * w + x] == 0 ? '.' : '?';
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const k4xGraphRect all = {0, 0, w, h}, clip = {2, 1, 6, 5};
+    // Moved by (-10, -20): a step down, the first segment's end shared.
+    Texts got = draw({{11, 22}, {15, 22}, {15, 24}, {18, 27}}, -10, -20, 1, all);
+    EXPECT_EQ((Texts{"............", "............", ".#####......", ".....#......", ".....#......",
+                     "......#.....", ".......#....", "........#...", "............", "............"}),
+              got);
+    // The clip's right and bottom edges are outside it.
+    got = draw({{0, 3}, {11, 3}}, 0, 0, 1, clip);
+    EXPECT_EQ("..####......", got[3]);
+    got = draw({{3, 0}, {3, 9}}, 0, 0, 1, clip);
+    for (int y = 0; y < h; ++y)
+        EXPECT_EQ(y >= 1 && y < 5 ? '#' : '.', got[y][3]) << y;
+    // Three pixels wide, cut at the buffer's edge by the clip.
+    got = draw({{0, 0}, {4, 0}}, 0, 0, 3, all);
+    EXPECT_EQ((Texts{"######......", "######......", "............"}), Texts(got.begin(), got.begin() + 3));
+    // Nothing outside: far points, one point, no point.
+    got = draw({{-50, -50}, {-40, -40}}, 0, 0, 3, all);
+    EXPECT_EQ(Texts(h, std::string(w, '.')), got);
+    got = draw({{4, 4}}, 0, 0, 1, all);
+    EXPECT_EQ("....#.......", got[4]);
+    EXPECT_EQ(Texts(h, std::string(w, '.')), draw({}, 0, 0, 1, all));
+}
+
 TEST(AboutCredits, StillForSixSecondsThenAPixelPer30MsThenGoneForTwo)
 {
     struct Case {
