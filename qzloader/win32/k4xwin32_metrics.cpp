@@ -309,9 +309,10 @@ bool SetSplitterCursor(Display* d)
     RECT client;
     GetClientRect(d->window, &client);
     if (d->dragging) {
+        // The list keeps its 40 pixels beside the gap too.
         int width = at.x + d->dragStartWidth - d->dragStartX;
-        if (width > client.right - kMinPane)
-            width = client.right - kMinPane;
+        if (width > client.right - kGap - kMinPane)
+            width = client.right - kGap - kMinPane;
         if (width < kMinPane)
             width = kMinPane;
         Layout(d, width);

@@ -606,6 +606,23 @@ TEST_F(GraphModel, ATraceStopsForGoodWhenItsMetricGoes)
     EXPECT_EQ(8, graph_.Trace(b).count);
 }
 
+TEST_F(GraphModel, OneTraceAtMostIsHighlightedAndARemovedOneLeavesNone)
+{
+    const int a = Add("G/a", 1), b = Add("G/b", 2);
+    graph_.Highlight(b);
+    EXPECT_EQ(b, graph_.Highlighted());
+    EXPECT_TRUE(graph_.Trace(b).highlighted);
+    graph_.Highlight(a);
+    EXPECT_FALSE(graph_.Trace(b).highlighted);
+    EXPECT_TRUE(graph_.Trace(a).highlighted);
+    graph_.Highlight(9);  // a free trace
+    EXPECT_EQ(-1, graph_.Highlighted());
+    graph_.Highlight(a);
+    graph_.RemoveTrace(a);
+    EXPECT_EQ(-1, graph_.Highlighted());
+    EXPECT_FALSE(graph_.Trace(a).highlighted);
+}
+
 TEST_F(GraphModel, ZoomInAtTheRightEdgeAndOutAgainGivesTheFullView)
 {
     Add("G/z", 10);

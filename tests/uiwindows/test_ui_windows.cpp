@@ -217,6 +217,13 @@ TEST(UiWindows, TheMetricsDisplayShowsExportsSortsAndResets)
         EXPECT_TRUE(Has(d, "reset before v|20|50"));
         EXPECT_TRUE(Has(d, "reset this v|20|0"));
         EXPECT_TRUE(Has(d, "reset all v|20|20"));
+        const std::string splitter = After(d, "splitter tree 40, then list ");
+        ASSERT_NE("", splitter) << "the tree narrower or wider than 40 pixels";
+        const int listWidth = atoi(splitter.c_str());
+        const int treeWidth = atoi(splitter.substr(splitter.find("tree ") + 5).c_str());
+        const int clientWidth = atoi(splitter.substr(splitter.find(" of ") + 4).c_str());
+        EXPECT_EQ(clientWidth - 7 - 40, treeWidth) << splitter;  // the gap, then the list
+        EXPECT_EQ(40, listWidth) << splitter;
         const std::string gone = After(d, "gone 1 after ");
         ASSERT_NE("", gone);
         EXPECT_LT(atoi(gone.c_str()), 1500);

@@ -416,6 +416,32 @@ void DriveDisplay(Report& r, HWND main, const std::string& data)
     WaitFor([&] { return Cell(list, 0, 2) == "20"; }, 2000);
     r.Line("reset all %s", Rows(list).c_str());
 
+    // The splitter: dragged far left and far right, each pane keeps 40
+    // pixels.
+    RECT client, treeRect;
+    GetClientRect(d, &client);
+    GetWindowRect(tree, &treeRect);
+    auto setCursor = [&](int x) {
+        POINT at = {x, 20};
+        ClientToScreen(d, &at);
+        SetCursorPos(at.x, at.y);
+        SendMessageA(d, WM_SETCURSOR, (WPARAM)d, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    };
+    const int splitter = treeRect.right - treeRect.left + 3;
+    setCursor(splitter);
+    SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(splitter, 20));
+    setCursor(-200);
+    GetWindowRect(tree, &treeRect);
+    const int narrowest = treeRect.right - treeRect.left;
+    setCursor(client.right + 200);
+    GetWindowRect(tree, &treeRect);
+    RECT listRect;
+    GetWindowRect(list, &listRect);
+    SendMessageA(d, WM_LBUTTONUP, 0, MAKELPARAM(client.right, 20));
+    r.Line("splitter tree %d, then list %d, tree %d of %d", narrowest, (int)(listRect.right - listRect.left),
+           (int)(treeRect.right - treeRect.left), (int)client.right);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+
     // The last metric of a folder goes: the folder and its empty parent
     // leave the tree at a rebuild.
     ShowFolder(d, {"Gone", "deep"}, 1);
