@@ -450,6 +450,57 @@ TEST_F(MetricsModel, MetricsOffLeavesTheTreeAndEmptiesTheListWithoutReadingFreed
     EXPECT_EQ((Texts{"a|6|6"}), sink_.Shown());
 }
 
+TEST_F(MetricsModel, TheStoresGenerationMovesWithEveryMetricMadeOrFreed)
+{
+    u32 g = k4xMetricsGeneration();
+    k4xMetricsSetInt("Gen/a", 1);
+    EXPECT_NE(g, k4xMetricsGeneration());
+    g = k4xMetricsGeneration();
+    k4xMetricsSetInt("Gen/a", 2);
+    k4xMetricsAddInt("Gen/a", 1);
+    k4xMetricsNewFrame();
+    k4xMetricsSnapshot();
+    EXPECT_EQ(g, k4xMetricsGeneration());
+    k4xMetricsRemove("Gen/missing");
+    EXPECT_EQ(g, k4xMetricsGeneration());
+    k4xMetricsRemove("Gen/a");
+    EXPECT_NE(g, k4xMetricsGeneration());
+    g = k4xMetricsGeneration();
+    k4xMetricsDestroyStore();
+    EXPECT_NE(g, k4xMetricsGeneration());
+    g = k4xMetricsGeneration();
+    k4xMetricsCreateStore();
+    EXPECT_NE(g, k4xMetricsGeneration());
+}
+
+bool g_RemoveInCallback;
+void RemovingPoll(s64* out, void*)
+{
+    *out = 1;
+    if (g_RemoveInCallback) {
+        k4xMetricsRemove("Cb/z");
+        k4xMetricsSetInt("Cb/new", 3);
+    }
+}
+
+TEST_F(MetricsModel, ACallbackThatRemovesMetricsDuringARefreshLeavesNothingFreedToRead)
+{
+    g_RemoveInCallback = false;
+    k4xMetricsRegisterCallback("Cb/a", RemovingPoll, nullptr);
+    k4xMetricsSetInt("Cb/z", 7);
+    k4xMetricsView view(&sink_);
+    Show(view, {"Cb"});
+    view.Refresh();  // the lookups now stand
+    EXPECT_EQ((Texts{"z|7|7", "a|1|1 (polled)"}), sink_.Shown());
+    // a is filled first and frees z, which this refresh then meets.
+    g_RemoveInCallback = true;
+    view.Refresh();
+    EXPECT_EQ((Texts{"a|1|1 (polled)"}), sink_.Shown());
+    g_RemoveInCallback = false;
+    view.Tick(now_ + 1000);
+    EXPECT_EQ((Texts{"new|3|3", "a|1|1 (polled)"}), sink_.Shown());
+}
+
 TEST_F(MetricsModel, RowsSortByTheirCellsEitherWay)
 {
     k4xMetricsSetInt("S/nine", 9);
