@@ -379,6 +379,8 @@ TEST(UiWindows, TheAboutBoxHoldsTheCreditsStillThenScrollsThemAway)
             const size_t space = line.find(' ', 6);
             about = WindowOf(line.substr(6, space - 6));
             opened = (DWORD)strtoul(line.substr(space + 1).c_str(), NULL, 10);
+            // Counted from before the box opened, so "at 4 s" is at most 4 s
+            // into the box's time and a move is seen no sooner than 6 s.
             // Still: the same picture at 1 s and 4 s.
             while (since() < 1000)
                 Sleep(20);
@@ -417,7 +419,7 @@ TEST(UiWindows, TheAboutBoxHoldsTheCreditsStillThenScrollsThemAway)
         EXPECT_FALSE(AllOf(still, kCreditsArea, kWhite));
         EXPECT_TRUE(stillLater);
         EXPECT_TRUE(movedSeen);
-        EXPECT_GE(movedAt, 5900u);
+        EXPECT_GE(movedAt, 6000u);
         EXPECT_TRUE(goneSeen);
         EXPECT_GT(goneAt, movedAt) << "moved at " << movedAt << " ms";
         EXPECT_TRUE(Has(d, "after notification open 1"));

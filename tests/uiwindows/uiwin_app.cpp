@@ -631,13 +631,16 @@ void DriveOff(Report& r, HWND main)
 
 void DriveAbout(Report& r, HWND main, const std::string& data)
 {
+    // The tick before the command: the box's own start is no earlier, so
+    // times the test counts from it are never short of the box's.
+    const DWORD before = GetTickCount();
     Post(main, kAbout);
     HWND about = WaitForWindow("About", 10000);
     if (about == NULL) {
         r.Line("no About box");
         return;
     }
-    r.Line("about %llu %lu", (unsigned long long)(uintptr_t)about, (unsigned long)GetTickCount());
+    r.Line("about %llu %lu", (unsigned long long)(uintptr_t)about, (unsigned long)before);
     // A command with IDOK in its low word only is not OK.
     SendMessageA(about, WM_COMMAND, MAKEWPARAM(IDOK, 1), 0);
     r.Line("after notification open %d", IsWindowVisible(about) ? 1 : 0);
