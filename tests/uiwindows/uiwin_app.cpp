@@ -572,6 +572,7 @@ void DriveGraph(Report& r, HWND main, const std::string& data)
     // The plot at 52 (y range 0..100; no other trace there), then at 250
     // (0..300).
     OnApp([] { g_Metrics.setInt("G/v", 52); });
+    WaitFor([&] { return Cell(glist, FindRow(glist, "G/v"), 1) == "52"; }, 5000);
     Sleep(600);
     Captured(r, data, "plot100", graph);
     OnApp([] { g_Metrics.setInt("G/v", 250); });
@@ -583,8 +584,12 @@ void DriveGraph(Report& r, HWND main, const std::string& data)
     // sampled.
     const int m2 = FindRow(glist, "G/m2");
     const std::string before = Cell(glist, m2, 1);
-    OnApp([] { g_Metrics.remove("G/m2"); });
-    Sleep(300);
+    // G/v's new value shown: the graph has sampled since the remove.
+    OnApp([] {
+        g_Metrics.remove("G/m2");
+        g_Metrics.setInt("G/v", 251);
+    });
+    WaitFor([&] { return Cell(glist, FindRow(glist, "G/v"), 1) == "251"; }, 5000);
     OnApp([] { g_Metrics.setInt("G/m2", 77); });
     Sleep(1000);
     r.Line("removed metric %s then %s", before.c_str(), Cell(glist, m2, 1).c_str());
