@@ -424,8 +424,28 @@ void DriveDisplay(Report& r, HWND main, const std::string& data)
     auto setCursor = [&](int x) {
         POINT at = {x, 20};
         ClientToScreen(d, &at);
-        SetCursorPos(at.x, at.y);
-        SendMessageA(d, WM_SETCURSOR, (WPARAM)d, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        // Where the screen's edges stop it.
+        auto clamp = [](LONG v, LONG size) { return v < 0 ? 0 : v > size - 1 ? size - 1 : v; };
+        const POINT want = {clamp(at.x, GetSystemMetrics(SM_CXSCREEN)),
+                            clamp(at.y, GetSystemMetrics(SM_CYSCREEN))};
+        auto there = [&] {
+            POINT now;
+            return GetCursorPos(&now) && now.x == want.x && now.y == want.y;
+        };
+        // A loaded X server reports a move late, or an earlier one after
+        // it: the cursor is set until it holds there, and the window reads
+        // it each time (a drag step from the same start is the same).
+        for (int i = 0; i < 3; ++i) {
+            WaitFor(
+                [&] {
+                    if (!there())
+                        SetCursorPos(at.x, at.y);
+                    Sleep(20);
+                    return there();
+                },
+                5000);
+            SendMessageA(d, WM_SETCURSOR, (WPARAM)d, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        }
     };
     const int splitter = treeRect.right - treeRect.left + 3;
     setCursor(splitter);
