@@ -20,6 +20,7 @@ struct k4xMetricsStore {
 k4xMetricsStore* g_Store;
 bool g_Enabled;
 bool g_Changed;
+u32 g_Generation;
 
 u32 Read16(const unsigned char* p)
 {
@@ -73,6 +74,7 @@ k4xMetric* Create(const char* name, u32 hash)
         link = &(*link)->nextInBucket;
     *link = m;
     g_Changed = true;
+    g_Generation++;
     return m;
 }
 
@@ -93,6 +95,7 @@ void Unlink(k4xMetric* m)
     else
         list.tail = m->listPrev;
     list.count--;
+    g_Generation++;
     delete m;
 }
 
@@ -170,6 +173,7 @@ void k4xMetricsCreateStore(void)
     if (g_Store != NULL)
         return;
     g_Store = new (std::nothrow) k4xMetricsStore();
+    g_Generation++;
 }
 
 void k4xMetricsDestroyStore(void)
@@ -184,6 +188,7 @@ void k4xMetricsDestroyStore(void)
     }
     delete g_Store;
     g_Store = NULL;
+    g_Generation++;
 }
 
 void k4xMetricsSetup(void)
@@ -344,6 +349,11 @@ k4xMetric* k4xMetricsFindByHash(u32 hash)
     if (g_Store == NULL)
         return NULL;
     return Lookup(hash);
+}
+
+u32 k4xMetricsGeneration(void)
+{
+    return g_Generation;
 }
 
 bool k4xMetricsCheckChanged(void)

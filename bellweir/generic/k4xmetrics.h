@@ -73,6 +73,10 @@ const k4xMetricsList* k4xMetricsGetList(void);
 k4xMetric* k4xMetricsFind(const char* name);
 k4xMetric* k4xMetricsFindByHash(u32 hash);
 bool k4xMetricsCheckChanged(void);
+// Changes whenever a metric is created or removed and when the store is
+// made or destroyed: a k4xMetric* found while it had one value stays valid
+// (and a name not found stays missing) as long as it has that value.
+u32 k4xMetricsGeneration(void);
 void k4xMetricsSnapshot(void);
 
 // A frame was shown.

@@ -1,5 +1,6 @@
-// What the small extensions need from the simulator's user interface
-// (qzloader/win32): the text-entry dialog and the SMS window.
+// What the services need from the simulator's user interface
+// (qzloader/win32): the text-entry dialog and the SMS window for the small
+// extensions, the metrics graph for the yield.
 #ifndef K4XUI_PLATFORM_H
 #define K4XUI_PLATFORM_H
 
@@ -16,6 +17,9 @@ int k4xWin32TextEntryDialog(const char* captionUtf8, unsigned flags, char* out, 
 // Refills the SMS window's list of sent messages; nothing while it is not
 // open.
 void k4xWin32SMSDialogRefresh(void);
+// The per-yield update of the metrics graph: every 50 ms, one sample of
+// each trace while the graph window is open.
+void k4xWin32MetricsGraphUpdate(void);
 
 #ifdef __cplusplus
 }

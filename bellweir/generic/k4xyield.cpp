@@ -13,6 +13,7 @@
 #include "k4xdevice_lifecycle.h"
 #include "k4xremote_client.h"
 #include "k4xtimer.h"
+#include "k4xui_platform.h"
 #include "k4xvibra.h"
 #include "qztrace.h"
 
@@ -165,7 +166,7 @@ void k4xDeviceYieldUpdate(u64 now)
     k4xKeyboardPollInput();
     k4xVibraUpdate();
     k4xSurfaceSaveWindowSettings_platform();
-    // The metrics graph comes here; not built yet.
+    k4xWin32MetricsGraphUpdate();
     k4xSoundRecordUpdate();
 }
 

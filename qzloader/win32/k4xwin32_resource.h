@@ -37,6 +37,25 @@
 // Sent to the main window only: no menu item carries it.
 #define ID_K4X_ABOUT 40048
 
+// The Metrics Display and its context menu (k4xwin32_metrics.rc).
+#define IDD_K4X_METRICS             120
+#define IDC_K4X_METRICS_TREE        1039
+#define IDC_K4X_METRICS_LIST        1041
+#define IDR_K4X_METRICS_MENU        121
+#define ID_K4X_METRICS_RESET_MAX    40040
+#define ID_K4X_METRICS_RESET_ALL    40039
+#define ID_K4X_METRICS_EXPORT       40041
+#define ID_K4X_METRICS_ADD_TO_GRAPH 40046
+// The graph window and its context menu.
+#define IDD_K4X_GRAPH       122
+#define IDC_K4X_GRAPH_LIST  1042
+#define IDR_K4X_GRAPH_MENU  123
+#define ID_K4X_GRAPH_REMOVE 40045
+// The About box; its picture is the assert dialog's (k4xdebug.rc).
+#define IDD_K4X_ABOUT         128
+#define IDB_K4X_ABOUT_PICTURE 126
+#define IDC_K4X_ABOUT_PICTURE 1063
+
 // The text-entry dialog of the read-string extension.
 #define IDD_K4X_TEXT_ENTRY        142
 #define IDC_K4X_TEXT_ENTRY_PLAIN  1119

@@ -16,6 +16,7 @@
 #include "k4xmetrics.h"
 #include "k4xsurface.h"
 #include "k4xwin32_dlgsettings.h"
+#include "k4xwin32_metrics.h"
 #include "k4xwin32_resource.h"
 #include "k4xwin32_ui.h"
 #include "qztrace.h"
@@ -62,9 +63,17 @@ void ToggleMetrics(HWND window)
 {
     k4xEmulatorPrefSet("MetricsEnable", k4xMetricsIsEnabled() ? "false" : "true", false);
     k4xWin32UpdateMetricsMenu(window);
-    // The Metrics Display window, which would close here when metrics go
-    // off, is not in this build.
+    if (!k4xMetricsIsEnabled())
+        k4xWin32CloseMetricsDialog();
     k4xEmulatorPrefSave();
+}
+void ShowMetrics(HWND owner)
+{
+    k4xWin32ShowMetricsDialog(owner);
+}
+void ShowAbout(HWND owner)
+{
+    k4xWin32ShowAboutBox(owner);
 }
 
 // Every command of the main window. A command with no action opens a
@@ -105,10 +114,10 @@ const Command kCommands[] = {
     {ID_K4X_EVENTS_RESUME,        "Simulate Resume",         Resume},
     {ID_K4X_REMOTE_CONTROL,       "Remote Control",          NULL},
     {ID_K4X_METRICS_ENABLE,       "Metrics toggle",          ToggleMetrics},
-    {ID_K4X_METRICS_DISPLAY,      "Metrics Display",         NULL},
+    {ID_K4X_METRICS_DISPLAY,      "Metrics Display",         ShowMetrics},
     {ID_K4X_HELP_SIMULATOR,       "Device Simulator Help",   SimulatorHelp},
     {ID_K4X_HELP_SDK,             "SDK Help",                SdkHelp},
-    {ID_K4X_ABOUT,                "About",                   NULL},
+    {ID_K4X_ABOUT,                "About",                   ShowAbout},
 };
 /* clang-format on */
 

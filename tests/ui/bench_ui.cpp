@@ -17,6 +17,7 @@
 #include "k4xmainwnd.h"
 #include "k4xsurface.h"
 #include "k4xwin32_dlgsettings.h"
+#include "k4xwin32_metrics.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,14 @@ extern "C" void k4xDeviceRequestRestart(void)
 {}
 extern "C" void k4xDeviceRequestQuit(void)
 {}
+extern "C" void k4xWin32ShowMetricsDialog(HWND)
+{}
+extern "C" void k4xWin32CloseMetricsDialog(void)
+{}
+extern "C" int k4xWin32ShowAboutBox(HWND)
+{
+    return 0;
+}
 
 namespace {
 
