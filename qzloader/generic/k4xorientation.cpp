@@ -1,0 +1,224 @@
+// The sensor windows' handset model: its faces, projection, back-face
+// test, the reading of an orientation and the orientation of a reading.
+#include "k4xorientation.h"
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+namespace {
+
+const float kPi = 3.141592653f;
+
+// The handset's faces: axis, c, u, v, du, dv and colour.
+struct FaceSpec {
+    int axis;
+    float c, u, v, du, dv;
+    u8 red, green, blue;
+};
+
+/* clang-format off */
+const FaceSpec kBody[] = {
+    {0,  5, -1, -10,  2, 20, 200, 200, 200},
+    {0, -5, -1, -10,  2, 20, 150, 150, 150},
+    {1,  1, -10, -5, 20, 10, 180, 180, 180},
+    {1, -1, -10, -5, 20, 10, 110, 110, 110},
+    {2, 10, -5,  -1, 10,  2, 128, 128, 128},
+    {2,-10, -5,  -1, 10,  2, 128, 128, 128},
+};
+const FaceSpec kScreenAndEarpiece[] = {
+    {1, -1, -2,  -4.5f, 11, 9,   0, 128, 128},
+    {1,  1,  0,  -3,     6, 6, 200, 200, 200},
+    {1,  1,  1.5f, -1.5f, 3, 3,  0,   0,   0},
+};
+/* clang-format on */
+
+void Add(k4xOrientationModel* m, const FaceSpec& f)
+{
+    k4xOrientationAddFace(m, f.axis, f.c, f.u, f.v, f.du, f.dv, f.red, f.green, f.blue);
+}
+
+// A float truncated toward zero into the 32-bit range (a reading never
+// comes near its ends; the bound keeps the conversion defined).
+s32 Trunc(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483520.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return (s32)v;
+}
+
+// One of the three coordinates of a face's corner: (y, z) for axis 0,
+// (z, x) for axis 1, (x, y) for axis 2 hold (first, second).
+void SetCorner(float corner[3], int axis, float c, float first, float second)
+{
+    corner[axis] = c;
+    corner[(axis + 1) % 3] = first;
+    corner[(axis + 2) % 3] = second;
+}
+
+}  // namespace
+
+extern "C" {
+
+void k4xOrientationAddFace(k4xOrientationModel* model, int axis, float c, float u, float v, float du,
+                           float dv, u8 red, u8 green, u8 blue)
+{
+    if (model->faceCount < 0 || model->faceCount >= K4X_ORIENTATION_FACES || axis < 0 || axis > 2)
+        return;
+    k4xOrientationFace& f = model->faces[model->faceCount++];
+    // Corners 1 and 3 swap with the side, so that the winding faces out.
+    SetCorner(f.corners[0], axis, c, u, v);
+    if (c > 0)
+        SetCorner(f.corners[1], axis, c, u + du, v);
+    else
+        SetCorner(f.corners[1], axis, c, u, v + dv);
+    SetCorner(f.corners[2], axis, c, u + du, v + dv);
+    if (c > 0)
+        SetCorner(f.corners[3], axis, c, u, v + dv);
+    else
+        SetCorner(f.corners[3], axis, c, u + du, v);
+    f.red = red;
+    f.green = green;
+    f.blue = blue;
+}
+
+void k4xOrientationBuild(k4xOrientationModel* model, bool compass)
+{
+    model->faceCount = 0;
+    for (const FaceSpec& f : kBody)
+        Add(model, f);
+    // The twelve keys, row by row.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            k4xOrientationAddFace(model, 1, -1, 1.5f * (float)j - 8.8125f,
+                                  2.6666667f * (float)i + 0.33333334f - 4.0f, 1.125f, 2, 230, 230, 230);
+    for (const FaceSpec& f : kScreenAndEarpiece)
+        Add(model, f);
+    k4xOrientationReset(model, compass);
+}
+
+void k4xOrientationReset(k4xOrientationModel* model, bool compass)
+{
+    model->pitch = compass ? 0.4f : 0.7f;
+    model->roll = 0;
+    model->yaw = 0;
+    model->ox = 0;
+    model->oy = 0;
+}
+
+void k4xOrientationProject(const k4xOrientationModel* model, const float corner[3], float* x, float* y)
+{
+    const float a = model->pitch, b = model->roll, c = model->yaw;
+    const float px = corner[0], py = corner[1], pz = corner[2];
+    const float t = cosf(c) * px - sinf(c) * py;
+    const float r = sinf(c) * px + cosf(c) * py;
+    const float A = sinf(b) * t + cosf(b) * pz;
+    const float depth = sinf(a) * r + cosf(a) * A + 80;
+    *x = model->ox + (cosf(b) * t - sinf(b) * pz) / depth * 500 + 160;
+    *y = (cosf(a) * r - sinf(a) * A) / depth * 500 + model->oy + 70;
+}
+
+bool k4xOrientationFacesViewer(const float p0[2], const float p1[2], const float p2[2])
+{
+    return (p2[1] - p0[1]) * (p1[0] - p0[0]) - (p2[0] - p0[0]) * (p1[1] - p0[1]) < 0;
+}
+
+bool k4xOrientationProjectFace(const k4xOrientationModel* model, int face, float out[4][2])
+{
+    if (face < 0 || face >= model->faceCount)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        k4xOrientationProject(model, model->faces[face].corners[i], &out[i][0], &out[i][1]);
+    return k4xOrientationFacesViewer(out[0], out[1], out[2]);
+}
+
+void k4xOrientationUnrotate(const k4xOrientationModel* model, const float in[3], float out[3])
+{
+    const float a = -model->pitch, b = -model->roll, c = -model->yaw;
+    const float x = in[0], y = in[1], z = in[2];
+    const float m = sinf(a) * y + cosf(a) * z;
+    const float o = cosf(b) * x - sinf(b) * m;
+    const float n = cosf(a) * y - sinf(a) * z;
+    out[0] = cosf(c) * o - sinf(c) * n;
+    out[1] = sinf(c) * o + cosf(c) * n;
+    out[2] = sinf(b) * x + cosf(b) * m;
+}
+
+bool k4xOrientationMove(k4xOrientationModel* model, int dx, int dy, int mode, bool compass, u64 nowMs)
+{
+    if (mode == K4X_ORIENTATION_MOVE_TILT) {
+        model->pitch += (float)dy / 100;
+        model->yaw += (float)dx / 100;
+    } else if (mode == K4X_ORIENTATION_MOVE_SPIN) {
+        model->roll += (float)dx / 100;
+    }
+    float shake[3] = {0, 0, 0};
+    bool shook = false;
+    if (mode == K4X_ORIENTATION_MOVE_SHAKE && !compass) {
+        model->ox += (float)dx;
+        model->oy += (float)dy;
+        model->ox = model->ox < -140 ? -140 : model->ox > 140 ? 140 : model->ox;
+        model->oy = model->oy < -60 ? -60 : model->oy > 60 ? 60 : model->oy;
+        // Two steps within one millisecond (or a clock gone back) count as
+        // one millisecond apart.
+        const u64 dt = nowMs > model->lastShakeMs ? nowMs - model->lastShakeMs : 0;
+        model->lastShakeMs = nowMs;
+        const float ms = dt < 1 ? 1.0f : (float)dt;
+        const float step[3] = {2 * (float)dx / ms, 2 * (float)dy / ms, 0};
+        k4xOrientationUnrotate(model, step, shake);
+        shook = true;
+    }
+    const float reference[3] = {0, compass ? 0.0f : -1.0f, compass ? -1.0f : 0.0f};
+    float ref[3];
+    k4xOrientationUnrotate(model, reference, ref);
+    model->reading[0] = Trunc(-1000 * (ref[0] + shake[0]));
+    model->reading[1] = Trunc(-1000 * (ref[2] + shake[2]));
+    model->reading[2] = Trunc(1000 * (ref[1] + shake[1]));
+    return shook;
+}
+
+bool k4xOrientationFromVector(k4xOrientationModel* model, s32 x, s32 y, s32 z, bool compass)
+{
+    const float fx = (float)x, fy = (float)y, fz = (float)z;
+    const float length = sqrtf(fx * fx + fy * fy + fz * fz);
+    if (!(length > 0))
+        return false;
+    const float nx = fx / length, ny = fy / length, nz = fz / length;
+    if (compass) {
+        model->pitch = atan2f(-nz, sqrtf(nx * nx + ny * ny));
+        model->roll = atan2f(nx, ny);
+        model->yaw = 0;
+    } else {
+        model->pitch = atan2f(ny, nz) - kPi;
+        model->roll = 0;
+        model->yaw = atan2f(-nx, nz) - kPi;
+    }
+    return true;
+}
+
+s32 k4xOrientationHeading(s32 x, s32 y)
+{
+    s32 heading = Trunc(atan2f(-(float)x, (float)y) * 360 / 6.2831855f);
+    return heading < 0 ? heading + 360 : heading;
+}
+
+void k4xOrientationHeadingVector(s32 heading, s32* x, s32* y, s32* z)
+{
+    const float h = (float)heading * 3.1415927f / 180;
+    *x = Trunc(-971 * sinf(h));
+    *y = Trunc(971 * cosf(h));
+    *z = -389;
+}
+
+s32 k4xOrientationClamp(s32 value)
+{
+    return value < -K4X_ORIENTATION_READING_MAX  ? -K4X_ORIENTATION_READING_MAX
+           : value > K4X_ORIENTATION_READING_MAX ? K4X_ORIENTATION_READING_MAX
+                                                 : value;
+}
+
+}  // extern "C"
