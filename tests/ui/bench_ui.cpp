@@ -27,6 +27,21 @@ extern "C" void k4xDeviceRequestRestart(void)
 {}
 extern "C" void k4xDeviceRequestQuit(void)
 {}
+// Nor does it open the windows that drive running services.
+extern "C" INT_PTR k4xWin32RemoteDialog(HWND)
+{
+    return 0;
+}
+extern "C" INT_PTR k4xWin32KeyboardPreferencesDialog(HWND)
+{
+    return 0;
+}
+extern "C" void k4xWin32ShowSMSDialog(HWND)
+{}
+extern "C" void k4xWin32AccelerometerDialogShow(HWND)
+{}
+extern "C" void k4xWin32CompassDialogShow(HWND)
+{}
 
 namespace {
 
