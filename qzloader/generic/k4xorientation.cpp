@@ -3,8 +3,8 @@
 #include "k4xorientation.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 namespace {
 
@@ -60,6 +60,109 @@ void SetCorner(float corner[3], int axis, float c, float first, float second)
     corner[(axis + 2) % 3] = second;
 }
 
+// The sines and cosines of an orientation, worked out once for all the
+// corners it turns.
+struct Sines {
+    float sa, ca, sb, cb, sc, cc;  // pitch, roll, yaw
+};
+
+Sines Turn(const k4xOrientationModel& m)
+{
+    return {sinf(m.pitch), cosf(m.pitch), sinf(m.roll), cosf(m.roll), sinf(m.yaw), cosf(m.yaw)};
+}
+
+void Project(const Sines& s, const k4xOrientationModel& m, const float corner[3], float* x, float* y)
+{
+    const float px = corner[0], py = corner[1], pz = corner[2];
+    const float t = s.cc * px - s.sc * py;
+    const float r = s.sc * px + s.cc * py;
+    const float A = s.sb * t + s.cb * pz;
+    const float depth = s.sa * r + s.ca * A + 80;
+    *x = m.ox + (s.cb * t - s.sb * pz) / depth * 500 + 160;
+    *y = (s.ca * r - s.sa * A) / depth * 500 + m.oy + 70;
+}
+
+bool ProjectFace(const Sines& s, const k4xOrientationModel& m, int face, float out[4][2])
+{
+    for (int i = 0; i < 4; ++i)
+        Project(s, m, m.faces[face].corners[i], &out[i][0], &out[i][1]);
+    return k4xOrientationFacesViewer(out[0], out[1], out[2]);
+}
+
+const s32 kWidth = K4X_ORIENTATION_WIDTH, kHeight = K4X_ORIENTATION_HEIGHT;
+
+// A convex quad: the pixels whose centres lie inside, row by row.
+void FillQuad(u32* pixels, s32 pitch, const s32 xs[4], const s32 ys[4], u32 colour)
+{
+    s32 top = ys[0], bottom = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        top = ys[i] < top ? ys[i] : top;
+        bottom = ys[i] > bottom ? ys[i] : bottom;
+    }
+    top = top < 0 ? 0 : top;
+    bottom = bottom >= kHeight ? kHeight - 1 : bottom;
+    for (s32 y = top; y <= bottom; ++y) {
+        const float cy = (float)y + 0.5f;
+        float left = 1e9f, right = -1e9f;
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) & 3;
+            const float y0 = (float)ys[i], y1 = (float)ys[j];
+            if ((cy < y0) == (cy < y1))
+                continue;
+            const float x = (float)xs[i] + (cy - y0) * (float)(xs[j] - xs[i]) / (y1 - y0);
+            left = x < left ? x : left;
+            right = x > right ? x : right;
+        }
+        if (left > right)
+            continue;
+        s32 from = (s32)ceilf(left - 0.5f), to = (s32)ceilf(right - 0.5f);
+        from = from < 0 ? 0 : from;
+        to = to > kWidth ? kWidth : to;
+        u32* row = pixels + (ptrdiff_t)y * pitch;
+        for (s32 x = from; x < to; ++x)
+            row[x] = colour;
+    }
+}
+
+void Plot(u32* pixels, s32 pitch, s32 x, s32 y)
+{
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+        pixels[(ptrdiff_t)y * pitch + x] = 0;
+}
+
+// A one-pixel line, both ends drawn.
+void Line(u32* pixels, s32 pitch, s32 x0, s32 y0, s32 x1, s32 y1)
+{
+    const s32 dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y0 - y1 : y1 - y0;
+    const s32 sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    // Far outside the view the line is left out (its pixels would all be
+    // clipped, and the loop is bounded by the view's size this way).
+    if (dx > 4 * kWidth || -dy > 4 * kHeight)
+        return;
+    s32 error = dx + dy;
+    for (;;) {
+        Plot(pixels, pitch, x0, y0);
+        if (x0 == x1 && y0 == y1)
+            return;
+        const s32 e2 = 2 * error;
+        if (e2 >= dy) {
+            error += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            error += dx;
+            y0 += sy;
+        }
+    }
+}
+
+// A projected coordinate as a whole pixel, kept where the arithmetic of
+// the fill and the lines stays exact.
+s32 Pixel(float v)
+{
+    return v < -100000.0f ? -100000 : v > 100000.0f ? 100000 : (s32)v;
+}
+
 }  // namespace
 
 extern "C" {
@@ -112,14 +215,7 @@ void k4xOrientationReset(k4xOrientationModel* model, bool compass)
 
 void k4xOrientationProject(const k4xOrientationModel* model, const float corner[3], float* x, float* y)
 {
-    const float a = model->pitch, b = model->roll, c = model->yaw;
-    const float px = corner[0], py = corner[1], pz = corner[2];
-    const float t = cosf(c) * px - sinf(c) * py;
-    const float r = sinf(c) * px + cosf(c) * py;
-    const float A = sinf(b) * t + cosf(b) * pz;
-    const float depth = sinf(a) * r + cosf(a) * A + 80;
-    *x = model->ox + (cosf(b) * t - sinf(b) * pz) / depth * 500 + 160;
-    *y = (cosf(a) * r - sinf(a) * A) / depth * 500 + model->oy + 70;
+    Project(Turn(*model), *model, corner, x, y);
 }
 
 bool k4xOrientationFacesViewer(const float p0[2], const float p1[2], const float p2[2])
@@ -131,9 +227,38 @@ bool k4xOrientationProjectFace(const k4xOrientationModel* model, int face, float
 {
     if (face < 0 || face >= model->faceCount)
         return false;
-    for (int i = 0; i < 4; ++i)
-        k4xOrientationProject(model, model->faces[face].corners[i], &out[i][0], &out[i][1]);
-    return k4xOrientationFacesViewer(out[0], out[1], out[2]);
+    return ProjectFace(Turn(*model), *model, face, out);
+}
+
+s32 k4xOrientationProjectFaces(const k4xOrientationModel* model, float out[][4][2], bool facing[])
+{
+    const Sines turn = Turn(*model);
+    s32 n = model->faceCount < 0                       ? 0
+            : model->faceCount > K4X_ORIENTATION_FACES ? K4X_ORIENTATION_FACES
+                                                       : model->faceCount;
+    for (s32 i = 0; i < n; ++i)
+        facing[i] = ProjectFace(turn, *model, i, out[i]);
+    return n;
+}
+
+void k4xOrientationDrawFaces(const k4xOrientationModel* model, u32* pixels, s32 pitch)
+{
+    float corners[K4X_ORIENTATION_FACES][4][2];
+    bool facing[K4X_ORIENTATION_FACES];
+    const s32 n = k4xOrientationProjectFaces(model, corners, facing);
+    for (s32 i = 0; i < n; ++i) {
+        if (!facing[i])
+            continue;
+        s32 xs[4], ys[4];
+        for (int j = 0; j < 4; ++j) {
+            xs[j] = Pixel(corners[i][j][0]);
+            ys[j] = Pixel(corners[i][j][1]);
+        }
+        const k4xOrientationFace& f = model->faces[i];
+        FillQuad(pixels, pitch, xs, ys, (u32)f.red << 16 | (u32)f.green << 8 | f.blue);
+        for (int j = 0; j < 4; ++j)
+            Line(pixels, pitch, xs[j], ys[j], xs[(j + 1) & 3], ys[(j + 1) & 3]);
+    }
 }
 
 void k4xOrientationUnrotate(const k4xOrientationModel* model, const float in[3], float out[3])

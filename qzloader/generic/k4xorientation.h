@@ -57,6 +57,14 @@ void k4xOrientationProject(const k4xOrientationModel* model, const float corner[
 bool k4xOrientationFacesViewer(const float p0[2], const float p1[2], const float p2[2]);
 // The projected corners of a face; true when it faces the viewer.
 bool k4xOrientationProjectFace(const k4xOrientationModel* model, int face, float out[4][2]);
+// Every face at once (the orientation's sines worked out once): corners
+// into out, whether each faces the viewer into facing; the face count.
+s32 k4xOrientationProjectFaces(const k4xOrientationModel* model, float out[][4][2], bool facing[]);
+// Draws the faces that face the viewer, in the model's order, into a
+// 320 x 140 picture of 32-bit pixels 0x00RRGGBB (pitch in pixels, rows top
+// first): each filled in its colour over its four projected corners
+// (truncated to whole pixels) and outlined in black, clipped to the view.
+void k4xOrientationDrawFaces(const k4xOrientationModel* model, u32* pixels, s32 pitch);
 // A vector turned back by the model's orientation (into the handset's
 // axes).
 void k4xOrientationUnrotate(const k4xOrientationModel* model, const float in[3], float out[3]);

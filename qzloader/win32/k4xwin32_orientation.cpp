@@ -5,6 +5,8 @@
 // there, however far the mouse travels.
 #include "k4xwin32_orientation.h"
 
+#include <string.h>
+
 #include "k4xtimer.h"
 
 k4xWin32OrientationView g_k4xWin32OrientationView;
@@ -49,26 +51,6 @@ void DrawLetters(HDC dc)
     SelectObject(dc, old);
 }
 
-void DrawModel(HDC dc)
-{
-    const k4xOrientationModel& m = V().model;
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(DC_BRUSH));
-    for (int i = 0; i < m.faceCount; ++i) {
-        float corners[4][2];
-        if (!k4xOrientationProjectFace(&m, i, corners))
-            continue;
-        POINT points[4];
-        for (int j = 0; j < 4; ++j) {
-            points[j].x = (LONG)corners[j][0];
-            points[j].y = (LONG)corners[j][1];
-        }
-        const k4xOrientationFace& f = m.faces[i];
-        SetDCBrushColor(dc, RGB(f.red, f.green, f.blue));
-        Polygon(dc, points, 4);
-    }
-    SelectObject(dc, oldBrush);
-}
-
 bool InView(int x, int y)
 {
     return x >= K4X_ORIENTATION_VIEW_X && x < K4X_ORIENTATION_VIEW_X + K4X_ORIENTATION_WIDTH &&
@@ -90,14 +72,25 @@ extern "C" {
 void k4xWin32OrientationViewCreateBitmap(HWND window)
 {
     k4xWin32OrientationView& v = V();
+    // 32-bit pixels, rows top first, which the model is drawn into directly
+    // (GDI's polygons are several times slower under Wine).
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = K4X_ORIENTATION_WIDTH;
+    info.bmiHeader.biHeight = -K4X_ORIENTATION_HEIGHT;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = NULL;
     HDC dc = GetDC(window);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, K4X_ORIENTATION_WIDTH, K4X_ORIENTATION_HEIGHT);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
     ReleaseDC(window, dc);
-    if (bitmap == NULL)
+    if (bitmap == NULL || bits == NULL)
         return;
     if (v.bitmap != NULL)
         DeleteObject(v.bitmap);
     v.bitmap = bitmap;
+    v.pixels = (u32*)bits;
 }
 
 void k4xWin32OrientationViewBuild(HWND window, bool compass)
@@ -113,11 +106,16 @@ void k4xWin32OrientationViewReset(bool compass)
 
 void k4xWin32OrientationViewDraw(HDC dc, bool letters)
 {
-    RECT all = {0, 0, K4X_ORIENTATION_WIDTH, K4X_ORIENTATION_HEIGHT};
-    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
-    if (letters)
+    k4xWin32OrientationView& v = V();
+    if (v.pixels == NULL)
+        return;
+    GdiFlush();
+    memset(v.pixels, 0xFF, (size_t)K4X_ORIENTATION_WIDTH * K4X_ORIENTATION_HEIGHT * 4);
+    if (letters) {
         DrawLetters(dc);
-    DrawModel(dc);
+        GdiFlush();
+    }
+    k4xOrientationDrawFaces(&v.model, v.pixels, K4X_ORIENTATION_WIDTH);
 }
 
 void k4xWin32OrientationViewPaint(HWND window, bool letters)

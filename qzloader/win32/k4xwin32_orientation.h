@@ -26,7 +26,8 @@ extern "C" {
 
 typedef struct k4xWin32OrientationView {
     k4xOrientationModel model;
-    HBITMAP bitmap;  // 320 x 140, compatible with the window's DC
+    HBITMAP bitmap;  // 320 x 140, 32-bit, made with the window's DC
+    u32* pixels;     // its pixels, 0x00RRGGBB, rows top first
     u8 dragging;
     POINT dragStart;  // the cursor's screen position when the drag began
 } k4xWin32OrientationView;
@@ -38,7 +39,7 @@ void k4xWin32OrientationViewCreateBitmap(HWND window);
 // The bitmap, the model's faces and its reset.
 void k4xWin32OrientationViewBuild(HWND window, bool compass);
 void k4xWin32OrientationViewReset(bool compass);
-// The model into dc (holding the bitmap): white, the compass's letters
+// The model into the bitmap, which dc holds: white, the compass's letters
 // N, S, E, W when asked, then the faces that face the viewer.
 void k4xWin32OrientationViewDraw(HDC dc, bool letters);
 // WM_PAINT: the model drawn into the bitmap, copied to the view's place.

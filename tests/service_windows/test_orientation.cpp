@@ -7,6 +7,9 @@
 
 #include <math.h>
 
+#include <set>
+#include <vector>
+
 #include "k4xorientation.h"
 
 namespace {
@@ -110,6 +113,45 @@ TEST(OrientationModel, NoTwoOppositeFacesAreDrawnAndFacesOfOnePlaneGoTogether)
     m.pitch = 0.7f + 3.14159265f;
     EXPECT_FALSE(k4xOrientationProjectFace(&m, 18, p));
     EXPECT_TRUE(k4xOrientationProjectFace(&m, 19, p));
+}
+
+TEST(OrientationModel, TheFacesAreDrawnInTheirColoursAndKeptInsideTheView)
+{
+    // Rows of 330 pixels: the 10 beyond the view's 320 must stay as they are.
+    const s32 pitch = 330;
+    const u32 white = 0xFFFFFF, guard = 0x123456;
+    std::vector<u32> picture((size_t)pitch * K4X_ORIENTATION_HEIGHT, white);
+    for (s32 y = 0; y < K4X_ORIENTATION_HEIGHT; ++y)
+        for (s32 x = K4X_ORIENTATION_WIDTH; x < pitch; ++x)
+            picture[(size_t)y * pitch + x] = guard;
+    k4xOrientationModel m = Built(false);
+    k4xOrientationDrawFaces(&m, picture.data(), pitch);
+    // The screen's middle in its colour; the back's colours nowhere.
+    float screen[4][2];
+    ASSERT_TRUE(k4xOrientationProjectFace(&m, 18, screen));
+    const int cx = (int)((screen[0][0] + screen[2][0]) / 2), cy = (int)((screen[0][1] + screen[2][1]) / 2);
+    EXPECT_EQ(0x008080u, picture[(size_t)cy * pitch + cx]);
+    std::set<u32> colours(picture.begin(), picture.end());
+    EXPECT_TRUE(colours.count(0x6E6E6E)) << "the front";
+    EXPECT_TRUE(colours.count(0xE6E6E6)) << "the keys";
+    EXPECT_TRUE(colours.count(0)) << "the outlines";
+    EXPECT_FALSE(colours.count(0xB4B4B4)) << "the back";
+    EXPECT_FALSE(colours.count(0xC8C8C8)) << "the earpiece's side";
+    // Shaken to the view's edges and turned every way: nothing lands
+    // outside it.
+    for (const auto& o : kOrientations)
+        for (float ox : {-140.0f, 140.0f})
+            for (float oy : {-60.0f, 60.0f}) {
+                m.pitch = o[0];
+                m.roll = o[1];
+                m.yaw = o[2];
+                m.ox = ox;
+                m.oy = oy;
+                k4xOrientationDrawFaces(&m, picture.data(), pitch);
+            }
+    for (s32 y = 0; y < K4X_ORIENTATION_HEIGHT; ++y)
+        for (s32 x = K4X_ORIENTATION_WIDTH; x < pitch; ++x)
+            ASSERT_EQ(guard, picture[(size_t)y * pitch + x]) << x << ", " << y;
 }
 
 TEST(OrientationModel, TheProjectionIsThePerspectiveOfTheTurnedHandset)
