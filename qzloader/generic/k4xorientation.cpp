@@ -5,6 +5,7 @@
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 namespace {
 
@@ -91,7 +92,33 @@ bool ProjectFace(const Sines& s, const k4xOrientationModel& m, int face, float o
 
 const s32 kWidth = K4X_ORIENTATION_WIDTH, kHeight = K4X_ORIENTATION_HEIGHT;
 
-// A convex quad: the pixels whose centres lie inside, row by row.
+// The least whole number not below v (|v| well inside the 32-bit range),
+// without a library call per row.
+s32 Ceil(float v)
+{
+    const s32 c = (s32)v;
+    return (float)c < v ? c + 1 : c;
+}
+
+// count pixels of one colour, two at a time.
+void Span(u32* p, s32 count, u32 colour)
+{
+    if (count <= 0)
+        return;
+    if (((uintptr_t)p & 7) != 0) {
+        *p++ = colour;
+        --count;
+    }
+    const u64 two = (u64)colour << 32 | colour;
+    for (; count >= 2; count -= 2, p += 2)
+        memcpy(p, &two, 8);
+    if (count > 0)
+        *p = colour;
+}
+
+// A convex quad: the pixels whose centres lie inside, row by row. Each
+// edge that is not level marks where it crosses the middle of each of its
+// rows; a row is filled between its leftmost and rightmost marks.
 void FillQuad(u32* pixels, s32 pitch, const s32 xs[4], const s32 ys[4], u32 colour)
 {
     s32 top = ys[0], bottom = ys[0];
@@ -100,37 +127,39 @@ void FillQuad(u32* pixels, s32 pitch, const s32 xs[4], const s32 ys[4], u32 colo
         bottom = ys[i] > bottom ? ys[i] : bottom;
     }
     top = top < 0 ? 0 : top;
-    bottom = bottom >= kHeight ? kHeight - 1 : bottom;
-    for (s32 y = top; y <= bottom; ++y) {
-        const float cy = (float)y + 0.5f;
-        float left = 1e9f, right = -1e9f;
-        for (int i = 0; i < 4; ++i) {
-            const int j = (i + 1) & 3;
-            const float y0 = (float)ys[i], y1 = (float)ys[j];
-            if ((cy < y0) == (cy < y1))
-                continue;
-            const float x = (float)xs[i] + (cy - y0) * (float)(xs[j] - xs[i]) / (y1 - y0);
-            left = x < left ? x : left;
-            right = x > right ? x : right;
-        }
-        if (left > right)
+    bottom = bottom > kHeight ? kHeight : bottom;
+    if (top >= bottom)
+        return;
+    float left[kHeight], right[kHeight];
+    for (s32 y = top; y < bottom; ++y) {
+        left[y] = 1e9f;
+        right[y] = -1e9f;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) & 3;
+        if (ys[i] == ys[j])
             continue;
-        s32 from = (s32)ceilf(left - 0.5f), to = (s32)ceilf(right - 0.5f);
+        // Its rows: those whose middles (y + 0.5) lie in [upper, lower).
+        const s32 upper = ys[i] < ys[j] ? ys[i] : ys[j], lower = ys[i] < ys[j] ? ys[j] : ys[i];
+        const float slope = (float)(xs[j] - xs[i]) / (float)(ys[j] - ys[i]);
+        const s32 from = upper > top ? upper : top, to = lower < bottom ? lower : bottom;
+        for (s32 y = from; y < to; ++y) {
+            const float x = (float)xs[i] + ((float)y + 0.5f - (float)ys[i]) * slope;
+            left[y] = x < left[y] ? x : left[y];
+            right[y] = x > right[y] ? x : right[y];
+        }
+    }
+    for (s32 y = top; y < bottom; ++y) {
+        if (left[y] > right[y])
+            continue;
+        s32 from = Ceil(left[y] - 0.5f), to = Ceil(right[y] - 0.5f);
         from = from < 0 ? 0 : from;
         to = to > kWidth ? kWidth : to;
-        u32* row = pixels + (ptrdiff_t)y * pitch;
-        for (s32 x = from; x < to; ++x)
-            row[x] = colour;
+        Span(pixels + (ptrdiff_t)y * pitch + from, to - from, colour);
     }
 }
 
-void Plot(u32* pixels, s32 pitch, s32 x, s32 y)
-{
-    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
-        pixels[(ptrdiff_t)y * pitch + x] = 0;
-}
-
-// A one-pixel line, both ends drawn.
+// A one-pixel black line, both ends drawn; only what lies in the view.
 void Line(u32* pixels, s32 pitch, s32 x0, s32 y0, s32 x1, s32 y1)
 {
     const s32 dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y0 - y1 : y1 - y0;
@@ -139,9 +168,12 @@ void Line(u32* pixels, s32 pitch, s32 x0, s32 y0, s32 x1, s32 y1)
     // clipped, and the loop is bounded by the view's size this way).
     if (dx > 4 * kWidth || -dy > 4 * kHeight)
         return;
+    const bool inside = x0 >= 0 && x0 < kWidth && x1 >= 0 && x1 < kWidth && y0 >= 0 && y0 < kHeight &&
+                        y1 >= 0 && y1 < kHeight;
     s32 error = dx + dy;
     for (;;) {
-        Plot(pixels, pitch, x0, y0);
+        if (inside || (x0 >= 0 && x0 < kWidth && y0 >= 0 && y0 < kHeight))
+            pixels[(ptrdiff_t)y0 * pitch + x0] = 0;
         if (x0 == x1 && y0 == y1)
             return;
         const s32 e2 = 2 * error;
