@@ -5,6 +5,8 @@
 // application waits; and hosts nobody answers.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <string>
 
 #include "remote_peer.h"
@@ -84,8 +86,8 @@ TEST(RemoteControlWindow, ItsTimerConnectsToTheHandsetAndSendsFramesWhileTheAppl
         EXPECT_EQ("1 'Status: Connected'", run.Line("connected ")) << run.trace;
         EXPECT_EQ("1", run.Line("still open "));
         // Two seconds of a modal dialog: the frames come from its timer.
-        EXPECT_GE(later, atConnect + 5)
-            << "frames at connect " << atConnect << ", two seconds later " << later;
+        printf("frames at connect %u, two seconds later %u\n", (unsigned)atConnect, (unsigned)later);
+        EXPECT_GE(later, atConnect + 5);
         EXPECT_GE(peer.Connections(), 1);
     });
 }
