@@ -116,9 +116,11 @@ void Span(u32* p, s32 count, u32 colour)
         *p = colour;
 }
 
-// A convex quad: the pixels whose centres lie inside, row by row. Each
-// edge that is not level marks where it crosses the middle of each of its
-// rows; a row is filled between its leftmost and rightmost marks.
+// A convex quad, as GDI fills a polygon: the pixels whose corner points
+// (x, y) lie inside, the left and top edges included, so that the fill keeps
+// within the outline drawn through the same points. Each edge that is not
+// level marks where it crosses each of its rows; a row is filled from its
+// leftmost mark up to its rightmost.
 void FillQuad(u32* pixels, s32 pitch, const s32 xs[4], const s32 ys[4], u32 colour)
 {
     s32 top = ys[0], bottom = ys[0];
@@ -139,12 +141,12 @@ void FillQuad(u32* pixels, s32 pitch, const s32 xs[4], const s32 ys[4], u32 colo
         const int j = (i + 1) & 3;
         if (ys[i] == ys[j])
             continue;
-        // Its rows: those whose middles (y + 0.5) lie in [upper, lower).
+        // Its rows: y in [upper, lower).
         const s32 upper = ys[i] < ys[j] ? ys[i] : ys[j], lower = ys[i] < ys[j] ? ys[j] : ys[i];
         const float slope = (float)(xs[j] - xs[i]) / (float)(ys[j] - ys[i]);
         const s32 from = upper > top ? upper : top, to = lower < bottom ? lower : bottom;
         for (s32 y = from; y < to; ++y) {
-            const float x = (float)xs[i] + ((float)y + 0.5f - (float)ys[i]) * slope;
+            const float x = (float)xs[i] + (float)(y - ys[i]) * slope;
             left[y] = x < left[y] ? x : left[y];
             right[y] = x > right[y] ? x : right[y];
         }
@@ -152,7 +154,7 @@ void FillQuad(u32* pixels, s32 pitch, const s32 xs[4], const s32 ys[4], u32 colo
     for (s32 y = top; y < bottom; ++y) {
         if (left[y] > right[y])
             continue;
-        s32 from = Ceil(left[y] - 0.5f), to = Ceil(right[y] - 0.5f);
+        s32 from = Ceil(left[y]), to = Ceil(right[y]);
         from = from < 0 ? 0 : from;
         to = to > kWidth ? kWidth : to;
         Span(pixels + (ptrdiff_t)y * pitch + from, to - from, colour);
