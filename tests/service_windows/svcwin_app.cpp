@@ -25,6 +25,7 @@
 #include <commctrl.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
@@ -636,11 +637,51 @@ void KeyReached(Driver& r)
     r.report.Line("key 72 %d", reached);
 }
 
+// Dialog 118 as laid out: 322 x 308 dialog units in "MS Sans Serif" 8,
+// the lists drop-down lists (unsorted) in two columns of rows 20 units
+// apart from y = 30, in the layout's order.
+std::string KeysLayout(HWND d)
+{
+    RECT size = {0, 0, 322, 308};
+    MapDialogRect(d, &size);
+    RECT client;
+    GetClientRect(d, &client);
+    LOGFONTA font = {};
+    GetObjectA((HFONT)SendMessageA(d, WM_GETFONT, 0, 0), sizeof font, &font);
+    static const int kColumns[2][12] = {
+        {1032, 1031, 1036, 1038, 1039, 1040, 1041, 1042, 1043, 1044, 1045, 1046},
+        {1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1035, 1037, 1033, 1034},
+    };
+    int placed = 0, lists = 0;
+    LONG columnX[2] = {0, 0};
+    for (int c = 0; c < 2; ++c)
+        for (int row = 0; row < 12; ++row) {
+            HWND list = GetDlgItem(d, kColumns[c][row]);
+            RECT at;
+            GetWindowRect(list, &at);
+            MapWindowPoints(NULL, d, (POINT*)&at, 2);
+            RECT want = {0, 30 + 20 * row, 70, 0};
+            MapDialogRect(d, &want);
+            if (row == 0)
+                columnX[c] = at.left;
+            placed += abs(at.top - want.top) <= 1 && abs(at.left - columnX[c]) <= 1 &&
+                      abs((at.right - at.left) - want.right) <= 1;
+            const LONG style = GetWindowLongA(list, GWL_STYLE);
+            lists += (style & 3) == CBS_DROPDOWNLIST && (style & CBS_SORT) == 0;
+        }
+    char text[160];
+    snprintf(text, sizeof text, "size %d font '%s' %d placed %d lists %d columns %d",
+             client.right == size.right && client.bottom == size.bottom, font.lfFaceName,
+             MulDiv(-font.lfHeight, 72, 96), placed, lists, columnX[0] < columnX[1]);
+    return text;
+}
+
 void Keys(Driver& r)
 {
     HWND d = r.Open(40034, "Keyboard Preferences");
     if (d == NULL)
         return;
+    r.report.Line("layout %s", KeysLayout(d).c_str());
     bool all = true;
     for (int id = 1031; id <= 1054; ++id) {
         std::vector<std::string> items = ComboItems(d, id);
