@@ -175,6 +175,15 @@ bool Enabled(HWND d, int id)
     return IsWindowEnabled(GetDlgItem(d, id)) != 0;
 }
 
+// A modal window holds the application: its loop makes no round while the
+// window is open.
+bool ApplicationWaits()
+{
+    const int from = g_loops;
+    Sleep(500);
+    return g_loops == from;
+}
+
 // ------------------------------------------------------------ remote
 
 std::string RemoteStates(HWND d)
@@ -203,6 +212,7 @@ void RemoteEdit(Driver& r)
         return;
     WaitStatus(d, "Status: Disconnected", 5000);
     r.report.Line("status '%s'", Text(d, 1108).c_str());
+    r.report.Line("application waits %d", ApplicationWaits());
     r.report.Line("shown %d '%s' %d %d '%s' '%s' %s", Checked(d, 1098), Text(d, 1100).c_str(),
                   Checked(d, 1109), Checked(d, 1103), Text(d, 1102).c_str(), Text(d, 1105).c_str(),
                   RemoteStates(d).c_str());
@@ -682,6 +692,7 @@ void Keys(Driver& r)
     if (d == NULL)
         return;
     r.report.Line("layout %s", KeysLayout(d).c_str());
+    r.report.Line("application waits %d", ApplicationWaits());
     bool all = true;
     for (int id = 1031; id <= 1054; ++id) {
         std::vector<std::string> items = ComboItems(d, id);

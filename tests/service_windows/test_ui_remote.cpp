@@ -29,6 +29,7 @@ TEST(RemoteControlWindow, EditsApplyAtOnceTheRuleFollowsTheBoxesAndOkRefusesBadR
         };
         const Expected expected[] = {
             {"status ", "'Status: Disconnected'"},
+            {"application waits ", "1"},
             {"shown ", "0 '' 1 1 '15' '75' radios 11 framerate 11 quality 00"},
             {"digits only ", "1 1"},
             {"host typed ", "'127.0.0.1'"},

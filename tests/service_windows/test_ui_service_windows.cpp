@@ -195,6 +195,7 @@ TEST(KeyboardPreferencesWindow, ListsEveryPcKeyAndCapturesF5ForTheRightSoftKey)
         ExpectLines(run,
                     {
                         {"layout ", "size 1 font 'MS Sans Serif' 8 placed 24 lists 24 columns 1"},
+                        {"application waits ", "1"},
                         {"lists ", "1 items 102"},
                         // "F1" is found before "F10".
                         {"selected ", "LSK 'F1' RSK 'F2' Star 'Num Pad *' Ok 'Return' Button1 'None' box 0"},
