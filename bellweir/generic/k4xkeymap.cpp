@@ -130,7 +130,7 @@ struct Binding {
     k4xKey key;
 };
 
-const Binding kBindings[24] = {
+const Binding kBindings[K4X_KEYMAP_PREFERENCES] = {
     {"Keyboardk4xKeyRSK", 72},      {"Keyboardk4xKeyLSK", 73},     {"Keyboardk4xKeyLS", 74},
     {"Keyboardk4xKeyRS", 75},       {"Keyboardk4xKeyStar", 77},    {"Keyboardk4xKeyOk", 78},
     {"Keyboardk4xKeyCLR", 79},      {"Keyboardk4xKeyVolUp", 80},   {"Keyboardk4xKeyVolDown", 81},
@@ -197,6 +197,15 @@ s32 k4xKeyboardPCKeyScanCode(const char* name)
         if (strcmp(k.name, name) == 0)
             return (s32)k.scanCode;
     return -1;
+}
+
+const char* k4xKeyboardKeyMapPreference(int index, k4xKey* key)
+{
+    if (index < 0 || index >= K4X_KEYMAP_PREFERENCES)
+        return NULL;
+    if (key != NULL)
+        *key = kBindings[index].key;
+    return kBindings[index].preference;
 }
 
 void k4xKeyboardBuildKeyMap(const char*)

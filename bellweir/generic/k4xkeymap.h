@@ -21,6 +21,10 @@ extern const k4xPCKey k4xPCKeyTable[K4X_PC_KEYS];
 
 // Scan code of a PC key name (exact, first match); -1 when unknown.
 s32 k4xKeyboardPCKeyScanCode(const char* name);
+// The key-map preferences, in their order (Keyboardk4xKeyRSK first): the
+// name of the index-th and its handset key in *key; NULL past the last.
+#define K4X_KEYMAP_PREFERENCES 24
+const char* k4xKeyboardKeyMapPreference(int index, k4xKey* key);
 // Rebuilds the key map from the preferences (also their change handler).
 void k4xKeyboardBuildKeyMap(const char* changedPreference);
 // The handset keys a scan code drives, in order; *count 0 for none.
@@ -32,6 +36,10 @@ u32 k4xKeyboardRemapUK(u32 scanCode);
 // NULL restores the platform's (k4xKeyboardReadScanCode_platform).
 typedef k4xResult (*k4xKeyboardScanCodeReader)(u32* scanCode, u8* pressed);
 k4xKeyboardScanCodeReader k4xKeyboardSetScanCodeReader(k4xKeyboardScanCodeReader reader);
+// One buffered key event through the reader: the scan code and whether it
+// is a press; 0 one event read, 1 none (also while a menu has the
+// keyboard). The Keyboard Preferences dialog reads the keys pressed in it.
+k4xResult k4xKeyboardReadScanCode(u32* scanCode, u8* pressed);
 
 // The poll forgets which keys it passed on; with drain it also drops what
 // the reader holds at its next round (the keyboard went to the menu or

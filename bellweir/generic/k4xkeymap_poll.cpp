@@ -31,6 +31,11 @@ k4xKeyboardScanCodeReader k4xKeyboardSetScanCodeReader(k4xKeyboardScanCodeReader
     return old;
 }
 
+k4xResult k4xKeyboardReadScanCode(u32* scanCode, u8* pressed)
+{
+    return Read(scanCode, pressed);
+}
+
 void k4xKeyboardPollInput(void)
 {
     if (k4xKeyboardPollTakeDrain()) {

@@ -18,6 +18,7 @@
 #include "k4xwin32_dlgsettings.h"
 #include "k4xwin32_metrics.h"
 #include "k4xwin32_resource.h"
+#include "k4xwin32_service_windows.h"
 #include "k4xwin32_ui.h"
 #include "qztrace.h"
 
@@ -58,6 +59,14 @@ void SdkHelp(HWND)
 {
     k4xWin32ShowHelp(0);
 }
+void RemoteControl(HWND owner)
+{
+    k4xWin32RemoteDialog(owner);
+}
+void KeyboardPreferences(HWND owner)
+{
+    k4xWin32KeyboardPreferencesDialog(owner);
+}
 
 void ToggleMetrics(HWND window)
 {
@@ -89,10 +98,10 @@ struct Command {
 const Command kCommands[] = {
     {ID_K4X_FILE_RESTART,         "Restart Application",     Restart},
     {ID_K4X_FILE_EXIT,            "Exit",                    Quit},
-    {ID_K4X_CONFIG_ACCELEROMETER, "Accelerometer Settings",  NULL},
+    {ID_K4X_CONFIG_ACCELEROMETER, "Accelerometer Settings",  k4xWin32AccelerometerDialogShow},
     {ID_K4X_CONFIG_AUDIO,         "Audio Configuration",     NULL},
     {ID_K4X_CONFIG_CONTACTS,      "Contacts Configuration",  NULL},
-    {ID_K4X_CONFIG_COMPASS,       "Compass Settings",        NULL},
+    {ID_K4X_CONFIG_COMPASS,       "Compass Settings",        k4xWin32CompassDialogShow},
     {ID_K4X_CONFIG_DEVICE,        "Device Configuration",    NULL},
     {ID_K4X_CONFIG_FILE,          "File Configuration",      NULL},
     {ID_K4X_CONFIG_GL,            "GL Configuration",        NULL},
@@ -100,7 +109,7 @@ const Command kCommands[] = {
     {ID_K4X_CONFIG_LOCATION,      "Location Configuration",  NULL},
     {ID_K4X_CONFIG_MEMORY,        "Memory Configuration",    NULL},
     {ID_K4X_CONFIG_POINTER,       "Pointer Configuration",   NULL},
-    {ID_K4X_CONFIG_SMS,           "SMS Configuration",       NULL},
+    {ID_K4X_CONFIG_SMS,           "SMS Configuration",       k4xWin32ShowSMSDialog},
     {ID_K4X_CONFIG_SOUND,         "Sound Configuration",     NULL},
     {ID_K4X_CONFIG_SOCKET,        "Socket Configuration",    NULL},
     {ID_K4X_CONFIG_SURFACE,       "Surface Configuration",   NULL},
@@ -109,10 +118,10 @@ const Command kCommands[] = {
     {ID_K4X_CONFIG_ALL,           "Settings Editor",         NULL},
     {ID_K4X_CONFIG_RESET,         "Reset to Default",        ResetToDefaults},
     {ID_K4X_PREFS_DISPLAY,        "Display Preferences",     NULL},
-    {ID_K4X_PREFS_KEYBOARD,       "Keyboard Preferences",    NULL},
+    {ID_K4X_PREFS_KEYBOARD,       "Keyboard Preferences",    KeyboardPreferences},
     {ID_K4X_EVENTS_SUSPEND,       "Simulate Suspend",        Suspend},
     {ID_K4X_EVENTS_RESUME,        "Simulate Resume",         Resume},
-    {ID_K4X_REMOTE_CONTROL,       "Remote Control",          NULL},
+    {ID_K4X_REMOTE_CONTROL,       "Remote Control",          RemoteControl},
     {ID_K4X_METRICS_ENABLE,       "Metrics toggle",          ToggleMetrics},
     {ID_K4X_METRICS_DISPLAY,      "Metrics Display",         ShowMetrics},
     {ID_K4X_HELP_SIMULATOR,       "Device Simulator Help",   SimulatorHelp},

@@ -36,6 +36,21 @@ extern "C" int k4xWin32ShowAboutBox(HWND)
 {
     return 0;
 }
+// Nor does it open the windows that drive running services.
+extern "C" INT_PTR k4xWin32RemoteDialog(HWND)
+{
+    return 0;
+}
+extern "C" INT_PTR k4xWin32KeyboardPreferencesDialog(HWND)
+{
+    return 0;
+}
+extern "C" void k4xWin32ShowSMSDialog(HWND)
+{}
+extern "C" void k4xWin32AccelerometerDialogShow(HWND)
+{}
+extern "C" void k4xWin32CompassDialogShow(HWND)
+{}
 
 namespace {
 

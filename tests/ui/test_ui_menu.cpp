@@ -117,7 +117,8 @@ const Item kMenu[] = {
 // does not have (and Display Metrics... is greyed while metrics are off).
 bool Acts(unsigned id)
 {
-    for (unsigned a : {40032u, 40020u, 40029u, 40036u, 40037u, 40054u, 40043u, 40044u})
+    for (unsigned a : {40032u, 40020u, 40029u, 40036u, 40037u, 40054u, 40043u, 40044u, 40049u, 40057u, 40056u,
+                       40034u, 40052u})
         if (a == id)
             return true;
     return false;
