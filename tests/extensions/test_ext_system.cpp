@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e_run.h"
+#include "ext_frontends.h"
 
 using namespace k4xtest;
 using e2e::InBothModes;
@@ -76,19 +77,11 @@ int Shell(const e2e::AppRun& app, const std::string& script, std::string* output
 TEST(ExtSystemTest, EveryBuiltFrontEndFillsWholeSlotsWithWorkingThunks)
 {
     const unsigned slot = (unsigned)sizeof(void*);
-    struct FrontEnd {
-        const char* name;
-        unsigned slots;
-    };
-    const FrontEnd frontEnds[] = {
-        {"clipboard", 4}, {"K4XEXTEMULATORCONFIG", 12}, {"k4xExtLoadLibaray", 4}, {"Location", 5},
-        {"metrics", 9},   {"k4xNDSSimulator", 1},       {"k4xExtOSExec", 1},      {"k4xOSReadString", 1},
-        {"K4XSMS", 5},    {"k4xExtDebugHeap", 2},       {"k4xExtTest", 15},       {"k4xExtSocketOpt", 2}};
     InBothModes([&](const char* mode) {
         e2e::AppRun app;
         ASSERT_TRUE(StartCase(app, "tables", mode));
         Lines expected;
-        for (const FrontEnd& fe : frontEnds) {
+        for (const ExtFrontEnd& fe : kExtFrontEnds) {
             const std::string n = fe.name;
             const std::string all = std::to_string(fe.slots);
             // A table with no room is refused; part of a slot is not copied.
@@ -104,7 +97,8 @@ TEST(ExtSystemTest, EveryBuiltFrontEndFillsWholeSlotsWithWorkingThunks)
         }
         expected.push_back("missing r=1 error=4 'can't find extension: NoSuchThing'");
         expected.push_back("win32surface r=0");
-        expected.push_back("calls code=0 vibra=1 heap=1 display=0");
+        expected.push_back("win32uiprocessmessage r=0 slot=1");
+        expected.push_back("calls code=0 vibra=1 heap=1 display=0 window=1");
         expected.push_back("done");
         EXPECT_EQ(expected, FinishCase(app));
     });
