@@ -166,6 +166,10 @@ TEST(ExtSystemTest, AVibrationShakesTheWindowOnePixelAtATimeUntilItEnds)
         Lines lines = FinishCase(app);
         ASSERT_TRUE(still) << Joined(lines);
         const LONG x0 = seen.front().left;
+        std::string path;
+        for (const RECT& p : seen)
+            path += std::to_string(p.left - x0) + " ";
+        SCOPED_TRACE("left edges seen: " + path);
         int moves = 0, singles = 0;
         for (size_t i = 1; i < seen.size(); ++i) {
             EXPECT_EQ(seen.front().top, seen[i].top);
