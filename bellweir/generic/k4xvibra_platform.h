@@ -8,8 +8,10 @@
 extern "C" {
 #endif
 
-// Moves the main window by (dx, dy) pixels from where it is now, keeping
-// its size and z-order; nothing without a main window.
+// Moves the main window by (dx, dy) pixels from where it is now (or from
+// where the last move put it, when the window system still reports a place
+// a moment older), keeping its size and z-order; nothing without a main
+// window.
 void k4xVibraMoveWindow_platform(s32 dx, s32 dy);
 
 #ifdef __cplusplus

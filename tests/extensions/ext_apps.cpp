@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "../support/k4x_testapp.h"
+#include "ext_frontends.h"
 
 namespace {
 
@@ -69,17 +70,6 @@ const char* Detail(const char* text)
     return dash != NULL ? dash + 3 : text;
 }
 
-struct FrontEnd {
-    const char* name;
-    unsigned slots;
-};
-
-// Names asked for in other cases than they are registered with.
-const FrontEnd kFrontEnds[] = {
-    {"clipboard", 4}, {"K4XEXTEMULATORCONFIG", 12}, {"k4xExtLoadLibaray", 4}, {"Location", 5},
-    {"metrics", 9},   {"k4xNDSSimulator", 1},       {"k4xExtOSExec", 1},      {"k4xOSReadString", 1},
-    {"K4XSMS", 5},    {"k4xExtDebugHeap", 2},       {"k4xExtTest", 15},       {"k4xExtSocketOpt", 2}};
-
 const unsigned char kFill = 0xA5;
 
 // How many leading slots were written and whether anything past them was.
@@ -103,7 +93,7 @@ void Probe(const char* name, unsigned size, int* result, unsigned* written, bool
 void Tables()
 {
     const unsigned slot = (unsigned)sizeof(void*);
-    for (const FrontEnd& fe : kFrontEnds) {
+    for (const ExtFrontEnd& fe : kExtFrontEnds) {
         struct Size {
             const char* what;
             unsigned size;
@@ -127,18 +117,24 @@ void Tables()
     const char* missingText = Detail(k4xExtGetErrorString());
     Line("missing r=%d error=%d '%s'", missing, (int)k4xExtGetError(), missingText);
     Line("win32surface r=%d", (int)k4xExtGet("win32surface", t, sizeof(void*)));
+    t[0] = NULL;
+    const int hook = k4xExtGet("win32uiprocessmessage", t, sizeof(void*));
+    Line("win32uiprocessmessage r=%d slot=%d", hook, t[0] != NULL ? 1 : 0);
 
     // Calls through the thunks.
     k4xExtClipboardTable clip;
     k4xExtEmulatorConfigTable config;
     k4xExtDebugHeapTable heap;
     k4xExtNDSSimulatorTable nds;
+    k4xWindowFunctions window;
     if (k4xExtGet(K4X_EXT_CLIPBOARD, &clip, sizeof clip) == 0 &&
         k4xExtGet(K4X_EXT_EMULATOR_CONFIG, &config, sizeof config) == 0 &&
         k4xExtGet(K4X_EXT_DEBUG_HEAP, &heap, sizeof heap) == 0 &&
-        k4xExtGet(K4X_EXT_NDS_SIMULATOR, &nds, sizeof nds) == 0)
-        Line("calls code=%d vibra=%d heap=%d display=%d", (int)clip.errorCode(),
-             config.getInt("VibraEnabled"), heap.getSize() > 0 ? 1 : 0, (int)nds.selectDisplay(0));
+        k4xExtGet(K4X_EXT_NDS_SIMULATOR, &nds, sizeof nds) == 0 &&
+        k4xExtGet("Window", &window, sizeof window) == 0)
+        Line("calls code=%d vibra=%d heap=%d display=%d window=%d", (int)clip.errorCode(),
+             config.getInt("VibraEnabled"), heap.getSize() > 0 ? 1 : 0, (int)nds.selectDisplay(0),
+             (int)window.unused());
 }
 
 void Devices()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e_run.h"
+#include "ext_frontends.h"
 
 using namespace k4xtest;
 using e2e::InBothModes;
@@ -76,19 +77,11 @@ int Shell(const e2e::AppRun& app, const std::string& script, std::string* output
 TEST(ExtSystemTest, EveryBuiltFrontEndFillsWholeSlotsWithWorkingThunks)
 {
     const unsigned slot = (unsigned)sizeof(void*);
-    struct FrontEnd {
-        const char* name;
-        unsigned slots;
-    };
-    const FrontEnd frontEnds[] = {
-        {"clipboard", 4}, {"K4XEXTEMULATORCONFIG", 12}, {"k4xExtLoadLibaray", 4}, {"Location", 5},
-        {"metrics", 9},   {"k4xNDSSimulator", 1},       {"k4xExtOSExec", 1},      {"k4xOSReadString", 1},
-        {"K4XSMS", 5},    {"k4xExtDebugHeap", 2},       {"k4xExtTest", 15},       {"k4xExtSocketOpt", 2}};
     InBothModes([&](const char* mode) {
         e2e::AppRun app;
         ASSERT_TRUE(StartCase(app, "tables", mode));
         Lines expected;
-        for (const FrontEnd& fe : frontEnds) {
+        for (const ExtFrontEnd& fe : kExtFrontEnds) {
             const std::string n = fe.name;
             const std::string all = std::to_string(fe.slots);
             // A table with no room is refused; part of a slot is not copied.
@@ -104,7 +97,8 @@ TEST(ExtSystemTest, EveryBuiltFrontEndFillsWholeSlotsWithWorkingThunks)
         }
         expected.push_back("missing r=1 error=4 'can't find extension: NoSuchThing'");
         expected.push_back("win32surface r=0");
-        expected.push_back("calls code=0 vibra=1 heap=1 display=0");
+        expected.push_back("win32uiprocessmessage r=0 slot=1");
+        expected.push_back("calls code=0 vibra=1 heap=1 display=0 window=1");
         expected.push_back("done");
         EXPECT_EQ(expected, FinishCase(app));
     });
@@ -172,6 +166,10 @@ TEST(ExtSystemTest, AVibrationShakesTheWindowOnePixelAtATimeUntilItEnds)
         Lines lines = FinishCase(app);
         ASSERT_TRUE(still) << Joined(lines);
         const LONG x0 = seen.front().left;
+        std::string path;
+        for (const RECT& p : seen)
+            path += std::to_string(p.left - x0) + " ";
+        SCOPED_TRACE("left edges seen: " + path);
         int moves = 0, singles = 0;
         for (size_t i = 1; i < seen.size(); ++i) {
             EXPECT_EQ(seen.front().top, seen[i].top);
@@ -186,9 +184,12 @@ TEST(ExtSystemTest, AVibrationShakesTheWindowOnePixelAtATimeUntilItEnds)
         // About 33 steps of 30 ms: a whole pattern (17 moves, net +1) and
         // part of the next. A late yield catches up at most four steps and
         // a right-left pair within one update is not seen from outside, so
-        // a loaded machine shows fewer.
+        // a loaded machine shows fewer; the first update after the request
+        // can start its steps up to 150 ms back, so at most 39 steps (25
+        // moves), and a place the window system reports for a moment
+        // shows as one move there and back.
         EXPECT_GE(singles, 8);
-        EXPECT_LE(moves, 22);
+        EXPECT_LE(moves, 27);
         // Nothing moved once the vibration was over.
         EXPECT_EQ(stillAt, (DWORD)seen.size());
     });
@@ -333,6 +334,13 @@ HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
     return NULL;
 }
 
+std::string Utf8(const std::wstring& text)
+{
+    char out[512] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out, sizeof out, NULL, NULL);
+    return out;
+}
+
 std::wstring ItemText(HWND dialog, int id)
 {
     wchar_t text[128] = L"";
@@ -340,8 +348,42 @@ std::wstring ItemText(HWND dialog, int id)
     return text;
 }
 
+// The characters the read-string test types beyond Latin-1 (and the one it
+// primes with), on keys of their own for the test's duration. Without them
+// xdotool maps each onto a spare key just before pressing it, and a loaded
+// Wine can miss the new mapping and drop the character; a mapping made
+// before the application starts is read by Wine when it starts.
+class TypedKeys {
+public:
+    TypedKeys()
+    {
+        keys_ = "'" + e2e::UnixPath(dir_ / "keys.txt") + "'";
+        ok_ = e2e::RunShell(
+                  "xmodmap -pke | awk -v syms='ssharp EuroSign Greek_OMEGA ae' "
+                  "'NF == 3 && $2 > 8 && n < 4 { split(syms, s); print $1, $2, $3, s[++n] } "
+                  "END { exit n < 4 }' >" +
+                      keys_ + " && xmodmap " + keys_,
+                  dir_, 30000, &output_) == 0;
+    }
+    ~TypedKeys()
+    {
+        std::string ignored;
+        e2e::RunShell("awk '{ print $1, $2, $3 }' " + keys_ + " | xmodmap -", dir_, 30000, &ignored);
+    }
+    bool ok() const { return ok_; }
+    const std::string& output() const { return output_; }
+
+private:
+    k4xtest::TempDir dir_;
+    std::string keys_;
+    std::string output_;
+    bool ok_ = false;
+};
+
 TEST(ExtSystemTest, ReadStringAsksThroughTheTextEntryDialog)
 {
+    TypedKeys keys;
+    ASSERT_TRUE(keys.ok()) << keys.output();
     InBothModes([&](const char* mode) {
         e2e::AppRun app;
         ASSERT_TRUE(StartCase(app, "read", mode));
@@ -357,34 +399,32 @@ TEST(ExtSystemTest, ReadStringAsksThroughTheTextEntryDialog)
                               "e \xe2\x82\xac\xce\xa9 x"));
         ASSERT_TRUE(WriteFile(app.Dir() / "prime.txt", "\xc3\xa6"));
         const std::string type = "xdotool type --delay 200 --file '";
-        EXPECT_EQ(0, Shell(app,
-                           "id=$(xdotool search --sync --onlyvisible --name '^Frage .* one$' | "
-                           "head -n 1) && xdotool windowfocus --sync $id && sleep 0.3"));
+        const std::string focusOne = e2e::FocusScript("Frage .* one") + " && ";
         // A loaded Wine can miss a character xdotool maps onto a spare key
         // (most often the first of a run): the field is read back and typed
         // again until it holds the whole text, then Return sends it.
         const std::wstring typed =
             L"Stra\x00df"
             L"e \x20ac\x03a9 x";
-        for (int attempt = 0; attempt < 4 && ItemText(one, 1119) != typed; ++attempt) {
+        // The focus is taken again each time: a loaded window manager can
+        // hand it elsewhere for a moment.
+        for (int attempt = 0; attempt < 6 && ItemText(one, 1119) != typed; ++attempt) {
             SetDlgItemTextW(one, 1119, L"");
-            EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "prime.txt") + "' && sleep 0.5"));
+            EXPECT_EQ(
+                0, Shell(app, focusOne + type + e2e::UnixPath(app.Dir() / "prime.txt") + "' && sleep 0.5"));
             for (int i = 0; i < 3 && !ItemText(one, 1119).empty(); ++i)
                 Shell(app, "xdotool key BackSpace && sleep 0.3");
             EXPECT_EQ(0, Shell(app, type + e2e::UnixPath(app.Dir() / "type.txt") + "' && sleep 0.3"));
         }
-        EXPECT_EQ(typed, ItemText(one, 1119));
-        EXPECT_EQ(0, Shell(app, "xdotool key Return"));
+        EXPECT_TRUE(ItemText(one, 1119) == typed) << "the field holds '" << Utf8(ItemText(one, 1119)) << "'";
+        EXPECT_EQ(0, Shell(app, focusOne + "xdotool key Return"));
         HWND two = WaitForDialog(L"Frage \x03b1\x03b2 two", 20000);
         ASSERT_NE(nullptr, two);
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(two, 1119)));
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(two, 1121)));
         EXPECT_EQ(L"Please enter a valid Email address.", ItemText(two, 1120));
-        EXPECT_EQ(0, Shell(app,
-                           "id=$(xdotool search --sync --onlyvisible --name '^Frage .* two$' | "
-                           "head -n 1) && "
-                           "xdotool windowfocus --sync $id && sleep 0.3 && "
-                           "xdotool type 'secret' && xdotool key Escape"));
+        EXPECT_EQ(0, Shell(app, e2e::FocusScript("Frage .* two") +
+                                    " && xdotool type 'secret' && xdotool key Escape"));
         const Lines expected = {
             "answer one text 'Stra\xc3\x9f"
             "e \xe2\x82\xac\xce\xa9 x'",

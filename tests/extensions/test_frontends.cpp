@@ -139,9 +139,11 @@ TEST_F(FrontEndTest, TheRegistryFindsEveryOneByAnyCaseAndWrapsOnlyForTheApplicat
     }
 }
 
-TEST_F(FrontEndTest, ExtensionsOfLaterWorkAreNotFound)
+// A registered name whose front end this test did not enter (as a build
+// without that extension leaves it) is as absent as an unknown one.
+TEST_F(FrontEndTest, NamesWithoutAFrontEndAreNotFound)
 {
-    for (const char* name : {"k4xExtZeroConf"}) {
+    for (const char* name : {"k4xExtZeroConf", "NoSuchThing"}) {
         void* table[16];
         EXPECT_EQ(1, Get(name, table, sizeof table)) << name;
         const ExtError e = ErrorOf(K4X_DEVICE_EXT);
