@@ -139,7 +139,11 @@ k4xResult CreateHeap(s32 id, bool messageBox)
                              "Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id,
                              h->size, k4xDeviceGetInt(6));
     }
-    memset(block, 0, total);
+    // The block comes zeroed: guarded blocks are fresh pages of the host.
+    // Zeroing them again would only touch all of them now (3 MB at every
+    // start for the default heap, tens of ms under Wine) instead of as the
+    // application comes to use them.
+    //
     // The guarded block ends at its guard page, so its start is only
     // 4-aligned: the record goes at the first 8-aligned byte (the 8 spare
     // bytes cover it) and the heap memory right behind the record.
