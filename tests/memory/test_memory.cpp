@@ -649,16 +649,18 @@ TEST_F(MemoryTest, DebugTableAnswersLikeAModelOfTheLiveBlocks)
     EXPECT_EQ(0, fakes::metrics[allocated]);
     EXPECT_TRUE(fakes::asserts.empty());
     // Full: 20000 entries, then the next block goes untracked (assert by
-    // default) and the table no longer vouches for unknown pointers.
+    // default) and the table no longer vouches for unknown pointers. The
+    // blocks lie side by side, as a heap's do (20000 blocks sharing cells
+    // would make each step probe the whole run).
     for (u32 i = 0; i < 20000; ++i)
-        k4xMemoryTrackAlloc(address(i / 1000, i % 1000), 8, 0);
-    EXPECT_EQ(1, k4xMemoryTrackIsLive(address(19, 999)));
+        k4xMemoryTrackAlloc(address(0, i), 8, 0);
+    EXPECT_EQ(1, k4xMemoryTrackIsLive(address(0, 19999)));
     EXPECT_EQ(0, k4xMemoryTrackIsLive(address(30, 0)));
     k4xMemoryTrackAlloc(address(30, 0), 8, 0);
     EXPECT_EQ(1u, fakes::asserts.size());
     EXPECT_EQ(-1, k4xMemoryTrackIsLive(address(30, 0)));
     for (u32 i = 0; i < 20000; ++i)
-        ASSERT_EQ(1, k4xMemoryTrackFreeFound(address(i / 1000, i % 1000))) << i;
+        ASSERT_EQ(1, k4xMemoryTrackFreeFound(address(0, i))) << i;
     EXPECT_EQ(8, fakes::metrics[allocated]);
 }
 
