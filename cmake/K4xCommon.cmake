@@ -70,10 +70,18 @@ endfunction()
 # K4X_DIST_FILES lists what that folder holds (relative paths), the one list
 # its layout test checks the folder against.
 set_property(GLOBAL PROPERTY K4X_DIST_FILES "")
+#
+# Its sections start on page boundaries in the file, so that the loader
+# maps them instead of reading them: with the debug information the
+# runtime library holds 9 MB, which Wine otherwise reads whole at every
+# start (about 80 ms here).
 function(k4x_deliverable target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${K4X_DIST_DIR}
     LIBRARY_OUTPUT_DIRECTORY ${K4X_DIST_DIR})
+  if(WIN32)
+    target_link_options(${target} PRIVATE -Wl,--file-alignment,0x1000)
+  endif()
   set_property(GLOBAL APPEND PROPERTY K4X_DIST_FILES "$<TARGET_FILE_NAME:${target}>")
 endfunction()
 

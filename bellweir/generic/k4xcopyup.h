@@ -16,6 +16,10 @@ int k4xCopyup(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir)
 int k4xCopyupGeneric(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir);
 // 0 when a fast converter did the copy, 1 when none fits.
 int k4xCopyupFast(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir);
+// The fast converters use the processor's widest vectors (AVX2) where it
+// has them, else SSE2 (on by default; the tests compare both paths with
+// the generic converter).
+void k4xCopyupAllowWideVectors(bool allow);
 int k4xCopyupRect(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir, s32 x, s32 y, s32 w,
                   s32 h);
 int k4xCopyupExcluding(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir, s32 x, s32 y, s32 w,

@@ -6,6 +6,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 #include "k4xcopyup.h"
 #include "k4xcopyup_pixel.h"
@@ -274,6 +277,26 @@ void Turn(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, intptr_t sta
 }
 
 #ifdef __SSE2__
+// What the blocks of a quarter turn leave: the columns right of bw over
+// every row, the rows below bh under the blocks, by the row walk.
+void TurnRest565(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, bool clockwise, u32 bw, u32 bh)
+{
+    const intptr_t sp = Pitch(src);
+    intptr_t start, along, across;
+    if (clockwise) {
+        start = (intptr_t)(src->height - 1) * sp;
+        along = -sp;
+        across = 2;
+    } else {
+        start = (intptr_t)(src->width - 1) * 2;
+        along = sp;
+        across = -2;
+    }
+    Turn<K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888>(src, dst, start, along, across, bw, dst->width, 0,
+                                                     dst->height);
+    Turn<K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888>(src, dst, start, along, across, 0, bw, bh, dst->height);
+}
+
 // RGB565 to RGB888 quarter turns in 8 x 8 blocks: eight source rows of
 // eight pixels each loaded whole, transposed in registers, and each
 // transposed row expanded and stored as a destination row; the columns
@@ -343,21 +366,116 @@ void TurnBlocks565(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, boo
                 }
         }
     }
-    // What is short of a whole block: the columns right of bw over every
-    // row, the rows below bh under the blocks.
-    intptr_t start, along, across;
-    if (clockwise) {
-        start = (intptr_t)(src->height - 1) * sp;
-        along = -sp;
-        across = 2;
-    } else {
-        start = (intptr_t)(src->width - 1) * 2;
-        along = sp;
-        across = -2;
+    TurnRest565(src, dst, clockwise, bw, bh);
+}
+#endif
+
+#ifdef __x86_64__
+// The same with AVX2 where the processor has it: two 8 x 8 blocks side by
+// side in the two halves of each register, so that one transposition
+// gives 16 pixels of a destination row.
+__attribute__((target("avx2"))) inline void Expand565x16(__m256i v, u8* out)
+{
+    const __m256i blue = _mm256_set1_epi16(0xF8), green = _mm256_set1_epi16((short)0xFC00);
+    const __m256i top = _mm256_set1_epi16((short)0xFF00);
+    __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 3), blue),
+                                 _mm256_and_si256(_mm256_slli_epi16(v, 5), green));
+    __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(v, 8), blue), top);
+    // Per half: pixels 0-3 and 4-7 of that half's eight.
+    __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
+    _mm256_storeu_si256((__m256i*)out, _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256((__m256i*)(out + 32), _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadPair(const u8* lo, const u8* hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)lo)),
+                                   _mm_loadu_si128((const __m128i*)hi), 1);
+}
+
+__attribute__((target("avx2"))) void TurnBlocks565Wide(const k4xSurfaceBuffer* src,
+                                                       const k4xSurfaceBuffer* dst, bool clockwise)
+{
+    const intptr_t sp = Pitch(src), dp = Pitch(dst);
+    const u8* base = (const u8*)src->pixels;
+    u8* out = (u8*)dst->pixels;
+    const u32 bw = dst->width & ~15u, bh = dst->height & ~7u;
+    for (u32 ty = 0; ty < bh; ty += kTile) {
+        u32 ty1 = ty + kTile < bh ? ty + kTile : bh;
+        for (u32 tx = 0; tx < bw; tx += kTile) {
+            u32 tx1 = tx + kTile < bw ? tx + kTile : bw;
+            for (u32 y0 = ty; y0 < ty1; y0 += 8)
+                for (u32 x0 = tx; x0 < tx1; x0 += 16) {
+                    // Row i of a half: the source pixels of destination
+                    // column x0 + i (low half) or x0 + 8 + i (high half).
+                    const u8* s0;
+                    intptr_t step;
+                    if (clockwise) {
+                        s0 = base + (intptr_t)(src->height - 1 - x0) * sp + (intptr_t)y0 * 2;
+                        step = -sp;
+                    } else {
+                        s0 = base + (intptr_t)x0 * sp + (intptr_t)(src->width - 8 - y0) * 2;
+                        step = sp;
+                    }
+                    const u8* s8 = s0 + 8 * step;
+                    const __m256i r0 = LoadPair(s0, s8);
+                    const __m256i r1 = LoadPair(s0 + step, s8 + step);
+                    const __m256i r2 = LoadPair(s0 + 2 * step, s8 + 2 * step);
+                    const __m256i r3 = LoadPair(s0 + 3 * step, s8 + 3 * step);
+                    const __m256i r4 = LoadPair(s0 + 4 * step, s8 + 4 * step);
+                    const __m256i r5 = LoadPair(s0 + 5 * step, s8 + 5 * step);
+                    const __m256i r6 = LoadPair(s0 + 6 * step, s8 + 6 * step);
+                    const __m256i r7 = LoadPair(s0 + 7 * step, s8 + 7 * step);
+                    const __m256i a0 = _mm256_unpacklo_epi16(r0, r1), a1 = _mm256_unpackhi_epi16(r0, r1);
+                    const __m256i a2 = _mm256_unpacklo_epi16(r2, r3), a3 = _mm256_unpackhi_epi16(r2, r3);
+                    const __m256i a4 = _mm256_unpacklo_epi16(r4, r5), a5 = _mm256_unpackhi_epi16(r4, r5);
+                    const __m256i a6 = _mm256_unpacklo_epi16(r6, r7), a7 = _mm256_unpackhi_epi16(r6, r7);
+                    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+                    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+                    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+                    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+                    u8* o = out + (intptr_t)x0 * 4;
+                    intptr_t rowStep = dp;
+                    if (clockwise) {
+                        o += (intptr_t)y0 * dp;
+                    } else {
+                        o += (intptr_t)(y0 + 7) * dp;
+                        rowStep = -dp;
+                    }
+                    Expand565x16(_mm256_unpacklo_epi64(b0, b4), o);
+                    Expand565x16(_mm256_unpackhi_epi64(b0, b4), o + rowStep);
+                    Expand565x16(_mm256_unpacklo_epi64(b1, b5), o + 2 * rowStep);
+                    Expand565x16(_mm256_unpackhi_epi64(b1, b5), o + 3 * rowStep);
+                    Expand565x16(_mm256_unpacklo_epi64(b2, b6), o + 4 * rowStep);
+                    Expand565x16(_mm256_unpackhi_epi64(b2, b6), o + 5 * rowStep);
+                    Expand565x16(_mm256_unpacklo_epi64(b3, b7), o + 6 * rowStep);
+                    Expand565x16(_mm256_unpackhi_epi64(b3, b7), o + 7 * rowStep);
+                }
+        }
     }
-    Turn<K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888>(src, dst, start, along, across, bw, dst->width, 0,
-                                                     dst->height);
-    Turn<K4X_PIXELTYPE_RGB565, K4X_PIXELTYPE_RGB888>(src, dst, start, along, across, 0, bw, bh, dst->height);
+    TurnRest565(src, dst, clockwise, bw, bh);
+}
+
+bool g_allowWide = true;
+
+bool UseWide()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && g_allowWide;
+}
+#endif
+
+#ifdef __SSE2__
+// RGB565 to RGB888 quarter turns: the widest block code the processor has.
+void TurnBlocks565Best(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, bool clockwise)
+{
+#ifdef __x86_64__
+    if (UseWide()) {
+        TurnBlocks565Wide(src, dst, clockwise);
+        return;
+    }
+#endif
+    TurnBlocks565(src, dst, clockwise);
 }
 #endif
 
@@ -372,7 +490,7 @@ int Rot90(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
         return 0;
 #ifdef __SSE2__
     if constexpr (S == K4X_PIXELTYPE_RGB565 && D == K4X_PIXELTYPE_RGB888) {
-        TurnBlocks565(src, dst, true);
+        TurnBlocks565Best(src, dst, true);
         return 0;
     }
 #endif
@@ -412,7 +530,7 @@ int Rot270(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32)
         return 0;
 #ifdef __SSE2__
     if constexpr (S == K4X_PIXELTYPE_RGB565 && D == K4X_PIXELTYPE_RGB888) {
-        TurnBlocks565(src, dst, false);
+        TurnBlocks565Best(src, dst, false);
         return 0;
     }
 #endif
@@ -444,6 +562,15 @@ const FastCase kFastCases[] = {
 };
 
 }  // namespace
+
+extern "C" void k4xCopyupAllowWideVectors(bool allow)
+{
+#ifdef __x86_64__
+    g_allowWide = allow;
+#else
+    (void)allow;
+#endif
+}
 
 extern "C" int k4xCopyupFast(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir)
 {

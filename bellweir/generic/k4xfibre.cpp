@@ -144,11 +144,7 @@ void* k4xFibreGetStackPtr(k4xFibre* fibre)
 
 void k4xFibreApplyStackBounds(k4xFibre* fibre)
 {
-    if (!fibre || !fibre->stackLow)
-        return;
-    k4xFibreSetThreadStack_platform(fibre->stackLow, fibre->stackLow + fibre->stackSize, fibre->allocation);
-    if (fibre->allocation)
-        k4xFibreSetStackGuarantee_platform(fibre->guarantee);
+    k4xFibreApplyStackBoundsInline(fibre);
 }
 
 void k4xFibreApplyCombinedStackBounds(void)

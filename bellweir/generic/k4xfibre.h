@@ -9,6 +9,7 @@
 #include <stdbool.h>
 #endif
 #include "k4xstackswitch.h"
+#include "k4xstackswitch_arch.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -91,5 +92,23 @@ bool k4xFibreIsValid(const k4xFibre* fibre);
 #ifdef __cplusplus
 }
 #endif
+
+// k4xFibreApplyStackBounds inline, and the two fibres it is applied with
+// when a switched API call enters and leaves the runtime's stack.
+static inline void k4xFibreApplyStackBoundsInline(const k4xFibre* fibre)
+{
+    if (fibre && fibre->stackLow)
+        k4xFibreSetThreadBoundsInline(fibre->stackLow, fibre->stackLow + fibre->stackSize, fibre->allocation,
+                                      fibre->guarantee);
+}
+static inline k4xFibre* k4xFibreGetMainInline(void)
+{
+    return g_k4xFibreGlobals.fibreTLS.mainFibre;
+}
+static inline k4xFibre* k4xFibreGetCurrentInline(void)
+{
+    k4xFibre* f = g_k4xFibreGlobals.fibreTLS.currentFibre;
+    return f ? f : k4xFibreGetCurrent();
+}
 
 #endif

@@ -81,7 +81,8 @@ typedef bool (*k4xMemoryFailHook)(u32 size);
 void k4xMemorySetFailHook(k4xMemoryFailHook hook);
 bool k4xMemoryShouldFail(u32 size);
 
-// Guarded host blocks: the block ends right before a no-access page.
+// Guarded host blocks: the block ends right before a no-access page. Its
+// memory is fresh pages of the host, so it reads as zeros.
 void* k4xMallocOSGuarded(u32 n, const char* name, bool msgOnFail, bool stackGuard);
 void k4xFreeOSGuarded(void* block);
 void k4xMemoryAddGuarded(void* base, u32 size, const char* name);

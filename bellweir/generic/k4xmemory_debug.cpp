@@ -10,106 +10,27 @@
 #include "k4xconfig.h"
 #include "k4xemulator_config.h"
 #include "k4xmemory_internal.h"
+#include "k4xmemory_track.h"
 #include "qzmemmanager.h"
+
+k4xTrackTable g_k4xTrackTable;
 
 namespace {
 
-const int TABLE_SIZE = 20000;
+using namespace k4xtrack;
 
-struct TrackedBlock {
-    void* pointer;
-    s32 size;
-    u8 heapId;
-};
-
-// Lookup of live blocks: an open-addressed hash from pointer to entry
-// number beside the table, so that a free costs the same wherever its
-// block lies in the table.
-const u32 HASH_SIZE = 32768;  // a power of two above TABLE_SIZE
-
-struct DebugTable {
-    TrackedBlock entries[TABLE_SIZE];
-    s32 index[TABLE_SIZE];     // first count: in use, the rest free
-    s32 position[TABLE_SIZE];  // of each entry in index
-    s32 hash[HASH_SIZE];       // entry number + 1; 0 empty
-    s32 count;
-    u8 overflowed;  // a block went untracked since init
-    u8 warned;
-};
-
-DebugTable g_table;
-
-inline u32 HashOf(const void* p)
+k4xTrackTable& T()
 {
-    uintptr_t v = reinterpret_cast<uintptr_t>(p) >> 3;
-    return (u32)((v * (uintptr_t)0x9E3779B97F4A7C15ull) >> (sizeof(uintptr_t) * 8 - 15)) & (HASH_SIZE - 1);
+    return g_k4xTrackTable;
 }
-
-void HashInsert(const void* p, s32 slot)
-{
-    u32 h = HashOf(p);
-    while (g_table.hash[h] != 0)
-        h = (h + 1) & (HASH_SIZE - 1);
-    g_table.hash[h] = slot + 1;
-}
-
-// Hash cell holding p, or -1.
-int HashFind(const void* p)
-{
-    for (u32 h = HashOf(p); g_table.hash[h] != 0; h = (h + 1) & (HASH_SIZE - 1)) {
-        if (g_table.entries[g_table.hash[h] - 1].pointer == p)
-            return (int)h;
-    }
-    return -1;
-}
-
-// Removes a cell, moving later cells of its run back into the gap.
-void HashRemove(u32 cell)
-{
-    u32 gap = cell;
-    for (u32 h = (cell + 1) & (HASH_SIZE - 1); g_table.hash[h] != 0; h = (h + 1) & (HASH_SIZE - 1)) {
-        u32 home = HashOf(g_table.entries[g_table.hash[h] - 1].pointer);
-        // Move it when its home does not lie in (gap, h].
-        if (((h - home) & (HASH_SIZE - 1)) >= ((h - gap) & (HASH_SIZE - 1))) {
-            g_table.hash[gap] = g_table.hash[h];
-            gap = h;
-        }
-    }
-    g_table.hash[gap] = 0;
-}
-
-// Takes entry slot (its hash cell given) out of the table.
-void RemoveEntry(s32 slot, int cell)
-{
-    int pos = g_table.position[slot];
-    if (cell >= 0)
-        HashRemove((u32)cell);
-    memset(&g_table.entries[slot], 0, sizeof g_table.entries[slot]);
-    int last = g_table.count - 1;
-    s32 moved = g_table.index[last];
-    g_table.index[pos] = moved;
-    g_table.position[moved] = pos;
-    g_table.index[last] = slot;
-    g_table.position[slot] = last;
-    g_table.count = last;
-}
-
-struct PoisonSettings {
-    u8 on;
-    u8 allocByte;
-    u8 freeByte;
-    u8 initByte;
-    s32 maxAllocationWarning;
-};
-
-PoisonSettings g_poison;
 
 void ReadPoisonValues()
 {
-    g_poison.on = k4xEmulatorConfigGetInt("MemoryPoison") != 0;
-    g_poison.allocByte = (u8)k4xEmulatorConfigGetInt("MemoryPoisonAlloc");
-    g_poison.freeByte = (u8)k4xEmulatorConfigGetInt("MemoryPoisonFree");
-    g_poison.initByte = (u8)k4xEmulatorConfigGetInt("MemoryPoisonInit");
+    k4xTrackTable& t = T();
+    t.poisonOn = k4xEmulatorConfigGetInt("MemoryPoison") != 0;
+    t.allocByte = (u8)k4xEmulatorConfigGetInt("MemoryPoisonAlloc");
+    t.freeByte = (u8)k4xEmulatorConfigGetInt("MemoryPoisonFree");
+    t.initByte = (u8)k4xEmulatorConfigGetInt("MemoryPoisonInit");
 }
 
 void OnPoisonSettingChanged(const char*)
@@ -123,7 +44,7 @@ int Find(const void* p)
     if (p == NULL)
         return -1;
     int cell = HashFind(p);
-    return cell < 0 ? -1 : g_table.position[g_table.hash[cell] - 1];
+    return cell < 0 ? -1 : T().position[T().hash[cell] - 1];
 }
 
 const char* const HEAP_FLAG_NAMES[] = {"K4X_MEMORY_NO_MSG_ON_FAIL", "K4X_MEMORY_USE_STACK_ALLOCATOR",
@@ -135,102 +56,89 @@ extern "C" {
 
 void k4xMemoryReadPoisonSettings(void)
 {
+    k4xTrackTable& t = T();
     if (k4xEmulatorConfigGetInt("MemoryPoison") != 0) {
-        memset(g_table.entries, 0, sizeof g_table.entries);
-        g_poison.on = 1;
+        memset(t.entries, 0, sizeof t.entries);
+        t.poisonOn = 1;
     }
     k4xEmulatorConfigSetHandler("MemoryPoison", OnPoisonSettingChanged);
     k4xEmulatorConfigSetHandler("MemoryPoisonAlloc", OnPoisonSettingChanged);
     k4xEmulatorConfigSetHandler("MemoryPoisonFree", OnPoisonSettingChanged);
     k4xEmulatorConfigSetHandler("MemoryPoisonInit", OnPoisonSettingChanged);
-    for (int i = 0; i < TABLE_SIZE; ++i) {
-        g_table.index[i] = i;
-        g_table.position[i] = i;
+    for (int i = 0; i < K4X_TRACK_TABLE_SIZE; ++i) {
+        t.index[i] = i;
+        t.position[i] = i;
     }
-    memset(g_table.hash, 0, sizeof g_table.hash);
-    g_table.count = 0;
-    g_table.overflowed = 0;
-    g_table.warned = 0;
+    memset(t.hash, 0, sizeof t.hash);
+    t.count = 0;
+    t.overflowed = 0;
+    t.warned = 0;
     ReadPoisonValues();
-    g_poison.maxAllocationWarning = k4xConfigGetK4XIntDefault("MaxAllocationWarning", 1);
+    t.maxAllocationWarning = k4xConfigGetK4XIntDefault("MaxAllocationWarning", 1);
     int v;
     if (k4xConfigGetInt("UTIL", "MaxAllocationWarning", &v) == 0)
-        g_poison.maxAllocationWarning = v;
+        t.maxAllocationWarning = v;
 }
 
 void k4xMemoryPoisonInit(void* p, u32 size)
 {
-    if (g_poison.on && p != NULL)
-        memset(p, g_poison.initByte, size);
+    if (T().poisonOn && p != NULL)
+        memset(p, T().initByte, size);
+}
+
+void k4xMemoryTrackTableFull(void)
+{
+    k4xTrackTable& t = T();
+    t.overflowed = 1;
+    if (t.maxAllocationWarning == 0) {
+        if (!t.warned) {
+            t.warned = 1;
+            QZ_TRACE(MEMORY, ("Memory debug manager max number of blocks reached. Memory metrics & "
+                              "posioning may not function correctly"));
+        }
+    } else {
+        QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                     "Memory debug manager max number of blocks reached. Memory metrics & posioning may "
+                     "not function correctly");
+    }
 }
 
 void k4xMemoryTrackAlloc(void* p, s32 size, s32 heapId)
 {
-    if (p == NULL)
-        return;
-    k4xMemoryUpdateHeapMetrics(heapId, size);
-    if (g_table.count >= TABLE_SIZE) {
-        g_table.overflowed = 1;
-        if (g_poison.maxAllocationWarning == 0) {
-            if (!g_table.warned) {
-                g_table.warned = 1;
-                QZ_TRACE(MEMORY, ("Memory debug manager max number of blocks reached. Memory metrics & "
-                                  "posioning may not function correctly"));
-            }
-        } else {
-            QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
-                         "Memory debug manager max number of blocks reached. Memory metrics & posioning may "
-                         "not function correctly");
-        }
-        return;
-    }
-    s32 slot = g_table.index[g_table.count++];
-    TrackedBlock* e = &g_table.entries[slot];
-    e->pointer = p;
-    e->size = size;
-    e->heapId = (u8)heapId;
-    HashInsert(p, slot);
-    if (g_poison.on && size > 0)
-        memset(p, g_poison.allocByte, (size_t)size);
+    if (p != NULL)
+        k4xtrack::Alloc(p, size, heapId);
 }
 
 void k4xMemoryTrackRealloc(void* oldP, void* newP, s32 size)
 {
     if (oldP == NULL || newP == NULL)
         return;
-    int pos = Find(oldP);
-    if (pos < 0)
+    k4xTrackTable& t = T();
+    int cell = HashFind(oldP);
+    if (cell < 0)
         return;
-    TrackedBlock* e = &g_table.entries[g_table.index[pos]];
+    s32 slot = t.hash[cell] - 1;
+    k4xTrackedBlock* e = &t.entries[slot];
     k4xMemoryUpdateHeapMetrics(e->heapId, size - e->size);
-    HashRemove((u32)HashFind(oldP));
+    HashRemove((u32)cell);
     e->pointer = newP;
     e->size = size;
-    HashInsert(newP, g_table.index[pos]);
+    HashInsert(newP, slot);
 }
 
-// 1 when p was a live tracked block (now removed), else 0.
 int k4xMemoryTrackFreeFound(void* p)
 {
-    int cell = p != NULL ? HashFind(p) : -1;
-    if (cell < 0)
-        return 0;
-    s32 slot = g_table.hash[cell] - 1;
-    TrackedBlock* e = &g_table.entries[slot];
-    k4xMemoryUpdateHeapMetrics(e->heapId, -e->size);
-    if (g_poison.on && e->size > 0)
-        memset(p, g_poison.freeByte, (size_t)e->size);
-    RemoveEntry(slot, cell);
-    return 1;
+    return p != NULL ? k4xtrack::Free(p) : 0;
 }
 
 void k4xMemoryTrackForgetHeap(s32 heapId)
 {
+    k4xTrackTable& t = T();
     // Downwards: a removal moves the last in-use entry into its place.
-    for (int pos = g_table.count - 1; pos >= 0; --pos) {
-        s32 slot = g_table.index[pos];
-        if (g_table.entries[slot].pointer != NULL && g_table.entries[slot].heapId == (u8)heapId)
-            RemoveEntry(slot, HashFind(g_table.entries[slot].pointer));
+    for (int pos = t.count - 1; pos >= 0; --pos) {
+        s32 slot = t.index[pos];
+        if (t.entries[slot].pointer != NULL && t.entries[slot].heapId == (u8)heapId)
+            RemoveEntry(slot, HashFind(t.entries[slot].pointer));
     }
 }
 
@@ -243,18 +151,22 @@ int k4xMemoryTrackIsLive(const void* p)
 {
     if (Find(p) >= 0)
         return 1;
-    return g_table.overflowed ? -1 : 0;
+    return T().overflowed ? -1 : 0;
 }
 
 int k4xMemoryTrackComplete(void)
 {
-    return !g_table.overflowed;
+    return !T().overflowed;
 }
 
 void k4xMemoryUpdateHeapMetrics(s32 heapId, s32 delta)
 {
-    if (!k4xMetricsIsEnabled())
-        return;
+    if (k4xMetricsIsEnabled())
+        k4xMemoryHeapMetricsChanged(heapId, delta);
+}
+
+void k4xMemoryHeapMetricsChanged(s32 heapId, s32 delta)
+{
     char name[96];
     snprintf(name, sizeof name, "Quorvex System/Memory/Heap %d allocated", (int)heapId);
     k4xMetricsAddInt(name, delta);
@@ -282,3 +194,16 @@ void k4xMemoryUpdateHeapMetrics(s32 heapId, s32 delta)
 }
 
 }  // extern "C"
+
+int k4xMemoryTrackFreeNoted(void* p, s32 slot, int cell, bool metrics)
+{
+    k4xTrackTable& t = T();
+    s32 size = t.entries[slot].size;
+    if (metrics)
+        k4xMemoryHeapMetricsChanged(t.entries[slot].heapId, -size);
+    if (t.poisonOn && size > 0)
+        memset(p, t.freeByte, (size_t)size);
+    // The metric's refresh may reach the table only through reads.
+    RemoveEntry(slot, cell);
+    return 1;
+}

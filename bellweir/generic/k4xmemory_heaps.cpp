@@ -11,6 +11,7 @@
 
 #include "k4xconfig.h"
 #include "k4xmemory_internal.h"
+#include "k4xmemory_track.h"
 #include "k4xstackswitch.h"
 #include "qzmemmanager.h"
 
@@ -59,17 +60,28 @@ k4xMemoryUserMemMgr DefaultManager()
         k4xMemoryDebugBreak();    \
     } while (0)
 
-// Heap that owns p: -1 when none.
-s32 Owner(const void* p)
+// Heap that owns p: -1 when none. The regions of two heaps never overlap,
+// so the first match is the only one: the regions of the region heaps are
+// looked at first, then host blocks and stack heaps.
+__attribute__((noinline)) s32 OwnerElsewhere(const void* p)
 {
     for (s32 i = 0; i < K4X_MEMORY_NUM_HEAPS; ++i) {
         const k4xHeap* h = &G()->heaps[i];
-        if (h->dl != NULL && QzMemManagerDLOwns(h->dl, p))
-            return i;
-        if (h->stack != NULL && k4xMemoryStackOwns(h->stack, p))
+        if (h->dl != NULL ? QzMemManagerDLOwns(h->dl, p)
+                          : h->stack != NULL && k4xMemoryStackOwns(h->stack, p))
             return i;
     }
     return -1;
+}
+
+inline s32 Owner(const void* p)
+{
+    for (s32 i = 0; i < K4X_MEMORY_NUM_HEAPS; ++i) {
+        const QzMemManagerDL* dl = G()->heaps[i].dl;
+        if (dl != NULL && QzMemManagerDLOwnsInRegion(dl, p))
+            return i;
+    }
+    return OwnerElsewhere(p);
 }
 
 // The first OS_DIRECT heap: unowned pointers then belong to the host heap.
@@ -127,7 +139,11 @@ k4xResult CreateHeap(s32 id, bool messageBox)
                              "Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id,
                              h->size, k4xDeviceGetInt(6));
     }
-    memset(block, 0, total);
+    // The block comes zeroed: guarded blocks are fresh pages of the host.
+    // Zeroing them again would only touch all of them now (3 MB at every
+    // start for the default heap, tens of ms under Wine) instead of as the
+    // application comes to use them.
+    //
     // The guarded block ends at its guard page, so its start is only
     // 4-aligned: the record goes at the first 8-aligned byte (the 8 spare
     // bytes cover it) and the heap memory right behind the record.
@@ -199,8 +215,9 @@ u32 ParseFlags(const char* text, const char* settingName)
     return flags;
 }
 
-// What Malloc answers when heap id cannot serve size bytes.
-void MallocFailed(s32 id, s32 size)
+// What Malloc answers when heap id cannot serve size bytes (kept out of
+// the allocation's own path).
+__attribute__((noinline)) void MallocFailed(s32 id, s32 size)
 {
     const k4xHeap* h = &G()->heaps[id];
     s32 free = k4xMemoryHeapFree(id);
@@ -220,11 +237,61 @@ void MallocFailed(s32 id, s32 size)
     }
 }
 
+// Malloc on a heap that is not a region heap (or a negative size): the
+// host, a stack heap, or the refusal of a heap that is not created. Null
+// (with the error recorded) or the block.
+__attribute__((noinline)) void* MallocOther(s32 id, s32 size)
+{
+    k4xHeap* h = &G()->heaps[id];
+    void* p;
+    if (h->flags & K4X_MEMORY_OS_DIRECT) {
+        p = size < 0 ? NULL : k4xMallocOS((u32)size, !NoMsg(h));
+    } else if (h->dl != NULL) {
+        p = NULL;  // a negative size
+    } else if (h->stack != NULL) {
+        p = k4xMemoryStackAlloc(h->stack, size);
+    } else {
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
+                      "k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
+        if (!NoMsg(h))
+            K4XMEM_BOX("k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
+        return NULL;
+    }
+    if (p == NULL)
+        MallocFailed(id, size);
+    return p;
+}
+
 void InvalidRealloc(void* p)
 {
     k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_PTR, K4X_ERROR_PRIORITY_MAJOR, NULL);
     if (!G()->noMsgOnFail)
         K4XMEM_BOX("Invalid pointer %p passed to k4xReallocBase", p);
+}
+
+// A free that is not a live block's, or of a pointer no heap owns.
+__attribute__((noinline)) void FreeOther(void* p, s32 owner, bool tracked)
+{
+    // Freeing what is not a live block (a double free, a pointer into a
+    // block) would corrupt the heap: refused while the table is complete.
+    if (!tracked && k4xMemoryTrackComplete()) {
+        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_PTR, K4X_ERROR_PRIORITY_MAJOR, NULL);
+        K4XMEM_BOX("Invalid pointer %p passed to k4xFreeBase", p);
+        return;
+    }
+    if (owner >= 0) {
+        k4xHeap* h = &G()->heaps[owner];
+        if (h->dl != NULL)
+            QzMemManagerDLFree(h->dl, p);
+        else
+            k4xMemoryStackFree(h->stack, p);
+        return;
+    }
+    if (OsDirectHeap() >= 0) {
+        k4xFreeOS(p);
+        return;
+    }
+    K4XMEM_BOX("Invalid pointer %p passed to k4xFreeBase", p);
 }
 
 }  // namespace
@@ -410,24 +477,18 @@ void* k4xMallocBase(s32 size)
     s32 id = G()->currentHeap;
     k4xHeap* h = &G()->heaps[id];
     void* p;
-    if (h->flags & K4X_MEMORY_OS_DIRECT) {
-        p = size < 0 ? NULL : k4xMallocOS((u32)size, !NoMsg(h));
-    } else if (h->dl != NULL) {
-        p = size < 0 ? NULL : QzMemManagerDLMalloc(h->dl, (u32)size);
-    } else if (h->stack != NULL) {
-        p = k4xMemoryStackAlloc(h->stack, size);
+    if (!(h->flags & K4X_MEMORY_OS_DIRECT) && h->dl != NULL && size >= 0) {
+        p = QzMemManagerDLMalloc(h->dl, (u32)size);
+        if (p == NULL) {
+            MallocFailed(id, size);
+            return NULL;
+        }
     } else {
-        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_STATE, K4X_ERROR_PRIORITY_MAJOR,
-                      "k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
-        if (!NoMsg(h))
-            K4XMEM_BOX("k4xMallocBase [%d bytes] failed because heap %d is not created", size, id);
-        return NULL;
+        p = MallocOther(id, size);
+        if (p == NULL)
+            return NULL;
     }
-    if (p == NULL) {
-        MallocFailed(id, size);
-        return NULL;
-    }
-    k4xMemoryTrackAlloc(p, size, id);
+    k4xtrack::Alloc(p, size, id);
     QZ_TRACE(MEMORY_VERBOSE, ("k4xMallocBase %d [heap=%d] %p", size, id, p));
     return p;
 }
@@ -481,27 +542,12 @@ void k4xFreeBase(void* p)
         return;
     QZ_TRACE(MEMORY_VERBOSE, ("k4xFreeBase %p", p));
     s32 owner = Owner(p);
-    bool tracked = k4xMemoryTrackFreeFound(p) != 0;
-    // Freeing what is not a live block (a double free, a pointer into a
-    // block) would corrupt the heap: refused while the table is complete.
-    if (!tracked && k4xMemoryTrackComplete()) {
-        k4xErrorRaise(K4X_DEVICE_MEMORY, K4X_MEMORY_ERR_INVALID_PTR, K4X_ERROR_PRIORITY_MAJOR, NULL);
-        K4XMEM_BOX("Invalid pointer %p passed to k4xFreeBase", p);
-        return;
-    }
-    if (owner >= 0) {
-        k4xHeap* h = &G()->heaps[owner];
-        if (h->dl != NULL)
-            QzMemManagerDLFree(h->dl, p);
-        else
-            k4xMemoryStackFree(h->stack, p);
-        return;
-    }
-    if (OsDirectHeap() >= 0) {
-        k4xFreeOS(p);
-        return;
-    }
-    K4XMEM_BOX("Invalid pointer %p passed to k4xFreeBase", p);
+    bool tracked = k4xtrack::Free(p) != 0;
+    QzMemManagerDL* dl = owner >= 0 ? G()->heaps[owner].dl : NULL;
+    if (tracked && dl != NULL)
+        QzMemManagerDLFree(dl, p);
+    else
+        FreeOther(p, owner, tracked);
 }
 
 s32 k4xMemoryGetInt(s32 property)

@@ -22,7 +22,8 @@ typedef enum k4xPageAccess {
     K4X_PAGE_GUARD_READWRITE  // raises the guard exception once when touched
 } k4xPageAccess;
 
-// Reserves and commits size bytes, read-write-execute; null on failure.
+// Reserves and commits size bytes, read-write-execute, of fresh pages that
+// read as zeros; null on failure.
 void* k4xMemoryCommit_platform(u32 size);
 // Changes the protection of whole pages; false on failure.
 bool k4xMemoryProtect_platform(void* address, u32 size, k4xPageAccess access);

@@ -20,6 +20,14 @@ k4xStackSwitchGlobals* ss()
     return &g_k4xFibreGlobals.ssGlobs;
 }
 
+// The global API lock is taken only while an API-thread count is above
+// zero (nothing raises it): the test is made here, so that a call without
+// the lock makes no call.
+inline bool apiLockHeld()
+{
+    return ss()->apiLock != NULL && g_k4xDeviceGlobals.apiThreadCount != 0;
+}
+
 // The marked stack of the calling thread (sound output, recording).
 thread_local void* t_markedStack = nullptr;
 
@@ -80,30 +88,31 @@ void countApiCall(const char* name)
         k4xMetricsAddInt(metric, 1);
 }
 
-// The entry hook for the calling thread self.
-inline void apiEnter(bool lock, void* function, u32 self)
+// A call from a thread other than the device thread: warned about once
+// per run (the clock and the sound properties apart).
+__attribute__((noinline)) void apiEnterOffThread(void* function, u32 self)
 {
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
-    if (self != g->mainThreadId) {
-        if (g->mainThreadId && !g->offThreadWarned) {
-            const char* name = k4xApiTableGetName(function);
-            if (!isThreadSafeApi(name)) {
-                g->offThreadWarned = 1;
-                QZ_TRACE(DEFAULT, ("%p %p", (void*)(uintptr_t)g->mainThreadId, (void*)(uintptr_t)self));
-                QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
-                             "K4X API function (%s) was called from outside the main thread.\n"
-                             "This can happen if a sound channel callback uses the K4X API\n"
-                             "Sound channel callbacks should not use the K4X API as the K4X "
-                             "API is not threadsafe",
-                             name ? name : "");
-            }
+    if (g->mainThreadId && !g->offThreadWarned) {
+        const char* name = k4xApiTableGetName(function);
+        if (!isThreadSafeApi(name)) {
+            g->offThreadWarned = 1;
+            QZ_TRACE(DEFAULT, ("%p %p", (void*)(uintptr_t)g->mainThreadId, (void*)(uintptr_t)self));
+            QZ_ASSERT_AS("K4X", 0, false, "false", NULL,
+                         "K4X API function (%s) was called from outside the main thread.\n"
+                         "This can happen if a sound channel callback uses the K4X API\n"
+                         "Sound channel callbacks should not use the K4X API as the K4X "
+                         "API is not threadsafe",
+                         name ? name : "");
         }
-        return;
     }
-    if (lock)
-        k4xDeviceLockGlobalMutex();
-    g->currentApiFunction = function;
-    if (k4xMetricsIsEnabled()) {
+}
+
+// The metrics count and the API trace of a call on the device thread.
+__attribute__((noinline)) void apiEnterNoted(void* function, bool metrics)
+{
+    k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
+    if (metrics) {
         const char* name = k4xApiTableGetName(function);
         if (name)
             countApiCall(name);
@@ -113,6 +122,23 @@ inline void apiEnter(bool lock, void* function, u32 self)
         g->callDepth++;
         QZ_ASSERT_AS("K4X", 0, g->callDepth >= 0, "g->g_CallDepth >= 0", NULL, NULL);
     }
+}
+
+// The entry hook for the calling thread self: what every call does kept
+// small enough to be inlined into the thunks' entry, the rest out of line.
+inline void apiEnter(bool lock, void* function, u32 self)
+{
+    k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
+    if (self != g->mainThreadId) {
+        apiEnterOffThread(function, self);
+        return;
+    }
+    if (lock && apiLockHeld())
+        k4xDeviceLockGlobalMutex();
+    g->currentApiFunction = function;
+    const bool metrics = k4xMetricsIsEnabled();
+    if (metrics || g->apiTrace)
+        apiEnterNoted(function, metrics);
 }
 
 // Only the device thread switches: a marked sound thread, or any other
@@ -131,13 +157,14 @@ inline int modeFor(u32 self)
 
 // The bounds while a call runs on the other stack (see
 // K4X_STACKSWITCH_BOUNDS_COVER_BOTH): the stack in use, or both.
-void applySwitchedBounds(k4xFibre* inUse)
+inline void applySwitchedBounds(const k4xFibre* inUse)
 {
     if (K4X_STACKSWITCH_BOUNDS_COVER_BOTH)
         k4xFibreApplyCombinedStackBounds();
     else
-        k4xFibreApplyStackBounds(inUse);
+        k4xFibreApplyStackBoundsInline(inUse);
 }
+
 
 }  // namespace
 
@@ -272,7 +299,7 @@ void k4xStackSwitchEnterLoader(void)
     k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
     QZ_ASSERT_AS("K4X_INTERNAL", 0, !g->inLoaderStack, "!g->g_InLoaderStack", NULL, NULL);
     g->inLoaderStack = 1;
-    applySwitchedBounds(k4xFibreGetMain());
+    applySwitchedBounds(k4xFibreGetMainInline());
 }
 
 void k4xStackSwitchLeaveLoader(void)
@@ -280,7 +307,7 @@ void k4xStackSwitchLeaveLoader(void)
     k4xStackSwitchThreadGlobals* g = &ss()->threadLocalGlobals;
     QZ_ASSERT_AS("K4X_INTERNAL", 0, g->inLoaderStack, "g->g_InLoaderStack", NULL, NULL);
     g->inLoaderStack = 0;
-    k4xFibreApplyStackBounds(k4xFibreGetCurrent());
+    k4xFibreApplyStackBoundsInline(k4xFibreGetCurrentInline());
 }
 
 void k4xStackSwitchEnterGame(void)
@@ -398,7 +425,9 @@ int k4xStackSwitchThunkEnter(bool lock, void* function)
 
 void* k4xStackSwitchThunkEnterForStack(bool lock, void* function)
 {
-    return k4xStackSwitchThunkEnter(lock, function) == 0 ? k4xStackSwitchLoaderStackIfSet() : NULL;
+    u32 self = k4xOSCurrentThreadIdInline();
+    apiEnter(lock, function, self);
+    return modeFor(self) == 0 ? k4xStackSwitchLoaderStackIfSet() : NULL;
 }
 
 void* k4xStackSwitchLoaderEnter(void* gameStack)
@@ -425,7 +454,7 @@ void k4xEntryApiLeave(bool lock, void* function)
         // The call's own function: a nested API call has cleared the current one.
         traceEnterLeave("<-", k4xApiTableGetName(function), function);
     }
-    if (lock)
+    if (lock && apiLockHeld())
         k4xDeviceUnlockGlobalMutex(false);
     g->currentApiFunction = NULL;
 }

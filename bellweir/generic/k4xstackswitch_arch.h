@@ -80,6 +80,39 @@ void k4xFibreSetThreadStack_platform(void* limit, void* base, void* allocation);
 u32 k4xFibreGetStackGuarantee_platform(void);
 void k4xFibreSetStackGuarantee_platform(u32 bytes);
 
+// What k4xFibreSetThreadStack_platform and, with an allocation, then
+// k4xFibreSetStackGuarantee_platform do, written straight into the thread
+// environment block: a switched API call sets the bounds twice, and the
+// calls would cost more than the stores.
+#if defined(_WIN32) && defined(__x86_64__)
+static inline void k4xFibreSetThreadBoundsInline(void* limit, void* base, void* allocation, u32 guarantee)
+{
+    __asm__ volatile("movq %0, %%gs:0x10\n\tmovq %1, %%gs:0x08" : : "r"(limit), "r"(base) : "memory");
+    if (allocation)
+        __asm__ volatile("movq %0, %%gs:0x1478\n\tmovl %1, %%gs:0x1748"
+                         :
+                         : "r"(allocation), "r"(guarantee)
+                         : "memory");
+}
+#elif defined(_WIN32) && defined(__i386__)
+static inline void k4xFibreSetThreadBoundsInline(void* limit, void* base, void* allocation, u32 guarantee)
+{
+    __asm__ volatile("movl %0, %%fs:0x08\n\tmovl %1, %%fs:0x04" : : "r"(limit), "r"(base) : "memory");
+    if (allocation)
+        __asm__ volatile("movl %0, %%fs:0xE0C\n\tmovl %1, %%fs:0xF78"
+                         :
+                         : "r"(allocation), "r"(guarantee)
+                         : "memory");
+}
+#else
+static inline void k4xFibreSetThreadBoundsInline(void* limit, void* base, void* allocation, u32 guarantee)
+{
+    k4xFibreSetThreadStack_platform(limit, base, allocation);
+    if (allocation)
+        k4xFibreSetStackGuarantee_platform(guarantee);
+}
+#endif
+
 // The thread's exception-registration list: each fibre has its own (a
 // fresh one starts with the end marker, K4X_FIBRE_NO_EXCEPTION_LIST).
 #define K4X_FIBRE_NO_EXCEPTION_LIST ((void*)(intptr_t)-1)

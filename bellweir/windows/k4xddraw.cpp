@@ -1,6 +1,8 @@
 // DirectDraw output: a primary surface clipped to the main window and one
 // off-screen surface per display in the primary's pixel format; the frame
 // is rendered into the off-screen surface and blitted to the window.
+#include <windows.h>
+
 #include <string.h>
 
 #include <ddraw.h>
@@ -27,6 +29,25 @@ void Release(T*& p)
     if (p != NULL)
         p->Release();
     p = NULL;
+}
+
+// DirectDraw is looked up when it is first used, not imported: the window
+// draws through a DIB unless SurfaceUseDirectDraw is set, and under Wine
+// loading ddraw.dll starts its 3D layer (tens of ms at every start).
+typedef HRESULT(WINAPI* DirectDrawCreateFn)(GUID*, LPDIRECTDRAW*, IUnknown*);
+
+HRESULT CreateDirectDraw(LPDIRECTDRAW* out)
+{
+    static DirectDrawCreateFn create;
+    if (create == NULL) {
+        HMODULE ddraw = LoadLibraryA("ddraw.dll");  // kept for the process
+        if (ddraw != NULL)
+            create = reinterpret_cast<DirectDrawCreateFn>(
+                reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
+        if (create == NULL)
+            return DDERR_GENERIC;
+    }
+    return create(NULL, out, NULL);
 }
 
 struct FormatRow {
@@ -107,7 +128,7 @@ int k4xDirectDrawInit(void)
         return 0;
     k4xDirectDrawRelease();
     HWND hwnd = (HWND)g->mainWindow;
-    if (FAILED(DirectDrawCreate(NULL, &w->directDraw, NULL)))
+    if (FAILED(CreateDirectDraw(&w->directDraw)))
         return 1;
     DWORD level = fullScreen ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN : DDSCL_NORMAL;
     if (FAILED(w->directDraw->SetCooperativeLevel(hwnd, level)))

@@ -13,31 +13,47 @@
 
 // Toolhelp finds the module whose range holds this code; its name comes
 // from GetModuleFileName, as a snapshot's path holds only MAX_PATH - 1
-// characters and would cut a longer one.
+// characters and would cut a longer one. A loaded module's path stays what
+// it is for the life of the process, so the first answer found is kept:
+// a snapshot takes tens of ms under Wine and start-up asks four times.
+static char g_modulePath[32768];
+static INIT_ONCE g_modulePathOnce = INIT_ONCE_STATIC_INIT;
+
+static BOOL CALLBACK FindModulePath(PINIT_ONCE, PVOID, PVOID*)
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    if (snap == INVALID_HANDLE_VALUE)
+        return FALSE;
+    const BYTE* self = (const BYTE*)(void*)&FindModulePath;
+    MODULEENTRY32 me;
+    me.dwSize = sizeof me;
+    BOOL found = FALSE;
+    for (BOOL ok = Module32First(snap, &me); ok; ok = Module32Next(snap, &me)) {
+        if (self >= me.modBaseAddr && self < me.modBaseAddr + me.modBaseSize) {
+            DWORD n = GetModuleFileNameA(me.hModule, g_modulePath, sizeof g_modulePath);
+            found = n > 0 && n < sizeof g_modulePath;
+            break;
+        }
+    }
+    CloseHandle(snap);
+    if (!found)
+        g_modulePath[0] = 0;
+    // Not found: not kept, so that the next call looks again.
+    return found;
+}
+
 static int ModulePath(char* out, s32 size)
 {
     if (out == nullptr || size <= 0)
         return 0;
     out[0] = 0;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
-    if (snap == INVALID_HANDLE_VALUE)
+    if (!InitOnceExecuteOnce(&g_modulePathOnce, FindModulePath, NULL, NULL))
         return 0;
-    const BYTE* self = (const BYTE*)(void*)&ModulePath;
-    MODULEENTRY32 me;
-    me.dwSize = sizeof me;
-    int result = 0;
-    for (BOOL ok = Module32First(snap, &me); ok; ok = Module32Next(snap, &me)) {
-        if (self >= me.modBaseAddr && self < me.modBaseAddr + me.modBaseSize) {
-            DWORD n = GetModuleFileNameA(me.hModule, out, (DWORD)size);
-            if (n > 0 && n < (DWORD)size)
-                result = (int)n + 1;
-            else
-                out[0] = 0;
-            break;
-        }
-    }
-    CloseHandle(snap);
-    return result;
+    size_t n = strlen(g_modulePath);
+    if (n == 0 || n >= (size_t)size)
+        return 0;
+    memcpy(out, g_modulePath, n + 1);
+    return (int)n + 1;
 }
 
 int k4xDesktopGetCurrentModulePath_platform(char* out)

@@ -8,6 +8,7 @@
 #include "k4xexec_cmdline.h"
 #include "k4xloader_main.h"
 #include "k4xmain_windows.h"
+#include "k4xsound_windows.h"
 #include "qztrace.h"
 
 namespace {
@@ -60,7 +61,9 @@ void* k4xGetRuntimeInstance(void)
 unsigned k4xDeviceThread(void* arguments)
 {
     (void)arguments;
+    k4xSoundLoadDrivers_platform();
     int result = k4xLoaderMain();
+    k4xSoundLoadDriversWait_platform();
     InterlockedExchange(&g_runEnded, 1);
     // The UI thread id is recorded before the device thread starts, so it
     // is known however quickly the run ends.

@@ -7,6 +7,7 @@
 #include <dsound.h>
 
 #include "k4xsound_platform.h"
+#include "k4xsound_windows.h"
 #include "k4xsurface.h"
 
 namespace {
@@ -36,12 +37,41 @@ DWORD WINAPI OutputThread(LPVOID)
     return 0;
 }
 
+HANDLE g_DriverLoader;
+
+BOOL CALLBACK SeenDevice(LPGUID, LPCSTR, LPCSTR, LPVOID)
+{
+    return TRUE;
+}
+
+DWORD WINAPI LoadDrivers(LPVOID)
+{
+    DirectSoundEnumerateA(SeenDevice, NULL);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
 
+void k4xSoundLoadDrivers_platform(void)
+{
+    if (g_DriverLoader == NULL)
+        g_DriverLoader = CreateThread(NULL, 0, LoadDrivers, NULL, 0, NULL);
+}
+
+void k4xSoundLoadDriversWait_platform(void)
+{
+    if (g_DriverLoader == NULL)
+        return;
+    WaitForSingleObject(g_DriverLoader, INFINITE);
+    CloseHandle(g_DriverLoader);
+    g_DriverLoader = NULL;
+}
+
 bool k4xSoundCreateDevice_platform(void)
 {
+    k4xSoundLoadDriversWait_platform();
     if (DirectSoundCreate(NULL, &g_DirectSound, NULL) != DS_OK) {
         g_DirectSound = NULL;
         return false;

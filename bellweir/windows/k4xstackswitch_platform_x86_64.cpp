@@ -244,9 +244,9 @@ k4xStackSwitchRunOnLoader_platform:
     popq %rdi
     popq %rsi
     popq %rbx
-    movq (%rsp), %r11
-    movq 24(%rsp), %rsp
-    jmp *%r11
+    movq 24(%rsp), %r11             # back to the return address on the
+    leaq -8(%r11), %rsp             # application's stack, and a real
+    ret                             # return, which the processor foresees
     .seh_endproc
 )");
 
@@ -294,9 +294,9 @@ k4xStackSwitchCallOnStack_platform:
     call *%rbx
     addq $72, %rsp
     popq %rbx
-    movq (%rsp), %r11
-    movq 24(%rsp), %rsp
-    jmp *%r11
+    movq 24(%rsp), %r11
+    leaq -8(%r11), %rsp
+    ret
     .seh_endproc
 
     .globl k4xStackSwitchCurrentSp_platform

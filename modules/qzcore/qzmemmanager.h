@@ -96,6 +96,12 @@ void QzMemManagerDLConsolidate(QzMemManagerDL* m);
 void QzMemManagerDLSetNonContiguous(QzMemManagerDL* m);
 // Whether p lies in the region or in one of the host blocks.
 bool QzMemManagerDLOwns(const QzMemManagerDL* m, const void* p);
+// Whether p lies in the region (the whole answer for an allocator that
+// may not grow).
+static inline bool QzMemManagerDLOwnsInRegion(const QzMemManagerDL* m, const void* p)
+{
+    return (uintptr_t)p - (uintptr_t)m->regionBase < m->regionCapacity;
+}
 // Returns every host block to the host (the owner's final step).
 void QzMemManagerDLFreeHostBlocks(QzMemManagerDL* m);
 

@@ -1,7 +1,9 @@
 // Cost of an API call: k4xTimerGetMs (which reads the host counter) and
 // k4xTimerGetInt(0) (which returns at once) called directly, through a
 // thunk with StackSwitch 0 and through a thunk with StackSwitch 1 (on an
-// application fibre). Prints ns per call for each.
+// application fibre). The three are measured in turn over several rounds
+// and the best round of each counts, so that other load on the machine
+// weighs as little as possible. Prints ns per call for each.
 #include <windows.h>
 
 #include <stdio.h>
@@ -12,7 +14,8 @@
 
 namespace {
 
-const int kCalls = 2000000;
+const int kCalls = 500000;
+const int kRounds = 12;
 
 s32 TimerProperty()
 {
@@ -43,12 +46,17 @@ public:
     {
         auto thunk = reinterpret_cast<R (*)(void)>(
             k4xStackSwitchMakeThunk(reinterpret_cast<void*>(direct), 8, false, noLock));
-        double nsDirect = NsPerCall(direct);
-        SetStackSwitch(false);
-        double nsThunk0 = 0, nsThunk1 = 0;
-        exectest::RunOnAppFibre([&] { nsThunk0 = NsPerCall(thunk); });
-        SetStackSwitch(true);
-        exectest::RunOnAppFibre([&] { nsThunk1 = NsPerCall(thunk); });
+        double nsDirect = 1e30, nsThunk0 = 1e30, nsThunk1 = 1e30;
+        for (int round = 0; round < kRounds; ++round) {
+            double d = NsPerCall(direct), t0 = 0, t1 = 0;
+            SetStackSwitch(false);
+            exectest::RunOnAppFibre([&] { t0 = NsPerCall(thunk); });
+            SetStackSwitch(true);
+            exectest::RunOnAppFibre([&] { t1 = NsPerCall(thunk); });
+            nsDirect = d < nsDirect ? d : nsDirect;
+            nsThunk0 = t0 < nsThunk0 ? t0 : nsThunk0;
+            nsThunk1 = t1 < nsThunk1 ? t1 : nsThunk1;
+        }
         printf("%s direct:                 %7.2f ns/call\n", name, nsDirect);
         printf("%s thunk, StackSwitch 0:   %7.2f ns/call (+%.2f)\n", name, nsThunk0, nsThunk0 - nsDirect);
         printf("%s thunk, StackSwitch 1:   %7.2f ns/call (+%.2f)\n", name, nsThunk1, nsThunk1 - nsDirect);

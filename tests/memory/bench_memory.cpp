@@ -1,7 +1,9 @@
 // Benchmark: one million mixed allocations and frees of 8-512 bytes,
 // through the application heap (k4xMallocBase / k4xFreeBase on a region
 // heap) and through the C library's malloc / free, in the same run and
-// with the same sequence. Prints nanoseconds per operation for both.
+// with the same sequence. Prints nanoseconds per operation for both, and
+// for the heap's region allocator called directly (what the heap costs
+// without its tracking table and checks).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -10,6 +12,7 @@
 
 #include "k4xmemory.h"
 #include "memory_fakes.h"
+#include "qzmemmanager.h"
 
 namespace {
 
@@ -64,19 +67,26 @@ int main()
     }
     // Interleaved rounds after a warm-up; the best round of each counts, so
     // that other load on the machine weighs as little as possible.
-    double heap = 1e30, crt = 1e30;
+    static QzMemManagerDL* region;
+    region = static_cast<QzMemManagerDL*>(k4xMemoryHeapAddress(0));
+    double heap = 1e30, crt = 1e30, alone = 1e30;
     for (int round = 0; round < 6; ++round) {
         double h = Run(
             steps, [](u16 n) { return k4xMallocBase(n); }, [](void* p) { k4xFreeBase(p); });
         double c = Run(
             steps, [](u16 n) { return malloc(n); }, [](void* p) { free(p); });
+        double a = Run(
+            steps, [](u16 n) { return QzMemManagerDLMalloc(region, n); },
+            [](void* p) { QzMemManagerDLFree(region, p); });
         if (round == 0)
             continue;
         heap = h < heap ? h : heap;
         crt = c < crt ? c : crt;
+        alone = a < alone ? a : alone;
     }
     printf("application heap: %.1f ns per operation (best of 5)\n", heap);
     printf("C library malloc: %.1f ns per operation (best of 5)\n", crt);
+    printf("region allocator alone: %.1f ns per operation (best of 5)\n", alone);
     k4xMemoryTerminate();
     k4xMemoryShutdown();
     return 0;

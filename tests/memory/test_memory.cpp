@@ -590,6 +590,80 @@ TEST_F(MemoryTest, TrackedPointersAreKeptAtFullWidth)
     EXPECT_EQ(0, fakes::metrics[allocated]);
 }
 
+// Random takes, moves and drops of table entries against a model of the
+// live blocks, on addresses packed as densely as blocks lie and many of
+// them exactly a multiple of 512 KiB apart (the table's lookup then has to
+// probe past and close up behind each other's cells); the table also runs
+// full. Nothing is dereferenced: poisoning is off.
+TEST_F(MemoryTest, DebugTableAnswersLikeAModelOfTheLiveBlocks)
+{
+    ASSERT_EQ(0, Start());
+    fakes::metricsEnabled = true;
+    const char* allocated = "Quorvex System/Memory/Heap 0 allocated";
+    std::mt19937 rng(41);
+    const uintptr_t base = uintptr_t(0x40000000u);
+    auto address = [&](u32 window, u32 slot) {
+        return reinterpret_cast<void*>(base + (uintptr_t)window * 0x80000u + (uintptr_t)slot * 16u);
+    };
+    std::map<void*, s32> live;
+    s64 total = 0;
+    for (int step = 0; step < 120000; ++step) {
+        // Few windows and slots, so that the same cells are fought over.
+        void* p = address(rng() % 24, rng() % 64);
+        auto it = live.find(p);
+        u32 op = rng() % 8;
+        if (op < 4) {
+            if (it != live.end())
+                continue;
+            s32 size = (s32)(rng() % 600);
+            k4xMemoryTrackAlloc(p, size, 0);
+            live[p] = size;
+            total += size;
+        } else if (op < 6) {
+            bool was = it != live.end();
+            ASSERT_EQ(was ? 1 : 0, k4xMemoryTrackFreeFound(p)) << step;
+            if (was) {
+                total -= it->second;
+                live.erase(it);
+            }
+        } else if (op < 7) {
+            void* q = address(rng() % 24, rng() % 64);
+            if (it == live.end() || (q != p && live.count(q)))
+                continue;
+            s32 size = (s32)(rng() % 600);
+            k4xMemoryTrackRealloc(p, q, size);
+            total += size - it->second;
+            live.erase(it);
+            live[q] = size;
+        } else {
+            ASSERT_EQ(it != live.end() ? 1 : 0, k4xMemoryTrackIsLive(p)) << step;
+        }
+        if (step % 1000 == 0) {
+            ASSERT_EQ(total, fakes::metrics[allocated]) << step;
+            for (const auto& l : live)
+                ASSERT_EQ(1, k4xMemoryTrackIsLive(l.first)) << step;
+        }
+    }
+    for (const auto& l : live)
+        ASSERT_EQ(1, k4xMemoryTrackFreeFound(l.first));
+    EXPECT_EQ(0, fakes::metrics[allocated]);
+    EXPECT_TRUE(fakes::asserts.empty());
+    // Full: 20000 entries, then the next block goes untracked (assert by
+    // default) and the table no longer vouches for unknown pointers. The
+    // blocks lie side by side, as a heap's do (20000 blocks sharing cells
+    // would make each step probe the whole run).
+    for (u32 i = 0; i < 20000; ++i)
+        k4xMemoryTrackAlloc(address(0, i), 8, 0);
+    EXPECT_EQ(1, k4xMemoryTrackIsLive(address(0, 19999)));
+    EXPECT_EQ(0, k4xMemoryTrackIsLive(address(30, 0)));
+    k4xMemoryTrackAlloc(address(30, 0), 8, 0);
+    EXPECT_EQ(1u, fakes::asserts.size());
+    EXPECT_EQ(-1, k4xMemoryTrackIsLive(address(30, 0)));
+    for (u32 i = 0; i < 20000; ++i)
+        ASSERT_EQ(1, k4xMemoryTrackFreeFound(address(0, i))) << i;
+    EXPECT_EQ(8, fakes::metrics[allocated]);
+}
+
 void* CountingMalloc(s32 size);
 void* CountingRealloc(void* p, s32 size);
 void CountingFree(void* p);

@@ -1,5 +1,7 @@
 // Copy-up figures: RGB565 to the window's 32-bit format through k4xCopyup,
 // NORMAL, ROT90 and ROT270, against a plain memcpy of the destination bytes.
+// The two are timed in turn over ten short rounds and the best round of each
+// counts, so that other load on the machine weighs as little as possible.
 // Run a release build: bench_copyup [seconds per case]
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,8 +52,14 @@ int main(int argc, char** argv)
             std::vector<u32> copy((size_t)dw * dh);
             k4xSurfaceBuffer dst = {dw, dh, dw * 4, K4X_PIXELTYPE_RGB888, dstPixels.data()};
             u64 pixels = (u64)w * h;
-            double c = Rate([&] { k4xCopyup(&src, &dst, dir); }, pixels, seconds);
-            double m = Rate([&] { memcpy(copy.data(), dstPixels.data(), copy.size() * 4); }, pixels, seconds);
+            double c = 0, m = 0;
+            for (int round = 0; round < 10; ++round) {
+                double rc = Rate([&] { k4xCopyup(&src, &dst, dir); }, pixels, seconds / 20);
+                double rm = Rate([&] { memcpy(copy.data(), dstPixels.data(), copy.size() * 4); }, pixels,
+                                 seconds / 20);
+                c = rc > c ? rc : c;
+                m = rm > m ? rm : m;
+            }
             char size[32];
             snprintf(size, sizeof size, "%ux%u", w, h);
             printf("%-10s %-7s %12.3f %12.3f %8.2f\n", size,

@@ -220,6 +220,36 @@ TEST_F(CopyupTest, EveryPairDirectionAndSizeMatchesReferenceAndFastMatchesGeneri
     EXPECT_GT(fastTaken, 0);
 }
 
+// The quarter turns to the window's format have a block path per vector
+// width (AVX2 where the processor has it, SSE2): each against the generic
+// converter, at sizes around the 16 x 8 and 8 x 8 blocks and the 64-pixel
+// tiles, with padded rows.
+TEST_F(CopyupTest, QuarterTurnsMatchGenericWithEachVectorWidth)
+{
+    const struct {
+        u32 w, h, spad, dpad;
+    } sizes[] = {{16, 8, 0, 0},   {8, 16, 0, 0},    {37, 21, 3, 1},
+                 {130, 67, 1, 2}, {320, 480, 0, 0}, {7, 5, 0, 3}};
+    std::mt19937 rng(41);
+    for (bool wide : {true, false}) {
+        k4xCopyupAllowWideVectors(wide);
+        for (u32 dir : {1u, 3u})
+            for (const auto& sc : sizes) {
+                SCOPED_TRACE(::testing::Message()
+                             << (wide ? "wide" : "narrow") << " dir " << dir << " " << sc.w << "x" << sc.h);
+                Image src(K4X_PIXELTYPE_RGB565, sc.w, sc.h, sc.spad, 0);
+                FillRandom(src, rng);
+                Image gen(K4X_PIXELTYPE_RGB888, sc.h, sc.w, sc.dpad, 0x5A);
+                Image fast = gen;
+                fast.rec.pixels = fast.bytes.data();
+                ASSERT_EQ(0, k4xCopyupGeneric(&src.rec, &gen.rec, dir));
+                ASSERT_EQ(0, k4xCopyupFast(&src.rec, &fast.rec, dir));
+                ASSERT_EQ(gen.bytes, fast.bytes);
+            }
+    }
+    k4xCopyupAllowWideVectors(true);
+}
+
 // The fast converters' cases: types, direction, whether the destination
 // is turned, and whether any size is taken (else only the exact one).
 struct FastPair {
