@@ -75,6 +75,10 @@ struct k4xWin32ConfigDialog {
 
 // Runs the dialog modally, owned by owner.
 int k4xWin32RunConfigDialog(HWND owner, const k4xWin32ConfigDialog* dialog);
+// Runs a dialog resource modally on a stack large enough for it and the
+// boxes it shows (a menu command may come on the application's small
+// stack). Dialogs opened from inside it call DialogBoxParam directly.
+int k4xWin32RunModal(HWND owner, int resource, DLGPROC procedure, LPARAM parameter);
 // The runtime library's module, which holds the dialog resources.
 HINSTANCE k4xWin32UiModule(void);
 // Enables or disables a control of dialog.

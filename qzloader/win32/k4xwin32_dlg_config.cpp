@@ -7,6 +7,7 @@
 
 #include <iterator>
 
+#include "k4xgl_thunks.h"
 #include "k4xwin32_config_dialogs.h"
 #include "k4xwin32_config_resource.h"
 #include "k4xwin32_dlgsettings.h"
@@ -215,10 +216,36 @@ void k4xWin32EnableControl(HWND dialog, int control, bool enabled)
     EnableWindow(GetDlgItem(dialog, control), enabled ? TRUE : FALSE);
 }
 
+namespace {
+
+struct ModalRequest {
+    HWND owner;
+    int resource;
+    DLGPROC procedure;
+    LPARAM parameter;
+};
+
+intptr_t RunModal(const ModalRequest* r)
+{
+    return DialogBoxParamA(k4xWin32UiModule(), MAKEINTRESOURCEA(r->resource), r->owner, r->procedure,
+                           r->parameter);
+}
+
+}  // namespace
+
+int k4xWin32RunModal(HWND owner, int resource, DLGPROC procedure, LPARAM parameter)
+{
+    // A menu command arrives while the application yields, on the
+    // application's own stack (StackSize, 32 KB by default) unless stack
+    // switching is on: a dialog and the boxes above it need far more, so
+    // they run on the large stack of the GL calls.
+    const ModalRequest r = {owner, resource, procedure, parameter};
+    return (int)k4xGLStackCall((const void*)RunModal, &r);
+}
+
 int k4xWin32RunConfigDialog(HWND owner, const k4xWin32ConfigDialog* dialog)
 {
-    return (int)DialogBoxParamA(k4xWin32UiModule(), MAKEINTRESOURCEA(dialog->resource), owner,
-                                ConfigDialogProc, (LPARAM)dialog);
+    return k4xWin32RunModal(owner, dialog->resource, ConfigDialogProc, (LPARAM)dialog);
 }
 
 extern "C" {

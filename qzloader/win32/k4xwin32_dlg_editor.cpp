@@ -153,7 +153,10 @@ void WriteRows(HWND list)
         ItemText(list, row, kValue, value, sizeof value);
         k4xEmulatorConfigSet(name, value, false);
     }
+    // The user pressed OK: a restart is asked for even in an unattended run.
+    k4xEmulatorConfigSetUserActing(true);
     k4xEmulatorConfigSave(false);
+    k4xEmulatorConfigSetUserActing(false);
 }
 
 // The value editor of the editor's selected row (lParam: the list).
@@ -240,6 +243,7 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             else
                 RecordFractions(list);
         } else if (header->idFrom == IDC_K4X_EDITOR_LIST && header->code == LVN_ITEMACTIVATE) {
+            // Already on the editor's large stack: opened directly.
             if (SelectedRow(list) >= 0)
                 DialogBoxParamA(k4xWin32UiModule(), MAKEINTRESOURCEA(IDD_K4X_VALUE_EDITOR), dialog,
                                 ValueEditorProc, (LPARAM)list);
@@ -266,6 +270,5 @@ extern "C" int k4xWin32OpenSettingsEditor(HWND owner)
 {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
-    return (int)DialogBoxParamA(k4xWin32UiModule(), MAKEINTRESOURCEA(IDD_K4X_SETTINGS_EDITOR), owner,
-                                EditorProc, 0);
+    return k4xWin32RunModal(owner, IDD_K4X_SETTINGS_EDITOR, EditorProc, 0);
 }

@@ -10,6 +10,8 @@
 // hand-over between the threads.
 #include <windows.h>
 
+#include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +33,17 @@ namespace fs = std::filesystem;
 // The help's owner, the main window: none here (the surface service is
 // not part of this program).
 k4xSurfaceGlobals g_k4xSurfaceGlobals;
+
+// The dialogs run on the GL calls' large stack, which is not part of this
+// program either: here the editor runs on the main thread's own stack.
+extern "C" intptr_t k4xGLStackCall(const void* function, ...)
+{
+    va_list args;
+    va_start(args, function);
+    void* request = va_arg(args, void*);
+    va_end(args);
+    return ((intptr_t(*)(void*))function)(request);
+}
 
 namespace {
 

@@ -27,6 +27,11 @@ extern "C" void k4xDeviceRequestRestart(void)
 {}
 extern "C" void k4xDeviceRequestQuit(void)
 {}
+// Nor does it open a dialog, which would run on the GL calls' stack.
+extern "C" intptr_t k4xGLStackCall(const void*, ...)
+{
+    return -1;
+}
 
 namespace {
 

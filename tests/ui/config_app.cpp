@@ -13,8 +13,8 @@
 //   follow    the battery level and the zoom reaching the running
 //             simulator
 //   restart   FileUseSeparateRomRam answered No twice, then left for the
-//             test to answer Yes; the second start says whether rom:// and
-//             ram:// are one folder
+//             test to answer Yes; the second start says where ram:// is
+//             and whether rom:// is there
 //   editor    the Settings Editor: rows, layout, value editor, OK, Cancel
 #include "k4x.h"
 
@@ -151,8 +151,19 @@ public:
             char text[512] = "";
             GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
             report_.Line("restart asked|%s", Flat(text).c_str());
-            Post(box, answer);
-            WaitGone(box, kWaitMs);
+            Answer(box, answer);
+        }
+    }
+
+    // Presses a box's button until the box is gone: a box just made may
+    // not take the first press.
+    static void Answer(HWND box, int button)
+    {
+        for (int tries = 0; tries < 10 && IsWindow(box) && IsWindowVisible(box); ++tries) {
+            DWORD_PTR result;
+            SendMessageTimeoutA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                                (LPARAM)GetDlgItem(box, button), SMTO_NORMAL, 2000, &result);
+            WaitGone(box, 2000);
         }
     }
 
@@ -167,6 +178,21 @@ private:
     std::string data_;
     Report report_;
 };
+
+// Waits for a box with the caption, reads its text and presses button.
+Box AnswerBoxSurely(const char* caption, int button, DWORD timeoutMs)
+{
+    Box box;
+    HWND w = WaitForWindow(caption, timeoutMs);
+    if (w == NULL)
+        return box;
+    box.seen = true;
+    char text[2048] = "";
+    GetDlgItemTextA(w, 0xFFFF, text, sizeof text);
+    box.text = text;
+    Driver::Answer(w, button);
+    return box;
+}
 
 std::string ClassOf(HWND control)
 {
@@ -344,6 +370,17 @@ void Change(Driver& drv, HWND main)
         ReportChanges(drv, "config", before.config, after.config);
         ReportChanges(drv, "prefs", before.prefs, after.prefs);
     }
+    // Full screen last, alone: the window then keeps sizes of its own.
+    const Files before = drv.Read();
+    HWND d = drv.Open(main, 40019, "Display Preferences");
+    if (d == NULL)
+        return;
+    drv.R().Line("dialog|full screen");
+    SetChecked(d, 1033, true);
+    drv.OkAnswering(d, IDNO);
+    const Files after = drv.Read();
+    ReportChanges(drv, "config", before.config, after.config);
+    ReportChanges(drv, "prefs", before.prefs, after.prefs);
 }
 
 void Refuse(Driver& drv, HWND main)
@@ -367,7 +404,7 @@ void Refuse(Driver& drv, HWND main)
             SelectItem(d, r.preControl, r.preEntered);
         SetText(d, r.control, r.entered);
         Post(d, IDOK);
-        Box box = AnswerBox("Error", IDOK, kWaitMs);
+        Box box = AnswerBoxSurely("Error", IDOK, kWaitMs);
         Sleep(50);
         drv.R().Line("refused|%s|%d|%s|%s|%s", r.caption, r.control, r.entered, Flat(box.text).c_str(),
                      box.seen && IsWindowVisible(d) ? "open" : "closed");
@@ -540,8 +577,10 @@ void Restart(Driver& drv, HWND main)
         if (i < 2) {
             // No keeps the run going with the value stored.
             drv.OkAnswering(d, IDNO);
-            drv.R().Line("no|%s|%s", drv.Value("FileUseSeparateRomRam", false).c_str(),
-                         Flat(drv.RamFile("own.txt")).c_str());
+            int starts = 0;
+            for (const std::string& l : Lines(drv.RamFile("own.txt")))
+                starts += l == "start";
+            drv.R().Line("no|%s|%d starts", drv.Value("FileUseSeparateRomRam", false).c_str(), starts);
             continue;
         }
         // The test answers the last one: the restart unloads this code.
@@ -661,7 +700,7 @@ void EnterValue(Driver& drv, HWND editor, const char* name, const std::string& t
     std::string refusal = "none";
     for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20)) {
         if (FindWindowOfProcess("#32770", "Error") != NULL) {
-            refusal = Flat(AnswerBox("Error", IDOK, kWaitMs).text);
+            refusal = Flat(AnswerBoxSurely("Error", IDOK, kWaitMs).text);
             break;
         }
         if (!IsWindow(editor) || !IsWindowVisible(editor))
@@ -831,7 +870,7 @@ void Drive(const std::string& which)
     Post(main, kExit);
 }
 
-bool RomHas(const char* name)
+bool Readable(const char* name)
 {
     k4xFile* f = k4xFileOpen(name, "rb");
     if (f != NULL)
@@ -846,20 +885,27 @@ void k4xAppMain(void)
     char which[K4X_CONFIG_VALUE_SIZE] = "";
     k4xConfigGetString("test", "case", which);
     AppendLine(kOwn, "start");
-    if (RomHas("rom://yes-given")) {
-        // Started again after the restart question: one folder or two?
-        k4xtestapp::Append("ram://probe.txt", "1");
-        AppendLine(kOwn, "one folder %d", RomHas("rom://probe.txt") ? 1 : 0);
+    // Started again after the test's Yes, on one folder: the data folder
+    // (which holds the test's mark) is the writable drive, and there is no
+    // read-only one.
+    const bool again = Readable("ram://yes-given");
+    if (again) {
+        AppendLine(kOwn, "ram on the data folder %d, rom mounted %d", Readable("ram://app.vfg") ? 1 : 0,
+                   Readable("rom://app.vfg") ? 1 : 0);
         k4xDeviceRequestQuit();
     }
     Thread driver;
     const std::string name = which;
-    if (!RomHas("rom://yes-given"))
+    if (!again)
         driver.Start([name] { Drive(name); });
     s32 battery = -1;
+    // Surface changes take effect at the next show: only the case that
+    // watches them shows frames, so that elsewhere the window writes no
+    // zoom or size of its own into the files.
+    const bool show = name == "follow";
     while (!k4xDeviceCheckQuitRequest()) {
-        // Surface changes take effect at the next show.
-        k4xSurfaceShow();
+        if (show)
+            k4xSurfaceShow();
         k4xDeviceYield(10);
         const s32 level = k4xDeviceGetInt(K4X_DEVICE_BATTERY_LEVEL);
         if (level != battery)

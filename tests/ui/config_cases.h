@@ -35,7 +35,9 @@ struct Row {
     const char* label;
     const char* seed;
     const char* shown;
-    const char* entered;  // "": left as it is
+    const char* entered;  // "": left as it is (the skin and full screen, after
+                          // which the window writes sizes of its own: their
+                          // own cases enter them)
     const char* stored;
 };
 
@@ -72,7 +74,7 @@ const Row kDeviceRows[] = {
     {1005, "DeviceIDInt", kInt, 0, "Reported Integer Device ID:", "77", "77", "78", "78"},
     {1007, "DeviceFreeRAM", kInt, 0, "Reported Free RAM (bytes):", "8388608", "8388608", "4194304", "4194304"},
     {1008, "DeviceTotalRAM", kInt, 0, "Reported Total RAM (bytes):", "16777216", "16777216", "33554432", "33554432"},
-    {1020, "DeviceArch", kStringList, 0, "Reported Architecture:", "ARM7", "ARM7", "MIPS", "MIPS"},
+    {1020, "DeviceArch", kStringList, 0, "Reported Architecture:", "Default", "Default", "MIPS", "MIPS"},
     {1025, "DeviceFPU", kStringList, 0, "Reported Floating Point Unit:", "VFP", "VFP", "None", "None"},
     {1011, "DeviceBatteryLevel", kInt, 0, "Reported Battery Level:\n(0 - 100%)", "40", "40", "55", "55"},
     {1026, "DeviceMainsPower", kCheck, 0, "Report Using Mains Power", "true", "1", "0", "false"},
@@ -161,9 +163,9 @@ const Row kDisplayRows[] = {
     {1028, "SurfaceFilter", kCheck, 0, "Use Bilinear Filter:", "false", "0", "1", "true"},
     {1029, "SurfaceUseDirectDraw", kCheck, 0, "Use DirectX:", "false", "0", "1", "true"},
     {1030, "BacklightShow", kCheck, 0, "Simulate Backlight:", "false", "0", "1", "true"},
-    {1037, "DisplaySkin", kCheck, 0, "Display iPhone Skin:", "false", "0", "1", "true"},
+    {1037, "DisplaySkin", kCheck, 0, "Display iPhone Skin:", "false", "0", "", "false"},
     {1034, "SurfaceNoScaling", kCheck, 0, "Resize application surface with window instead of scaling:", "false", "0", "1", "true"},
-    {1033, "SurfaceFullScreen", kCheck, 0, "Full Screen Mode (Alt + Enter):", "false", "0", "1", "true"},
+    {1033, "SurfaceFullScreen", kCheck, 0, "Full Screen Mode (Alt + Enter):", "false", "0", "", "false"},
     {1035, "GLUseOffscreenBuffer", kCheck, 0, "Use off-screen buffer for GLES rendering:", "true", "1", "0", "false"},
     {1036, "EmulatorRotateAgainstSurface", kCheck, 0, "Auto-rotate Simulator window to display application upright:", "true", "1", "0", "false"},
 };

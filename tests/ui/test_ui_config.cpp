@@ -303,6 +303,17 @@ TEST(UiConfig, EveryBindingEnteredAndOkdChangesItsOwnLineOnly)
             std::sort(got.begin(), got.end());
             EXPECT_EQ(expected, got);
         }
+        // Full screen: the window keeps its framed size and zoom for later.
+        const std::vector<std::string>& full = changed["full screen"];
+        EXPECT_NE(full.end(), std::find(full.begin(), full.end(), "prefs|SurfaceFullScreen=true"))
+            << full.size();
+        for (const std::string& c : full) {
+            const std::string name = c.substr(0, c.find('='));
+            EXPECT_TRUE(name == "prefs|SurfaceFullScreen" || name == "prefs|SurfaceZoomX" ||
+                        name == "prefs|SurfaceZoomY" || name == "prefs|SurfacePreFullscreenWidth" ||
+                        name == "prefs|SurfacePreFullscreenHeight")
+                << c;
+        }
         // Device OK leaves DeviceLSKIsBack, which it does not show, alone.
         EXPECT_EQ("true", FileValue(run.config, "DeviceLSKIsBack"));
         // FileUseSeparateRomRam asks to restart; No keeps the run going.
@@ -353,7 +364,7 @@ TEST(UiConfig, TheDialogsOwnRulesMirrorAndResolutions)
                       // Out of range: the latitude stays.
                       "minutes 60|51.500000000|51|60|0.0000|N|-0.500000000|0|30|0.0000|W",
                       // Seconds that would read 60.0000 carry into the minutes...
-                      "51.49999999|51.49999999|51|30|0.0000|N|-0.5|0|30|0.0000|W",
+                      "51.49999999|51.49999999|51|30|0.0000|N|-0.500000000|0|30|0.0000|W",
                       "round trip|51.500000000|51|30|0.0000|N|-0.500000000|0|30|0.0000|W",
                       // ... and a whole hour of them into the degrees.
                       "51.99999999|51.99999999|52|0|0.0000|N|-0.500000000|0|30|0.0000|W",
@@ -387,7 +398,8 @@ TEST(UiConfig, TheDialogsOwnRulesMirrorAndResolutions)
         // The skin needs the off-screen buffer and fixes the surface's size.
         EXPECT_EQ("1037+e 1035+d 1034-d 1129-d 1036-e", display[4][1]);
         EXPECT_EQ((std::vector<std::string>{"stored", "true", "true", "false"}), display[5]);
-        EXPECT_EQ((std::vector<std::string>{"skin", "1000dv 1002dv 1009dv 1131dv 1132dv 1130dv "}), surface[5]);
+        EXPECT_EQ((std::vector<std::string>{"skin", "1000dv 1002dv 1009dv 1131dv 1132dv 1130dv "}),
+                  surface[5]);
     });
 }
 
@@ -450,13 +462,15 @@ TEST(UiConfig, SeparateRomRamAsksToRestartNoKeepsTheRunYesRunsItOnOneFolder)
         ASSERT_EQ(2u, no.size()) << run.trace;
         // No: the value is stored and the first run goes on.
         EXPECT_EQ("false", no[0][0]);
-        EXPECT_EQ("start\\nbattery 40\\n", no[0][1]);
+        EXPECT_EQ("1 starts", no[0][1]);
+        EXPECT_EQ("1 starts", no[1][1]);
         EXPECT_EQ("true", no[1][0]);
         EXPECT_EQ(3u, Reported(run, "restart asked").size() + 1);
         // Yes: the application runs again, rom:// and ram:// on one folder.
         EXPECT_EQ("false", FileValue(run.config, "FileUseSeparateRomRam"));
         EXPECT_EQ((Lines{"start", "battery 40"}), run.own) << run.trace;
-        EXPECT_EQ((Lines{"start", "one folder 1", "end"}), run.ownRom) << run.trace;
+        EXPECT_EQ((Lines{"start", "ram on the data folder 1, rom mounted 0", "end"}), run.ownRom)
+            << run.trace;
     });
 }
 
