@@ -16,6 +16,7 @@
 //             test to answer Yes; the second start says where ram:// is
 //             and whether rom:// is there
 //   editor    the Settings Editor: rows, layout, value editor, OK, Cancel
+//   dual      Display Preferences on the dual-screen display
 #include "k4x.h"
 
 #include <windows.h>
@@ -528,6 +529,21 @@ void Cases(Driver& drv, HWND main)
     drv.Close(d, IDCANCEL);
 }
 
+// The dual-screen display (started with the preset): the skin box's texts
+// and the boxes a skin forces.
+void Dual(Driver& drv, HWND main)
+{
+    HWND d = drv.Open(main, 40019, "Display Preferences");
+    if (d == NULL)
+        return;
+    drv.R().Line("dual|%s|%s|%s", Text(d, 1037).c_str(), Text(d, 1133).c_str(),
+                 States(d, {1037, 1035, 1034, 1129, 1036}).c_str());
+    if (Checked(d, 1037))
+        Click(d, 1037);
+    drv.R().Line("dual|no skin|%s", States(d, {1037, 1035, 1034, 1129, 1036}).c_str());
+    drv.Close(d, IDCANCEL);
+}
+
 // Waits until the application's own file holds the line.
 bool WaitOwn(Driver& drv, const std::string& line)
 {
@@ -755,6 +771,7 @@ void Editor(Driver& drv, HWND main)
     // Minimised, the list has no width: a divider let go then changes no
     // share.
     SetClientSize(d, 900, 500);
+    ReportLayout(drv, d, "before minimising");
     ShowWindow(d, SW_MINIMIZE);
     EndTrack(d, 1, 90, true);
     ShowWindow(d, SW_RESTORE);
@@ -860,6 +877,8 @@ void Drive(const std::string& which)
         Cases(drv, main);
     else if (which == "follow")
         Follow(drv, main);
+    else if (which == "dual")
+        Dual(drv, main);
     else if (which == "editor")
         Editor(drv, main);
     else if (which == "restart") {

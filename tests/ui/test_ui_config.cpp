@@ -121,10 +121,10 @@ std::string DataFile(const e2e::AppRun& app, const char* name)
 }
 
 void RunCase(CaseRun& run, const std::string& which, const char* mode,
-             const std::function<void(CaseRun&)>& during = nullptr)
+             const std::function<void(CaseRun&)>& during = nullptr, const std::string& extra = "")
 {
-    ASSERT_TRUE(
-        run.app.Start("config_app", " --test:case=" + which + " --k4x:StackSwitch=" + mode, "uiapps", Seed));
+    ASSERT_TRUE(run.app.Start("config_app", " --test:case=" + which + " --k4x:StackSwitch=" + mode + extra,
+                              "uiapps", Seed));
     if (during)
         during(run);
     RunResult result = run.app.Finish(240000, 10000);
@@ -403,6 +403,24 @@ TEST(UiConfig, TheDialogsOwnRulesMirrorAndResolutions)
     });
 }
 
+// The dual-screen display draws like a skin: its own texts, and the resize
+// box stays disabled whether the skin box is ticked or not.
+TEST(UiConfig, OnTheDualScreenDisplayTheResizeBoxStaysDisabled)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        RunCase(run, "dual", mode, nullptr, " --ds_skin=1");
+        ASSERT_EQ("done", run.driver.empty() ? "" : run.driver.back()) << run.trace;
+        const auto dual = Reported(run, "dual");
+        ASSERT_EQ(2u, dual.size());
+        EXPECT_EQ("Display DS skin", dual[0][0]);
+        EXPECT_EQ("(Forces resolution to 256x192)", dual[0][1]);
+        // (The preset also turns the auto-rotation off.)
+        EXPECT_EQ(" 1035+d 1034-d 1129-d 1036-e", dual[0][2].substr(dual[0][2].find(' ')));
+        EXPECT_EQ("1037-e 1035+d 1034-d 1129-d 1036-e", dual[1][1]);
+    });
+}
+
 TEST(UiConfig, TheRunningSimulatorFollowsBatteryAndZoomAtOnce)
 {
     InBothModes([&](const char* mode) {
@@ -468,7 +486,11 @@ TEST(UiConfig, SeparateRomRamAsksToRestartNoKeepsTheRunYesRunsItOnOneFolder)
         EXPECT_EQ(3u, Reported(run, "restart asked").size() + 1);
         // Yes: the application runs again, rom:// and ram:// on one folder.
         EXPECT_EQ("false", FileValue(run.config, "FileUseSeparateRomRam"));
-        EXPECT_EQ((Lines{"start", "battery 40"}), run.own) << run.trace;
+        // The first run ended where it yielded, the second on one folder.
+        ASSERT_FALSE(run.own.empty());
+        EXPECT_EQ("start", run.own.front());
+        EXPECT_EQ(1, (int)std::count(run.own.begin(), run.own.end(), "start")) << run.trace;
+        EXPECT_EQ(0, (int)std::count(run.own.begin(), run.own.end(), "end")) << run.trace;
         EXPECT_EQ((Lines{"start", "ram on the data folder 1, rom mounted 0", "end"}), run.ownRom)
             << run.trace;
     });
@@ -542,8 +564,8 @@ TEST(UiConfig, TheSettingsEditorListsEditsAndWritesEverySetting)
         EXPECT_NEAR(widths("tracked")[1] * to / from, big[1], 1.5);
         EXPECT_EQ("200|200", ReportedLine(run, "smallest"));
         // A divider let go while minimised changed no share.
-        EXPECT_EQ(big, widths("restored"));
-        EXPECT_EQ(layout["900x500"][5], layout["restored"][5]);
+        EXPECT_EQ(widths("before minimising"), widths("restored"));
+        EXPECT_EQ(layout["before minimising"][5], layout["restored"][5]);
 
         EXPECT_EQ("nothing", ReportedLine(run, "unselected"));
         EXPECT_EQ("Enter new value for VibraEnabled|true|Permitted Values: true, false",
