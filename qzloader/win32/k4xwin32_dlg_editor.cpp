@@ -10,6 +10,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "k4xemulator_config.h"
 #include "k4xwin32_config_dialogs.h"
 #include "k4xwin32_config_resource.h"
@@ -27,6 +30,20 @@ const int kMinimumSize = 200;
 // Each column's share of the list's width, kept while the process runs so
 // that a column resized by hand keeps its proportion.
 float g_fractions[kColumns];
+
+// The open editor's rows in the list's order: each setting's name and the
+// value its Value column shows (the edited one until OK). Reading a list
+// view's texts back costs a message per cell; OK reads these instead.
+struct EditorRow {
+    std::string name, value;
+};
+std::vector<EditorRow> g_rows;
+
+// At most 511 characters, as the editor's texts.
+std::string Cut(const char* text)
+{
+    return std::string(text, strnlen(text, kTextSize - 1));
+}
 
 HWND List(HWND dialog)
 {
@@ -111,6 +128,7 @@ void AddRows(HWND list)
 {
     QzArray<QzString<160>> names = {};
     k4xEmulatorConfigListNames(&names);
+    g_rows.clear();
     for (u32 i = 0; i < names.num_p; ++i) {
         const char* name = names.p[i].c_str();
         LVITEMA item = {};
@@ -119,12 +137,14 @@ void AddRows(HWND list)
         item.pszText = (LPSTR)name;
         // The list keeps its rows sorted: the row is where it went.
         const int row = (int)SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
-        if (row < 0)
+        if (row < 0 || row > (int)g_rows.size())
             continue;
+        const char* value = k4xEmulatorConfigGetString(name);
+        g_rows.insert(g_rows.begin() + row, EditorRow{Cut(name), Cut(value)});
         SetItemText(list, row, kType, TypeName(k4xEmulatorConfigGetType(name)));
         SetItemText(list, row, kDefault, k4xEmulatorConfigGetDefault(name));
         SetItemText(list, row, kAllowed, k4xEmulatorConfigGetAllowed(name));
-        SetItemText(list, row, kValue, k4xEmulatorConfigGetString(name));
+        SetItemText(list, row, kValue, value);
     }
     names.Free();
 }
@@ -143,16 +163,12 @@ void Layout(HWND dialog, int width, int height)
         SendMessageA(list, LVM_SETCOLUMNWIDTH, (WPARAM)c, (LPARAM)(int)((float)client * g_fractions[c]));
 }
 
-// Writes every row, changed or not, and saves (which may ask to restart).
-void WriteRows(HWND list)
+// Writes every row in the list's order, changed or not, and saves (which
+// may ask to restart).
+void WriteRows()
 {
-    char name[kTextSize], value[kTextSize];
-    const int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
-    for (int row = 0; row < rows; ++row) {
-        ItemText(list, row, kName, name, sizeof name);
-        ItemText(list, row, kValue, value, sizeof value);
-        k4xEmulatorConfigSet(name, value, false);
-    }
+    for (const EditorRow& r : g_rows)
+        k4xEmulatorConfigSet(r.name.c_str(), r.value.c_str(), false);
     // The user pressed OK: a restart is asked for even in an unattended run.
     k4xEmulatorConfigSetUserActing(true);
     k4xEmulatorConfigSave(false);
@@ -193,6 +209,8 @@ INT_PTR CALLBACK ValueEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             else if (type == CONFIG_TYPE_BOOL && _stricmp(text, "false") == 0)
                 strcpy(text, "false");
             SetItemText(list, row, kValue, text);
+            if (row >= 0 && row < (int)g_rows.size())
+                g_rows[row].value = text;
             EndDialog(dialog, IDOK);
         } else if (LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, IDCANCEL);
@@ -253,13 +271,18 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_HELP: k4xWin32ShowHelp(104); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            WriteRows(List(dialog));
+            WriteRows();
+            g_rows.clear();
             EndDialog(dialog, IDOK);
         } else if (LOWORD(wParam) == IDCANCEL) {
+            g_rows.clear();
             EndDialog(dialog, IDCANCEL);
         }
         return TRUE;
-    case WM_CLOSE: EndDialog(dialog, IDCANCEL); return TRUE;
+    case WM_CLOSE:
+        g_rows.clear();
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
     }
     return FALSE;
 }

@@ -5,9 +5,10 @@
 // (scripts/bench editor), not a test.
 //
 // The editor runs modally on the main thread; a second thread presses its
-// OK with SendMessage and times it, and times the direct calls the same
-// way, through a window of the main thread, so that both include the same
-// hand-over between the threads.
+// OK with SendMessage and asks a window of the main thread for the direct
+// calls. Both are timed on the main thread itself (the OK from its message
+// reaching the editor's procedure to its return), so that no hand-over
+// between the threads is counted.
 #include <windows.h>
 
 #include <stdarg.h>
@@ -100,22 +101,64 @@ std::string Other(const std::string& name)
 struct Bench {
     std::vector<std::string> names;
     bool change = false;
-    double editor = 0, direct = 0;
+    double direct = 0;
     int rounds = 0;
     HWND helper = NULL;
 };
 Bench g_bench;
+
+// The editor's handling of OK, timed on its own thread: its work (every
+// row written, the save) from the message reaching its procedure to the
+// first message the closing dialog gets (EndDialog hides it), and the
+// whole of it, closing included, to the procedure's return.
+struct OkTiming {
+    HWND dialog = NULL;
+    double start = 0;
+    bool worked = false;
+    double work = 0, whole = 0;
+};
+OkTiming g_ok;
+
+LRESULT CALLBACK BeforeProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* m = (const CWPSTRUCT*)lParam;
+    if (code == HC_ACTION && m->message == WM_COMMAND && LOWORD(m->wParam) == IDOK) {
+        g_ok.dialog = m->hwnd;
+        g_ok.worked = false;
+        g_ok.start = Now();
+    } else if (code == HC_ACTION && g_ok.dialog != NULL && m->hwnd == g_ok.dialog && !g_ok.worked) {
+        g_ok.work += Now() - g_ok.start;
+        g_ok.worked = true;
+    }
+    return CallNextHookEx(NULL, code, wParam, lParam);
+}
+
+LRESULT CALLBACK AfterProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPRETSTRUCT* m = (const CWPRETSTRUCT*)lParam;
+    if (code == HC_ACTION && m->message == WM_COMMAND && LOWORD(m->wParam) == IDOK &&
+        m->hwnd == g_ok.dialog) {
+        const double end = Now();
+        if (!g_ok.worked)
+            g_ok.work += end - g_ok.start;
+        g_ok.whole += end - g_ok.start;
+        g_ok.dialog = NULL;
+    }
+    return CallNextHookEx(NULL, code, wParam, lParam);
+}
 
 // The direct calls: what the editor's OK stands for.
 LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != kDirect)
         return DefWindowProcA(window, message, wParam, lParam);
+    const double start = Now();
     for (const std::string& n : g_bench.names) {
         const std::string v = g_bench.change ? Other(n) : std::string(k4xEmulatorConfigGetString(n.c_str()));
         k4xEmulatorConfigSet(n.c_str(), v.c_str(), false);
     }
     k4xEmulatorConfigSave(false);
+    g_bench.direct += Now() - start;
     return 0;
 }
 
@@ -129,36 +172,20 @@ HWND WaitEditor()
     }
 }
 
-// The second thread: per round, the editor's rows changed or not, its OK
-// timed; then the direct calls timed.
+// The second thread: per round, with the editor open (the main thread
+// waiting in its loop), the direct calls; then the editor's OK.
 DWORD WINAPI Drive(LPVOID)
 {
     for (int r = 0; r < g_bench.rounds; ++r) {
         HWND d = WaitEditor();
-        HWND list = GetDlgItem(d, 1003);
-        if (g_bench.change) {
-            const int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
-            for (int row = 0; row < rows; ++row) {
-                char name[512] = "";
-                LVITEMA item = {};
-                item.iSubItem = 0;
-                item.pszText = name;
-                item.cchTextMax = sizeof name;
-                SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
-                const std::string v = Other(name);
-                item.iSubItem = 4;
-                item.pszText = (LPSTR)v.c_str();
-                SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
-            }
-        }
-        double start = Now();
+        Sleep(20);  // the editor settled in its loop
+        SendMessageA(g_bench.helper, kDirect, 0, 0);
+        // With every row changing, the direct calls have just set every
+        // setting to another value than the editor shows: its OK sets them
+        // all back.
         SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        g_bench.editor += Now() - start;
         while (IsWindow(d))
             Sleep(1);
-        start = Now();
-        SendMessageA(g_bench.helper, kDirect, 0, 0);
-        g_bench.direct += Now() - start;
     }
     return 0;
 }
@@ -167,10 +194,11 @@ void Measure(bool change, int rounds)
 {
     g_bench.change = change;
     g_bench.rounds = rounds;
-    g_bench.editor = g_bench.direct = 0;
+    g_bench.direct = 0;
+    g_ok.work = g_ok.whole = 0;
     HANDLE driver = CreateThread(NULL, 0, Drive, NULL, 0, NULL);
-    // The driver's direct calls arrive while the next editor opens: both
-    // run on this thread, one after the other.
+    // Both the direct calls and the editor's OK run on this thread, inside
+    // the editor's loop.
     for (int r = 0; r < rounds; ++r)
         k4xWin32OpenSettingsEditor(NULL);
     while (WaitForSingleObject(driver, 10) == WAIT_TIMEOUT) {
@@ -211,21 +239,25 @@ int main()
     g_bench.helper =
         CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, NULL);
 
+    SetWindowsHookExA(WH_CALLWNDPROC, BeforeProc, NULL, GetCurrentThreadId());
+    SetWindowsHookExA(WH_CALLWNDPROCRET, AfterProc, NULL, GetCurrentThreadId());
     const int rounds = 40;
     Measure(false, 5);  // warm-up
     for (bool change : {false, true}) {
-        double editor = 0, direct = 0;
+        double work = 0, whole = 0, direct = 0;
         const int batches = 5;
         for (int batch = 0; batch < batches; ++batch) {
             Measure(change, rounds);
-            editor += g_bench.editor;
+            work += g_ok.work;
+            whole += g_ok.whole;
             direct += g_bench.direct;
         }
-        editor /= batches;
-        direct /= batches;
-        printf("editor OK, %s, %u rows: %.1f us, Set calls and Save directly %.1f us: %.2fx\n",
-               change ? "every row changed" : "no row changed", (unsigned)g_bench.names.size(),
-               editor * 1e6 / rounds, direct * 1e6 / rounds, editor / direct);
+        const double n = (double)batches * rounds;
+        printf(
+            "editor OK, %s, %u rows: %.1f us, Set calls and Save directly %.1f us: %.2fx "
+            "(closing the editor included: %.1f us)\n",
+            change ? "every row changed" : "no row changed", (unsigned)g_bench.names.size(), work * 1e6 / n,
+            direct * 1e6 / n, work / direct, whole * 1e6 / n);
     }
     DestroyWindow(g_bench.helper);
     k4xEmulatorConfigTerminate();
