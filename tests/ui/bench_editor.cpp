@@ -5,10 +5,10 @@
 // (scripts/bench editor), not a test.
 //
 // The editor runs modally on the main thread; a second thread presses its
-// OK with SendMessage and asks a window of the main thread for the direct
-// calls. Both are timed on the main thread itself (the OK from its message
-// reaching the editor's procedure to its return), so that no hand-over
-// between the threads is counted.
+// OK (or Cancel) with SendMessage and asks a window of the main thread for
+// the direct calls. Both are timed on the main thread itself, so that no
+// hand-over between the threads is counted; the OK's figure is its time to
+// the dialog's closing less Cancel's, which closes it the same way.
 #include <windows.h>
 
 #include <stdarg.h>
@@ -84,8 +84,12 @@ std::string Other(const std::string& name)
                  atof(value.c_str()) == lo ? (double)hi : (double)lo);
         return text;
     }
+    // Back and forth, so that rounds that keep the other value (Cancel)
+    // do not grow it.
+    if (allowed == "Any" && type == CONFIG_TYPE_STRING)
+        return !value.empty() && value.back() == 'x' ? value.substr(0, value.size() - 1) : value + "x";
     if (allowed == "Any")
-        return type == CONFIG_TYPE_STRING ? value + "x" : std::to_string(atoi(value.c_str()) + 1);
+        return std::to_string(atoi(value.c_str()) % 2 ? atoi(value.c_str()) - 1 : atoi(value.c_str()) + 1);
     size_t start = 0;
     for (;;) {
         size_t end = allowed.find(", ", start);
@@ -101,34 +105,41 @@ std::string Other(const std::string& name)
 struct Bench {
     std::vector<std::string> names;
     bool change = false;
-    double direct = 0;
     int rounds = 0;
     HWND helper = NULL;
+    // Per round, in seconds: the direct calls; the editor's OK or Cancel
+    // to its closing; the OK's whole handling.
+    std::vector<double> direct, ok, cancel, whole;
 };
 Bench g_bench;
 
-// The editor's handling of OK, timed on its own thread: its work (every
-// row written, the save) from the message reaching its procedure to the
-// first message the closing dialog gets (EndDialog hides it), and the
-// whole of it, closing included, to the procedure's return.
-struct OkTiming {
+// The editor's OK and Cancel, timed on its own thread from the message
+// reaching its procedure to the first message any window of the thread
+// gets after it (EndDialog's, as it hides the dialog), and the OK's whole
+// handling, closing included, to the procedure's return. Cancel writes
+// nothing and closes the same way: what the OK takes beyond it is the
+// rows written and the save.
+struct Pressed {
     HWND dialog = NULL;
+    WORD button = 0;
     double start = 0;
-    bool worked = false;
-    double work = 0, whole = 0;
+    bool closing = false;
 };
-OkTiming g_ok;
+Pressed g_pressed;
 
 LRESULT CALLBACK BeforeProc(int code, WPARAM wParam, LPARAM lParam)
 {
     const CWPSTRUCT* m = (const CWPSTRUCT*)lParam;
-    if (code == HC_ACTION && m->message == WM_COMMAND && LOWORD(m->wParam) == IDOK) {
-        g_ok.dialog = m->hwnd;
-        g_ok.worked = false;
-        g_ok.start = Now();
-    } else if (code == HC_ACTION && g_ok.dialog != NULL && m->hwnd == g_ok.dialog && !g_ok.worked) {
-        g_ok.work += Now() - g_ok.start;
-        g_ok.worked = true;
+    Pressed& p = g_pressed;
+    if (code == HC_ACTION && m->message == WM_COMMAND &&
+        (LOWORD(m->wParam) == IDOK || LOWORD(m->wParam) == IDCANCEL)) {
+        p.dialog = m->hwnd;
+        p.button = LOWORD(m->wParam);
+        p.closing = false;
+        p.start = Now();
+    } else if (code == HC_ACTION && p.dialog != NULL && !p.closing) {
+        (p.button == IDOK ? g_bench.ok : g_bench.cancel).push_back(Now() - p.start);
+        p.closing = true;
     }
     return CallNextHookEx(NULL, code, wParam, lParam);
 }
@@ -136,29 +147,45 @@ LRESULT CALLBACK BeforeProc(int code, WPARAM wParam, LPARAM lParam)
 LRESULT CALLBACK AfterProc(int code, WPARAM wParam, LPARAM lParam)
 {
     const CWPRETSTRUCT* m = (const CWPRETSTRUCT*)lParam;
-    if (code == HC_ACTION && m->message == WM_COMMAND && LOWORD(m->wParam) == IDOK &&
-        m->hwnd == g_ok.dialog) {
+    Pressed& p = g_pressed;
+    if (code == HC_ACTION && m->message == WM_COMMAND && m->hwnd == p.dialog &&
+        LOWORD(m->wParam) == p.button) {
         const double end = Now();
-        if (!g_ok.worked)
-            g_ok.work += end - g_ok.start;
-        g_ok.whole += end - g_ok.start;
-        g_ok.dialog = NULL;
+        if (!p.closing)
+            (p.button == IDOK ? g_bench.ok : g_bench.cancel).push_back(end - p.start);
+        if (p.button == IDOK)
+            g_bench.whole.push_back(end - p.start);
+        p.dialog = NULL;
     }
     return CallNextHookEx(NULL, code, wParam, lParam);
 }
 
-// The direct calls: what the editor's OK stands for.
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The direct calls: what the editor's OK stands for, the values chosen
+// before the clock starts. Then the editor's focus is taken away, so that
+// its closing starts with a message (hiding the dialog) rather than with
+// moving the focus from a control to the dialog, which Wine does with
+// calls to its server before any message is sent.
 LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != kDirect)
         return DefWindowProcA(window, message, wParam, lParam);
+    std::vector<std::string> values;
+    for (const std::string& n : g_bench.names)
+        values.push_back(g_bench.change ? Other(n) : std::string(k4xEmulatorConfigGetString(n.c_str())));
     const double start = Now();
-    for (const std::string& n : g_bench.names) {
-        const std::string v = g_bench.change ? Other(n) : std::string(k4xEmulatorConfigGetString(n.c_str()));
-        k4xEmulatorConfigSet(n.c_str(), v.c_str(), false);
-    }
+    for (size_t i = 0; i < values.size(); ++i)
+        k4xEmulatorConfigSet(g_bench.names[i].c_str(), values[i].c_str(), false);
     k4xEmulatorConfigSave(false);
-    g_bench.direct += Now() - start;
+    g_bench.direct.push_back(Now() - start);
+    SetFocus(NULL);
     return 0;
 }
 
@@ -173,7 +200,8 @@ HWND WaitEditor()
 }
 
 // The second thread: per round, with the editor open (the main thread
-// waiting in its loop), the direct calls; then the editor's OK.
+// waiting in its loop), the direct calls; then the editor's OK, or every
+// other round its Cancel.
 DWORD WINAPI Drive(LPVOID)
 {
     for (int r = 0; r < g_bench.rounds; ++r) {
@@ -183,7 +211,7 @@ DWORD WINAPI Drive(LPVOID)
         // With every row changing, the direct calls have just set every
         // setting to another value than the editor shows: its OK sets them
         // all back.
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(r % 2 ? IDOK : IDCANCEL, BN_CLICKED), 0);
         while (IsWindow(d))
             Sleep(1);
     }
@@ -194,8 +222,6 @@ void Measure(bool change, int rounds)
 {
     g_bench.change = change;
     g_bench.rounds = rounds;
-    g_bench.direct = 0;
-    g_ok.work = g_ok.whole = 0;
     HANDLE driver = CreateThread(NULL, 0, Drive, NULL, 0, NULL);
     // Both the direct calls and the editor's OK run on this thread, inside
     // the editor's loop.
@@ -241,23 +267,24 @@ int main()
 
     SetWindowsHookExA(WH_CALLWNDPROC, BeforeProc, NULL, GetCurrentThreadId());
     SetWindowsHookExA(WH_CALLWNDPROCRET, AfterProc, NULL, GetCurrentThreadId());
-    const int rounds = 40;
-    Measure(false, 5);  // warm-up
+    Measure(false, 6);  // warm-up
     for (bool change : {false, true}) {
-        double work = 0, whole = 0, direct = 0;
-        const int batches = 5;
-        for (int batch = 0; batch < batches; ++batch) {
-            Measure(change, rounds);
-            work += g_ok.work;
-            whole += g_ok.whole;
-            direct += g_bench.direct;
-        }
-        const double n = (double)batches * rounds;
+        g_bench.direct.clear();
+        g_bench.ok.clear();
+        g_bench.cancel.clear();
+        g_bench.whole.clear();
+        Measure(change, 200);
+        const double ok = Median(g_bench.ok), cancel = Median(g_bench.cancel),
+                     direct = Median(g_bench.direct);
+        const double work = ok - cancel;
         printf(
-            "editor OK, %s, %u rows: %.1f us, Set calls and Save directly %.1f us: %.2fx "
-            "(closing the editor included: %.1f us)\n",
-            change ? "every row changed" : "no row changed", (unsigned)g_bench.names.size(), work * 1e6 / n,
-            direct * 1e6 / n, work / direct, whole * 1e6 / n);
+            "editor OK, %s, %u rows: %.1f us (%.1f us to its closing less %.1f us of Cancel's), Set calls "
+            "and "
+            "Save directly %.1f us: %.2fx (closing the editor included: %.1f us; medians of %u rounds "
+            "each)\n",
+            change ? "every row changed" : "no row changed", (unsigned)g_bench.names.size(), work * 1e6,
+            ok * 1e6, cancel * 1e6, direct * 1e6, work / direct, Median(g_bench.whole) * 1e6,
+            (unsigned)g_bench.ok.size());
     }
     DestroyWindow(g_bench.helper);
     k4xEmulatorConfigTerminate();
