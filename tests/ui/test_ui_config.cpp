@@ -434,28 +434,27 @@ TEST(UiConfig, TheRunningSimulatorFollowsBatteryAndZoomAtOnce)
     });
 }
 
+BOOL CALLBACK FindRestartBox(HWND w, LPARAM found)
+{
+    char name[64] = "", text[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    GetWindowTextA(w, text, sizeof text);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != GetCurrentProcessId() && IsWindowVisible(w) && strcmp(name, "#32770") == 0 &&
+        strcmp(text, "Restart required") == 0) {
+        *(HWND*)found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The restart question's box of another process (the launcher's), or NULL.
 HWND RestartBox()
 {
-    struct Find {
-        HWND found;
-    } find = {NULL};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            char name[64] = "", text[64] = "";
-            GetClassNameA(w, name, sizeof name);
-            GetWindowTextA(w, text, sizeof text);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid != GetCurrentProcessId() && IsWindowVisible(w) && strcmp(name, "#32770") == 0 &&
-                strcmp(text, "Restart required") == 0) {
-                ((Find*)p)->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        (LPARAM)&find);
-    return find.found;
+    HWND found = NULL;
+    EnumWindows(FindRestartBox, (LPARAM)&found);
+    return found;
 }
 
 TEST(UiConfig, SeparateRomRamAsksToRestartNoKeepsTheRunYesRunsItOnOneFolder)
