@@ -148,6 +148,16 @@ bool k4xEmulatorConfigRestartPending(void)
     return g_k4xEmulatorConfig.restartPending;
 }
 
+void k4xEmulatorConfigSetUserActing(bool acting)
+{
+    g_k4xEmulatorConfig.userActing = acting;
+}
+
+bool k4xEmulatorConfigUserActing(void)
+{
+    return g_k4xEmulatorConfig.userActing;
+}
+
 void k4xEmulatorConfigDisableSave(bool disabled)
 {
     g_k4xEmulatorConfig.saveDisabled = disabled;

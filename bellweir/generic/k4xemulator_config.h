@@ -50,6 +50,11 @@ bool k4xEmulatorConfigExists(const char* name);
 // Init with a given profiles folder (null: none) instead of the kit's.
 int k4xEmulatorConfigInitWithFolder(const char* profilesFolder);
 bool k4xEmulatorConfigRestartPending(void);
+// Brackets the saves of a change the user made (a dialog's OK): the
+// restart question is then asked even in an unattended run, since someone
+// is there to answer it.
+void k4xEmulatorConfigSetUserActing(bool acting);
+bool k4xEmulatorConfigUserActing(void);
 
 #ifdef __cplusplus
 }

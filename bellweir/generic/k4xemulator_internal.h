@@ -24,6 +24,7 @@ struct k4xEmulatorConfigState {
     bool noProfilesFolder;
     bool restartPending;
     bool saveDisabled;
+    bool userActing;  // a save for a user's own action (k4xEmulatorConfigSetUserActing)
 };
 extern k4xEmulatorConfigState g_k4xEmulatorConfig;
 

@@ -3,13 +3,15 @@
 #include <windows.h>
 
 #include "k4xdebug.h"
+#include "k4xemulator_config.h"
 #include "k4xemulator_internal.h"
 #include "qztrace.h"
 
 extern "C" bool k4xEmulatorAskRestart_platform(void)
 {
-    // Nobody to ask in an unattended run: the change waits for the next start.
-    if (k4xDebugUnattended()) {
+    // Nobody to ask in an unattended run, unless a user's own action (a
+    // dialog's OK) is being saved: the change waits for the next start.
+    if (k4xDebugUnattended() && !k4xEmulatorConfigUserActing()) {
         QZ_TRACE(DEVICE, ("restart question not asked in an unattended run: no restart"));
         return false;
     }

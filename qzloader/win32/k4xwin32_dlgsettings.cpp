@@ -374,7 +374,9 @@ bool k4xWin32DlgApply(HWND dialog, bool end, bool skipValidation)
     free(texts);
     if (end)
         k4xWin32DlgEnd(dialog);
+    k4xEmulatorConfigSetUserActing(true);
     k4xEmulatorConfigSave(false);
+    k4xEmulatorConfigSetUserActing(false);
     k4xEmulatorPrefSave();
     return true;
 }

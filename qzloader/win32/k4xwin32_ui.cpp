@@ -15,6 +15,7 @@
 #include "k4xmainwnd.h"
 #include "k4xmetrics.h"
 #include "k4xsurface.h"
+#include "k4xwin32_config_dialogs.h"
 #include "k4xwin32_dlgsettings.h"
 #include "k4xwin32_metrics.h"
 #include "k4xwin32_resource.h"
@@ -85,6 +86,13 @@ void ShowAbout(HWND owner)
     k4xWin32ShowAboutBox(owner);
 }
 
+// A dialog's opener as a command: its result is not used.
+template <int (*Open)(HWND)>
+void Opens(HWND owner)
+{
+    Open(owner);
+}
+
 // Every command of the main window. A command with no action opens a
 // window this build does not have: its item is greyed and the command only
 // traces. The action gets the main window (the owner of the dialogs).
@@ -99,25 +107,25 @@ const Command kCommands[] = {
     {ID_K4X_FILE_RESTART,         "Restart Application",     Restart},
     {ID_K4X_FILE_EXIT,            "Exit",                    Quit},
     {ID_K4X_CONFIG_ACCELEROMETER, "Accelerometer Settings",  k4xWin32AccelerometerDialogShow},
-    {ID_K4X_CONFIG_AUDIO,         "Audio Configuration",     NULL},
-    {ID_K4X_CONFIG_CONTACTS,      "Contacts Configuration",  NULL},
+    {ID_K4X_CONFIG_AUDIO,         "Audio Configuration",     Opens<k4xWin32OpenAudioDialog>},
+    {ID_K4X_CONFIG_CONTACTS,      "Contacts Configuration",  Opens<k4xWin32OpenContactsDialog>},
     {ID_K4X_CONFIG_COMPASS,       "Compass Settings",        k4xWin32CompassDialogShow},
-    {ID_K4X_CONFIG_DEVICE,        "Device Configuration",    NULL},
-    {ID_K4X_CONFIG_FILE,          "File Configuration",      NULL},
-    {ID_K4X_CONFIG_GL,            "GL Configuration",        NULL},
-    {ID_K4X_CONFIG_KEYBOARD,      "Keyboard Configuration",  NULL},
-    {ID_K4X_CONFIG_LOCATION,      "Location Configuration",  NULL},
-    {ID_K4X_CONFIG_MEMORY,        "Memory Configuration",    NULL},
-    {ID_K4X_CONFIG_POINTER,       "Pointer Configuration",   NULL},
+    {ID_K4X_CONFIG_DEVICE,        "Device Configuration",    Opens<k4xWin32OpenDeviceDialog>},
+    {ID_K4X_CONFIG_FILE,          "File Configuration",      Opens<k4xWin32OpenFileDialog>},
+    {ID_K4X_CONFIG_GL,            "GL Configuration",        Opens<k4xWin32OpenGLDialog>},
+    {ID_K4X_CONFIG_KEYBOARD,      "Keyboard Configuration",  Opens<k4xWin32OpenKeyboardDialog>},
+    {ID_K4X_CONFIG_LOCATION,      "Location Configuration",  Opens<k4xWin32OpenLocationDialog>},
+    {ID_K4X_CONFIG_MEMORY,        "Memory Configuration",    Opens<k4xWin32OpenMemoryDialog>},
+    {ID_K4X_CONFIG_POINTER,       "Pointer Configuration",   Opens<k4xWin32OpenPointerDialog>},
     {ID_K4X_CONFIG_SMS,           "SMS Configuration",       k4xWin32ShowSMSDialog},
-    {ID_K4X_CONFIG_SOUND,         "Sound Configuration",     NULL},
-    {ID_K4X_CONFIG_SOCKET,        "Socket Configuration",    NULL},
-    {ID_K4X_CONFIG_SURFACE,       "Surface Configuration",   NULL},
-    {ID_K4X_CONFIG_VIBRA,         "Vibra Configuration",     NULL},
-    {ID_K4X_CONFIG_VIDEO,         "Video Configuration",     NULL},
-    {ID_K4X_CONFIG_ALL,           "Settings Editor",         NULL},
+    {ID_K4X_CONFIG_SOUND,         "Sound Configuration",     Opens<k4xWin32OpenSoundDialog>},
+    {ID_K4X_CONFIG_SOCKET,        "Socket Configuration",    Opens<k4xWin32OpenSocketDialog>},
+    {ID_K4X_CONFIG_SURFACE,       "Surface Configuration",   Opens<k4xWin32OpenSurfaceDialog>},
+    {ID_K4X_CONFIG_VIBRA,         "Vibra Configuration",     Opens<k4xWin32OpenVibraDialog>},
+    {ID_K4X_CONFIG_VIDEO,         "Video Configuration",     Opens<k4xWin32OpenVideoDialog>},
+    {ID_K4X_CONFIG_ALL,           "Settings Editor",         Opens<k4xWin32OpenSettingsEditor>},
     {ID_K4X_CONFIG_RESET,         "Reset to Default",        ResetToDefaults},
-    {ID_K4X_PREFS_DISPLAY,        "Display Preferences",     NULL},
+    {ID_K4X_PREFS_DISPLAY,        "Display Preferences",     Opens<k4xWin32OpenDisplayDialog>},
     {ID_K4X_PREFS_KEYBOARD,       "Keyboard Preferences",    KeyboardPreferences},
     {ID_K4X_EVENTS_SUSPEND,       "Simulate Suspend",        Suspend},
     {ID_K4X_EVENTS_RESUME,        "Simulate Resume",         Resume},

@@ -431,3 +431,55 @@ TEST(KitData, SchemasHoldEverySettingTheRuntimeReads)
     EXPECT_EQ(5, k4xEmulatorConfigGetInt("GLAPI"));
     k4xEmulatorConfigTerminate();
 }
+
+// The settings the device dialog shows as lists read, through their
+// position in the list, as the numbers the services have always used; the
+// dialogs' own settings exist too.
+TEST(KitData, ListSettingsReadAsTheNumbersTheServicesUse)
+{
+    fakeReset();
+    const char* source = getenv("K4X_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    fake().kitDir = std::string(source) + "/k4x";
+    fake().romFolder.clear();
+    ASSERT_EQ(0, k4xEmulatorConfigInit());
+    k4xEmulatorConfigDisableSave(true);
+
+    struct Case {
+        const char* setting;
+        const char* item;  // null: the default
+        int number;
+    };
+    /* clang-format off */
+    const Case cases[] = {
+        {"DeviceOS", nullptr, 0}, {"DeviceOS", "BREW", 2}, {"DeviceOS", "WINDOWS", 3}, {"DeviceOS", "IPHONE", 12},
+        // The architecture's number plus one; 0 for the host's.
+        {"DeviceArch", nullptr, 0}, {"DeviceArch", "ARM4T", 1}, {"DeviceArch", "X86", 10},
+        {"DeviceArch", "ARM7", 13}, {"DeviceArch", "MIPS", 14},
+        // 0 and 79 ask for the host's language.
+        {"DeviceLanguage", nullptr, 79}, {"DeviceLanguage", "None", 0}, {"DeviceLanguage", "English", 1},
+        {"DeviceLanguage", "Russian", 16}, {"DeviceLanguage", "Chinese (Simplified)", 24},
+        {"DeviceLanguage", "Chinese (Traditional)", 25}, {"DeviceLanguage", "Hebrew", 47},
+        {"DeviceLanguage", "Zulu", 78},
+        {"DeviceBackSoftkeyPosition", nullptr, 1}, {"DeviceBackSoftkeyPosition", "Top Left", 3},
+        {"DeviceAdvanceSoftkeyPosition", nullptr, 0}, {"DeviceAdvanceSoftkeyPosition", "Top Right", 2},
+        {"KeyboardNumpadRotation", nullptr, 0}, {"KeyboardNumpadRotation", "90 degrees", 1},
+        {"KeyboardNumpadRotation", "270 degrees", 3},
+        {"DeviceFPU", nullptr, 0}, {"SurfacePredefinedResolution", nullptr, 0},
+    };
+    /* clang-format on */
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " " + (c.item ? c.item : "default"));
+        EXPECT_EQ(CONFIG_TYPE_STRING, k4xEmulatorConfigGetType(c.setting));
+        if (c.item) {
+            EXPECT_EQ(0, k4xEmulatorConfigSet(c.setting, c.item, false));
+        }
+        EXPECT_EQ(c.number, k4xEmulatorConfigGetInt(c.setting));
+        k4xEmulatorConfigResetToDefaults();
+    }
+    EXPECT_STREQ("0 - 256", k4xEmulatorConfigGetAllowed("AudioVolumeDefault"));
+    EXPECT_STREQ("0 - 256", k4xEmulatorConfigGetAllowed("VideoVolumeDefault"));
+    EXPECT_STREQ("0 - 256", k4xEmulatorConfigGetAllowed("SoundVolumeDefault"));
+    EXPECT_TRUE(fake().asserts.empty());
+    k4xEmulatorConfigTerminate();
+}

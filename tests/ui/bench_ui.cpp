@@ -51,6 +51,11 @@ extern "C" void k4xWin32AccelerometerDialogShow(HWND)
 {}
 extern "C" void k4xWin32CompassDialogShow(HWND)
 {}
+// Nor does it open a dialog, which would run on the GL calls' stack.
+extern "C" intptr_t k4xGLStackCall(const void*, ...)
+{
+    return -1;
+}
 
 namespace {
 

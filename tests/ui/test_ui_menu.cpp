@@ -121,6 +121,11 @@ bool Acts(unsigned id)
                        40034u, 40052u})
         if (a == id)
             return true;
+    // The configuration dialogs, Display Preferences and the Settings Editor.
+    for (unsigned a : {40021u, 40055u, 40022u, 40030u, 40031u, 40023u, 40051u, 40035u, 40050u, 40025u, 40047u,
+                       40026u, 40027u, 40028u, 40018u, 40019u})
+        if (a == id)
+            return true;
     return false;
 }
 
