@@ -19,15 +19,6 @@ s32 k4xAudioPlayFromBuffer(void);
 s32 k4xAudioResume(void);
 s32 k4xAudioSetInt(void);
 void k4xAudioStop(void);
-s32 k4xVideoGetInt(void);
-s32 k4xVideoIsCodecSupported(void);
-s32 k4xVideoIsPlaying(void);
-s32 k4xVideoPause(void);
-s32 k4xVideoPlay(void);
-s32 k4xVideoPlayFromBuffer(void);
-s32 k4xVideoResume(void);
-s32 k4xVideoSetInt(void);
-void k4xVideoStop(void);
 // The per-yield socket update.
 
 #ifdef __cplusplus

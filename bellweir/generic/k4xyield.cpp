@@ -14,6 +14,7 @@
 #include "k4xremote_client.h"
 #include "k4xtimer.h"
 #include "k4xvibra.h"
+#include "k4xvideo.h"
 #include "qztrace.h"
 
 namespace {
@@ -160,7 +161,8 @@ void k4xDevicePumpMessages(unsigned ms)
 void k4xDeviceYieldUpdate(u64 now)
 {
     k4xSocketUpdate();
-    // Video and audio come here; not built yet.
+    k4xVideoUpdate();
+    // Audio comes here; not built yet.
     k4xSoundUpdate(now);
     k4xKeyboardPollInput();
     k4xVibraUpdate();

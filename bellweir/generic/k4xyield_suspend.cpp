@@ -10,6 +10,7 @@
 #include "k4xerror.h"
 #include "k4xsound.h"
 #include "k4xsurface.h"
+#include "k4xvideo.h"
 
 extern "C" {
 
@@ -18,9 +19,9 @@ void k4xDeviceSimulateSuspend(void)
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
     k4xDeviceChangeState(K4X_DEVICE_CHANGE_PAUSE, NULL);
     k4xSoundPauseOutput();
-    // The audio and video media would be paused here; those services are
-    // not built yet.
+    // The media pause (audio is not part of this build).
     k4xInternalCallBegin();
+    k4xVideoDoPause();
     k4xInternalCallEnd();
 
     k4xDeviceDrawSuspendScreen();
@@ -32,8 +33,8 @@ void k4xDeviceSimulateSuspend(void)
         k4xSurfacePresent_platform();
     }
 
-    // Media would resume here too (not built yet).
     k4xInternalCallBegin();
+    k4xVideoDoResume();
     k4xSoundResumeOutput();
     k4xInternalCallEnd();
     k4xDeviceChangeState(K4X_DEVICE_CHANGE_UNPAUSE, NULL);

@@ -20,7 +20,9 @@
 #include "k4xfibre.h"
 #include "k4xfile.h"
 #include "k4xgl_device.h"
+#include "k4xgl_thunks.h"
 #include "k4xkeyboard.h"
+#include "k4xmedia.h"
 #include "k4xlocation.h"
 #include "k4xpointer.h"
 #include "k4xsms.h"
@@ -30,6 +32,7 @@
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
+#include "k4xvideo.h"
 #include "k4xwindow.h"
 #include "k4xzeroconf.h"
 #include "k4xvibra.h"
@@ -53,8 +56,8 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (audio, video)
-// are not part of this build: the lifecycle skips them.
+// Services not listed (audio) are not part of this build: the lifecycle
+// skips them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
     {K4X_DEVICE_INIT_FILE, k4xFileInit, k4xFileTerminate},
@@ -76,6 +79,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
     {K4X_DEVICE_INIT_ACCELEROMETER, k4xAccelerometerInit, k4xAccelerometerTerminate},
     {K4X_DEVICE_INIT_SOUND, k4xSoundInit, k4xSoundTerminate},
+    {K4X_DEVICE_INIT_VIDEO, k4xVideoInit, k4xVideoTerminate},
 };
 
 struct FrontEnd {
@@ -121,6 +125,8 @@ extern "C" void k4xLoaderRegisterServices(void)
     for (const FrontEnd& f : kFrontEnds)
         k4xExtSetFrontEnd(f.name, f.getFunctions, f.init, f.terminate);
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
+    // The media engine starts on the GL trampoline's large stack.
+    k4xMediaSetStackCall(k4xGLStackCall);
     k4xErrorSetFunctionNamer(k4xApiTableGetName);
     k4xLoaderInstall_platform();
 }
