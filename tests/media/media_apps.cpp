@@ -186,9 +186,10 @@ void Errors()
     char bytes[16] = "0123456789";
     Result("buffer empty", k4xVideoPlayFromBuffer(bytes, 0, 1, 0, 0, 10, 10));
     Result("missing", k4xVideoPlay("rom://missing.mp4", 1, 0, 0, 10, 10));
-    // Off screen: nothing is read, the stop notification comes at once.
+    // Off screen: nothing is read (a text would be refused), the stop
+    // notification comes at once.
     g_seen.stopped = 0;
-    Result("offscreen", k4xVideoPlay("rom://missing.mp4", 1, -100, 0, 99, 10));
+    Result("offscreen", k4xVideoPlay("rom://text.txt", 1, -100, 0, 99, 10));
     Line("offscreen notified=%d", g_seen.stopped);
     const char* files[] = {"text.txt", "size0.mp4",     "size1.mp4",   "size7.mp4",  "beyond.mp4",
                            "cut.mp4",  "empty100k.mp4", "corrupt.jpg", "broken.mp4", "clip.3gp"};

@@ -467,7 +467,7 @@ TEST(VideoSystem, APictureIsDrawnIntoTheScreenClippedToIt)
             MediaRun m(
                 "jpeg",
                 c.settings +
-                    " --SurfacePixelType=XRGB888 --SurfaceUseDirectDraw=false --test:file=rom://quad.jpg "
+                    " --SurfacePixelType=RGB888 --SurfaceUseDirectDraw=false --test:file=rom://quad.jpg "
                     "--test:x=" +
                     std::to_string(c.x) + " --test:y=" + std::to_string(c.y) + " --test:w=64 --test:h=64",
                 mode);
@@ -507,7 +507,7 @@ TEST(VideoSystem, BadInputIsRefusedWithItsTextAndLeavesNothingPlaying)
         "null r=1 err=1 detail=",
         "buffer null r=1 err=1 detail=",
         "buffer empty r=1 err=1 detail=",
-        "missing r=1 err=6 detail=",
+        "missing r=1 err=4 detail=Path rom://missing.mp4 not found",
         "offscreen r=0 err=0 detail=",
         "offscreen notified=1",
         "text.txt " + fmt,
@@ -530,8 +530,8 @@ TEST(VideoSystem, BadInputIsRefusedWithItsTextAndLeavesNothingPlaying)
         "broken.mp4 playing=0 status=0 slow=0",
         "clip.3gp r=1 err=1000 detail=platform does not support this file format",
         "clip.3gp playing=0 status=0 slow=0",
-        "first r=0 err=0 detail=",
         "recursive r=1 err=1001 detail=media play called recursively",
+        "first r=0 err=0 detail=",
         "codec mp4=1 3gp=0 jpeg=1 h263=0 none=0",
         "getint 4 r=-1 err=1 detail=",
         "setint 1 r=1 err=1 detail=",
