@@ -207,6 +207,27 @@ IBaseFilter* DeviceRenderer(const GUID& guid)
     return found;
 }
 
+// Takes the filter out of the graph when none of its pins is connected.
+void RemoveIfUnconnected(IGraphBuilder* graph, IBaseFilter* filter)
+{
+    IEnumPins* pins = nullptr;
+    if (filter == nullptr || FAILED(filter->EnumPins(&pins)))
+        return;
+    bool connected = false;
+    IPin* pin = nullptr;
+    while (!connected && pins->Next(1, &pin, NULL) == S_OK) {
+        IPin* other = nullptr;
+        if (SUCCEEDED(pin->ConnectedTo(&other)) && other != nullptr) {
+            connected = true;
+            other->Release();
+        }
+        pin->Release();
+    }
+    pins->Release();
+    if (!connected)
+        graph->RemoveFilter(filter);
+}
+
 struct AudioContext {
     GUID device;
 };
@@ -327,6 +348,11 @@ public:
                 Release(sound);
         }
         HRESULT hr = RenderWithLimit(m->graph, wide);
+        // A renderer left without a stream would never report the end.
+        if (SUCCEEDED(hr)) {
+            RemoveIfUnconnected(m->graph, renderer);
+            RemoveIfUnconnected(m->graph, sound);
+        }
         Release(renderer);
         Release(sound);
         if (FAILED(hr)) {

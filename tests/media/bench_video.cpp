@@ -55,20 +55,48 @@ bool WaitComplete(IMediaEventEx* events, DWORD timeoutMs)
     return false;
 }
 
-// DirectShow alone: the decoder into a Null Renderer, no clock. ms for the
+// The pin connected to the first input pin of the filter (AddRef'd), or
+// NULL.
+IPin* Upstream(IBaseFilter* filter)
+{
+    IEnumPins* pins = nullptr;
+    IPin* pin = nullptr;
+    IPin* upstream = nullptr;
+    if (FAILED(filter->EnumPins(&pins)))
+        return nullptr;
+    while (upstream == nullptr && pins->Next(1, &pin, NULL) == S_OK) {
+        PIN_DIRECTION dir;
+        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_INPUT)
+            pin->ConnectedTo(&upstream);
+        pin->Release();
+    }
+    pins->Release();
+    return upstream;
+}
+
+// DirectShow alone: the graph RenderFile builds, with the decoder's output
+// moved from the Video Renderer to a Null Renderer, no clock. ms for the
 // whole clip, or -1.
 double DecodeOnly(const std::wstring& path)
 {
     IGraphBuilder* graph = nullptr;
-    IBaseFilter* null = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                 (void**)&graph)))
         return -1;
     double ms = -1;
-    if (SUCCEEDED(
-            CoCreateInstance(kNullRenderer, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter, (void**)&null)) &&
-        SUCCEEDED(graph->AddFilter(null, L"Null Renderer")) &&
-        SUCCEEDED(graph->RenderFile(path.c_str(), NULL))) {
+    IBaseFilter* video = nullptr;
+    IBaseFilter* null = nullptr;
+    IPin* decoded = nullptr;
+    IPin* in = nullptr;
+    IEnumPins* pins = nullptr;
+    bool ready = SUCCEEDED(graph->RenderFile(path.c_str(), NULL)) &&
+                 SUCCEEDED(graph->FindFilterByName(L"Video Renderer", &video)) &&
+                 (decoded = Upstream(video)) != nullptr && SUCCEEDED(graph->RemoveFilter(video)) &&
+                 SUCCEEDED(CoCreateInstance(kNullRenderer, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                            (void**)&null)) &&
+                 SUCCEEDED(graph->AddFilter(null, L"Null Renderer")) && SUCCEEDED(null->EnumPins(&pins)) &&
+                 pins->Next(1, &in, NULL) == S_OK && SUCCEEDED(graph->ConnectDirect(decoded, in, NULL));
+    if (ready) {
         IMediaFilter* filter = nullptr;
         IMediaControl* control = nullptr;
         IMediaEventEx* events = nullptr;
@@ -84,15 +112,20 @@ double DecodeOnly(const std::wstring& path)
         events->Release();
         control->Release();
         filter->Release();
+    } else {
+        printf("decode only: the graph could not be built\n");
     }
-    if (null != nullptr)
-        null->Release();
+    for (IUnknown* u :
+         {(IUnknown*)in, (IUnknown*)pins, (IUnknown*)decoded, (IUnknown*)null, (IUnknown*)video})
+        if (u != nullptr)
+            u->Release();
     graph->Release();
     return ms;
 }
 
 struct LayerRun {
     double ms = -1;
+    bool counted = false;  // the renderer reports its frames
     int drawn = 0, dropped = 0;
 };
 
@@ -121,9 +154,12 @@ LayerRun ThroughLayer(k4xMediaEngine* e, const char* path, HWND window, bool rea
     }
     if (e->IsDone(movie))
         r.ms = NowMs() - t0;
+    // Without the renderer's own count every frame counts as drawn: the
+    // renderer drops nothing while there is no clock.
+    r.drawn = CLIP_FRAMES;
     if (quality != nullptr) {
-        quality->get_FramesDrawn(&r.drawn);
-        quality->get_FramesDroppedInRenderer(&r.dropped);
+        r.counted = SUCCEEDED(quality->get_FramesDrawn(&r.drawn)) &&
+                    SUCCEEDED(quality->get_FramesDroppedInRenderer(&r.dropped));
         quality->Release();
     }
     if (renderer != nullptr)
@@ -137,6 +173,7 @@ LayerRun ThroughLayer(k4xMediaEngine* e, const char* path, HWND window, bool rea
 
 int main()
 {
+    setvbuf(stdout, NULL, _IONBF, 0);
     k4xMediaEngine* e = k4xMediaPlatformEngine_platform();
     if (!e->StartCom() || !e->Initialise()) {
         printf("no DirectShow\n");
@@ -152,23 +189,27 @@ int main()
         const std::string path = k4xtest::JoinPath(media, clip);
         const std::wstring wide(path.begin(), path.end());
         double best = 1e30, bestDecode = 1e30;
-        int drawn = 0;
+        LayerRun kept;
         for (int round = 0; round < 3; ++round) {
             LayerRun l = ThroughLayer(e, path.c_str(), child, false);
             double d = DecodeOnly(wide);
-            printf("round %d %s: layer %.1f ms (%d drawn), decode only %.1f ms\n", round, clip, l.ms, l.drawn,
-                   d);
+            printf("round %d %s: layer %.1f ms (%d frames%s), decode only %.1f ms\n", round, clip, l.ms,
+                   l.drawn, l.counted ? " drawn" : "", d);
             if (l.ms > 0 && l.ms < best)
-                best = l.ms, drawn = l.drawn;
+                best = l.ms, kept = l;
             if (d > 0 && d < bestDecode)
                 bestDecode = d;
         }
-        const double layerRate = drawn * 1000.0 / best, decodeRate = CLIP_FRAMES * 1000.0 / bestDecode;
+        const double layerRate = kept.drawn * 1000.0 / best, decodeRate = CLIP_FRAMES * 1000.0 / bestDecode;
         printf("%s: layer %.0f frames/s, decode only %.0f frames/s, ratio %.2f (goal >= 0.5)\n", clip,
                layerRate, decodeRate, layerRate / decodeRate);
         LayerRun live = ThroughLayer(e, path.c_str(), child, true);
-        printf("%s real time at 30 frames/s: %d drawn, %d dropped in %.0f ms\n", clip, live.drawn,
-               live.dropped, live.ms);
+        if (live.counted)
+            printf("%s real time at 30 frames/s: %d drawn, %d dropped in %.0f ms\n", clip, live.drawn,
+                   live.dropped, live.ms);
+        else
+            printf("%s real time at 30 frames/s: the renderer counts no frames; %d frames took %.0f ms\n",
+                   clip, CLIP_FRAMES, live.ms);
     }
     e->DissociatePort(child);
     DestroyWindow(top);
