@@ -12,6 +12,7 @@
 
 #include "k4x/k4x_debug.h"
 #include "k4x/k4x_file.h"
+#include "k4xaudio.h"
 #include "k4xbacklight.h"
 #include "k4xcallback.h"
 #include "k4xconfig.h"
@@ -103,10 +104,11 @@ void VolumeKeyDone(const k4xDeviceVolumeChange* change)
     if (change->handled)
         return;
     const s32 step = k4xDeviceVolumeStep(g_k4xSoundGlobals.volumeSteps) * (change->up ? 1 : -1);
-    // The audio volume moves with them once that service exists.
     k4xInternalCallBegin();
     s32 volume = k4xSoundGetInt(K4X_SOUND_VOLUME) + step;
     k4xSoundSetInt(K4X_SOUND_VOLUME, volume < 0 ? 0 : volume > 256 ? 256 : volume);
+    volume = k4xAudioGetInt(K4X_AUDIO_VOLUME) + step;
+    k4xAudioSetInt(K4X_AUDIO_VOLUME, volume < 0 ? 0 : volume > 256 ? 256 : volume);
     volume = k4xVideoGetInt(K4X_VIDEO_VOLUME) + step;
     k4xVideoSetInt(K4X_VIDEO_VOLUME, volume < 0 ? 0 : volume > 256 ? 256 : volume);
     k4xInternalCallEnd();

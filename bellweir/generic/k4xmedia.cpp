@@ -102,13 +102,6 @@ k4xMediaEngine* k4xMediaSetEngine(k4xMediaEngine* engine)
     return previous;
 }
 
-s32 k4xAudioEffectiveVolume(void)
-{
-    // The audio service is not part of this build: its player plays at
-    // full volume.
-    return 256;
-}
-
 void k4xMediaSetStackCall(k4xMediaStackCallFn call)
 {
     s_stackCall = call != nullptr ? call : CallHere;

@@ -179,7 +179,7 @@ extern k4xMediaGlobals g_k4xMediaGlobals;
 // Back to the state before the first open (tests).
 void k4xMediaResetGlobals(void);
 // The audio service's effective volume (0..256), which its player applies.
-s32 k4xAudioEffectiveVolume(void);
+extern "C" s32 k4xAudioEffectiveVolume(void);
 
 // The player made and opened, unless an instance exists: that one comes
 // back with result 0. NULL when no object could be made.

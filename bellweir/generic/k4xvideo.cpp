@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "k4xaudio.h"
 #include "k4xcallback.h"
 #include "k4xconfig.h"
 #include "k4xcopyup.h"
@@ -331,6 +332,9 @@ s32 Play(const char* path, u32 repeats, s32 x, s32 y, s32 width, s32 height)
         return 1;
     if (types.container == K4X_VIDEO_TYPE_JPEG)
         return ShowPictureFile(host, x, y);
+    k4xInternalCallBegin();
+    k4xAudioStop();
+    k4xInternalCallEnd();
     return PlayMedium(host, nullptr, 0, repeats, x, y, width, height, kPathOpen, kPathPlay);
 }
 
@@ -358,6 +362,9 @@ s32 PlayFromBuffer(void* data, u32 length, u32 repeats, s32 x, s32 y, s32 width,
         return 1;
     if (types.container == K4X_VIDEO_TYPE_JPEG)
         return ShowPicture(data, length, x, y);
+    k4xInternalCallBegin();
+    k4xAudioStop();
+    k4xInternalCallEnd();
     return PlayMedium(nullptr, data, length, repeats, x, y, width, height, kBufferOpen, kBufferPlay);
 }
 

@@ -1,6 +1,7 @@
 // The yield: the moments in which the application gives the device thread
 // back to the simulator (callbacks, service updates, timers, window
 // messages), and the message pump with its suspend and restart steps.
+#include "k4xaudio.h"
 #include "k4xdevice.h"
 #include "k4xkeyboard.h"
 #include "k4xsocket.h"
@@ -162,7 +163,7 @@ void k4xDeviceYieldUpdate(u64 now)
 {
     k4xSocketUpdate();
     k4xVideoUpdate();
-    // Audio comes here; not built yet.
+    k4xAudioUpdate();
     k4xSoundUpdate(now);
     k4xKeyboardPollInput();
     k4xVibraUpdate();

@@ -4,6 +4,7 @@
 #include "k4xdevice.h"
 
 #include "k4x/k4x_debug.h"
+#include "k4xaudio.h"
 #include "k4xbacklight.h"
 #include "k4xcopyup.h"
 #include "k4xdevice_lifecycle.h"
@@ -19,8 +20,8 @@ void k4xDeviceSimulateSuspend(void)
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
     k4xDeviceChangeState(K4X_DEVICE_CHANGE_PAUSE, NULL);
     k4xSoundPauseOutput();
-    // The media pause (audio is not part of this build).
     k4xInternalCallBegin();
+    k4xAudioDoPause();
     k4xVideoDoPause();
     k4xInternalCallEnd();
 
@@ -34,6 +35,7 @@ void k4xDeviceSimulateSuspend(void)
     }
 
     k4xInternalCallBegin();
+    k4xAudioDoResume();
     k4xVideoDoResume();
     k4xSoundResumeOutput();
     k4xInternalCallEnd();

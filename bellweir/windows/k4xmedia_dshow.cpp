@@ -54,6 +54,8 @@ const u32 ENGINE_VERSION = 0x07600000;
 // How long RenderFile may take before the file counts as not rendering.
 const DWORD RENDER_LIMIT_MS = 15000;
 const DWORD ABORT_WAIT_MS = 2000;
+// How long a rewound movie may take to cue up before it runs again.
+const LONG PREROLL_WAIT_MS = 1000;
 
 template <typename T>
 void Release(T*& p)
@@ -409,8 +411,14 @@ public:
         LONGLONG start = 0;
         m->seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning);
         m->done = false;
-        if (m->running)
+        if (m->running) {
+            // Cued from stopped before it runs, so that the sound's first
+            // samples are not late for the clock and dropped.
+            OAFilterState state;
+            m->control->Pause();
+            m->control->GetState(PREROLL_WAIT_MS, &state);
             m->control->Run();
+        }
     }
     bool IsDone(k4xMediaMovie* m) override
     {

@@ -6,6 +6,7 @@
 #include "k4xcallback.h"
 #include "k4xcamera.h"
 #include "k4xaccelerometer.h"
+#include "k4xaudio.h"
 #include "k4xapi_table.h"
 #include "k4xcompression.h"
 #include "k4xcontacts.h"
@@ -56,8 +57,8 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (audio) are not part of this build: the lifecycle
-// skips them.
+// Services not listed are not part of this build: the lifecycle skips
+// them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
     {K4X_DEVICE_INIT_FILE, k4xFileInit, k4xFileTerminate},
@@ -80,6 +81,7 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_ACCELEROMETER, k4xAccelerometerInit, k4xAccelerometerTerminate},
     {K4X_DEVICE_INIT_SOUND, k4xSoundInit, k4xSoundTerminate},
     {K4X_DEVICE_INIT_VIDEO, k4xVideoInit, k4xVideoTerminate},
+    {K4X_DEVICE_INIT_AUDIO, k4xAudioInit, k4xAudioTerminate},
 };
 
 struct FrontEnd {
