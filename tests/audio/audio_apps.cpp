@@ -6,6 +6,7 @@
 //   qcp:    plays a QCP file; channel 0 while it plays and after it ended
 //   errors: the refusals and their error texts
 //   stopsvideo: an audio play while a video plays
+//   down:   the calls while the service is not running
 #include "k4x.h"
 
 #include <stdio.h>
@@ -181,6 +182,15 @@ void Errors()
     Result("resume idle", k4xAudioResume());
 }
 
+void Down()
+{
+    const s32 available = k4xAudioGetInt(K4X_AUDIO_AVAILABLE);
+    Line("available=%d err=%d", (int)available, (int)k4xAudioGetError());
+    Result("getint 0", k4xAudioGetInt(K4X_AUDIO_VOLUME));
+    Result("play", k4xAudioPlay("rom://tone.wav", 1));
+    Line("playing=%d", (int)k4xAudioIsPlaying());
+}
+
 }  // namespace
 
 void k4xAppMain(void)
@@ -193,7 +203,8 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {{"play", Play}, {"qcp", Qcp}, {"errors", Errors}, {"stopsvideo", StopsVideo}};
+    const Case cases[] = {
+        {"play", Play}, {"qcp", Qcp}, {"errors", Errors}, {"stopsvideo", StopsVideo}, {"down", Down}};
     for (const Case& c : cases)
         if (strcmp(which, c.name) == 0) {
             c.run();

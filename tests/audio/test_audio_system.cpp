@@ -225,6 +225,51 @@ TEST(AudioSystem, EachFormatPlaysItsToneAtItsFrequencyLevelAndLength)
     }
 }
 
+// How long the sink sounded: its 10 ms pieces above the level (dB full
+// scale).
+double SoundingSeconds(const std::vector<int16_t>& stereo, double db)
+{
+    const size_t piece = 441;
+    long sounding = 0;
+    for (size_t f = 0; 2 * (f + piece) <= stereo.size(); f += piece) {
+        double sum = 0;
+        for (size_t i = f; i < f + piece; ++i)
+            sum += (double)stereo[2 * i] * stereo[2 * i];
+        if (sum > 0 && 10 * log10(sum / piece / (32768.0 * 32768.0)) > db)
+            ++sounding;
+    }
+    return sounding * 0.01;
+}
+
+TEST(AudioSystem, AMidiTuneSoundsForItsLength)
+{
+    SoundCapture capture;
+    ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
+    e2e::InBothModes([&](const char* mode) {
+        ASSERT_TRUE(capture.Start());
+        AudioRun r = RunApp("play", std::string(kSound) + " --test:file=rom://tune.mid", mode);
+        const std::vector<int16_t> got = capture.Stop();
+        const double seconds = SoundingSeconds(got, -60);
+        EXPECT_EQ("play r=0 err=0 detail=", r.lines.at(0)) << Joined(r.lines) << r.trace;
+        EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
+        // Four half-second organ notes (2 s); as with AMR the platform may
+        // lose the first 0.3 s, and the synthesiser's release rings on.
+        EXPECT_GT(seconds, 1.6) << "above -40 dB: " << SoundingSeconds(got, -40) << " s";
+        EXPECT_LT(seconds, 3.0);
+    });
+}
+
+TEST(AudioSystem, WhileTheServiceIsDownOnlyAvailabilityAnswersQuietly)
+{
+    e2e::InBothModes([&](const char* mode) {
+        AudioRun r = RunApp("down", std::string(kSound) + " --k4x:DisableAudio=1", mode);
+        const Lines want = {"available=0 err=0",
+                            "getint 0 r=-1 err=5 detail=", "play r=1 err=5 detail=", "playing=0",
+                            "done down"};
+        EXPECT_EQ(Joined(want), Joined(r.lines)) << r.trace;
+    });
+}
+
 TEST(AudioSystem, Volume128IsSixDecibelsDownAndPausedPositionsHold)
 {
     SoundCapture capture;
