@@ -1,37 +1,6 @@
 // The API functions of services that are not part of this build, as
-// k4xapi_unbuilt.cpp defines them: each answers as its service does when it
-// is not running. Their results are typed as the services' own would be.
+// k4xapi_unbuilt.cpp defines them (none now).
 #ifndef K4XAPI_UNBUILT_H
 #define K4XAPI_UNBUILT_H
-
-#include "k4x/k4x_types.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-s32 k4xAudioGetInt(void);
-s32 k4xAudioIsCodecSupported(void);
-s32 k4xAudioIsPlaying(void);
-s32 k4xAudioPause(void);
-s32 k4xAudioPlay(void);
-s32 k4xAudioPlayFromBuffer(void);
-s32 k4xAudioResume(void);
-s32 k4xAudioSetInt(void);
-void k4xAudioStop(void);
-s32 k4xVideoGetInt(void);
-s32 k4xVideoIsCodecSupported(void);
-s32 k4xVideoIsPlaying(void);
-s32 k4xVideoPause(void);
-s32 k4xVideoPlay(void);
-s32 k4xVideoPlayFromBuffer(void);
-s32 k4xVideoResume(void);
-s32 k4xVideoSetInt(void);
-void k4xVideoStop(void);
-// The per-yield socket update.
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

@@ -12,6 +12,7 @@
 
 #include "k4x/k4x_debug.h"
 #include "k4x/k4x_file.h"
+#include "k4xaudio.h"
 #include "k4xbacklight.h"
 #include "k4xcallback.h"
 #include "k4xconfig.h"
@@ -24,6 +25,7 @@
 #include "k4xstackswitch_deps.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
+#include "k4xvideo.h"
 #include "qztrace.h"
 #include "qzstdlib.h"
 
@@ -102,10 +104,13 @@ void VolumeKeyDone(const k4xDeviceVolumeChange* change)
     if (change->handled)
         return;
     const s32 step = k4xDeviceVolumeStep(g_k4xSoundGlobals.volumeSteps) * (change->up ? 1 : -1);
-    // The audio and video volumes move with it once those services exist.
     k4xInternalCallBegin();
     s32 volume = k4xSoundGetInt(K4X_SOUND_VOLUME) + step;
     k4xSoundSetInt(K4X_SOUND_VOLUME, volume < 0 ? 0 : volume > 256 ? 256 : volume);
+    volume = k4xAudioGetInt(K4X_AUDIO_VOLUME) + step;
+    k4xAudioSetInt(K4X_AUDIO_VOLUME, volume < 0 ? 0 : volume > 256 ? 256 : volume);
+    volume = k4xVideoGetInt(K4X_VIDEO_VOLUME) + step;
+    k4xVideoSetInt(K4X_VIDEO_VOLUME, volume < 0 ? 0 : volume > 256 ? 256 : volume);
     k4xInternalCallEnd();
 }
 

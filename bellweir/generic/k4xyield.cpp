@@ -1,6 +1,7 @@
 // The yield: the moments in which the application gives the device thread
 // back to the simulator (callbacks, service updates, timers, window
 // messages), and the message pump with its suspend and restart steps.
+#include "k4xaudio.h"
 #include "k4xdevice.h"
 #include "k4xkeyboard.h"
 #include "k4xsocket.h"
@@ -15,6 +16,7 @@
 #include "k4xtimer.h"
 #include "k4xui_platform.h"
 #include "k4xvibra.h"
+#include "k4xvideo.h"
 #include "qztrace.h"
 
 namespace {
@@ -161,7 +163,8 @@ void k4xDevicePumpMessages(unsigned ms)
 void k4xDeviceYieldUpdate(u64 now)
 {
     k4xSocketUpdate();
-    // Video and audio come here; not built yet.
+    k4xVideoUpdate();
+    k4xAudioUpdate();
     k4xSoundUpdate(now);
     k4xKeyboardPollInput();
     k4xVibraUpdate();

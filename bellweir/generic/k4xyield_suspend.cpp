@@ -4,12 +4,14 @@
 #include "k4xdevice.h"
 
 #include "k4x/k4x_debug.h"
+#include "k4xaudio.h"
 #include "k4xbacklight.h"
 #include "k4xcopyup.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xsound.h"
 #include "k4xsurface.h"
+#include "k4xvideo.h"
 
 extern "C" {
 
@@ -18,9 +20,9 @@ void k4xDeviceSimulateSuspend(void)
     k4xDeviceGlobals* g = &g_k4xDeviceGlobals;
     k4xDeviceChangeState(K4X_DEVICE_CHANGE_PAUSE, NULL);
     k4xSoundPauseOutput();
-    // The audio and video media would be paused here; those services are
-    // not built yet.
     k4xInternalCallBegin();
+    k4xAudioDoPause();
+    k4xVideoDoPause();
     k4xInternalCallEnd();
 
     k4xDeviceDrawSuspendScreen();
@@ -32,8 +34,9 @@ void k4xDeviceSimulateSuspend(void)
         k4xSurfacePresent_platform();
     }
 
-    // Media would resume here too (not built yet).
     k4xInternalCallBegin();
+    k4xAudioDoResume();
+    k4xVideoDoResume();
     k4xSoundResumeOutput();
     k4xInternalCallEnd();
     k4xDeviceChangeState(K4X_DEVICE_CHANGE_UNPAUSE, NULL);

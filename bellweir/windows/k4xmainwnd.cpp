@@ -10,6 +10,7 @@
 #include "k4xegl.h"
 #include "k4xkeyboard.h"
 #include "k4xmainwnd.h"
+#include "k4xmedia.h"
 #include "k4xpointer.h"
 #include "k4xsurface.h"
 #include "k4xsurface_deps.h"
@@ -257,6 +258,7 @@ LRESULT CALLBACK k4xMainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
         if (!main)
             break;
+        k4xMediaMainWindowDestroyed();
         g_k4xSurfaceGlobals.mainWindow = NULL;
         g_InMenu = false;
         g_TrackingLeave = false;

@@ -6,6 +6,7 @@
 #include "k4xcallback.h"
 #include "k4xcamera.h"
 #include "k4xaccelerometer.h"
+#include "k4xaudio.h"
 #include "k4xapi_table.h"
 #include "k4xcompression.h"
 #include "k4xcontacts.h"
@@ -20,7 +21,9 @@
 #include "k4xfibre.h"
 #include "k4xfile.h"
 #include "k4xgl_device.h"
+#include "k4xgl_thunks.h"
 #include "k4xkeyboard.h"
+#include "k4xmedia.h"
 #include "k4xlocation.h"
 #include "k4xpointer.h"
 #include "k4xsms.h"
@@ -30,6 +33,7 @@
 #include "k4xmemory.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
+#include "k4xvideo.h"
 #include "k4xwindow.h"
 #include "k4xzeroconf.h"
 #include "k4xvibra.h"
@@ -53,8 +57,8 @@ struct ServiceFunctions {
     k4xDeviceServiceTerminateFn terminate;
 };
 
-// Services not listed (audio, video)
-// are not part of this build: the lifecycle skips them.
+// Services not listed are not part of this build: the lifecycle skips
+// them.
 const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_CALLBACKS, k4xCallbacksInit, k4xCallbacksTerminate},
     {K4X_DEVICE_INIT_FILE, k4xFileInit, k4xFileTerminate},
@@ -76,6 +80,8 @@ const ServiceFunctions kServices[] = {
     {K4X_DEVICE_INIT_GL, k4xGLInit, k4xGLTerminate},
     {K4X_DEVICE_INIT_ACCELEROMETER, k4xAccelerometerInit, k4xAccelerometerTerminate},
     {K4X_DEVICE_INIT_SOUND, k4xSoundInit, k4xSoundTerminate},
+    {K4X_DEVICE_INIT_VIDEO, k4xVideoInit, k4xVideoTerminate},
+    {K4X_DEVICE_INIT_AUDIO, k4xAudioInit, k4xAudioTerminate},
 };
 
 struct FrontEnd {
@@ -121,6 +127,8 @@ extern "C" void k4xLoaderRegisterServices(void)
     for (const FrontEnd& f : kFrontEnds)
         k4xExtSetFrontEnd(f.name, f.getFunctions, f.init, f.terminate);
     k4xDeviceSetPlatformInit(k4xDevicePlatformInit);
+    // The media engine starts on the GL trampoline's large stack.
+    k4xMediaSetStackCall(k4xGLStackCall);
     k4xErrorSetFunctionNamer(k4xApiTableGetName);
     k4xLoaderInstall_platform();
 }

@@ -11,6 +11,7 @@
 #include "k4x/k4x_keyboard.h"
 #include "k4x/k4x_surface.h"
 #include "k4x/k4x_timer.h"
+#include "k4x/k4x_video.h"
 #include "k4xconfig.h"
 #include "k4xdebug.h"
 #include "k4xdebug_print.h"
@@ -43,18 +44,6 @@ void FileTime(const char* path, char* out, int size)
         return;
     s64 ms = (s64)st.st_mtime * 1000 + k4xTimerGetLocaltimeOffset();
     QzFormatTime(out, size, "%d/%m/%y %H:%M:%S", (u64)ms);
-}
-
-// The video service draws splash images; while it is not part of the
-// runtime every image fails to load, which the caller reports.
-s32 PlaySplashImage(const char* file, s32 x, s32 y, s32 w, s32 h)
-{
-    (void)file;
-    (void)x;
-    (void)y;
-    (void)w;
-    (void)h;
-    return 1;
 }
 
 // Fills every row of the application surface with one pixel value, by the
@@ -177,9 +166,11 @@ void k4xExecSplashProgress(int progress)
             k4xTimerGetUST() - g->splashStartMs >= (u64)(g->splashMinDuration > 0 ? g->splashMinDuration : 0))
             break;
     }
-    if (progress == -2)
+    if (progress == -2) {
         QZ_TRACE(SURFACE_VERBOSE,
                  ("Final progress callback. Time elapsed = %d", (int)(k4xTimerGetUST() - g->splashStartMs)));
+        k4xVideoStop();
+    }
     QZ_TRACE(LOADER_VERBOSE, ("done progress callback"));
 }
 
@@ -227,7 +218,7 @@ s32 k4xExecDrawSplash(void)
         x = w / 2 - sw / 2;
         y = hgt / 2 - sh / 2;
     }
-    if (PlaySplashImage(file, x, y, sw, sh) == 1) {
+    if (k4xVideoPlay(file, 0, x, y, sw, sh) == 1) {
         QzErrorShow("Error loading splash screen: %s.  Is this file included in your assets?", file);
         return 1;
     }

@@ -40,6 +40,14 @@ bool g_quit;
 bool g_noSurface;
 int g_quitAfterYields = -1;
 int g_keyboardUpdates;
+// The video service's plays of splash images and its stops.
+struct VideoPlay {
+    std::string path;
+    s32 x, y, w, h;
+};
+std::vector<VideoPlay> g_videoPlays;
+s32 g_videoResult = 1;
+int g_videoStops;
 
 void SetUpSurface()
 {
@@ -57,6 +65,17 @@ void SetUpSurface()
 }  // namespace
 
 extern "C" {
+
+k4xResult k4xVideoPlay(const char* path, u32, s32 x, s32 y, s32 width, s32 height)
+{
+    g_videoPlays.push_back({path, x, y, width, height});
+    return g_videoResult;
+}
+
+void k4xVideoStop(void)
+{
+    g_videoStops++;
+}
 
 void* k4xSurfacePtr(void)
 {
@@ -241,9 +260,11 @@ TEST_F(Splash, WithoutBackgroundOrImageNothingWaits)
     EXPECT_EQ(k4xExecStartSplash(), 0);
     EXPECT_EQ(g_blits, 1);  // no application queued yet: the surface is shown as it is
     g_k4xDeviceGlobals.splashProgress(100);
+    const int stops = g_videoStops;
     u64 before = g_clock;
     g_k4xDeviceGlobals.splashProgress(-2);
     EXPECT_LE(g_clock - before, 10u);
+    EXPECT_EQ(stops + 1, g_videoStops) << "the splash playback is stopped at the end";
 }
 
 TEST_F(Splash, TheMinimumDurationCountsFromTheDraw)
@@ -287,29 +308,41 @@ TEST_F(Splash, ImageSettings)
 {
     struct Case {
         int width, height;
+        s32 played;  // what the video play gives
         std::vector<std::string> boxes;
+        s32 x, y, w, h;  // the rectangle played
     };
     const std::string failed =
         "Error loading splash screen: splash.png.  Is this file included in your assets?";
     const std::string alone = "SplashscreenWidth should co-exist with SplashscreenHeight.";
     const Case cases[] = {
-        {100, -1, {alone, failed}},
-        {-1, 80, {alone, failed}},
-        {100, 80, {failed}},
-        {-1, -1, {failed}},
+        {100, -1, 1, {alone, failed}, 0, 0, 100, kH},
+        {-1, 80, 1, {alone, failed}, 0, 0, kW, 80},
+        {100, 80, 1, {failed}, kW / 2 - 50, kH / 2 - 40, 100, 80},
+        {100, 80, 0, {}, kW / 2 - 50, kH / 2 - 40, 100, 80},
+        {-1, -1, 1, {failed}, 0, 0, kW, kH},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         fakes::errorBoxes.clear();
         fakes::config.clear();
+        g_videoPlays.clear();
+        g_videoResult = c.played;
         fakes::strings["Splashscreen"] = "splash.png";
         if (c.width != -1)
             fakes::config["SplashscreenWidth"] = c.width;
         if (c.height != -1)
             fakes::config["SplashscreenHeight"] = c.height;
-        EXPECT_EQ(k4xExecDrawSplash(), 1);
+        EXPECT_EQ(k4xExecDrawSplash(), c.played);
         EXPECT_EQ(fakes::errorBoxes, c.boxes);
+        ASSERT_EQ(1u, g_videoPlays.size());
+        EXPECT_EQ("splash.png", g_videoPlays[0].path);
+        EXPECT_EQ(c.x, g_videoPlays[0].x);
+        EXPECT_EQ(c.y, g_videoPlays[0].y);
+        EXPECT_EQ(c.w, g_videoPlays[0].w);
+        EXPECT_EQ(c.h, g_videoPlays[0].h);
     }
+    g_videoResult = 1;
 }
 
 TEST_F(Splash, OutOfMemoryMessage)
