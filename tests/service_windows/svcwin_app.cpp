@@ -55,31 +55,6 @@ std::atomic<int> g_key72(0);
 std::atomic<int> g_loops(0);
 std::atomic<int> g_received(0);
 
-std::string DataFolder()
-{
-    const char* line = GetCommandLineA();
-    const char* at = strstr(line, "--data=");
-    if (at == NULL)
-        return ".";
-    at += 7;
-    const char* end = strchr(at, ' ');
-    return end != NULL ? std::string(at, end) : std::string(at);
-}
-
-std::string ReadHostFile(const std::string& path)
-{
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == NULL)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
 // The value a settings file holds for a setting ("<absent>" when none).
 std::string SettingValue(const std::string& file, const char* name)
 {

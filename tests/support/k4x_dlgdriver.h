@@ -55,6 +55,12 @@ private:
     std::string path_;
 };
 
+// The run's data folder (host path), from the launcher's command line;
+// "." when it names none.
+std::string DataFolder();
+// A host file's whole content; empty when it can't be read.
+std::string ReadHostFile(const std::string& path);
+
 // Top-level windows of this process. A caption of NULL matches any.
 HWND FindWindowOfProcess(const char* windowClass, const char* caption);
 // Waits until the window is there and visible; NULL after timeoutMs.

@@ -43,31 +43,6 @@ const char kOwn[] = "ram://own.txt";
 const int kExit = 40020, kSettingsEditor = 40018;
 const DWORD kWaitMs = 20000;
 
-std::string DataFolder()
-{
-    const char* line = GetCommandLineA();
-    const char* at = strstr(line, "--data=");
-    if (at == NULL)
-        return ".";
-    at += 7;
-    const char* end = strchr(at, ' ');
-    return end != NULL ? std::string(at, end) : std::string(at);
-}
-
-std::string ReadHostFile(const std::string& path)
-{
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == NULL)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
 // Newlines as the two characters \n, so that a report line stays one.
 std::string Flat(const std::string& text)
 {

@@ -40,32 +40,6 @@ s32 OnDevice(void*, void* userData)
     return 0;
 }
 
-// The run's data folder, from the launcher's command line.
-std::string DataFolder()
-{
-    const char* line = GetCommandLineA();
-    const char* at = strstr(line, "--data=");
-    if (at == NULL)
-        return ".";
-    at += 7;
-    const char* end = strchr(at, ' ');
-    return end != NULL ? std::string(at, end) : std::string(at);
-}
-
-std::string ReadHostFile(const std::string& path)
-{
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == NULL)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
 // The line of a setting in a settings file, CR cut.
 std::string SettingLine(const std::string& file, const char* name)
 {

@@ -69,31 +69,6 @@ void RunPendingWork()
 
 // ---- The run's folder and the test's answers.
 
-std::string DataFolder()
-{
-    const char* line = GetCommandLineA();
-    const char* at = strstr(line, "--data=");
-    if (at == NULL)
-        return ".";
-    at += 7;
-    const char* end = strchr(at, ' ');
-    return end != NULL ? std::string(at, end) : std::string(at);
-}
-
-std::string ReadHostFile(const std::string& path)
-{
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == NULL)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
