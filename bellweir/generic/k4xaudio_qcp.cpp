@@ -161,8 +161,10 @@ bool k4xQcpPlaying(void)
     return s_qcp.block != nullptr;
 }
 
-s32 k4xQcpPlayBuffer(const void* data, u32 length, u32 repeats)
+s32 k4xQcpConvert(const void* data, u32 length, u8** samples, u32* bytes)
 {
+    *samples = nullptr;
+    *bytes = 0;
     if (s_qcp.create == nullptr)
         return Fail("qscl.dll must be present to play qcp files.");
     const k4xQsclGuid clsid = K4X_QSCL_CLSID, convertIid = K4X_QSCL_IID_CONVERT,
@@ -199,9 +201,19 @@ s32 k4xQcpPlayBuffer(const void* data, u32 length, u32 repeats)
     if (report != nullptr)
         report->vtbl->Release(report);
     converter->vtbl->Release(converter);
+    *samples = out.data;
+    *bytes = out.size;
+    return 0;
+}
 
-    s_qcp.block = (s16*)out.data;
-    s_qcp.bytes = out.size;
+s32 k4xQcpPlayBuffer(const void* data, u32 length, u32 repeats)
+{
+    u8* samples = nullptr;
+    u32 bytes = 0;
+    if (k4xQcpConvert(data, length, &samples, &bytes) != 0)
+        return 1;
+    s_qcp.block = (s16*)samples;
+    s_qcp.bytes = bytes;
     s_qcp.ended.store(0);
     s_qcp.stopped.store(0);
     k4xInternalCallBegin();

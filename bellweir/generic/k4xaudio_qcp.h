@@ -16,6 +16,9 @@ extern "C" {
 void k4xQcpLoad(void);
 // Stops a QCP sound and frees the library (k4xAudioTerminate).
 void k4xQcpUnload(void);
+// Converts the QCP data whole to 8000 Hz 16-bit PCM (freed by k4xFreeOS):
+// 0, or 1 with the AUDIO error set and nothing kept.
+s32 k4xQcpConvert(const void* data, u32 length, u8** samples, u32* bytes);
 // Plays the QCP data (repeats times, 0 forever) on channel 0: 0, or 1 with
 // the AUDIO error set and channel 0 untouched.
 s32 k4xQcpPlayBuffer(const void* data, u32 length, u32 repeats);

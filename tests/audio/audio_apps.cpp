@@ -2,7 +2,10 @@
 // it does with [test] file (a path on rom://); it leaves what it saw as
 // lines in ram://audio.txt.
 //   play:   plays [test] repeats times at [test] volume until the stop
-//           notification; positions while playing and paused
+//           notification (or stops it after [test] stopafter ms);
+//           positions while playing and paused
+//   buffer: plays the file from a buffer; ram://bufplaying.txt while it
+//           plays, then waits for ram://seen.txt (the test's look)
 //   qcp:    plays a QCP file; channel 0 while it plays and after it ended
 //   errors: the refusals and their error texts
 //   stopsvideo: an audio play while a video plays
@@ -67,12 +70,17 @@ void YieldFor(int ms)
         k4xDeviceYield(10);
 }
 
+void WaitStopped(u64 t0);
+
 void Play()
 {
     k4xAudioSetInt(K4X_AUDIO_VOLUME, Param("volume", 256));
     const u64 t0 = k4xTimerGetMs();
-    Result("play", k4xAudioPlay(g_file, (u32)Param("repeats", 1)));
+    const s32 result = k4xAudioPlay(g_file, (u32)Param("repeats", 1));
+    Result("play", result);
     Line("playing=%d status=%d", (int)k4xAudioIsPlaying(), (int)k4xAudioGetInt(K4X_AUDIO_STATUS));
+    if (result != 0)
+        return;
     YieldFor(500);
     const s32 p1 = k4xAudioGetInt(K4X_AUDIO_POSITION);
     YieldFor(300);
@@ -88,6 +96,45 @@ void Play()
         Line("still status=%d", (int)k4xAudioGetInt(K4X_AUDIO_STATUS));
         Result("resume", k4xAudioResume());
     }
+    if (Param("stopafter", 0) > 0) {
+        YieldFor(Param("stopafter", 0));
+        Line("looping playing=%d status=%d stopped=%d", (int)k4xAudioIsPlaying(),
+             (int)k4xAudioGetInt(K4X_AUDIO_STATUS), g_stopped);
+        k4xAudioStop();
+    }
+    WaitStopped(t0);
+}
+
+bool RamFileExists(const char* path)
+{
+    k4xFile* f = k4xFileOpen(path, "rb");
+    if (f != NULL)
+        k4xFileClose(f);
+    return f != NULL;
+}
+
+void Buffer()
+{
+    k4xFile* f = k4xFileOpen(g_file, "rb");
+    const s32 size = f != NULL ? k4xFileGetSize(f) : -1;
+    void* data = size > 0 ? k4xMalloc(size) : NULL;
+    const bool read = data != NULL && k4xFileRead(data, 1, (u32)size, f) == (u32)size;
+    if (f != NULL)
+        k4xFileClose(f);
+    Line("read=%d", read ? 1 : 0);
+    const u64 t0 = k4xTimerGetMs();
+    Result("buffer", k4xAudioPlayFromBuffer(data, (u32)size, 1));
+    Line("playing=%d status=%d", (int)k4xAudioIsPlaying(), (int)k4xAudioGetInt(K4X_AUDIO_STATUS));
+    k4xtestapp::AppendLine("ram://bufplaying.txt", "playing");
+    const u64 end = k4xTimerGetMs() + 20000;
+    while (!RamFileExists("ram://seen.txt") && k4xTimerGetMs() < end)
+        k4xDeviceYield(10);
+    WaitStopped(t0);
+    k4xFree(data);
+}
+
+void WaitStopped(u64 t0)
+{
     const u64 end = k4xTimerGetMs() + 30000;
     while (g_stopped == 0 && k4xTimerGetMs() < end)
         k4xDeviceYield(10);
@@ -203,8 +250,8 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {
-        {"play", Play}, {"qcp", Qcp}, {"errors", Errors}, {"stopsvideo", StopsVideo}, {"down", Down}};
+    const Case cases[] = {{"play", Play},     {"buffer", Buffer},         {"qcp", Qcp},
+                          {"errors", Errors}, {"stopsvideo", StopsVideo}, {"down", Down}};
     for (const Case& c : cases)
         if (strcmp(which, c.name) == 0) {
             c.run();

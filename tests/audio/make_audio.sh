@@ -11,10 +11,13 @@ mkdir -p "$out"
 ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 sox -n -r 44100 -c 1 -b 16 -e signed-integer "$out/tone.wav" synth 2 sine 1000 vol 0.5
 sox -n -r 44100 -c 1 -b 16 -e signed-integer "$out/tone60.wav" synth 60 sine 1000 vol 0.5
+sox -n -r 44100 -c 1 -b 16 -e signed-integer "$out/tone1.wav" synth 1 sine 1000 vol 0.5
 tone="sine=frequency=1000:sample_rate=44100:duration=2"
 ff -f lavfi -i "$tone" -af volume=4 -c:a libmp3lame -b:a 192k "$out/tone.mp3"
 ff -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=60" -af volume=4 -c:a libmp3lame -b:a 192k \
    "$out/tone60.mp3"
+ff -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=1" -af volume=4 -c:a libmp3lame -b:a 192k \
+   "$out/tone1.mp3"
 ff -f lavfi -i "$tone" -af volume=4 -c:a aac -b:a 192k -f adts "$out/tone.aac"
 ff -f lavfi -i "$tone" -af volume=4 -c:a aac -b:a 192k "$out/tone.m4a"
 # AMR-NB: the file magic, then the encoder's frames.

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,12 @@ bool Has(const Lines& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// The data folder: the media, crafted files and, when asked, the
-// stand-in qscl.dll beside the launcher.
-bool Prepare(const std::string& folder, bool qscl)
+// Which qscl.dll sits beside the launcher.
+enum Library { NO_LIBRARY, STAND_IN, NO_EXPORT };
+
+// The data folder: the media, crafted files and, when asked, a qscl.dll
+// beside the launcher.
+bool Prepare(const std::string& folder, Library qscl)
 {
     const std::string media = JoinPath(BinDir(), "media"), data = JoinPath(folder, "data");
     for (const char* m : {"tone.wav", "tone.mp3", "tone.aac", "tone.m4a", "tone.amr", "tune.mid", "tone.qcp",
@@ -51,7 +55,10 @@ bool Prepare(const std::string& folder, bool qscl)
         return false;
     if (!WriteFile(JoinPath(data, "small.bin"), "twenty bytes of text"))
         return false;
-    return !qscl || CopyFileTo(JoinPath(BinDir(), "..\\..\\qscl\\qscl.dll"), JoinPath(folder, "qscl.dll"));
+    const std::string library = qscl == STAND_IN    ? JoinPath(BinDir(), "..\\..\\qscl\\qscl.dll")
+                                : qscl == NO_EXPORT ? JoinPath(BinDir(), "noexport\\qscl.dll")
+                                                    : "";
+    return library.empty() || CopyFileTo(library, JoinPath(folder, "qscl.dll"));
 }
 
 struct AudioRun {
@@ -60,21 +67,31 @@ struct AudioRun {
     int tempLeft = 0;
 };
 
-int TempFiles(const TempDir& tmp)
+// The player's temporary files in the folder, by name.
+Lines TempNames(const TempDir& tmp)
 {
+    Lines names;
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA(JoinPath(tmp.Path(), "k4xMediaBuffer.*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
-        return 0;
-    int n = 0;
+        return names;
     do
-        ++n;
+        names.push_back(found.cFileName);
     while (FindNextFileA(h, &found));
     FindClose(h);
-    return n;
+    return names;
 }
 
-AudioRun RunApp(const std::string& which, const std::string& settings, const char* mode, bool qscl = false)
+int TempFiles(const TempDir& tmp)
+{
+    return (int)TempNames(tmp).size();
+}
+
+// Runs the application's case; while it runs, during (when given) may
+// look at it and its TMP folder.
+AudioRun RunApp(const std::string& which, const std::string& settings, const char* mode,
+                Library qscl = NO_LIBRARY,
+                const std::function<void(e2e::AppRun&, const TempDir&)>& during = nullptr)
 {
     AudioRun r;
     TempDir tmp;
@@ -84,6 +101,8 @@ AudioRun RunApp(const std::string& which, const std::string& settings, const cha
     EXPECT_TRUE(app.Start("audio_app",
                           " --test:case=" + which + " --k4x:StackSwitch=" + mode + " " + settings,
                           "audioapps", [qscl](const std::string& folder) { return Prepare(folder, qscl); }));
+    if (during)
+        during(app, tmp);
     RunResult result = app.Finish(90000, 20000);
     EXPECT_TRUE(result.finished) << "the application did not end";
     std::string text;
@@ -295,17 +314,81 @@ TEST(AudioSystem, Volume128IsSixDecibelsDownAndPausedPositionsHold)
     });
 }
 
-TEST(AudioSystem, RepeatTwoPlaysTwiceWithOneStopNotification)
+// The ms from the play to the stop notification the application saw, or
+// -1.
+int StopMs(const Lines& lines)
+{
+    for (const std::string& l : lines)
+        if (l.compare(0, 12, "stopped=1 ms") == 0)
+            return atoi(l.c_str() + 13);
+    return -1;
+}
+
+TEST(AudioSystem, RepeatsPlayThatOftenWithOneStopNotificationAndZeroLoopsUntilStopped)
+{
+    SoundCapture capture;
+    ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
+    // The 2 s tone. The notification comes at the end of the last repeat;
+    // its window is wide, as a loaded machine starts the sound late. With
+    // repeat 0 the application stops it 5.8 s after the play (0.8 s of
+    // positions, then 5 s), past two loops.
+    const struct {
+        const char* name;
+        int repeats, stopAfter;
+        double seconds, tolerance;
+        int notifyMs;  // about when the notification comes
+    } cases[] = {
+        {"once", 1, 0, 2.0, 0.2, 2000},
+        {"twice", 2, 0, 4.0, 0.3, 4000},
+        {"until stopped", 0, 5000, 5.8, 0.6, 5800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::InBothModes([&](const char* mode) {
+            ASSERT_TRUE(capture.Start());
+            AudioRun r =
+                RunApp("play",
+                       std::string(kSound) + " --test:file=rom://tone.wav --test:repeats=" +
+                           std::to_string(c.repeats) + " --test:stopafter=" + std::to_string(c.stopAfter),
+                       mode);
+            Tone t = Measure(capture.Stop());
+            if (c.stopAfter > 0) {
+                EXPECT_TRUE(Has(r.lines, "looping playing=1 status=1 stopped=0")) << Joined(r.lines);
+            }
+            EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
+            EXPECT_NEAR(c.seconds, t.seconds, c.tolerance);
+            const int ms = StopMs(r.lines);
+            EXPECT_GE(ms, c.notifyMs - 300) << Joined(r.lines);
+            EXPECT_LE(ms, c.notifyMs + 1500) << Joined(r.lines);
+        });
+    }
+}
+
+TEST(AudioSystem, ABufferPlaysThroughATemporaryFileOfItsFormatTakenAwayAfter)
 {
     SoundCapture capture;
     ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     e2e::InBothModes([&](const char* mode) {
+        Lines seen;
         ASSERT_TRUE(capture.Start());
-        AudioRun r =
-            RunApp("play", std::string(kSound) + " --test:file=rom://tone.wav --test:repeats=2", mode);
+        AudioRun r = RunApp(
+            "buffer", std::string(kSound) + " --AudioMP3=true --AudioAAC=true --test:file=rom://tone.aac",
+            mode, NO_LIBRARY, [&](e2e::AppRun& app, const TempDir& tmp) {
+                std::string text;
+                if (app.WaitForRamFile("bufplaying.txt", 60000, &text))
+                    seen = TempNames(tmp);
+                WriteFile(app.RamFile("seen.txt"), "seen");
+            });
         Tone t = Measure(capture.Stop());
+        EXPECT_TRUE(Has(r.lines, "read=1")) << Joined(r.lines);
+        EXPECT_TRUE(Has(r.lines, "buffer r=0 err=0 detail=")) << Joined(r.lines) << r.trace;
+        EXPECT_TRUE(Has(r.lines, "playing=1 status=1")) << Joined(r.lines);
+        EXPECT_EQ("k4xMediaBuffer.aac\n", Joined(seen));
         EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
-        EXPECT_NEAR(4.0, t.seconds, 0.3);
+        EXPECT_NEAR(1000, t.hz, 10);
+        EXPECT_NEAR(FileLevel("tone.aac"), t.db, 0.5);
+        EXPECT_NEAR(2.0, t.seconds, 0.2);
+        EXPECT_EQ(0, r.tempLeft) << "temporary files left";
     });
 }
 
@@ -317,7 +400,7 @@ TEST(AudioSystem, QcpPlaysOnChannelZeroAndGivesItBack)
         ASSERT_TRUE(capture.Start());
         AudioRun r =
             RunApp("qcp", std::string(kQcpSound) + " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp",
-                   mode, true);
+                   mode, STAND_IN);
         Tone t = Measure(capture.Stop());
         EXPECT_EQ("qcp r=0 err=0 detail=", r.lines.at(0)) << Joined(r.lines) << r.trace;
         EXPECT_TRUE(Has(r.lines, "channel0 status=1 volume=255 rate=8000 audioplaying=0")) << Joined(r.lines);
@@ -330,7 +413,7 @@ TEST(AudioSystem, QcpPlaysOnChannelZeroAndGivesItBack)
                                 std::string(kQcpSound) +
                                     " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp "
                                     "--test:repeats=3",
-                                mode, true);
+                                mode, STAND_IN);
         Tone t3 = Measure(capture.Stop());
         EXPECT_TRUE(Has(three.lines, "after status=0 volume=1 restored=1")) << Joined(three.lines);
         EXPECT_NEAR(6.0, t3.seconds, 0.3);
@@ -338,7 +421,7 @@ TEST(AudioSystem, QcpPlaysOnChannelZeroAndGivesItBack)
         AudioRun wav = RunApp(
             "qcp",
             std::string(kQcpSound) + " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp --test:wav=1",
-            mode, true);
+            mode, STAND_IN);
         EXPECT_TRUE(Has(wav.lines, "wav r=0 err=0 detail=")) << Joined(wav.lines);
         EXPECT_TRUE(Has(wav.lines, "wav channel0 status=0 volume=256 rate=1")) << Joined(wav.lines);
     });
@@ -393,7 +476,7 @@ TEST(AudioSystem, BadInputIsRefusedWithItsText)
     });
     // With the stand-in: what it refuses.
     e2e::InBothModes([&](const char* mode) {
-        AudioRun r = RunApp("errors", std::string(kSound) + " --k4x:SupportsAudioQCP=1", mode, true);
+        AudioRun r = RunApp("errors", std::string(kSound) + " --k4x:SupportsAudioQCP=1", mode, STAND_IN);
         EXPECT_TRUE(Has(r.lines,
                         "qcelp.qcp r=1 err=6 detail=Qcp decode failed, getLastError reports QCELP-13K "
                         "cannot be decoded by this library"))
@@ -401,6 +484,31 @@ TEST(AudioSystem, BadInputIsRefusedWithItsText)
         EXPECT_TRUE(
             Has(r.lines, "cut.qcp r=1 err=6 detail=Qcp decode failed, getLastError reports truncated chunk"))
             << Joined(r.lines);
+    });
+    // A qscl.dll without the converter's export: traced, and refused as
+    // no library.
+    e2e::InBothModes([&](const char* mode) {
+        AudioRun r = RunApp("errors", std::string(kSound) + " --k4x:SupportsAudioQCP=1", mode, NO_EXPORT);
+        EXPECT_TRUE(Has(r.lines, "tone.qcp r=1 err=6 detail=qscl.dll must be present to play qcp files."))
+            << Joined(r.lines);
+        EXPECT_TRUE(Has(r.lines, "tone.qcp playing=0 status=0")) << Joined(r.lines);
+        EXPECT_NE(std::string::npos, r.trace.find("qscl.dll does not include QsclCreateInstance."))
+            << r.trace;
+    });
+}
+
+// Run alone with the sound server pointing nowhere (the ctest entry
+// test_audio_system_nodevice); skipped in the run with sound.
+TEST(AudioSystem, WithoutAnAudioServerAPlayIsRefusedWithItsText)
+{
+    if (getenv("K4X_SOUND_NO_DEVICE") == nullptr)
+        GTEST_SKIP() << "only in the no-device run";
+    e2e::InBothModes([&](const char* mode) {
+        AudioRun r = RunApp("play", std::string(kSound) + " --test:file=rom://tone.wav", mode);
+        EXPECT_EQ("play r=1 err=6 detail=Audio device is not available for QuickTime.", r.lines.at(0))
+            << Joined(r.lines) << r.trace;
+        EXPECT_TRUE(Has(r.lines, "playing=0 status=3")) << Joined(r.lines);
+        EXPECT_EQ(0, r.tempLeft) << "temporary files left";
     });
 }
 
