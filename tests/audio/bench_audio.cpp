@@ -119,11 +119,14 @@ void DirectStop()
 // The service's play from the file's head on: the format, the player.
 bool ServicePlay(const std::string& path)
 {
-    std::string head;
-    if (!ReadFile(path, &head))
+    // The service sniffs the file's first 32 bytes, never the whole file.
+    u8 head[32];
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == NULL)
         return false;
-    const s32 format =
-        k4xAudioDetermineFileFormat((const u8*)head.data(), (u32)std::min<size_t>(head.size(), 32));
+    const size_t got = fread(head, 1, sizeof head, f);
+    fclose(f);
+    const s32 format = k4xAudioDetermineFileFormat(head, (u32)got);
     if (format == K4X_AUDIO_FORMAT_UNKNOWN)
         return false;
     s32 result = K4X_MEDIA_OK;
