@@ -4,7 +4,13 @@
 // contexts speaking OpenGL ES 1.x or 2.0 (the two ES libraries give the
 // desktop context that face). A window surface's swap blits its
 // framebuffer object to the window while the window is visible and keeps
-// it, so a read after the swap sees the finished frame.
+// it, so a read after the swap sees the finished frame. A surface on a
+// window that is visible when it is made, whose pixel format has the
+// configuration's colour buffer, draws into the window itself instead:
+// its frames are not copied and its swap keeps nothing. It turns into the
+// framebuffer-object kind, from the frame it holds, when the application
+// asks for EGL_BUFFER_PRESERVED or a depth or stencil test that would use
+// a buffer of the window's the configuration lacks.
 //
 // Every handle an application passes is looked up in the library's own
 // tables, never trusted; an unknown one is the matching EGL error.
@@ -69,6 +75,10 @@ struct Surface {
     HDC dc = NULL;
     EGLint width = 0, height = 0;
     EGLint swapBehavior = EGL_BUFFER_PRESERVED;
+    // Draws into the window's own buffers: framebuffer 0 is the window's.
+    bool direct = false;
+    // Was direct: its framebuffer object starts from the window's frame.
+    bool seedFromWindow = false;
     // The framebuffer object and its renderbuffers, made in owner.
     Context* owner = nullptr;
     GLuint framebuffer = 0, colour = 0, depth = 0;
@@ -219,6 +229,31 @@ bool SetPixelFormatOf(HDC dc)
     return format != 0 && SetPixelFormat(dc, format, &pfd);
 }
 
+// Whether drawing into the device context's pixel format gives what the
+// configuration's own buffers would: the same colour buffer, and depth
+// and stencil buffers of its sizes where it has them (where it has none,
+// the window's stay unused: see K4XGLES_LACKS_*).
+bool FormatServes(HDC dc, const Config* c)
+{
+    PIXELFORMATDESCRIPTOR pfd = {};
+    const int format = GetPixelFormat(dc);
+    if (format == 0 || DescribePixelFormat(dc, format, sizeof pfd, &pfd) == 0)
+        return false;
+    return (pfd.dwFlags & PFD_DOUBLEBUFFER) != 0 && pfd.iPixelType == PFD_TYPE_RGBA &&
+           pfd.cRedBits == c->red && pfd.cGreenBits == c->green && pfd.cBlueBits == c->blue &&
+           pfd.cAlphaBits == c->alpha && (c->depth == 0 || pfd.cDepthBits == c->depth) &&
+           (c->stencil == 0 || pfd.cStencilBits == c->stencil);
+}
+
+// The buffers of the window's a direct surface's configuration lacks.
+unsigned WindowLacks(const Surface* s)
+{
+    if (s == nullptr || !s->direct)
+        return 0;
+    return (s->config->depth == 0 ? K4XGLES_LACKS_DEPTH : 0u) |
+           (s->config->stencil == 0 ? K4XGLES_LACKS_STENCIL : 0u);
+}
+
 HWND MakeHiddenWindow(void)
 {
     static bool registered = false;
@@ -251,15 +286,16 @@ void StoreSurface(Surface* s)
 {
     if (s->window != NULL)
         ClientSize(s->window, &s->width, &s->height);
-    if (s->width == s->storedWidth && s->height == s->storedHeight)
+    if (s->direct || (s->width == s->storedWidth && s->height == s->storedHeight))
         return;
     EGLint w = s->width > 0 ? s->width : 1, h = s->height > 0 ? s->height : 1;
     g_fbo.bindRenderbuffer(GL_RENDERBUFFER, s->colour);
     g_fbo.renderbufferStorage(GL_RENDERBUFFER, s->config->alpha == 0 ? GL_RGB565 : GL_RGBA8, w, h);
     if (s->depth != 0) {
-        GLenum format = s->config->stencil != 0  ? GL_DEPTH24_STENCIL8
-                        : s->config->depth == 16 ? GL_DEPTH_COMPONENT16
-                                                 : GL_DEPTH_COMPONENT24;
+        // 24-bit depth is stored with stencil even where only depth is
+        // attached: the window's format, so that a frame blits over whole.
+        GLenum format =
+            s->config->stencil != 0 || s->config->depth == 24 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16;
         g_fbo.bindRenderbuffer(GL_RENDERBUFFER, s->depth);
         g_fbo.renderbufferStorage(GL_RENDERBUFFER, format, w, h);
     }
@@ -282,10 +318,57 @@ void ReleaseFramebuffer(Surface* s)
     s->owner = nullptr;
 }
 
+// The window's frame and the buffers of the configuration's copied into
+// the surface's new framebuffer object (bound), with the window's
+// drawable current. What the copy raises is the library's, not the
+// application's: an error the application had not fetched yet is kept
+// for its next glGetError.
+void SeedFromWindow(Surface* s)
+{
+    k4xGlesCurrent* cur = k4xGlesThreadCurrent();
+    const GLenum pending = glGetError();
+    if (pending != GL_NO_ERROR && cur->pendingError == GL_NO_ERROR)
+        cur->pendingError = pending;
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    g_fbo.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    g_fbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, s->framebuffer);
+    const EGLint w = s->storedWidth, h = s->storedHeight;
+    g_fbo.blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    GLbitfield ancillary = 0;
+    if (s->config->depth != 0)
+        ancillary |= GL_DEPTH_BUFFER_BIT;
+    if (s->config->stencil != 0)
+        ancillary |= GL_STENCIL_BUFFER_BIT;
+    if (ancillary != 0)
+        g_fbo.blitFramebuffer(0, 0, w, h, 0, 0, w, h, ancillary, GL_NEAREST);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 // The surface's framebuffer object in context c (current), made or
 // resized as needed.
 bool PrepareFramebuffer(Surface* s, Context* c)
 {
+    const unsigned lacks = WindowLacks(s);
+    if (s->direct && (s->swapBehavior == EGL_BUFFER_PRESERVED || c->draw != s ||
+                      ((lacks & K4XGLES_LACKS_DEPTH) != 0 && glIsEnabled(GL_DEPTH_TEST)) ||
+                      ((lacks & K4XGLES_LACKS_STENCIL) != 0 && glIsEnabled(GL_STENCIL_TEST)))) {
+        // The window's buffers keep nothing over a swap, the surface is
+        // read while another is drawn, or a test would use a buffer the
+        // configuration lacks: from now on the surface draws into a
+        // framebuffer object of its own.
+        s->direct = false;
+        s->seedFromWindow = true;
+        s->owner = nullptr;
+    }
+    if (s->direct) {
+        s->owner = c;
+        StoreSurface(s);
+        return true;
+    }
     if (s->owner != c) {
         ReleaseFramebuffer(s);
         s->owner = c;
@@ -303,27 +386,62 @@ bool PrepareFramebuffer(Surface* s, Context* c)
                 g_fbo.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                               s->depth);
         }
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (s->seedFromWindow && c->draw == s) {
+            SeedFromWindow(s);
+        } else {
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        }
+        s->seedFromWindow = false;
         return true;
     }
     StoreSurface(s);
     return true;
 }
 
+void LeaveWindow(void);
+
 void BindCurrent(Context* c)
 {
     k4xGlesCurrent* cur = k4xGlesThreadCurrent();
+    if (cur->context != c)
+        cur->pendingError = 0;  // the layer's errors are the context's
     cur->context = c;
     cur->clientVersion = c != nullptr ? c->version : 0;
     cur->contextSerial = c != nullptr ? c->serial : 0;
     cur->drawFramebuffer = c != nullptr && c->draw != nullptr ? c->draw->framebuffer : 0;
     cur->readFramebuffer = c != nullptr && c->read != nullptr ? c->read->framebuffer : 0;
-    cur->pendingError = 0;
+    cur->windowLacks = c != nullptr ? WindowLacks(c->draw) : 0;
+    cur->leaveWindow = cur->windowLacks != 0 ? LeaveWindow : nullptr;
     if (c != nullptr) {
         g_fbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, cur->drawFramebuffer);
         g_fbo.bindFramebuffer(GL_READ_FRAMEBUFFER, cur->readFramebuffer);
     }
+}
+
+// The current context's draw surface leaves its window for a framebuffer
+// object holding its frame; the application's own bindings stay.
+void LeaveWindow(void)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    Context* c = (Context*)k4xGlesThreadCurrent()->context;
+    if (c == nullptr || c->draw == nullptr || !c->draw->direct)
+        return;
+    GLint draw = 0, read = 0, renderbuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    Surface* s = c->draw;
+    s->direct = false;
+    s->seedFromWindow = true;
+    s->owner = nullptr;
+    PrepareFramebuffer(s, c);
+    BindCurrent(c);
+    if (draw != 0)
+        g_fbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
+    if (read != 0)
+        g_fbo.bindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
+    g_fbo.bindRenderbuffer(GL_RENDERBUFFER, (GLuint)renderbuffer);
 }
 
 void DeleteSurface(Surface* s)
@@ -696,6 +814,9 @@ EGLSurface EGLAPI_CALL eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, 
     s->config = c;
     s->window = window;
     s->dc = dc;
+    s->direct = IsWindowVisible(window) && FormatServes(dc, c);
+    if (s->direct)
+        s->swapBehavior = EGL_BUFFER_DESTROYED;
     ClientSize(window, &s->width, &s->height);
     g_surfaces.push_back(s);
     t_error = EGL_SUCCESS;
@@ -831,7 +952,7 @@ EGLBoolean EGLAPI_CALL eglSurfaceAttrib(EGLDisplay dpy, EGLSurface surface, EGLi
     case EGL_SWAP_BEHAVIOR:
         if (value != EGL_BUFFER_PRESERVED && value != EGL_BUFFER_DESTROYED)
             return Fail(EGL_BAD_PARAMETER);
-        s->swapBehavior = value;
+        s->swapBehavior = value;  // a direct surface turns at its next swap or make-current
         break;
     default: return Fail(EGL_BAD_ATTRIBUTE);
     }
@@ -1062,7 +1183,13 @@ EGLBoolean EGLAPI_CALL eglSwapBuffers(EGLDisplay dpy, EGLSurface surface)
         t_error = EGL_SUCCESS;
         return EGL_TRUE;
     }
-    if (IsWindowVisible(s->window)) {
+    if (s->direct && s->swapBehavior == EGL_BUFFER_PRESERVED) {
+        PrepareFramebuffer(s, c);  // holds the frame drawn so far
+        BindCurrent(c);
+    }
+    if (s->direct) {
+        SwapBuffers(s->dc);
+    } else if (IsWindowVisible(s->window)) {
         const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
         glDisable(GL_SCISSOR_TEST);
         g_fbo.bindFramebuffer(GL_READ_FRAMEBUFFER, s->framebuffer);

@@ -61,6 +61,20 @@ struct Forward {
 // What both libraries do alike: framebuffer 0 stands for the current
 // surface's framebuffer object, and the ES layer's own errors come first.
 struct Common : Forward {
+    // A buffer the draw surface's configuration lacks, asked of the window
+    // it draws into (framebuffer 0 bound for drawing).
+    static bool LacksOnWindow(GLenum pname)
+    {
+        const k4xGlesCurrent* cur = k4xGlesThreadCurrent();
+        const unsigned bit = pname == GL_DEPTH_BITS     ? K4XGLES_LACKS_DEPTH
+                             : pname == GL_STENCIL_BITS ? K4XGLES_LACKS_STENCIL
+                                                        : 0u;
+        if (cur->context == NULL || (cur->windowLacks & bit) == 0)
+            return false;
+        GLint bound = -1;
+        Forward::glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        return bound == 0;
+    }
     static GLenum glGetError(void)
     {
         k4xGlesCurrent* cur = k4xGlesThreadCurrent();
@@ -79,6 +93,32 @@ struct Common : Forward {
         if (HasContext() && params != NULL && pname == GL_FRAMEBUFFER_BINDING &&
             (GLuint)*params == k4xGlesThreadCurrent()->drawFramebuffer)
             *params = 0;
+        if (params != NULL && LacksOnWindow(pname))
+            *params = 0;
+    }
+    static void glGetFloatv(GLenum pname, GLfloat* params)
+    {
+        Forward::glGetFloatv(pname, params);
+        if (params != NULL && LacksOnWindow(pname))
+            *params = 0;
+    }
+    static void glGetBooleanv(GLenum pname, GLboolean* params)
+    {
+        Forward::glGetBooleanv(pname, params);
+        if (params != NULL && LacksOnWindow(pname))
+            *params = GL_FALSE;
+    }
+    // A depth or stencil test on a surface that draws into a window with
+    // buffers its configuration lacks would use them: the surface leaves
+    // the window first.
+    static void glEnable(GLenum cap)
+    {
+        k4xGlesCurrent* cur = k4xGlesThreadCurrent();
+        if (cur->context != NULL && cur->leaveWindow != NULL &&
+            ((cap == GL_DEPTH_TEST && (cur->windowLacks & K4XGLES_LACKS_DEPTH) != 0) ||
+             (cap == GL_STENCIL_TEST && (cur->windowLacks & K4XGLES_LACKS_STENCIL) != 0)))
+            cur->leaveWindow();
+        Forward::glEnable(cap);
     }
     static void glBindFramebuffer(GLenum target, GLuint framebuffer)
     {

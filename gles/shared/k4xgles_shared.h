@@ -23,7 +23,17 @@ typedef struct k4xGlesCurrent {
     unsigned readFramebuffer;  // and when reading
     unsigned pendingError;     // an error of the ES layer's own, given by the next glGetError
     unsigned contextSerial;    // the context's number, never given twice (0: none)
+    // The draw surface draws into its window, whose pixel format has
+    // buffers its configuration lacks (K4XGLES_LACKS_*): the ES libraries
+    // answer for them as absent and, before a test would use one, have
+    // the EGL library move the surface into a framebuffer object of its
+    // own (leaveWindow, called with a context current).
+    unsigned windowLacks;
+    void (*leaveWindow)(void);
 } k4xGlesCurrent;
+
+#define K4XGLES_LACKS_DEPTH   1u
+#define K4XGLES_LACKS_STENCIL 2u
 
 // The calling thread's record (never NULL).
 K4XGLES_SHARED_API k4xGlesCurrent* k4xGlesThreadCurrent(void);

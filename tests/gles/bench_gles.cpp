@@ -1,7 +1,11 @@
 // Frame time of a simple OpenGL ES 2.0 scene (1,000 triangles in a buffer,
 // one shader, 480 x 800) drawn, swapped and finished: through the project's
 // EGL and ES 2.0 libraries, and through WGL and desktop OpenGL directly, in
-// the same window in the same run. A program to run by hand
+// the same window in the same run. Through the libraries twice: with a
+// configuration of colour only (the window's pixel format has more
+// buffers, so the surface draws into a framebuffer object copied to the
+// window) and with the window's 24-bit depth and 8-bit stencil (it draws
+// into the window). A program to run by hand
 // (K4X_DIST_DIR=build/x86_64/QuorvexSystem scripts/headless scripts/wine-run
 // build/x86_64/tests/gles/bench_gles.exe), not a test.
 #include <windows.h>
@@ -165,23 +169,33 @@ int main()
     typedef EGLContext (*MakeContext)(EGLDisplay, EGLConfig, EGLContext, const EGLint*);
     typedef EGLBoolean (*Current)(EGLDisplay, EGLSurface, EGLSurface, EGLContext);
     typedef EGLBoolean (*Swap)(EGLDisplay, EGLSurface);
+    typedef EGLBoolean (*Destroy)(EGLDisplay, void*);
     auto get = [&](const char* n) { return (void*)GetProcAddress(egl, n); };
     EGLDisplay d = ((GetDisplay)get("eglGetDisplay"))(GetDC(w));
     ((Init)get("eglInitialize"))(d, NULL, NULL);
-    const EGLint attribs[] = {EGL_RED_SIZE, 8, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
-    EGLConfig config;
-    EGLint n = 0;
-    ((Choose)get("eglChooseConfig"))(d, attribs, &config, 1, &n);
-    EGLSurface s = ((MakeSurface)get("eglCreateWindowSurface"))(d, config, w, NULL);
-    const EGLint ctx[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext c = ((MakeContext)get("eglCreateContext"))(d, config, NULL, ctx);
-    ((Current)get("eglMakeCurrent"))(d, s, s, c);
-    Calls es;
-    LoadCalls(&es, FromEs2);
-    Prepare(es, "");
-    Swap swap = (Swap)get("eglSwapBuffers");
-    const double viaLibraries = FrameMs(es, [&] { swap(d, s); });
-    ((Current)get("eglMakeCurrent"))(d, NULL, NULL, NULL);
+    auto viaLibraries = [&](EGLint depth, EGLint stencil) {
+        const EGLint attribs[] = {EGL_RED_SIZE,     8,       EGL_DEPTH_SIZE,      depth,
+                                  EGL_STENCIL_SIZE, stencil, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                  EGL_NONE};
+        EGLConfig config;
+        EGLint n = 0;
+        ((Choose)get("eglChooseConfig"))(d, attribs, &config, 1, &n);
+        EGLSurface s = ((MakeSurface)get("eglCreateWindowSurface"))(d, config, w, NULL);
+        const EGLint ctx[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        EGLContext c = ((MakeContext)get("eglCreateContext"))(d, config, NULL, ctx);
+        ((Current)get("eglMakeCurrent"))(d, s, s, c);
+        Calls es;
+        LoadCalls(&es, FromEs2);
+        Prepare(es, "");
+        Swap swap = (Swap)get("eglSwapBuffers");
+        const double ms = FrameMs(es, [&] { swap(d, s); });
+        ((Current)get("eglMakeCurrent"))(d, NULL, NULL, NULL);
+        ((Destroy)get("eglDestroyContext"))(d, c);
+        ((Destroy)get("eglDestroySurface"))(d, s);
+        return ms;
+    };
+    const double colourOnly = viaLibraries(0, 0);
+    const double withDepth = viaLibraries(24, 8);
 
     // WGL and desktop GL directly, on the same window.
     HDC dc = GetDC(w);
@@ -197,9 +211,10 @@ int main()
 
     printf("frame (draw, swap, glFinish), %d triangles, %dx%d, %d frames:\n", kTriangles, kWidth, kHeight,
            kFrames);
-    printf("  project's EGL + ES 2.0: %.3f ms\n", viaLibraries);
-    printf("  WGL + desktop GL:       %.3f ms\n", direct);
-    printf("  ratio: %.2fx (goal: within 1.3x)\n", viaLibraries / direct);
+    printf("  project's EGL + ES 2.0, colour only:             %.3f ms\n", colourOnly);
+    printf("  project's EGL + ES 2.0, depth 24 and stencil 8:  %.3f ms\n", withDepth);
+    printf("  WGL + desktop GL:                                %.3f ms\n", direct);
+    printf("  ratios: %.2fx and %.2fx (goal: within 1.3x)\n", colourOnly / direct, withDepth / direct);
     DestroyWindow(w);
     return 0;
 }

@@ -2,7 +2,8 @@
 // would call them: configuration choice, the EGL errors of bad handles and
 // attributes, fixed-point calls, GL_FIXED and GL_BYTE arrays and the
 // point-size array read back exactly, arrays kept per context,
-// framebuffer 0, a window surface following its window's size, and calls
+// framebuffer 0, a window surface following its window's size, a visible
+// window's surface behaving as its configuration's buffers, and calls
 // without a current context.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -498,6 +499,103 @@ TEST(GlesLibraries, AWindowSurfaceFollowsItsWindowsSize)
         EXPECT_EQ(255, p[1]) << "the new corner";
     }
     DestroyWindow(w);
+}
+
+// A surface on a visible window draws into the window (its swap keeps
+// nothing) yet behaves as its configuration's buffers: where the window
+// has a depth buffer the configuration lacks, a depth test moves the
+// surface into a framebuffer object holding the frame drawn so far, and
+// the depth test then passes everything; asked to keep frames, it keeps
+// them over swaps. A configuration whose depth the window does not have
+// draws into a framebuffer object from the start.
+TEST(GlesLibraries, AVisibleWindowSurfaceBehavesAsItsConfigurationsBuffers)
+{
+    const GLenum kDepthTest = 0x0B71, kDepthBits = 0x0D56, kStencilBits = 0x0D57, kStrip = 5;
+    const GLenum kDepthBufferBit = 0x0100, kFloat = 0x1406;
+    struct Case {
+        const char* name;
+        EGLint depth, stencil;
+        EGLint swapBehavior;
+        GLint depthBits, stencilBits;
+        bool behindShows;  // no depth buffer: what is drawn last shows
+    } const kCases[] = {
+        {"colour only", 0, 0, EGL_BUFFER_DESTROYED, 0, 0, true},
+        {"depth 24, stencil 8", 24, 8, EGL_BUFFER_DESTROYED, 24, 8, false},
+        {"depth 16", 16, 0, EGL_BUFFER_PRESERVED, 16, 0, false},
+    };
+    // x in [x0, x1] over the whole height at depth z.
+    auto strip = [](float x0, float x1, float z) {
+        return std::vector<float>{x0, -1, z, x1, -1, z, x0, 1, z, x1, 1, z};
+    };
+    const std::vector<float> left = strip(-1, 0, 0), rightNear = strip(0, 1, 0.5f),
+                             rightFar = strip(0, 1, 0.8f);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HWND w = CreateWindowA("STATIC", "gles", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, NULL, NULL, NULL, NULL);
+        ASSERT_NE((HWND)NULL, w);
+        {
+            Egl e;
+            EGLDisplay d = e.eglGetDisplay(NULL);
+            e.eglInitialize(d, NULL, NULL);
+            const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RED_SIZE,     8,
+                                      EGL_DEPTH_SIZE,   c.depth,        EGL_STENCIL_SIZE, c.stencil,
+                                      EGL_NONE};
+            EGLConfig config = NULL;
+            EGLint n = 0, size = 0;
+            ASSERT_EQ(EGL_TRUE, e.eglChooseConfig(d, attribs, &config, 1, &n));
+            e.eglGetConfigAttrib(d, config, EGL_DEPTH_SIZE, &size);
+            ASSERT_EQ(c.depth, size);
+            EGLSurface s = e.eglCreateWindowSurface(d, config, w, NULL);
+            const EGLint ctx[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+            EGLContext x = e.eglCreateContext(d, config, NULL, ctx);
+            ASSERT_EQ(EGL_TRUE, e.eglMakeCurrent(d, s, s, x));
+            EGLint behavior = 0;
+            e.eglQuerySurface(d, s, EGL_SWAP_BEHAVIOR, &behavior);
+            EXPECT_EQ(c.swapBehavior, behavior);
+            Es1 gl;
+            GL(gl.es, glEnable, void, (GLenum));
+            GLint bits = -1;
+            gl.glGetIntegerv(kDepthBits, &bits);
+            EXPECT_EQ(c.depthBits, bits);
+            gl.glGetIntegerv(kStencilBits, &bits);
+            EXPECT_EQ(c.stencilBits, bits);
+
+            gl.ClearBlueDrawGreen();
+            gl.glClear(kDepthBufferBit);
+            gl.glEnableClientState(kVertexArray);
+            gl.glVertexPointer(3, kFloat, 0, left.data());
+            gl.glDrawArrays(kStrip, 0, 4);
+            glEnable(kDepthTest);
+            gl.glVertexPointer(3, kFloat, 0, rightNear.data());
+            gl.glDrawArrays(kStrip, 0, 4);
+            gl.glColor4x(0, 0, 0x10000, 0x10000);  // blue, behind
+            gl.glVertexPointer(3, kFloat, 0, rightFar.data());
+            gl.glDrawArrays(kStrip, 0, 4);
+            gl.glDisableClientState(kVertexArray);
+            // The left half drawn before the test; on the right the blue
+            // behind shows only without a depth buffer.
+            EXPECT_EQ("", gl.Differs([&](int x, int) { return x < 8 || !c.behindShows; }));
+            gl.glGetIntegerv(kDepthBits, &bits);
+            EXPECT_EQ(c.depthBits, bits);
+            EXPECT_EQ(0u, gl.glGetError());
+
+            // Asked to keep its frames, the surface keeps them over swaps.
+            typedef EGLBoolean(LIBCALL * SurfaceAttrib)(EGLDisplay, EGLSurface, EGLint, EGLint);
+            auto surfaceAttrib = Libs().Get<SurfaceAttrib>(Libs().egl, "eglSurfaceAttrib");
+            EXPECT_EQ(EGL_TRUE, surfaceAttrib(d, s, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED));
+            gl.glClearColorx(0, 0x10000, 0, 0x10000);
+            gl.glClear(kColorBufferBit);
+            EXPECT_EQ(EGL_TRUE, e.eglSwapBuffers(d, s));
+            EXPECT_EQ(EGL_TRUE, e.eglSwapBuffers(d, s));
+            EXPECT_EQ("", gl.Differs([](int, int) { return true; }));
+            EXPECT_EQ(0u, gl.glGetError());
+
+            e.eglMakeCurrent(d, NULL, NULL, NULL);
+            e.eglDestroySurface(d, s);
+            e.eglDestroyContext(d, x);
+        }
+        DestroyWindow(w);
+    }
 }
 
 TEST(GlesLibraries, CallsWithoutAContextDoNothing)
