@@ -4,7 +4,8 @@
 // DirectSound device's renderer plays the sound. The roles:
 //   start-up: CoInitialize, a filter graph made as a check; version: a constant;
 //   audio device: DirectSoundEnumerate (the last device with a GUID),
-//     DirectSoundCreate as the test, the device's renderer by its DSGuid;
+//     DirectSoundCreate as the test, the device's renderer by its DSGuid
+//     (its moniker kept until the terminate);
 //   open: the importer check of the extension, RenderFile on a worker
 //     thread with a time limit (a file that does not render cannot hang
 //     the device thread), IVideoWindow put_Owner / WS_CHILD /
@@ -70,9 +71,48 @@ void Release(T*& p)
 struct RenderJob {
     IGraphBuilder* graph;
     WCHAR path[MAX_PATH];
+    // Not GUID_NULL: the file's stream subtype, known from its content.
+    GUID subtype;
     HRESULT result;
     LONG refs;
 };
+
+// The file through a file source that gives its stream the subtype, and
+// the source's output rendered: the graph builder would take the subtype
+// from the file's name, which the player's candidates choose (a WAV file
+// is played as .mp3), and try the filters of that subtype first.
+HRESULT RenderTyped(IGraphBuilder* graph, const WCHAR* path, const GUID& subtype)
+{
+    IBaseFilter* source = nullptr;
+    IFileSourceFilter* file = nullptr;
+    IEnumPins* pins = nullptr;
+    IPin* pin = nullptr;
+    HRESULT hr =
+        CoCreateInstance(CLSID_AsyncReader, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter, (void**)&source);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(source, L"File Source");
+    if (SUCCEEDED(hr))
+        hr = source->QueryInterface(IID_IFileSourceFilter, (void**)&file);
+    if (SUCCEEDED(hr)) {
+        AM_MEDIA_TYPE type = {};
+        type.majortype = MEDIATYPE_Stream;
+        type.subtype = subtype;
+        hr = file->Load(path, &type);
+    }
+    if (SUCCEEDED(hr))
+        hr = source->EnumPins(&pins);
+    if (SUCCEEDED(hr))
+        hr = pins->Next(1, &pin, NULL) == S_OK ? S_OK : E_FAIL;
+    if (SUCCEEDED(hr))
+        hr = graph->Render(pin);
+    if (FAILED(hr) && source != nullptr)
+        graph->RemoveFilter(source);
+    Release(pin);
+    Release(pins);
+    Release(file);
+    Release(source);
+    return hr;
+}
 
 void DropJob(RenderJob* job)
 {
@@ -86,7 +126,8 @@ DWORD WINAPI RenderWorker(void* arg)
 {
     RenderJob* job = static_cast<RenderJob*>(arg);
     HRESULT com = CoInitializeEx(NULL, COINIT_MULTITHREADED);
-    job->result = job->graph->RenderFile(job->path, NULL);
+    job->result = IsEqualGUID(job->subtype, GUID_NULL) ? job->graph->RenderFile(job->path, NULL)
+                                                       : RenderTyped(job->graph, job->path, job->subtype);
     if (SUCCEEDED(com))
         CoUninitialize();
     DropJob(job);
@@ -113,10 +154,11 @@ DWORD WaitServing(HANDLE thread, DWORD ms)
 
 // RenderFile within the time limit; a graph that did not finish is
 // abandoned (never released while its thread may still use it).
-HRESULT RenderWithLimit(IGraphBuilder* graph, const WCHAR* path)
+HRESULT RenderWithLimit(IGraphBuilder* graph, const WCHAR* path, const GUID& subtype)
 {
     RenderJob* job = new RenderJob;
     job->graph = graph;
+    job->subtype = subtype;
     graph->AddRef();
     wcsncpy(job->path, path, MAX_PATH - 1);
     job->path[MAX_PATH - 1] = 0;
@@ -177,13 +219,13 @@ IBaseFilter* AddFilter(IGraphBuilder* graph, const CLSID& clsid, const WCHAR* na
     return filter;
 }
 
-// The audio renderer of the DirectSound device guid, from the audio
-// renderer category; NULL when none matches.
-IBaseFilter* DeviceRenderer(const GUID& guid)
+// The moniker of the DirectSound device guid's audio renderer, from the
+// audio renderer category; NULL when none matches.
+IMoniker* DeviceRendererMoniker(const GUID& guid)
 {
     ICreateDevEnum* devices = nullptr;
     IEnumMoniker* list = nullptr;
-    IBaseFilter* found = nullptr;
+    IMoniker* found = nullptr;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                 (void**)&devices)))
         return nullptr;
@@ -196,8 +238,10 @@ IBaseFilter* DeviceRenderer(const GUID& guid)
                 VariantInit(&v);
                 GUID g;
                 if (SUCCEEDED(bag->Read(L"DSGuid", &v, NULL)) && v.vt == VT_BSTR &&
-                    SUCCEEDED(CLSIDFromString(v.bstrVal, &g)) && IsEqualGUID(g, guid))
-                    moniker->BindToObject(NULL, NULL, IID_IBaseFilter, (void**)&found);
+                    SUCCEEDED(CLSIDFromString(v.bstrVal, &g)) && IsEqualGUID(g, guid)) {
+                    found = moniker;
+                    found->AddRef();
+                }
                 VariantClear(&v);
                 bag->Release();
             }
@@ -251,6 +295,36 @@ BOOL CALLBACK LastDevice(LPGUID guid, LPCSTR, LPCSTR, LPVOID user)
 }
 
 class DirectShowEngine : public k4xMediaEngine {
+    // The renderer's moniker of the device last played on: walking the
+    // category costs about as much as the rest of an open; a moniker that
+    // no longer binds (the device went) is looked up again.
+    GUID rendererDevice_ = {};
+    IMoniker* renderer_ = nullptr;
+
+    void ForgetRenderer()
+    {
+        if (renderer_ != nullptr)
+            renderer_->Release();
+        renderer_ = nullptr;
+    }
+    // The audio renderer of the DirectSound device guid; NULL when none.
+    IBaseFilter* DeviceRenderer(const GUID& guid)
+    {
+        IBaseFilter* filter = nullptr;
+        if (renderer_ != nullptr && IsEqualGUID(guid, rendererDevice_) &&
+            SUCCEEDED(renderer_->BindToObject(NULL, NULL, IID_IBaseFilter, (void**)&filter)))
+            return filter;
+        ForgetRenderer();
+        if ((renderer_ = DeviceRendererMoniker(guid)) == nullptr)
+            return nullptr;
+        rendererDevice_ = guid;
+        if (FAILED(renderer_->BindToObject(NULL, NULL, IID_IBaseFilter, (void**)&filter))) {
+            ForgetRenderer();
+            return nullptr;
+        }
+        return filter;
+    }
+
 public:
     bool StartCom() override
     {
@@ -267,7 +341,7 @@ public:
         graph->Release();
         return true;
     }
-    void Terminate() override {}
+    void Terminate() override { ForgetRenderer(); }
     bool EnterMovies() override { return true; }
     void ExitMovies() override {}
     bool Version(u32* version) override
@@ -349,7 +423,9 @@ public:
             if (sound != nullptr && FAILED(m->graph->AddFilter(sound, L"Audio Renderer")))
                 Release(sound);
         }
-        HRESULT hr = RenderWithLimit(m->graph, wide);
+        // A WAV file under another name is given its own subtype.
+        const bool wave = length >= 12 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0;
+        HRESULT hr = RenderWithLimit(m->graph, wide, wave ? MEDIASUBTYPE_WAVE : GUID_NULL);
         // A renderer left without a stream would never report the end.
         if (SUCCEEDED(hr)) {
             RemoveIfUnconnected(m->graph, renderer);
