@@ -2,7 +2,8 @@
 // temporary folder of the test's own: the one-object rule, the candidate
 // loop's renames, the engine's start-up results (version gate, COM),
 // repeats at the end of play, the temporary files a player leaves and
-// takes away, and a second open after a first.
+// takes away, a second open after a first, and the video service's codec
+// gate and visibility test.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,11 +16,13 @@
 #include <vector>
 
 #include "k4x_systest.h"
+#include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
 #include "k4xmedia.h"
 #include "k4xmedia_platform.h"
 #include "k4xmedia_sniff.h"
 #include "k4xsurface.h"
+#include "k4xvideo.h"
 
 using namespace k4xtest;
 
@@ -259,6 +262,56 @@ TEST_F(MediaPlayers, ThePositionIsComputedIn64Bits)
     CK4XWinMedia* m = Audio(&result);
     ASSERT_EQ(K4X_MEDIA_OK, m->PlayFromBuffer(kMp3, sizeof kMp3));
     EXPECT_EQ(200000u, m->GetPositionMs());
+}
+
+// The codec gate asks only the settings of what the sniffer found, and a
+// video is drawn unless its rectangle lies wholly outside the screen: a
+// rectangle touching an edge from outside still counts.
+TEST_F(MediaPlayers, TheGateAsksTheFoundCodecsSettingsAndVisibilityIncludesTheEdges)
+{
+    const u32 wasUp = g_k4xDeviceGlobals.initialised;
+    g_k4xDeviceGlobals.initialised |= K4X_DEVICE_INIT_VIDEO;
+    struct Gate {
+        const char* name;
+        s32 container, video, audio;
+        const char* setting;  // the one setting the file needs
+    } const kGates[] = {
+        {"isom + avc1 + mp4a", K4X_VIDEO_TYPE_MPEG4, K4X_VIDEO_TYPE_H264_MPEG4, K4X_VIDEO_TYPE_AAC_MPEG4,
+         "VideoMPEG4"},
+        {"isom + avc1, no sound", K4X_VIDEO_TYPE_MPEG4, K4X_VIDEO_TYPE_H264_MPEG4, 0, "VideoMPEG4"},
+        {"3gp4 + s263 + samr", K4X_VIDEO_TYPE_3GPP, K4X_VIDEO_TYPE_H263, K4X_VIDEO_TYPE_AMR, "Video3GPP"},
+    };
+    for (const Gate& g : kGates) {
+        SCOPED_TRACE(g.name);
+        for (const char* other : {"VideoMPEG4", "Video3GPP"}) {
+            Settings({other});
+            EXPECT_EQ(strcmp(other, g.setting) == 0, k4xVideoTypesSupported(g.container, g.video, g.audio))
+                << "with only " << other;
+        }
+        Settings({});
+        EXPECT_FALSE(k4xVideoTypesSupported(g.container, g.video, g.audio));
+    }
+
+    k4xSurfaceBuffer& screen = g_k4xSurfaceGlobals.userSurface;
+    const k4xSurfaceBuffer was = screen;
+    screen.width = 240;
+    screen.height = 320;
+    struct Place {
+        s32 x, y, w, h;
+        bool visible;
+    } const kPlaces[] = {
+        {0, 0, 100, 50, true},           {-100, 0, 100, 50, true},
+        {-101, 0, 100, 50, false},       {0, -50, 100, 50, true},
+        {0, -51, 100, 50, false},        {240, 0, 100, 50, true},
+        {241, 0, 100, 50, false},        {0, 320, 100, 50, true},
+        {0, 321, 100, 50, false},        {-500, -500, 2000, 2000, true},
+        {0x7FFFFFF0, 0, 100, 50, false}, {-0x7FFFFFF0, 0, 0x7FFFFFFF, 50, true},
+    };
+    for (const Place& p : kPlaces)
+        EXPECT_EQ(p.visible, k4xVideoIsVisible(p.x, p.y, p.w, p.h))
+            << p.x << "," << p.y << " " << p.w << "x" << p.h;
+    screen = was;
+    g_k4xDeviceGlobals.initialised = wasUp;
 }
 
 TEST_F(MediaPlayers, DestroyingAPlayerRemovesEveryTemporaryFileOfItsName)
