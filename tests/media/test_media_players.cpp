@@ -306,6 +306,7 @@ TEST_F(MediaPlayers, TheGateAsksTheFoundCodecsSettingsAndVisibilityIncludesTheEd
         {241, 0, 100, 50, false},        {0, 320, 100, 50, true},
         {0, 321, 100, 50, false},        {-500, -500, 2000, 2000, true},
         {0x7FFFFFF0, 0, 100, 50, false}, {-0x7FFFFFF0, 0, 0x7FFFFFFF, 50, true},
+        {10, 0, 0x7FFFFFFF, 50, true},   {0, 10, 100, 0x7FFFFFFF, true},
     };
     for (const Place& p : kPlaces)
         EXPECT_EQ(p.visible, k4xVideoIsVisible(p.x, p.y, p.w, p.h))
