@@ -141,6 +141,8 @@ TEST(Gles, FramesDrawnThroughEGLShowExactly)
         EXPECT_EQ(Shown(c.show, c.red, c.version), shown);
         EXPECT_EQ(c.show == 1,
                   run.Trace().find("k4xSurfaceShow is disabled in GL mode") != std::string::npos);
+        // The hidden window's probe passed: no fallback warning.
+        EXPECT_EQ(std::string::npos, run.Trace().find("rendering via a hidden GL window does not appear"));
         EXPECT_EQ("", ShownPicture(run, w, c.zoom, c.turned, c.colours, "capture.bmp"));
         // Only the main window shows: the hidden GL window never does.
         EXPECT_EQ(NULL, FindWindowA("GLWindowClass", "Hidden GL Window") != NULL &&

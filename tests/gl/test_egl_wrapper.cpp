@@ -1,8 +1,8 @@
 // The EGL wrapper in process on the recording double: the version string
 // of each profile, procedure addresses wrapped once per function in both
-// stack modes, and the hidden window and read-back buffer of a display
-// asked for with a native display other than the default. And the loader
-// on the project's own libraries.
+// stack modes, the hidden window and read-back buffer of a display asked
+// for with a native display other than the default, and their resize. And
+// the loader on the project's own libraries.
 #include <windows.h>
 
 #include <stdio.h>
@@ -135,6 +135,46 @@ TEST_F(EGLWrapper, AnotherNativeDisplayGivesNoneButTheWindowAndBuffer)
     EXPECT_EQ((HWND)NULL, FindWindowA("GLWindowClass", "Hidden GL Window"));
     EXPECT_EQ(nullptr, g_k4xGLGlobals.readBack);
     EXPECT_FALSE(k4xEGLIsActive());
+    StopGL();
+}
+
+// A new device size (the surface's settings applied again) resizes the
+// hidden window and its read-back buffer; a display on the main window has
+// neither to resize.
+TEST_F(EGLWrapper, ANewDeviceSizeResizesTheHiddenWindowAndTheReadBack)
+{
+    SetMode(4);
+    UseDouble("base");
+    StartGL();
+    g_k4xSurfaceGlobals.deviceSurface.width = 240;
+    g_k4xSurfaceGlobals.deviceSurface.height = 320;
+    EGLDisplay d = k4xEGLWrap_eglGetDisplay(NULL);
+    k4xEGLWrap_eglInitialize(d, NULL, NULL);
+    HWND hidden = (HWND)g_k4xGLGlobals.nativeWindow;
+    ASSERT_NE((HWND)NULL, hidden);
+    k4xEGLResizeWindow(400, 300);
+    RECT client{};
+    GetClientRect(hidden, &client);
+    EXPECT_EQ(400, client.right);
+    EXPECT_EQ(300, client.bottom);
+    // The buffer holds the new size whole (it is guarded: a smaller one
+    // would fault here).
+    ASSERT_NE(nullptr, g_k4xGLGlobals.readBack);
+    memset(g_k4xGLGlobals.readBack, 0x5A, 400u * 300u * 4u);
+    k4xEGLWrap_eglTerminate(d);
+
+    HWND main = CreateWindowA("STATIC", "main", WS_POPUP, 0, 0, 64, 48, NULL, NULL, NULL, NULL);
+    g_k4xSurfaceGlobals.mainWindow = main;
+    g_k4xGLGlobals.eglInitialised = 1;
+    g_k4xGLGlobals.nativeWindow = main;
+    k4xEGLResizeWindow(400, 300);
+    GetClientRect(main, &client);
+    EXPECT_EQ(64, client.right);
+    EXPECT_EQ(nullptr, g_k4xGLGlobals.readBack);
+    g_k4xGLGlobals.nativeWindow = NULL;
+    g_k4xGLGlobals.eglInitialised = 0;
+    g_k4xSurfaceGlobals.mainWindow = NULL;
+    DestroyWindow(main);
     StopGL();
 }
 

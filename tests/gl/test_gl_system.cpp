@@ -494,8 +494,9 @@ TEST(GLSystem, FaultInsideAGLCallLeavesACrashLogAndTheNextApplicationsGLWorks)
 // (every frame then swaps twice), or never (the framebuffer-object
 // fallback, which has no desktop context here: the warning). Frames go on
 // each way, read back and shown; with GLUseOffscreenBuffer off the library
-// draws on the main window and nothing is read back. A function from
-// eglGetProcAddress works in both stack modes.
+// draws on the main window and nothing is read back; after a failed
+// eglMakeCurrent there is no probe. A function from eglGetProcAddress works
+// in both stack modes.
 TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
 {
     const char* const kWarning = "Warning: rendering via a hidden GL window does not appear to work,";
@@ -507,11 +508,14 @@ TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
         size_t swapsPerFrame;
         bool warned;
         uint32_t shown;  // the picture's colour (read back)
+        int made;        // what the library's eglMakeCurrent answers
     } const kCases[] = {
-        {"yellow at once", "ffff00ff,0000ffff", true, 1, 1, false, 0x0000FF},
-        {"black, then yellow", "000000ff,ffff00ff,00ff00ff", true, 2, 2, false, 0x00FF00},
-        {"black twice", "000000ff,000000ff,ff0000ff", true, 2, 1, true, 0xFF0000},
-        {"GLUseOffscreenBuffer off", "ffff00ff", false, 0, 1, false, 0},
+        {"yellow at once", "ffff00ff,0000ffff", true, 1, 1, false, 0x0000FF, 1},
+        {"black, then yellow", "000000ff,ffff00ff,00ff00ff", true, 2, 2, false, 0x00FF00, 1},
+        {"black twice", "000000ff,000000ff,ff0000ff", true, 2, 1, true, 0xFF0000, 1},
+        {"GLUseOffscreenBuffer off", "ffff00ff", false, 0, 1, false, 0, 1},
+        // No set-up after a failed eglMakeCurrent: no probe, one swap.
+        {"eglMakeCurrent fails", "00ff00ff", true, 0, 1, false, 0x00FF00, 0},
     };
     const int kFrames = 3, kWidth = 240, kHeight = 320;
     for (const Case& c : kCases) {
@@ -521,8 +525,8 @@ TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
             r.Install("base");
             r.script = std::string(
                            "eglGetDisplay=0x10\neglInitialize=1\neglCreateWindowSurface=0x20\n"
-                           "eglCreateContext=0x30\neglMakeCurrent=1\neglSwapBuffers=1\nglReadPixels=") +
-                       c.pixels + "\n";
+                           "eglCreateContext=0x30\neglSwapBuffers=1\neglMakeCurrent=") +
+                       std::to_string(c.made) + "\nglReadPixels=" + c.pixels + "\n";
             std::string picture = "not looked at";
             r.during = [&](Process& p) {
                 const std::string ram = JoinPath(r.dir / "data-ram", "gl.txt");
@@ -556,10 +560,10 @@ TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
                                 "--SurfaceHeight=320 --SurfacePixelType=RGB888 --GLUseOffscreenBuffer=") +
                         (c.offscreen ? "true" : "false"));
             ASSERT_TRUE(r.result.finished);
-            EXPECT_EQ(
-                "initialised=1 made=1\nframe 0 swap=1\nframe 1 swap=1\nframe 2 swap=1\n"
-                "proc same=1 unknown=null\nframes done\ncanary kept\nend\n",
-                r.ram)
+            EXPECT_EQ("initialised=1 made=" + std::to_string(c.made) +
+                          "\nframe 0 swap=1\nframe 1 swap=1\nframe 2 swap=1\n"
+                          "proc same=1 unknown=null\nframes done\ncanary kept\nend\n",
+                      r.ram)
                 << r.trace;
             EXPECT_TRUE(r.boxes.empty()) << testing::PrintToString(r.boxes);
             EXPECT_EQ(c.probeReads, r.Logged("libgles_cm.dll: glReadPixels(0,0,1,1,6408,5121,").size())
