@@ -76,6 +76,7 @@ void AddBinding(int control, const char* setting, k4xWin32DlgSettingType type, b
     k4xWin32DlgBinding b;
     b.dialog = g_dlg.current;
     b.controlId = control;
+    b.control = GetDlgItem(g_dlg.current, control);
     size_t n = strlen(setting) + 1;
     b.settingName = (char*)malloc(n);
     if (b.settingName == NULL)
@@ -341,15 +342,20 @@ bool k4xWin32DlgApply(HWND dialog, bool end, bool skipValidation)
     if (g_dlg.bindings == NULL)
         return true;
     QzArray<k4xWin32DlgBinding>& list = *g_dlg.bindings;
-    // Each control's text is read once (a window look-up is not cheap),
-    // then checked and written.
+    // Each control's text is read once, from the window found when it was
+    // bound (a look-up by id walks the dialog's children again), then
+    // checked and written.
     typedef char Text[kTextSize];
     Text* texts = (Text*)calloc(list.num_p > 0 ? list.num_p : 1, sizeof(Text));
     if (texts == NULL)
         return false;
     for (u32 i = 0; i < list.num_p; ++i) {
         const k4xWin32DlgBinding& b = list.p[i];
-        if (b.dialog == dialog && b.type != K4X_DLG_SETTING_BOOL)
+        if (b.dialog != dialog || b.type == K4X_DLG_SETTING_BOOL)
+            continue;
+        if (b.control != NULL && IsWindow(b.control) && GetParent(b.control) == dialog)
+            GetWindowTextA(b.control, texts[i], kTextSize);
+        else
             GetDlgItemTextA(dialog, b.controlId, texts[i], kTextSize);
     }
     if (!skipValidation) {

@@ -37,6 +37,7 @@ typedef enum k4xWin32DlgSettingType {
 typedef struct k4xWin32DlgBinding {
     HWND dialog;
     s32 controlId;
+    HWND control;       // the control's window, looked up when bound
     char* settingName;  // owned copy
     k4xWin32DlgSettingType type;
     u8 pref;  // 1 preference store, 0 device configuration
