@@ -76,25 +76,6 @@ void Found(const char* name)
     QZ_TRACE(AUDIO_VERBOSE, ("Audio DetermineFileFormat: --- %s --- ", name));
 }
 
-// The sniffer's reader over an open file.
-struct FileReader {
-    k4xFile* file;
-    s64 position;
-};
-
-u32 ReadAt(void* user, s64 at, void* out, u32 n)
-{
-    FileReader* r = static_cast<FileReader*>(user);
-    if (at != r->position) {
-        if (at < 0 || at > 0x7FFFFFFF || k4xFileSeek(r->file, (s32)at, K4X_FILE_SEEK_SET) != 0)
-            return 0;
-        r->position = at;
-    }
-    u32 got = k4xFileRead(out, 1, n, r->file);
-    r->position += got;
-    return got;
-}
-
 // The format of the open file: its first bytes, else the MP4 box walk.
 s32 Sniff(k4xFile* f)
 {
@@ -103,9 +84,9 @@ s32 Sniff(k4xFile* f)
     u32 got = k4xFileRead(head, 1, sizeof head, f);
     s32 format = k4xAudioDetermineFileFormat(head, got);
     if (format == K4X_AUDIO_FORMAT_UNKNOWN && k4xFileSeek(f, 0, K4X_FILE_SEEK_SET) == 0) {
-        FileReader file = {f, 0};
+        k4xMediaFileReader file = {f, 0};
         s32 size = k4xFileGetSize(f);
-        const k4xMediaReader reader = {ReadAt, &file, size < 0 ? 0 : size};
+        const k4xMediaReader reader = {k4xMediaFileReadAt, &file, size < 0 ? 0 : size};
         k4xMediaTypes types = {0, 0, 0};
         k4xMediaWalkMp4(&reader, &types);
         if (types.audio == K4X_VIDEO_TYPE_AMR)

@@ -699,3 +699,16 @@ void k4xMediaShutdown(void)
         e->StopCom();
     g.comStarted = g.engineStarted = g.moviesStarted = g.versionAccepted = 0;
 }
+
+u32 k4xMediaFileReadAt(void* user, s64 at, void* out, u32 n)
+{
+    k4xMediaFileReader* r = static_cast<k4xMediaFileReader*>(user);
+    if (at != r->position) {
+        if (at < 0 || at > 0x7FFFFFFF || k4xFileSeek(r->file, (s32)at, K4X_FILE_SEEK_SET) != 0)
+            return 0;
+        r->position = at;
+    }
+    u32 got = k4xFileRead(out, 1, n, r->file);
+    r->position += got;
+    return got;
+}

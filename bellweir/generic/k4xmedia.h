@@ -181,6 +181,14 @@ void k4xMediaResetGlobals(void);
 // The audio service's effective volume (0..256), which its player applies.
 extern "C" s32 k4xAudioEffectiveVolume(void);
 
+// The sniffer's reader over an open file: the state, and its read
+// function (k4xMediaReader's) given the state as its user pointer.
+struct k4xMediaFileReader {
+    struct k4xFile* file;
+    s64 position;
+};
+u32 k4xMediaFileReadAt(void* user, s64 at, void* out, u32 n);
+
 // The player made and opened, unless an instance exists: that one comes
 // back with result 0. NULL when no object could be made.
 CK4XWinMedia* k4xMediaCreateAudio(const char* path, u32 repeats, s32* result);

@@ -75,33 +75,14 @@ void DestroyCurrent()
     }
 }
 
-// The sniffer's reader over an open file.
-struct FileReader {
-    k4xFile* file;
-    s64 position;
-};
-
-u32 ReadFile(void* user, s64 at, void* out, u32 n)
-{
-    FileReader* r = static_cast<FileReader*>(user);
-    if (at != r->position) {
-        if (at < 0 || at > 0x7FFFFFFF || k4xFileSeek(r->file, (s32)at, K4X_FILE_SEEK_SET) != 0)
-            return 0;
-        r->position = at;
-    }
-    u32 got = k4xFileRead(out, 1, n, r->file);
-    r->position += got;
-    return got;
-}
-
 // Sniffs the open file and checks its codecs: true when it may play.
 bool SniffAndCheck(k4xFile* f, k4xMediaTypes* types)
 {
-    FileReader file = {f, 0};
+    k4xMediaFileReader file = {f, 0};
     k4xInternalCallBegin();
     s32 size = k4xFileGetSize(f);
     k4xInternalCallEnd();
-    const k4xMediaReader reader = {ReadFile, &file, size < 0 ? 0 : size};
+    const k4xMediaReader reader = {k4xMediaFileReadAt, &file, size < 0 ? 0 : size};
     if (!k4xVideoSniff(&reader, types))
         return Fail(K4X_VIDEO_ERR_FILEFORMAT, "unable to determine file format") == 0;
     if (!k4xVideoTypesSupported(types->container, types->video, types->audio))
