@@ -61,7 +61,10 @@ bool AppRun::WaitForRamFile(const std::string& name, DWORD timeoutMs, std::strin
 
 RunResult AppRun::Finish(DWORD ownEndMs, DWORD closeMs)
 {
-    if (WaitForSingleObject(process_.Handle(), ownEndMs) == WAIT_TIMEOUT && window_ != NULL)
+    // A test that never looked for the window still closes it: otherwise
+    // the run is killed at the end of closeMs, which costs the whole wait
+    // and leaves Wine to clean up after a process stopped mid-frame.
+    if (WaitForSingleObject(process_.Handle(), ownEndMs) == WAIT_TIMEOUT && Window(5000) != NULL)
         PostMessageA(window_, WM_CLOSE, 0, 0);
     return process_.Wait(closeMs);
 }

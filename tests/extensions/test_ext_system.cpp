@@ -291,14 +291,14 @@ TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
         for (const Target& t : targets) {
             SCOPED_TRACE(t.target);
             e2e::AppRun app;
-            // Short: the shell reads a class's command into a buffer of
-            // MAX_PATH characters and takes a longer one as no handler.
-            char temp[MAX_PATH];
-            GetTempPathA(sizeof temp, temp);
-            const std::string output =
-                JoinPath(temp, "k4x-opened-" + std::to_string(GetCurrentProcessId()) + ".txt");
-            DeleteFileA(output.c_str());
-            ShellHandlers handlers(JoinPath(BinDir(), "ext_shell_helper.exe"), output);
+            // Short, the helper's path included (a build deep in a tree has
+            // a long one): the shell reads a class's command into a buffer
+            // of MAX_PATH characters and takes a longer one as no handler.
+            TempDir shallow(true);
+            const std::string helper = shallow / "helper.exe";
+            ASSERT_TRUE(CopyFileTo(JoinPath(BinDir(), "ext_shell_helper.exe"), helper));
+            const std::string output = shallow / "opened.txt";
+            ShellHandlers handlers(helper, output);
             ASSERT_TRUE(handlers.ok());
             MakeFolders(app.Dir() / "data-ram");
             MakeFolders(app.Dir() / "work");
@@ -318,7 +318,6 @@ TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
                 EXPECT_EQ(t.expected, got.substr(got.size() - t.expected.size())) << got;
             }
             EXPECT_EQ(std::string::npos, got.find("pwned\n"));
-            DeleteFileA(output.c_str());
         }
     });
 }

@@ -294,6 +294,10 @@ RunResult Process::Wait(DWORD timeoutMs)
         r.finished = true;
         GetExitCodeProcess(pi_.hProcess, &r.exitCode);
     } else {
+        // Said, so that a test that waits out its time instead of ending
+        // the run shows up in the log.
+        fprintf(stderr, "k4xtest: process %lu did not end within %lu ms and was stopped\n", pi_.dwProcessId,
+                timeoutMs);
         TerminateProcess(pi_.hProcess, 255);
         WaitForSingleObject(pi_.hProcess, 5000);
     }

@@ -127,7 +127,7 @@ TEST(WindowExtSystem, SetTitleBecomesTheCaptionCutTo511Characters)
         char caption[1024] = "";
         GetWindowTextA(w, caption, sizeof caption);
         EXPECT_EQ(want, caption);
-        run.Finish(0, 20000);
+        EXPECT_TRUE(run.Finish(0, 20000).finished);
     }
 }
 
@@ -143,7 +143,7 @@ TEST(WindowExtSystem, TheModesAreTheDisplaysWithDirectDrawAndNoneWithout)
             AppRun run;
             EXPECT_EQ((Lines{"enum 1 64", "done"}),
                       RunCase(run, "modes", stackSwitch, " --SurfaceUseDirectDraw=false"));
-            run.Finish(0, 20000);
+            EXPECT_TRUE(run.Finish(0, 20000).finished);
             EXPECT_NE(std::string::npos,
                       run.Trace().find("Direct draw is not enabled. Enable it in preferences, or use a "
                                        "deployed loader"))
@@ -151,7 +151,7 @@ TEST(WindowExtSystem, TheModesAreTheDisplaysWithDirectDrawAndNoneWithout)
         }
         AppRun run;
         EXPECT_EQ(withDirectDraw, RunCase(run, "modes", stackSwitch, " --SurfaceUseDirectDraw=true"));
-        run.Finish(0, 20000);
+        EXPECT_TRUE(run.Finish(0, 20000).finished);
     }
 }
 
