@@ -301,11 +301,24 @@ class DirectShowEngine : public k4xMediaEngine {
     GUID rendererDevice_ = {};
     IMoniker* renderer_ = nullptr;
 
+    // A DirectSound object on the device last tested, held until the engine
+    // terminates: a device with an object in the process is shared, so each
+    // open's test creates its own object in well under a millisecond
+    // instead of opening the device anew (about 15 ms under Wine).
+    GUID testedDevice_ = {};
+    IDirectSound* tested_ = nullptr;
+
     void ForgetRenderer()
     {
         if (renderer_ != nullptr)
             renderer_->Release();
         renderer_ = nullptr;
+    }
+    void ForgetTestedDevice()
+    {
+        if (tested_ != nullptr)
+            tested_->Release();
+        tested_ = nullptr;
     }
     // The audio renderer of the DirectSound device guid; NULL when none.
     IBaseFilter* DeviceRenderer(const GUID& guid)
@@ -341,7 +354,11 @@ public:
         graph->Release();
         return true;
     }
-    void Terminate() override { ForgetRenderer(); }
+    void Terminate() override
+    {
+        ForgetRenderer();
+        ForgetTestedDevice();
+    }
     bool EnterMovies() override { return true; }
     void ExitMovies() override {}
     bool Version(u32* version) override
@@ -377,7 +394,13 @@ public:
         IDirectSound* ds = nullptr;
         if (!ParseGuid(device, &guid) || FAILED(DirectSoundCreate(&guid, &ds, NULL)))
             return false;
-        ds->Release();
+        if (tested_ != nullptr && IsEqualGUID(guid, testedDevice_)) {
+            ds->Release();
+        } else {
+            ForgetTestedDevice();
+            tested_ = ds;
+            testedDevice_ = guid;
+        }
         return true;
     }
 
