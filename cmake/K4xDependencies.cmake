@@ -20,7 +20,7 @@ target_link_libraries(k4x_dependencies INTERFACE k4x_lzmadec)
 
 if(WIN32)
   target_link_libraries(k4x_dependencies INTERFACE
-    ddraw dinput dsound dxguid winmm ws2_32 dbghelp comctl32 comdlg32
+    ddraw dinput dsound dxguid winmm ws2_32 dbghelp
     shell32 ole32 oleaut32 uuid strmiids advapi32 opengl32 gdi32 user32 kernel32)
 endif()
 

@@ -5,7 +5,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <commctrl.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "k4xemulator_config.h"
+#include "k4xwin32_commctrl.h"
 #include "k4xwin32_config_dialogs.h"
 #include "k4xwin32_config_resource.h"
 #include "k4xwin32_dlgsettings.h"
@@ -291,7 +291,6 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 extern "C" int k4xWin32OpenSettingsEditor(HWND owner)
 {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
+    k4xWin32InitCommonControls(ICC_LISTVIEW_CLASSES);
     return k4xWin32RunModal(owner, IDD_K4X_SETTINGS_EDITOR, EditorProc, 0);
 }

@@ -8,7 +8,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <commctrl.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -19,6 +18,7 @@
 #include "k4xmetrics_view.h"
 #include "k4xtimer.h"
 #include "k4xui_platform.h"
+#include "k4xwin32_commctrl.h"
 #include "k4xwin32_metrics.h"
 #include "k4xwin32_resource.h"
 #include "qztrace.h"
@@ -113,12 +113,12 @@ k4xWin32Graph::k4xWin32Graph(HWND window, const k4xGraphRect& area)
       blackBrush_(CreateSolidBrush(kBlack)), blackPen_(CreatePen(PS_SOLID, 1, kBlack)),
       axisPen_(CreatePen(PS_SOLID, 1, kAxis)), crosshairPen_(CreatePen(PS_DOT, 1, kCrosshair))
 {
-    images = ImageList_Create(16, 16, ILC_COLOR24, K4X_GRAPH_TRACES, 0);
+    images = k4xWin32ImageListCreate(16, 16, ILC_COLOR24, K4X_GRAPH_TRACES, 0);
     for (int i = 0; i < model.TraceCount(); ++i) {
         const u32 colour = model.Trace(i).colour;
         traces_[i].pixel = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
         HBITMAP icon = SolidBitmap(colour, 16);
-        ImageList_Add(images, icon, NULL);
+        k4xWin32ImageListAdd(images, icon, NULL);
         DeleteObject(icon);
     }
     tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, NULL, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
@@ -144,7 +144,7 @@ k4xWin32Graph::~k4xWin32Graph()
     DeleteObject(axisPen_);
     DeleteObject(crosshairPen_);
     if (images != NULL)
-        ImageList_Destroy(images);
+        k4xWin32ImageListDestroy(images);
 }
 
 void k4xWin32Graph::FreeBackBuffer()
@@ -624,8 +624,7 @@ bool OpenWindow()
 {
     if (g_Window != NULL)
         return true;
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
+    k4xWin32InitCommonControls(ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES);
     HWND window =
         CreateDialogParamA(k4xWin32ResourceModule(), MAKEINTRESOURCEA(IDD_K4X_GRAPH), g_Owner, GraphProc, 0);
     if (window == NULL) {

@@ -7,8 +7,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <commctrl.h>
-#include <commdlg.h>
 #include <stdlib.h>
 
 #include <string>
@@ -17,6 +15,7 @@
 #include "k4xmetrics.h"
 #include "k4xmetrics_view.h"
 #include "k4xtimer.h"
+#include "k4xwin32_commctrl.h"
 #include "k4xwin32_metrics.h"
 #include "k4xwin32_resource.h"
 #include "qztrace.h"
@@ -263,7 +262,8 @@ void Export(Display* d)
     ofn.lpstrDefExt = "csv";
     ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
     // The dialog needs a large stack.
-    const BOOL chosen = (BOOL)k4xGLStackCall((const void*)&GetSaveFileNameA, &ofn);
+    const void* save = k4xWin32GetSaveFileNameFunction();
+    const BOOL chosen = save != NULL && (BOOL)k4xGLStackCall(save, &ofn);
     // The window may have gone while the dialog was open (metrics off).
     if (!chosen || g_State != d)
         return;
@@ -402,8 +402,7 @@ void k4xWin32ShowMetricsDialog(HWND owner)
     g_Owner = owner;
     if (g_Dialog != NULL)
         return;
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
+    k4xWin32InitCommonControls(ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES);
     HWND window = CreateDialogParamA(k4xWin32ResourceModule(), MAKEINTRESOURCEA(IDD_K4X_METRICS), owner,
                                      MetricsProc, 0);
     if (window == NULL) {

@@ -4,7 +4,6 @@
 // settings of the device configuration, written on OK.
 #include <winsock2.h>
 #include <windows.h>
-#include <commctrl.h>
 
 #include <string.h>
 
@@ -12,6 +11,7 @@
 
 #include "k4xsms.h"
 #include "k4xui_platform.h"
+#include "k4xwin32_commctrl.h"
 #include "k4xwin32_dlgsettings.h"
 #include "k4xwin32_service_windows.h"
 #include "k4xwin32_service_windows_resource.h"
@@ -133,8 +133,7 @@ extern "C" {
 void k4xWin32ShowSMSDialog(HWND owner)
 {
     if (g_sms.handle == NULL) {
-        INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES};
-        InitCommonControlsEx(&classes);
+        k4xWin32InitCommonControls(ICC_LISTVIEW_CLASSES);
         g_sms.handle = CreateDialogParamA(k4xWin32ServiceWindowsModule(), MAKEINTRESOURCEA(IDD_K4X_SMS),
                                           owner, SmsProc, 0);
         if (g_sms.handle == NULL)
