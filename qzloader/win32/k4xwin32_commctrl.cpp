@@ -7,68 +7,46 @@ typedef HIMAGELIST(WINAPI* CreateFn)(int, int, UINT, int, int);
 typedef int(WINAPI* AddFn)(HIMAGELIST, HBITMAP, HBITMAP);
 typedef BOOL(WINAPI* DestroyFn)(HIMAGELIST);
 
-// comctl32's entries, resolved once; the library stays loaded for the
-// process (its classes are registered in it).
-struct CommonControls {
-    bool looked;
-    InitFn init;
-    CreateFn create;
-    AddFn add;
-    DestroyFn destroy;
-};
-
+// An export of a system library, which is loaded on first use and stays
+// loaded for the process (comctl32's classes are registered in it).
+// NULL when the library or the export is missing.
 template <typename Fn>
-Fn Entry(HMODULE library, const char* name)
+Fn Export(const char* library, const char* name)
 {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
-const CommonControls& Controls()
-{
-    static CommonControls c;
-    if (!c.looked) {
-        c.looked = true;
-        if (HMODULE library = LoadLibraryA("comctl32.dll")) {
-            c.init = Entry<InitFn>(library, "InitCommonControlsEx");
-            c.create = Entry<CreateFn>(library, "ImageList_Create");
-            c.add = Entry<AddFn>(library, "ImageList_Add");
-            c.destroy = Entry<DestroyFn>(library, "ImageList_Destroy");
-        }
-    }
-    return c;
+    HMODULE module = LoadLibraryA(library);
+    return module != NULL ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                          : NULL;
 }
 
 }  // namespace
 
 bool k4xWin32InitCommonControls(DWORD classes)
 {
+    static const InitFn init = Export<InitFn>("comctl32.dll", "InitCommonControlsEx");
     const INITCOMMONCONTROLSEX wanted = {sizeof wanted, classes};
-    return Controls().init != NULL && Controls().init(&wanted);
+    return init != NULL && init(&wanted);
 }
 
 HIMAGELIST k4xWin32ImageListCreate(int cx, int cy, UINT flags, int initial, int grow)
 {
-    return Controls().create != NULL ? Controls().create(cx, cy, flags, initial, grow) : NULL;
+    static const CreateFn create = Export<CreateFn>("comctl32.dll", "ImageList_Create");
+    return create != NULL ? create(cx, cy, flags, initial, grow) : NULL;
 }
 
 int k4xWin32ImageListAdd(HIMAGELIST list, HBITMAP image, HBITMAP mask)
 {
-    return Controls().add != NULL ? Controls().add(list, image, mask) : -1;
+    static const AddFn add = Export<AddFn>("comctl32.dll", "ImageList_Add");
+    return add != NULL ? add(list, image, mask) : -1;
 }
 
 BOOL k4xWin32ImageListDestroy(HIMAGELIST list)
 {
-    return Controls().destroy != NULL && Controls().destroy(list);
+    static const DestroyFn destroy = Export<DestroyFn>("comctl32.dll", "ImageList_Destroy");
+    return destroy != NULL && destroy(list);
 }
 
 const void* k4xWin32GetSaveFileNameFunction(void)
 {
-    static const void* save;
-    static bool looked;
-    if (!looked) {
-        looked = true;
-        if (HMODULE library = LoadLibraryA("comdlg32.dll"))
-            save = reinterpret_cast<const void*>(GetProcAddress(library, "GetSaveFileNameA"));
-    }
+    static const void* const save = Export<const void*>("comdlg32.dll", "GetSaveFileNameA");
     return save;
 }

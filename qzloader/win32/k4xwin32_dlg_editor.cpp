@@ -5,7 +5,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-
 #include <stdio.h>
 #include <string.h>
 
