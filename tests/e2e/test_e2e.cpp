@@ -66,30 +66,33 @@ TEST(EndToEnd, FramesShowTheSurfaceExactly)
         {"DirectDraw, zoom 1", kDirectDraw, 320, 480, 1},
         {"DirectDraw, zoom 2", kDirectDraw + kZoom2, 176, 208, 2},
     };
-    for (const FrameCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppRun run;
-        ASSERT_TRUE(run.Start("e2e_frames", SurfaceArgs(c.width, c.height) + c.args));
-        HWND w = run.Window(30000);
-        ASSERT_NE((HWND)NULL, w);
-        std::string shown;
-        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
-        EXPECT_EQ(std::to_string(c.width) + " " + std::to_string(c.height) + " " +
-                      std::to_string(c.width * 2 + 4) + " 422\n",
-                  shown);
-        // Frames keep coming: the picture is read until it is right or
-        // the time is up.
-        Image img;
-        std::string diff = "no capture";
-        for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
-            if (CaptureClient(w, &img))
-                diff = Mismatch(img, c);
-        EXPECT_EQ("", diff);
-        if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
-            img.SaveBmp(run.Dir() / "capture.bmp");
-        RunResult r = run.Finish(0, 20000);
-        EXPECT_TRUE(r.finished) << "the closed window did not end the run";
-    }
+    e2e::InBothModes([&](const char* stackSwitch) {
+        for (const FrameCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            AppRun run;
+            ASSERT_TRUE(run.Start(
+                "e2e_frames", SurfaceArgs(c.width, c.height) + c.args + " --k4x:StackSwitch=" + stackSwitch));
+            HWND w = run.Window(30000);
+            ASSERT_NE((HWND)NULL, w);
+            std::string shown;
+            ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+            EXPECT_EQ(std::to_string(c.width) + " " + std::to_string(c.height) + " " +
+                          std::to_string(c.width * 2 + 4) + " 422\n",
+                      shown);
+            // Frames keep coming: the picture is read until it is right or
+            // the time is up.
+            Image img;
+            std::string diff = "no capture";
+            for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
+                if (CaptureClient(w, &img))
+                    diff = Mismatch(img, c);
+            EXPECT_EQ("", diff);
+            if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
+                img.SaveBmp(run.Dir() / "capture.bmp");
+            RunResult r = run.Finish(0, 20000);
+            EXPECT_TRUE(r.finished) << "the closed window did not end the run";
+        }
+    });
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
@@ -116,36 +119,38 @@ TEST(EndToEnd, TypedKeyAndClickReachTheApplication)
         {"zoom 1", kDib + SurfaceArgs(320, 480), 100, 150, 100, 150},
         {"zoom 2", kDib + kZoom2 + SurfaceArgs(176, 208), 101, 121, 50, 60},
     };
-    for (const InputCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppRun run;
-        ASSERT_TRUE(run.Start("e2e_input", c.args));
-        HWND w = run.Window(30000);
-        ASSERT_NE((HWND)NULL, w);
-        std::string shown;
-        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
-        POINT at = e2e::ClientToScreenPoint(w, c.clientX, c.clientY);
-        // DirectInput sees XTEST keys only once the X window has the focus.
-        std::string script = e2e::FocusScript(run.Title()) +
-                             " && xdotool key a && sleep 0.3 && xdotool mousemove " + std::to_string(at.x) +
-                             " " + std::to_string(at.y) + " && sleep 0.2 && xdotool click 1";
-        std::string output;
-        EXPECT_EQ(0, e2e::RunShell(script, run.Dir(), 30000, &output)) << output;
-        RunResult r = run.Finish(10000, 20000);
-        EXPECT_TRUE(r.finished);
-        std::string input;
-        ReadFile(run.RamFile("input.txt"), &input);
-        std::string click = std::to_string(c.surfaceX) + " " + std::to_string(c.surfaceY);
-        EXPECT_EQ(std::vector<std::string>({"key 23 1", "key 23 0"}), Lines(input, "key ")) << input;
-        EXPECT_EQ(std::vector<std::string>({"anykey 23 A"}), Lines(input, "anykey ")) << input;
-        EXPECT_EQ(std::vector<std::string>({"char 97"}), Lines(input, "char ")) << input;
-        EXPECT_EQ(std::vector<std::string>({"states 6"}), Lines(input, "states ")) << input;
-        EXPECT_EQ(std::vector<std::string>({"button 0 1 " + click, "button 0 0 " + click}),
-                  Lines(input, "button "))
-            << input;
-        EXPECT_EQ(std::vector<std::string>({"click " + click}), Lines(input, "click ")) << input;
-        EXPECT_EQ(std::vector<std::string>({"done"}), Lines(input, "done")) << input;
-    }
+    e2e::InBothModes([&](const char* stackSwitch) {
+        for (const InputCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            AppRun run;
+            ASSERT_TRUE(run.Start("e2e_input", c.args + " --k4x:StackSwitch=" + stackSwitch));
+            HWND w = run.Window(30000);
+            ASSERT_NE((HWND)NULL, w);
+            std::string shown;
+            ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+            POINT at = e2e::ClientToScreenPoint(w, c.clientX, c.clientY);
+            // DirectInput sees XTEST keys only once the X window has the focus.
+            std::string script =
+                e2e::FocusScript(run.Title()) + " && xdotool key a && sleep 0.3 && xdotool mousemove " +
+                std::to_string(at.x) + " " + std::to_string(at.y) + " && sleep 0.2 && xdotool click 1";
+            std::string output;
+            EXPECT_EQ(0, e2e::RunShell(script, run.Dir(), 30000, &output)) << output;
+            RunResult r = run.Finish(10000, 20000);
+            EXPECT_TRUE(r.finished);
+            std::string input;
+            ReadFile(run.RamFile("input.txt"), &input);
+            std::string click = std::to_string(c.surfaceX) + " " + std::to_string(c.surfaceY);
+            EXPECT_EQ(std::vector<std::string>({"key 23 1", "key 23 0"}), Lines(input, "key ")) << input;
+            EXPECT_EQ(std::vector<std::string>({"anykey 23 A"}), Lines(input, "anykey ")) << input;
+            EXPECT_EQ(std::vector<std::string>({"char 97"}), Lines(input, "char ")) << input;
+            EXPECT_EQ(std::vector<std::string>({"states 6"}), Lines(input, "states ")) << input;
+            EXPECT_EQ(std::vector<std::string>({"button 0 1 " + click, "button 0 0 " + click}),
+                      Lines(input, "button "))
+                << input;
+            EXPECT_EQ(std::vector<std::string>({"click " + click}), Lines(input, "click ")) << input;
+            EXPECT_EQ(std::vector<std::string>({"done"}), Lines(input, "done")) << input;
+        }
+    });
 }
 
 TEST(EndToEnd, TheApplicationsDebugCallbacksReadTheBoxText)
