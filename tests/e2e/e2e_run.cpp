@@ -17,20 +17,33 @@ bool AppRun::Start(const std::string& app, const std::string& extra, const std::
     char title[64];
     snprintf(title, sizeof title, "e2e-%lu-%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
     title_ = title;
+    // Each step that fails says so: a run that never started is otherwise
+    // seen only as the lines it did not leave.
+    auto failed = [&](const char* step) {
+        fprintf(stderr, "k4xtest: %s for %s in \"%s\" failed (error %lu)\n", step, app.c_str(),
+                dir_.Path().c_str(), GetLastError());
+        return false;
+    };
+    if (dir_.Path().empty())
+        return failed("making the run's folder");
     std::string work = dir_ / "work";
     std::string data = dir_ / "data";
-    CreateDirectoryA(work.c_str(), NULL);
-    CreateDirectoryA(data.c_str(), NULL);
-    if (!InstallLauncher(dir_) || (adjust && !adjust(dir_.Path())))
-        return false;
+    if (!CreateDirectoryA(work.c_str(), NULL) || !CreateDirectoryA(data.c_str(), NULL))
+        return failed("making the work and data folders");
+    if (!InstallLauncher(dir_))
+        return failed("installing the launcher");
+    if (adjust && !adjust(dir_.Path()))
+        return failed("adjusting the installation");
     std::string k86 = JoinPath(data, app + ".k86");
     if (!CopyFileTo(JoinPath(JoinPath(BinDir(), apps), app + ".k86"), k86))
-        return false;
+        return failed("copying the application");
     if (!WriteFile(JoinPath(data, "app.vfg"), "[k4x]\n"))
-        return false;
+        return failed("writing app.vfg");
     std::string args = "--dll=" + k86 + " --data=" + data +
                        " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1 --WindowTitle=" + title_ + " " + extra;
-    return process_.Start(dir_ / "QuorvexSystem.exe", args, work);
+    if (!process_.Start(dir_ / "QuorvexSystem.exe", args, work))
+        return failed("starting the launcher");
+    return true;
 }
 
 HWND AppRun::Window(DWORD timeoutMs)
