@@ -360,6 +360,38 @@ void k4xSurfaceFrameSize(s32* w, s32* h)
     *h = height;
 }
 
+// Adds a client size a fit set to the fits' sizes; a final one goes first.
+static void KeepFitSize(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch, bool final)
+{
+    const int capacity = (int)(sizeof w->fitSizeWidth / sizeof w->fitSizeWidth[0]);
+    int at = 0;
+    while (at < w->fitSizes && (w->fitSizeWidth[at] != cw || w->fitSizeHeight[at] != ch))
+        ++at;
+    if (at < w->fitSizes && !final)
+        return;
+    if (at == w->fitSizes)
+        at = w->fitSizes < capacity ? w->fitSizes++ : capacity - 1;  // full: the oldest goes
+    for (int i = final ? at : 0; i > 0; --i) {
+        w->fitSizeWidth[i] = w->fitSizeWidth[i - 1];
+        w->fitSizeHeight[i] = w->fitSizeHeight[i - 1];
+    }
+    const int to = final ? 0 : at;
+    w->fitSizeWidth[to] = cw;
+    w->fitSizeHeight[to] = ch;
+}
+
+// True for a size a fit set before its final one: the window manager giving
+// back an earlier request, the final size following. Any other size than
+// the fits' is the user's, and the fits' sizes are forgotten.
+static bool IsEarlierFitSize(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch)
+{
+    for (int i = 0; i < w->fitSizes; ++i)
+        if (w->fitSizeWidth[i] == cw && w->fitSizeHeight[i] == ch)
+            return i > 0;
+    w->fitSizes = 0;
+    return false;
+}
+
 void k4xSurfaceFitWindow(void)
 {
     k4xSurfaceGlobals* g = G();
@@ -393,14 +425,17 @@ void k4xSurfaceFitWindow(void)
     SetWindowPos(hwnd, NULL, 0, 0, fw - 10, fh, flags);
     SetWindowPos(hwnd, NULL, 0, 0, fw, fh, flags);
     w->fitting = 0;
+    w->fitFinishing = 1;
     SetWindowPos(hwnd, NULL, 0, 0, fw, fh + w->fitExtraHeight, flags);
+    w->fitFinishing = 0;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    KeepFitSize(w, client.right, client.bottom, true);
 
     RECT after;
     GetWindowRect(hwnd, &after);
     if (after.right - after.left == before.right - before.left &&
         after.bottom - after.top == before.bottom - before.top) {
-        RECT client;
-        GetClientRect(hwnd, &client);
         k4xSurfaceWindowResized(client.right, client.bottom);
     } else {
         InvalidateRect(NULL, &before, TRUE);
@@ -440,10 +475,18 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
     k4xSurfaceWindowGlobals* w = W();
     if (w->fitting) {
         w->fitExtraHeight = w->fitWantedHeight - ch;
+        KeepFitSize(w, cw, ch, false);
         return 0;
     }
     if (g_Restyling)
         return 0;
+    if (w->fitFinishing) {
+        KeepFitSize(w, cw, ch, true);
+    } else if (!g->fullScreen && IsEarlierFitSize(w, cw, ch)) {
+        QZ_TRACE(SURFACE, ("window: %dx%d, an earlier size of the fit, left to the fit's final one", (int)cw,
+                           (int)ch));
+        return 0;
+    }
     if (g->noScaling) {
         w->zoomX = w->zoomY = 1.0f;
         if (g->fullScreen) {

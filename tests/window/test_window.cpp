@@ -3,6 +3,8 @@
 // the picture where expected; the settings that size the window.
 #include <string.h>
 
+#include <string>
+
 #include "k4xbacklight.h"
 #include "k4xdebug.h"
 #include "k4xmainwnd.h"
@@ -328,6 +330,35 @@ TEST_F(WindowTest, ZoomFollowsTheWindowDownToAFifth)
     EXPECT_EQ("0.20000000", world().prefs["SurfaceZoomX"]);
     EXPECT_EQ("3.00000000", world().prefs["SurfaceZoomY"]);
     EXPECT_FLOAT_EQ(0.2f, g_k4xSurfaceWindow.zoomX);
+}
+
+// A window manager that answers configure requests late (X11 under Wine)
+// hands the window sizes of a fit back after it: the zoom the fit was for
+// stays, and what the user sizes the window to still sets the zoom.
+TEST_F(WindowTest, SizesOfAFitHandedBackLateLeaveItsZoom)
+{
+    ASSERT_TRUE(Start());
+    RECT one;
+    GetClientRect(Window(), &one);
+    world().prefs["SurfaceZoomX"] = "2";
+    k4xSurfacePrefChanged("SurfaceZoomX");
+    RECT two;
+    GetClientRect(Window(), &two);
+    ASSERT_EQ(2 * one.right, two.right);
+    const struct {
+        s32 width, height;
+        const char* zoomX;
+    } steps[] = {
+        {one.right, one.bottom, "2"},                // the earlier fit's
+        {two.right, two.bottom, "2"},                // this fit's
+        {two.right + 88, two.bottom, "2.50000000"},  // the user's
+        {one.right, one.bottom, "1.00000000"},       // the user's too now
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.width) + "x" + std::to_string(step.height));
+        SendMessageA(Window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(step.width, step.height));
+        EXPECT_EQ(step.zoomX, world().prefs["SurfaceZoomX"]);
+    }
 }
 
 TEST_F(WindowTest, LeavingFullScreenRestoresZoomOrTheDeviceSize)
