@@ -28,7 +28,7 @@ bool AppRun::Start(const std::string& app, const std::string& extra, const std::
         return failed("making the run's folder");
     std::string work = dir_ / "work";
     std::string data = dir_ / "data";
-    if (!CreateDirectoryA(work.c_str(), NULL) || !CreateDirectoryA(data.c_str(), NULL))
+    if (!MakeFolders(work) || !MakeFolders(data))  // a test can have made them
         return failed("making the work and data folders");
     if (!InstallLauncher(dir_))
         return failed("installing the launcher");
