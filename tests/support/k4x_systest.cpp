@@ -276,9 +276,19 @@ bool Process::Start(const std::string& exe, const std::string& arguments, const 
             return false;
         program = Wide(exe.substr(slash + 1));
     }
-    startTick_ = GetTickCount();
-    bool started = CreateProcessW(program.c_str(), &line[0], NULL, NULL, FALSE, 0, NULL,
-                                  work.empty() ? NULL : work.c_str(), &si, &pi_) != 0;
+    // Wine, loaded, now and then loses a new process before it has started
+    // (ERROR_INTERNAL_ERROR, the process gone): that start is made again.
+    bool started = false;
+    for (int attempt = 1; !started; ++attempt) {
+        startTick_ = GetTickCount();
+        started = CreateProcessW(program.c_str(), &line[0], NULL, NULL, FALSE, 0, NULL,
+                                 work.empty() ? NULL : work.c_str(), &si, &pi_) != 0;
+        const DWORD error = GetLastError();
+        if (started || error != ERROR_INTERNAL_ERROR || attempt == 3)
+            break;
+        fprintf(stderr, "k4xtest: starting %s failed (error %lu), starting it again\n", exe.c_str(), error);
+        Sleep(500);
+    }
     if (fromItsFolder)
         SetCurrentDirectoryW(previous);
     return started;
