@@ -360,34 +360,40 @@ void k4xSurfaceFrameSize(s32* w, s32* h)
     *h = height;
 }
 
-// Adds a client size a fit set to the fits' sizes; a final one goes first.
-static void KeepFitSize(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch, bool final)
+// Adds a client size a fit set to the fits' sizes (full: the oldest goes).
+static void KeepFitSize(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch)
 {
     const int capacity = (int)(sizeof w->fitSizeWidth / sizeof w->fitSizeWidth[0]);
-    int at = 0;
-    while (at < w->fitSizes && (w->fitSizeWidth[at] != cw || w->fitSizeHeight[at] != ch))
-        ++at;
-    if (at < w->fitSizes && !final)
-        return;
-    if (at == w->fitSizes)
-        at = w->fitSizes < capacity ? w->fitSizes++ : capacity - 1;  // full: the oldest goes
-    for (int i = final ? at : 0; i > 0; --i) {
-        w->fitSizeWidth[i] = w->fitSizeWidth[i - 1];
-        w->fitSizeHeight[i] = w->fitSizeHeight[i - 1];
-    }
-    const int to = final ? 0 : at;
-    w->fitSizeWidth[to] = cw;
-    w->fitSizeHeight[to] = ch;
-}
-
-// True for a size a fit set before its final one: the window manager giving
-// back an earlier request, the final size following. Any other size than
-// the fits' is the user's, and the fits' sizes are forgotten.
-static bool IsEarlierFitSize(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch)
-{
     for (int i = 0; i < w->fitSizes; ++i)
         if (w->fitSizeWidth[i] == cw && w->fitSizeHeight[i] == ch)
-            return i > 0;
+            return;
+    if (w->fitSizes == capacity) {
+        memmove(w->fitSizeWidth, w->fitSizeWidth + 1, sizeof w->fitSizeWidth - sizeof w->fitSizeWidth[0]);
+        memmove(w->fitSizeHeight, w->fitSizeHeight + 1, sizeof w->fitSizeHeight - sizeof w->fitSizeHeight[0]);
+        --w->fitSizes;
+    }
+    w->fitSizeWidth[w->fitSizes] = cw;
+    w->fitSizeHeight[w->fitSizes] = ch;
+    ++w->fitSizes;
+}
+
+static void KeepFitFinalSize(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch)
+{
+    w->fitFinalWidth = cw;
+    w->fitFinalHeight = ch;
+    KeepFitSize(w, cw, ch);
+}
+
+// True for a size a fit set other than the last fit's final one: the window
+// manager giving back an earlier request, the final size following. Any
+// other size is the user's, and the fits' sizes are forgotten.
+static bool IsEarlierFitSize(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch)
+{
+    if (cw == w->fitFinalWidth && ch == w->fitFinalHeight)
+        return false;
+    for (int i = 0; i < w->fitSizes; ++i)
+        if (w->fitSizeWidth[i] == cw && w->fitSizeHeight[i] == ch)
+            return true;
     w->fitSizes = 0;
     return false;
 }
@@ -430,7 +436,7 @@ void k4xSurfaceFitWindow(void)
     w->fitFinishing = 0;
     RECT client;
     GetClientRect(hwnd, &client);
-    KeepFitSize(w, client.right, client.bottom, true);
+    KeepFitFinalSize(w, client.right, client.bottom);
 
     RECT after;
     GetWindowRect(hwnd, &after);
@@ -475,13 +481,13 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
     k4xSurfaceWindowGlobals* w = W();
     if (w->fitting) {
         w->fitExtraHeight = w->fitWantedHeight - ch;
-        KeepFitSize(w, cw, ch, false);
+        KeepFitSize(w, cw, ch);
         return 0;
     }
     if (g_Restyling)
         return 0;
     if (w->fitFinishing) {
-        KeepFitSize(w, cw, ch, true);
+        KeepFitFinalSize(w, cw, ch);
     } else if (!g->fullScreen && IsEarlierFitSize(w, cw, ch)) {
         QZ_TRACE(SURFACE, ("window: %dx%d, an earlier size of the fit, left to the fit's final one", (int)cw,
                            (int)ch));

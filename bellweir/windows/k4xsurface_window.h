@@ -25,11 +25,12 @@ typedef struct k4xSurfaceWindowGlobals {
     s32 fitWantedHeight;
     u8 fitting;
     s32 fitExtraHeight;
-    // Client sizes the fits set, the last fit's final one first. A window
-    // manager that answers configure requests late (X11 under Wine) hands
-    // them back after the fit; one of them is then no resize by the user.
+    // Client sizes the fits set, oldest first, and the last fit's final one.
+    // A window manager that answers configure requests late (X11 under
+    // Wine) hands them back after the fit: no resize by the user.
     s32 fitSizeWidth[8], fitSizeHeight[8];
     u8 fitSizes;
+    s32 fitFinalWidth, fitFinalHeight;
     u8 fitFinishing;  // the fit's last resize, whose size is its final one
     u8 useDirectDraw;
     u8 windowIsExternal;

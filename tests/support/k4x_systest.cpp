@@ -278,8 +278,8 @@ bool Process::Start(const std::string& exe, const std::string& arguments, const 
     }
     // Wine, loaded, now and then loses a new process before it has started
     // (ERROR_INTERNAL_ERROR, the process gone): that start is made again.
-    bool started = false;
-    for (int attempt = 1; !started; ++attempt) {
+    bool started;
+    for (int attempt = 1;; ++attempt) {
         startTick_ = GetTickCount();
         started = CreateProcessW(program.c_str(), &line[0], NULL, NULL, FALSE, 0, NULL,
                                  work.empty() ? NULL : work.c_str(), &si, &pi_) != 0;
