@@ -18,7 +18,6 @@ struct k4xMetricsStore {
 };
 
 k4xMetricsStore* g_Store;
-bool g_Enabled;
 bool g_Changed;
 u32 g_Generation;
 
@@ -111,7 +110,7 @@ void ApplyEnabled(bool enabled)
         k4xMetricsCreateStore();
     else
         k4xMetricsDestroyStore();
-    g_Enabled = enabled;
+    g_k4xMetricsEnabled = enabled;
 }
 
 void OnMetricsEnableChanged(const char* name)
@@ -123,6 +122,8 @@ void OnMetricsEnableChanged(const char* name)
 }  // namespace
 
 extern "C" {
+
+bool g_k4xMetricsEnabled;
 
 u32 k4xMetricsHashName(const char* name, u32 length)
 {
@@ -169,7 +170,7 @@ u32 k4xMetricsHashName(const char* name, u32 length)
 
 void k4xMetricsCreateStore(void)
 {
-    g_Enabled = true;
+    g_k4xMetricsEnabled = true;
     if (g_Store != NULL)
         return;
     g_Store = new (std::nothrow) k4xMetricsStore();
@@ -200,7 +201,7 @@ void k4xMetricsSetup(void)
 
 bool k4xMetricsIsEnabled(void)
 {
-    return g_Enabled;
+    return g_k4xMetricsEnabled;
 }
 
 void k4xMetricsAddInt(const char* name, s32 delta)

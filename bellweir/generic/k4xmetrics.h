@@ -58,6 +58,8 @@ void k4xMetricsDestroyStore(void);
 // Start-up: applies the MetricsEnable preference and watches it.
 void k4xMetricsSetup(void);
 bool k4xMetricsIsEnabled(void);
+// What k4xMetricsIsEnabled answers (the x86-64 entry stub reads it directly).
+extern bool g_k4xMetricsEnabled;
 
 void k4xMetricsAddInt(const char* name, s32 delta);
 void k4xMetricsSetInt(const char* name, s64 value);

@@ -100,6 +100,24 @@ EXCEPTION_DISPOSITION k4xStackSwitchEntryHandler_platform(EXCEPTION_RECORD* reco
     return ExceptionContinueSearch;
 }
 
+// The fast switched call of the x86-64 entry stub: one frame for the
+// entry and the switch (previous game stack at 96, implementation at 104,
+// lock flag at 112), undone in the order the two frames of the full stub
+// undo them.
+EXCEPTION_DISPOSITION k4xStackSwitchThunkHandler_platform(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                          void*)
+{
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING) {
+        char* f = static_cast<char*>(frame);
+        k4xStackSwitchSetGameStack(*reinterpret_cast<void**>(f + 96));
+        k4xStackSwitchLeaveLoader();
+        k4xEntryApiLeave(*reinterpret_cast<u64*>(f + 112) != 0, *reinterpret_cast<void**>(f + 104));
+    } else {
+        k4xFibreApplyCombinedStackBounds();
+    }
+    return ExceptionContinueSearch;
+}
+
 // Where the switched call keeps the previous game stack, from its frame
 // (x86-64: the frame's stack pointer; i386: its registration record).
 const ptrdiff_t kLoaderPreviousGameStack = 96;

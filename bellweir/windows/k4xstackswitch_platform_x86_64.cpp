@@ -7,7 +7,9 @@
 //                     FF 25 00 00 00 00    jmp [rip]
 //                     <stub address:8>     lock or no-lock entry
 // The lock flag is carried by which of the two entries the thunk jumps to;
-// each loads it into r10d and goes on to the shared stub.
+// each loads it into r10d. A call that the entry hook only has to name
+// then takes a short path (a direct call, or straight onto the runtime's
+// stack); any other goes on to the shared stub, which calls the hook.
 //
 // Stack changes are described to the unwinder with a machine frame, so
 // exceptions raised on the runtime's stack unwind back onto the
@@ -18,9 +20,58 @@
 // those across itself.)
 #if defined(__x86_64__)
 
+#include <stddef.h>
 #include <string.h>
 
+#include "k4xdevice_lifecycle.h"
+#include "k4xfibre.h"
+#include "k4xmetrics.h"
 #include "k4xstackswitch_arch.h"
+
+// Where the entry stubs' fast paths find the state the entry hook tests.
+#define K4X_DG_CURRENT_FUNCTION 3712
+#define K4X_DG_API_TRACE        3732
+#define K4X_DG_API_THREADS      3860
+#define K4X_DG_MAIN_THREAD      3920
+#define K4X_FG_CURRENT_FIBRE    0
+#define K4X_FG_MAIN_FIBRE       8
+#define K4X_FG_STACK_SWITCH     248
+#define K4X_FG_GAME_STACK       256
+#define K4X_FG_IN_LOADER_STACK  264
+#define K4X_FG_LOADER_STACK     272
+#define K4X_FG_API_LOCK         280
+#define K4X_FIBRE_STACK_LOW     8
+#define K4X_FIBRE_STACK_SIZE    16
+#define K4X_FIBRE_ALLOCATION    40
+#define K4X_FIBRE_GUARANTEE     48
+static_assert(offsetof(k4xDeviceGlobals, currentApiFunction) == K4X_DG_CURRENT_FUNCTION, "layout");
+static_assert(offsetof(k4xDeviceGlobals, apiTrace) == K4X_DG_API_TRACE, "layout");
+static_assert(offsetof(k4xDeviceGlobals, apiThreadCount) == K4X_DG_API_THREADS, "layout");
+static_assert(offsetof(k4xDeviceGlobals, mainThreadId) == K4X_DG_MAIN_THREAD, "layout");
+static_assert(offsetof(k4xFibreGlobals, fibreTLS.currentFibre) == K4X_FG_CURRENT_FIBRE, "layout");
+static_assert(offsetof(k4xFibreGlobals, fibreTLS.mainFibre) == K4X_FG_MAIN_FIBRE, "layout");
+static_assert(offsetof(k4xFibreGlobals, ssGlobs.stackSwitch) == K4X_FG_STACK_SWITCH, "layout");
+static_assert(offsetof(k4xFibreGlobals, ssGlobs.gameStack) == K4X_FG_GAME_STACK, "layout");
+static_assert(offsetof(k4xFibreGlobals, ssGlobs.threadLocalGlobals.inLoaderStack) == K4X_FG_IN_LOADER_STACK,
+              "layout");
+static_assert(offsetof(k4xFibreGlobals, ssGlobs.threadLocalGlobals.loaderStack) == K4X_FG_LOADER_STACK,
+              "layout");
+static_assert(offsetof(k4xFibreGlobals, ssGlobs.apiLock) == K4X_FG_API_LOCK, "layout");
+static_assert(offsetof(k4xFibre, stackLow) == K4X_FIBRE_STACK_LOW, "layout");
+static_assert(offsetof(k4xFibre, stackSize) == K4X_FIBRE_STACK_SIZE && sizeof(s32) == 4, "layout");
+static_assert(offsetof(k4xFibre, allocation) == K4X_FIBRE_ALLOCATION, "layout");
+static_assert(offsetof(k4xFibre, guarantee) == K4X_FIBRE_GUARANTEE && sizeof(u32) == 4, "layout");
+static_assert(sizeof(g_k4xDeviceGlobals.apiTrace) == 1 && sizeof(g_k4xMetricsEnabled) == 1 &&
+                  sizeof(g_k4xDeviceGlobals.apiThreadCount) == 4 &&
+                  sizeof(g_k4xDeviceGlobals.mainThreadId) == 4 &&
+                  sizeof(g_k4xFibreGlobals.ssGlobs.stackSwitch) == 1 &&
+                  sizeof(g_k4xFibreGlobals.ssGlobs.threadLocalGlobals.inLoaderStack) == 1,
+              "the widths the stubs read");
+#define K4X_STR2(x)       #x
+#define K4X_STR(x)        K4X_STR2(x)
+#define DG(field)         K4X_STR(K4X_DG_##field) "+g_k4xDeviceGlobals(%rip)"
+#define FG(field)         K4X_STR(K4X_FG_##field) "+g_k4xFibreGlobals(%rip)"
+#define FIBRE(field, reg) K4X_STR(K4X_FIBRE_##field) "(" reg ")"
 
 extern "C" {
 
@@ -72,14 +123,37 @@ asm(R"(
     .p2align 4
 k4xStackSwitchThunkEntryLock:
     movl $1, %r10d
-    jmp k4xStackSwitchThunkEntry
+    jmp 0f
 
     .globl k4xStackSwitchThunkEntryNoLock
     .def k4xStackSwitchThunkEntryNoLock; .scl 2; .type 32; .endef
     .p2align 4
 k4xStackSwitchThunkEntryNoLock:
     xorl %r10d, %r10d
-    jmp k4xStackSwitchThunkEntry
+0:                                  # the entry hook's tests, on the caller's frame
+    movl %gs:0x48, %eax
+    cmpl %eax, )" DG(MAIN_THREAD) R"(
+    jne k4xStackSwitchThunkEntry    # another thread
+    testl %r10d, %r10d
+    jz 1f
+    cmpq $0, )" FG(API_LOCK) R"(
+    je 1f
+    cmpl $0, )" DG(API_THREADS) R"(
+    jne k4xStackSwitchThunkEntry    # the API lock to take
+1:
+    cmpb $0, g_k4xMetricsEnabled(%rip)
+    jne k4xStackSwitchThunkEntry    # the call to count
+    cmpb $0, )" DG(API_TRACE) R"(
+    jne k4xStackSwitchThunkEntry    # the call to trace
+    movq %r11, )" DG(CURRENT_FUNCTION) R"(
+    cmpb $0, )" FG(STACK_SWITCH) R"(
+    je k4xStackSwitchThunkDirect
+    cmpb $0, )" FG(IN_LOADER_STACK) R"(
+    jne k4xStackSwitchThunkDirect
+    movq )" FG(LOADER_STACK) R"(, %rax
+    testq %rax, %rax
+    jnz k4xStackSwitchThunkSwitched
+    jmp k4xStackSwitchThunkDirect
 
     .globl k4xStackSwitchThunkEntry
     .def k4xStackSwitchThunkEntry; .scl 2; .type 32; .endef
@@ -160,6 +234,206 @@ k4xStackSwitchThunkEntry:
     popq %rbx
     ret
     .seh_endproc
+)");
+
+// The fast paths, for a call on the device thread that the entry hook
+// only names (no lock to take, no metrics, no trace); the name is set.
+// The direct call's frame is the full stub's (its handler reads the same
+// slots); the leave steps are tested again after the call, which may have
+// turned tracing on or started an API thread.
+// In: r10d lock flag, r11 implementation; k4xStackSwitchThunkSwitched
+// also rax, the runtime's stack.
+asm(R"(
+    .text
+    .def k4xStackSwitchThunkDirect; .scl 3; .type 32; .endef
+    .p2align 4
+    .seh_proc k4xStackSwitchThunkDirect
+k4xStackSwitchThunkDirect:
+    subq $248, %rsp
+    .seh_stackalloc 248
+    .seh_handler k4xStackSwitchEntryHandler_platform, @unwind
+    .seh_endprologue
+    movq %r11, 224(%rsp)
+    movq %r10, 232(%rsp)
+    movq 288(%rsp), %rax
+    movq %rax, 32(%rsp)
+    movq 296(%rsp), %rax
+    movq %rax, 40(%rsp)
+    movq 304(%rsp), %rax
+    movq %rax, 48(%rsp)
+    movq 312(%rsp), %rax
+    movq %rax, 56(%rsp)
+    movq 320(%rsp), %rax
+    movq %rax, 64(%rsp)
+    movq 328(%rsp), %rax
+    movq %rax, 72(%rsp)
+    movq 336(%rsp), %rax
+    movq %rax, 80(%rsp)
+    movq 344(%rsp), %rax
+    movq %rax, 88(%rsp)
+    call *%r11
+    movl %gs:0x48, %ecx
+    cmpl %ecx, )" DG(MAIN_THREAD) R"(
+    jne 2f
+    cmpb $0, )" DG(API_TRACE) R"(
+    jne 3f
+    cmpl $0, 232(%rsp)
+    je 1f
+    cmpq $0, )" FG(API_LOCK) R"(
+    je 1f
+    cmpl $0, )" DG(API_THREADS) R"(
+    jne 3f
+1:
+    movq $0, )" DG(CURRENT_FUNCTION) R"(
+2:
+    addq $248, %rsp
+    ret
+3:
+    movq %rax, 192(%rsp)
+    movdqu %xmm0, 208(%rsp)
+    movl 232(%rsp), %ecx
+    movq 224(%rsp), %rdx
+    call k4xEntryApiLeave
+    movq 192(%rsp), %rax
+    movdqu 208(%rsp), %xmm0
+    jmp 2b
+    .seh_endproc
+)");
+
+// The fast switched call: straight onto the runtime's stack, below a
+// machine frame that leads the unwinder back to the application's caller;
+// its handler undoes both the switch and the entry. The argument
+// registers stay live: the switch's steps (k4xStackSwitchLoaderEnter, the
+// bounds of the runtime's stack) are made here, and the steps back too
+// unless the running fibre is not yet recorded. The game stack recorded
+// for callbacks is the application's stack pointer at the thunk.
+// Frame (128 bytes above rsp): 0 home, 32 stack arguments 5-12, 96
+// previous game stack, 104 implementation, 112 lock flag.
+asm(R"(
+    .text
+    .def k4xStackSwitchThunkSwitched; .scl 3; .type 32; .endef
+    .p2align 4
+    .seh_proc k4xStackSwitchThunkSwitched
+k4xStackSwitchThunkSwitched:
+    xchgq %rax, %rsp                # rax: the application's stack pointer
+    andq $-16, %rsp
+    subq $8, %rsp
+    pushq $0                        # ss
+    pushq %rax
+    addq $8, (%rsp)                 # rsp after the return
+    pushq $0                        # eflags
+    pushq $0                        # cs
+    pushq (%rax)                    # rip: the application's return address
+    .seh_pushframe
+    pushq %rbx
+    .seh_pushreg %rbx
+    pushq %rsi
+    .seh_pushreg %rsi
+    subq $128, %rsp
+    .seh_stackalloc 128
+    .seh_handler k4xStackSwitchThunkHandler_platform, @except, @unwind
+    .seh_endprologue
+    movq %rax, %rsi
+    movq %r11, %rbx
+    movq %r11, 104(%rsp)
+    movq %r10, 112(%rsp)
+    movb $1, )" FG(IN_LOADER_STACK) R"(
+    movq )" FG(MAIN_FIBRE) R"(, %rax
+    call k4xStackSwitchApplyBounds
+    movq )" FG(GAME_STACK) R"(, %rax
+    movq %rax, 96(%rsp)
+    movq %rsi, )" FG(GAME_STACK) R"(
+    movq 40(%rsi), %rax
+    movq %rax, 32(%rsp)
+    movq 48(%rsi), %rax
+    movq %rax, 40(%rsp)
+    movq 56(%rsi), %rax
+    movq %rax, 48(%rsp)
+    movq 64(%rsi), %rax
+    movq %rax, 56(%rsp)
+    movq 72(%rsi), %rax
+    movq %rax, 64(%rsp)
+    movq 80(%rsi), %rax
+    movq %rax, 72(%rsp)
+    movq 88(%rsi), %rax
+    movq %rax, 80(%rsp)
+    movq 96(%rsi), %rax
+    movq %rax, 88(%rsp)
+    call *%rbx
+    cmpb $0, )" FG(IN_LOADER_STACK) R"(
+    je 4f                           # the slow steps assert it
+    movq )" FG(CURRENT_FIBRE) R"(, %r10
+    testq %r10, %r10
+    jz 4f
+    movq 96(%rsp), %r11
+    movq %r11, )" FG(GAME_STACK) R"(
+    movb $0, )" FG(IN_LOADER_STACK) R"(
+    movq %rax, %rcx
+    movq %r10, %rax
+    call k4xStackSwitchApplyBounds
+    movq %rcx, %rax
+5:
+    movl %gs:0x48, %ecx
+    cmpl %ecx, )" DG(MAIN_THREAD) R"(
+    jne 2f
+    cmpb $0, )" DG(API_TRACE) R"(
+    jne 3f
+    cmpl $0, 112(%rsp)
+    je 1f
+    cmpq $0, )" FG(API_LOCK) R"(
+    je 1f
+    cmpl $0, )" DG(API_THREADS) R"(
+    jne 3f
+1:
+    movq $0, )" DG(CURRENT_FUNCTION) R"(
+2:
+    addq $128, %rsp
+    popq %rsi
+    popq %rbx
+    movq 24(%rsp), %r11             # back to the return address on the
+    leaq -8(%r11), %rsp             # application's stack, and a real
+    ret                             # return, which the processor foresees
+3:
+    movq %rax, 32(%rsp)
+    movdqu %xmm0, 48(%rsp)
+    movl 112(%rsp), %ecx
+    movq %rbx, %rdx
+    call k4xEntryApiLeave
+    movq 32(%rsp), %rax
+    movdqu 48(%rsp), %xmm0
+    jmp 2b
+4:
+    movq %rax, 32(%rsp)
+    movdqu %xmm0, 48(%rsp)
+    movq 96(%rsp), %rcx
+    call k4xStackSwitchLoaderLeave
+    movq 32(%rsp), %rax
+    movdqu 48(%rsp), %xmm0
+    jmp 5b
+    .seh_endproc
+
+# The thread's stack bounds from the fibre in rax (when it has a stack),
+# as k4xFibreApplyStackBoundsInline sets them; uses only r10 and r11.
+    .def k4xStackSwitchApplyBounds; .scl 3; .type 32; .endef
+    .p2align 4
+k4xStackSwitchApplyBounds:
+    testq %rax, %rax
+    jz 1f
+    movq )" FIBRE(STACK_LOW, "%rax") R"(, %r10
+    testq %r10, %r10
+    jz 1f
+    movslq )" FIBRE(STACK_SIZE, "%rax") R"(, %r11
+    addq %r10, %r11
+    movq %r10, %gs:0x10
+    movq %r11, %gs:0x08
+    movq )" FIBRE(ALLOCATION, "%rax") R"(, %r10
+    testq %r10, %r10
+    jz 1f
+    movq %r10, %gs:0x1478
+    movl )" FIBRE(GUARANTEE, "%rax") R"(, %r10d
+    movl %r10d, %gs:0x1748
+1:
+    ret
 )");
 
 // The switched call: on the runtime's stack, below a machine frame that

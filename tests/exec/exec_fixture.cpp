@@ -8,10 +8,14 @@
 #include "k4xcallback.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
+#include "k4xmetrics.h"
 #include "k4xstackswitch.h"
 #include "k4xstackswitch_deps.h"
 #include "k4xtimer.h"
 #include "qztrace.h"
+
+// The metrics switch the entry stub reads (the real store is not linked).
+bool g_k4xMetricsEnabled = false;
 
 namespace exectest {
 namespace {
@@ -23,7 +27,6 @@ std::map<const void*, const char*> s_names;
 int s_notify = 0;
 int s_unyield = 0;
 int s_offsetHours = 0;
-bool s_metricsOn = false;
 std::map<std::string, int> s_metrics;
 std::map<std::string, bool> s_frameReset;
 
@@ -90,7 +93,7 @@ void SetLocaltimeOffsetHours(int hours)
 }
 void SetMetricsOn(bool on)
 {
-    s_metricsOn = on;
+    g_k4xMetricsEnabled = on;
 }
 int MetricValue(const std::string& name)
 {
@@ -141,7 +144,7 @@ void ExecTest::SetUp()
     s_names.clear();
     s_notify = s_unyield = 0;
     s_offsetHours = 0;
-    s_metricsOn = false;
+    g_k4xMetricsEnabled = false;
     s_metrics.clear();
     s_frameReset.clear();
     QzTraceSetLineSink(Sink);
@@ -198,7 +201,7 @@ const char* k4xApiTableGetName(const void* address)
 
 bool k4xMetricsIsEnabled(void)
 {
-    return exectest::s_metricsOn;
+    return g_k4xMetricsEnabled;
 }
 
 // As the store does: adding to a missing metric makes one that is reset

@@ -164,26 +164,84 @@ void RunCases(bool switched)
     }
 }
 
+// With metrics on every call takes the entry hook's whole path; off, the
+// entry stub's own shorter one.
+const bool kHookPaths[] = {false, true};
+const char* HookPath(bool whole)
+{
+    return whole ? "the entry hook's whole path" : "the stub's short path";
+}
+
 TEST_F(ThunkTest, ArgumentsAndResultsPassIntactWithoutStackSwitching)
 {
     SetStackSwitch(false);
-    RunOnAppFibre([] { RunCases(false); });
+    for (bool whole : kHookPaths) {
+        SCOPED_TRACE(HookPath(whole));
+        SetMetricsOn(whole);
+        RunOnAppFibre([] { RunCases(false); });
+    }
 }
 
 TEST_F(ThunkTest, ArgumentsAndResultsPassIntactOnTheRuntimeStack)
 {
     SetStackSwitch(true);
     k4xFibre* main = k4xFibreGetMain();
-    RunOnAppFibre([main] {
-        RunCases(true);
-        // During the call the bounds were the runtime's; after it the
-        // application fibre's again.
-        EXPECT_EQ(g_seen.limit, (void*)main->stackLow);
-        void *limit, *base, *allocation;
-        k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
-        EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->stackLow);
-        EXPECT_EQ(k4xStackSwitchGetGameStack(), nullptr);
-    });
+    for (bool whole : kHookPaths) {
+        SCOPED_TRACE(HookPath(whole));
+        SetMetricsOn(whole);
+        RunOnAppFibre([main] {
+            RunCases(true);
+            // During the call the bounds were the runtime's; after it the
+            // application fibre's again.
+            EXPECT_EQ(g_seen.limit, (void*)main->stackLow);
+            void *limit, *base, *allocation;
+            k4xFibreGetThreadStack_platform(&limit, &base, &allocation);
+            EXPECT_EQ(limit, (void*)k4xFibreGetCurrent()->stackLow);
+            EXPECT_EQ(k4xStackSwitchGetGameStack(), nullptr);
+        });
+    }
+}
+
+s64 TurnsTraceOn(s64 x)
+{
+    g_k4xDeviceGlobals.apiTrace = 1;
+    return x * 3;
+}
+
+double TurnsTraceOnD(double x)
+{
+    g_k4xDeviceGlobals.apiTrace = 1;
+    return x * 3;
+}
+
+// The leave steps are decided after the call, which may have turned them on.
+TEST_F(ThunkTest, ACallThatTurnsTracingOnIsTracedOnItsWayBackWithItsResult)
+{
+    SetApiName((void*)&TurnsTraceOn, "k4xTurnsTraceOn");
+    SetApiName((void*)&TurnsTraceOnD, "k4xTurnsTraceOnD");
+    auto i = Thunk(&TurnsTraceOn);
+    auto d = Thunk(&TurnsTraceOnD);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "StackSwitch 1" : "StackSwitch 0");
+        SetStackSwitch(on);
+        RunOnAppFibre([&] {
+            for (int n = 0; n < 2; ++n) {
+                g_k4xDeviceGlobals.apiTrace = 0;
+                g_k4xDeviceGlobals.callDepth = 1;
+                Lines().clear();
+                if (n == 0)
+                    EXPECT_EQ(i(0x100000001LL), 0x300000003LL);
+                else
+                    EXPECT_EQ(d(1.25), 3.75);
+                g_k4xDeviceGlobals.apiTrace = 0;
+                EXPECT_EQ(Lines(), (std::vector<std::string>{n == 0 ? "[<-] 0   (k4xTurnsTraceOn)\n"
+                                                                    : "[<-] 0   (k4xTurnsTraceOnD)\n"}));
+                EXPECT_EQ(g_k4xDeviceGlobals.currentApiFunction, nullptr);
+                EXPECT_EQ(g_k4xFibreGlobals.ssGlobs.threadLocalGlobals.inLoaderStack, 0);
+            }
+        });
+    }
+    g_k4xDeviceGlobals.callDepth = 0;
 }
 
 TEST_F(ThunkTest, WithoutAnApplicationStackSwitchedCallsRunWhereTheyAre)
@@ -279,9 +337,12 @@ s32 PassesCallback(s32)
 
 TEST_F(ThunkTest, ExceptionsUnwindThroughTheThunkAcrossTheStacks)
 {
-    for (bool on : {false, true}) {
+    for (int mode = 0; mode < 4; ++mode) {
+        bool on = mode & 1;
         SCOPED_TRACE(on ? "StackSwitch 1" : "StackSwitch 0");
+        SCOPED_TRACE(HookPath(mode & 2));
         SetStackSwitch(on);
+        SetMetricsOn(mode & 2);
         auto throws = Thunk(&Throws);
         auto catches = Thunk(&CatchesCallback);
         auto passes = Thunk(&PassesCallback);
