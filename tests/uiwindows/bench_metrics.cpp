@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "k4xmetrics.h"
@@ -76,19 +77,26 @@ HTREEITEM Folder(HWND tree, const char* text)
     return NULL;
 }
 
-// The median of rounds, each the mean of calls of f, in microseconds.
-template <typename F>
-double Median(int rounds, int calls, F f)
+// Medians over rounds of f and g in turn (each round the mean of calls of
+// one, in microseconds), so that a change of the machine's load weighs on
+// both alike.
+template <typename F, typename G>
+std::pair<double, double> Medians(int rounds, int calls, F f, G g)
 {
-    std::vector<double> us;
+    std::vector<double> a, b;
     for (int r = 0; r < rounds; ++r) {
-        const double start = Now();
+        double start = Now();
         for (int i = 0; i < calls; ++i)
             f();
-        us.push_back((Now() - start) * 1e6 / calls);
+        a.push_back((Now() - start) * 1e6 / calls);
+        start = Now();
+        for (int i = 0; i < calls; ++i)
+            g();
+        b.push_back((Now() - start) * 1e6 / calls);
     }
-    std::sort(us.begin(), us.end());
-    return us[us.size() / 2];
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 }  // namespace
@@ -122,8 +130,8 @@ int main()
         return 1;
     }
     int differ = 0;
-    const double tick = Median(15, 200, [] { k4xWin32MetricsDialogTick(); });
-    const double walk = Median(15, 200, [&] { differ += Walk(copies); });
+    const auto [tick, walk] = Medians(
+        15, 200, [] { k4xWin32MetricsDialogTick(); }, [&] { differ += Walk(copies); });
     printf("tick over %d unchanged metrics %.2f us, walk comparing copies %.2f us: %.2fx%s\n", kMetrics, tick,
            walk, tick / walk, differ != 0 ? " (copies differ)" : "");
 
@@ -149,8 +157,8 @@ int main()
         k4xWin32MetricsGraphUpdate();
         Pump();
     }
-    const double redraw = Median(15, 100, [] { k4xWin32GraphRedraw(); });
-    const double copy = Median(15, 100, [] { k4xWin32GraphCopyToWindow(); });
+    const auto [redraw, copy] = Medians(
+        15, 100, [] { k4xWin32GraphRedraw(); }, [] { k4xWin32GraphCopyToWindow(); });
     GdiFlush();
     printf("redraw of 16 traces of 200 samples %.2f us, back buffer copy %.2f us: %.2fx\n", redraw, copy,
            redraw / copy);
