@@ -117,6 +117,35 @@ bool k4xStackSwitchThunkLock_platform(const void* slot)
 //   192 rax result             208 xmm0 result
 //   224 implementation         232 lock flag
 asm(R"(
+# The application's stack arguments 5-12, from base + at, to the home
+# area's end at 32(%rsp) of the frame that makes the call (uses rax).
+    .macro K4X_COPY_STACK_ARGS base, at
+    .irp i, 0, 8, 16, 24, 32, 40, 48, 56
+    movq \at+\i(\base), %rax
+    movq %rax, 32+\i(%rsp)
+    .endr
+    .endm
+
+# After a short path's call: on the device thread, with no trace to write
+# and no API lock to give back (the lock flag at slot(%rsp)), the name is
+# cleared here and the code goes on; an other thread goes to 2f, and a
+# call that has those steps to make to 3f, the full k4xEntryApiLeave.
+    .macro K4X_LEAVE_FAST slot
+    movl %gs:0x48, %ecx
+    cmpl %ecx, )" DG(MAIN_THREAD) R"(
+    jne 2f
+    cmpb $0, )" DG(API_TRACE) R"(
+    jne 3f
+    cmpl $0, \slot(%rsp)
+    je 1f
+    cmpq $0, )" FG(API_LOCK) R"(
+    je 1f
+    cmpl $0, )" DG(API_THREADS) R"(
+    jne 3f
+1:
+    movq $0, )" DG(CURRENT_FUNCTION) R"(
+    .endm
+
     .text
     .globl k4xStackSwitchThunkEntryLock
     .def k4xStackSwitchThunkEntryLock; .scl 2; .type 32; .endef
@@ -195,22 +224,7 @@ k4xStackSwitchThunkEntry:
     call k4xStackSwitchRunOnLoader_platform
     jmp 2f
 1:
-    movq 40(%rdi), %rax
-    movq %rax, 32(%rsp)
-    movq 48(%rdi), %rax
-    movq %rax, 40(%rsp)
-    movq 56(%rdi), %rax
-    movq %rax, 48(%rsp)
-    movq 64(%rdi), %rax
-    movq %rax, 56(%rsp)
-    movq 72(%rdi), %rax
-    movq %rax, 64(%rsp)
-    movq 80(%rdi), %rax
-    movq %rax, 72(%rsp)
-    movq 88(%rdi), %rax
-    movq %rax, 80(%rsp)
-    movq 96(%rdi), %rax
-    movq %rax, 88(%rsp)
+    K4X_COPY_STACK_ARGS %rdi, 40
     movq 96(%rsp), %rcx
     movq 104(%rsp), %rdx
     movq 112(%rsp), %r8
@@ -255,36 +269,9 @@ k4xStackSwitchThunkDirect:
     .seh_endprologue
     movq %r11, 224(%rsp)
     movq %r10, 232(%rsp)
-    movq 288(%rsp), %rax
-    movq %rax, 32(%rsp)
-    movq 296(%rsp), %rax
-    movq %rax, 40(%rsp)
-    movq 304(%rsp), %rax
-    movq %rax, 48(%rsp)
-    movq 312(%rsp), %rax
-    movq %rax, 56(%rsp)
-    movq 320(%rsp), %rax
-    movq %rax, 64(%rsp)
-    movq 328(%rsp), %rax
-    movq %rax, 72(%rsp)
-    movq 336(%rsp), %rax
-    movq %rax, 80(%rsp)
-    movq 344(%rsp), %rax
-    movq %rax, 88(%rsp)
+    K4X_COPY_STACK_ARGS %rsp, 288
     call *%r11
-    movl %gs:0x48, %ecx
-    cmpl %ecx, )" DG(MAIN_THREAD) R"(
-    jne 2f
-    cmpb $0, )" DG(API_TRACE) R"(
-    jne 3f
-    cmpl $0, 232(%rsp)
-    je 1f
-    cmpq $0, )" FG(API_LOCK) R"(
-    je 1f
-    cmpl $0, )" DG(API_THREADS) R"(
-    jne 3f
-1:
-    movq $0, )" DG(CURRENT_FUNCTION) R"(
+    K4X_LEAVE_FAST 232
 2:
     addq $248, %rsp
     ret
@@ -343,22 +330,7 @@ k4xStackSwitchThunkSwitched:
     movq )" FG(GAME_STACK) R"(, %rax
     movq %rax, 96(%rsp)
     movq %rsi, )" FG(GAME_STACK) R"(
-    movq 40(%rsi), %rax
-    movq %rax, 32(%rsp)
-    movq 48(%rsi), %rax
-    movq %rax, 40(%rsp)
-    movq 56(%rsi), %rax
-    movq %rax, 48(%rsp)
-    movq 64(%rsi), %rax
-    movq %rax, 56(%rsp)
-    movq 72(%rsi), %rax
-    movq %rax, 64(%rsp)
-    movq 80(%rsi), %rax
-    movq %rax, 72(%rsp)
-    movq 88(%rsi), %rax
-    movq %rax, 80(%rsp)
-    movq 96(%rsi), %rax
-    movq %rax, 88(%rsp)
+    K4X_COPY_STACK_ARGS %rsi, 40
     call *%rbx
     cmpb $0, )" FG(IN_LOADER_STACK) R"(
     je 4f                           # the slow steps assert it
@@ -373,19 +345,7 @@ k4xStackSwitchThunkSwitched:
     call k4xStackSwitchApplyBounds
     movq %rcx, %rax
 5:
-    movl %gs:0x48, %ecx
-    cmpl %ecx, )" DG(MAIN_THREAD) R"(
-    jne 2f
-    cmpb $0, )" DG(API_TRACE) R"(
-    jne 3f
-    cmpl $0, 112(%rsp)
-    je 1f
-    cmpq $0, )" FG(API_LOCK) R"(
-    je 1f
-    cmpl $0, )" DG(API_THREADS) R"(
-    jne 3f
-1:
-    movq $0, )" DG(CURRENT_FUNCTION) R"(
+    K4X_LEAVE_FAST 112
 2:
     addq $128, %rsp
     popq %rsi
@@ -482,22 +442,7 @@ k4xStackSwitchRunOnLoader_platform:
     movq %r12, %rcx
     call k4xStackSwitchLoaderEnter
     movq %rax, 96(%rsp)
-    movq 40(%rsi), %rax
-    movq %rax, 32(%rsp)
-    movq 48(%rsi), %rax
-    movq %rax, 40(%rsp)
-    movq 56(%rsi), %rax
-    movq %rax, 48(%rsp)
-    movq 64(%rsi), %rax
-    movq %rax, 56(%rsp)
-    movq 72(%rsi), %rax
-    movq %rax, 64(%rsp)
-    movq 80(%rsi), %rax
-    movq %rax, 72(%rsp)
-    movq 88(%rsi), %rax
-    movq %rax, 80(%rsp)
-    movq 96(%rsi), %rax
-    movq %rax, 88(%rsp)
+    K4X_COPY_STACK_ARGS %rsi, 40
     movq 0(%rdi), %rcx
     movq 8(%rdi), %rdx
     movq 16(%rdi), %r8
