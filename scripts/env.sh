@@ -11,3 +11,14 @@ K4X_WINE=/usr/lib/wine/wine64
 # non-ASCII file name cannot be created. C.UTF-8 exists on every Debian.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
+# A test CTest gave a display slot of the headless environment's
+# (scripts/headless with K4X_DISPLAYS) runs on that slot's display, in
+# its prefix.
+if [ -n "${CTEST_RESOURCE_GROUP_0_DISPLAY:-}" ] && [ -n "${K4X_HEADLESS_DIR:-}" ]; then
+  k4x_slot=${CTEST_RESOURCE_GROUP_0_DISPLAY#id:}
+  k4x_slot=${k4x_slot%%,*}
+  if [ -f "$K4X_HEADLESS_DIR/slots/$k4x_slot" ]; then
+    while IFS== read -r k4x_key k4x_value; do export "$k4x_key=$k4x_value"; done <"$K4X_HEADLESS_DIR/slots/$k4x_slot"
+    export K4X_WINEPREFIX=$WINEPREFIX
+  fi
+fi
