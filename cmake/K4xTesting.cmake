@@ -27,17 +27,23 @@ else()
   set(K4X_RUN_TESTS OFF)
 endif()
 
-# k4x_test_needs(TEST [DISPLAY] [SOUND] [LOCKS name...])
+# k4x_test_needs(TEST [DISPLAY] [SOUND] [PORT n] [LOCKS name...])
 # DISPLAY: the test needs a display of its own (windows, captures,
 # synthetic input): it takes one of the headless environment's display
 # slots (the CTest resource "display"; scripts/env.sh moves it there), or,
 # run without them, waits for the one display (scripts/wine-run). SOUND:
 # it plays through the headless sound sink or records it, one such test at
-# a time. LOCKS: other things it must have alone (a fixed port, a
-# machine-wide setting).
+# a time. PORT: it listens on that fixed loopback port, which every run on
+# the machine shares: its Wine programs wait for the port's lock file
+# (scripts/wine-run), whichever checkout or test run holds it. LOCKS: other
+# things it must have alone.
 function(k4x_test_needs test)
-  cmake_parse_arguments(A "DISPLAY;SOUND" "" "LOCKS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY;SOUND" "PORT" "LOCKS" ${ARGN})
   set(locks ${A_LOCKS})
+  if(A_PORT)
+    list(APPEND locks port_${A_PORT})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT K4X_NEEDS_PORT=${A_PORT})
+  endif()
   if(A_SOUND)
     list(APPEND locks sound)
   endif()
@@ -50,11 +56,11 @@ function(k4x_test_needs test)
   endif()
 endfunction()
 
-# k4x_add_gtest(NAME SOURCES ... [LIBS ...] [DISPLAY] [SOUND] [LOCKS ...] [TIMEOUT s])
-# One executable per module area; DISPLAY, SOUND and LOCKS as for
+# k4x_add_gtest(NAME SOURCES ... [LIBS ...] [DISPLAY] [SOUND] [PORT n] [LOCKS ...] [TIMEOUT s])
+# One executable per module area; DISPLAY, SOUND, PORT and LOCKS as for
 # k4x_test_needs. TIMEOUT bounds the test and each Wine program it runs.
 function(k4x_add_gtest name)
-  cmake_parse_arguments(A "DISPLAY;SOUND" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(A "DISPLAY;SOUND" "TIMEOUT;PORT" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${K4X_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
@@ -77,6 +83,9 @@ function(k4x_add_gtest name)
   endif()
   if(A_SOUND)
     list(APPEND needs SOUND)
+  endif()
+  if(A_PORT)
+    list(APPEND needs PORT ${A_PORT})
   endif()
   k4x_test_needs(${name} ${needs} LOCKS ${A_LOCKS})
 endfunction()
