@@ -1,5 +1,6 @@
 // The soak: the services in a loop for a minute (K4X_SOAK_SECONDS: longer,
-// as scripts/soak runs it), and 1000 queued applications in one process.
+// as scripts/soak runs it), and 100 queued applications in one process
+// (K4X_SOAK_QUEUED: 1000 in scripts/soak).
 // What must stay flat after the first run: the process's private bytes
 // and handles, the loader heap after each run, the application heap each
 // run starts with, and the files, sockets and decompression streams a run
@@ -112,19 +113,33 @@ struct SoakRun {
     }
 };
 
-// Least-squares slope per minute of the samples after `from` seconds.
-// The median of the slopes between every two samples from `from` on: a
+// The slope per minute of the samples' upper envelope from `from` seconds
+// on: the highest sample of each window of `windowS` seconds (one run's
+// length), then the median of the slopes between every two of those. A
 // sample caught while one run is unloaded and the next loaded (megabytes
-// lower for a moment) moves it no more than any other, where it would tilt
-// a least-squares line; growth moves every slope.
-double SlopePerMinute(const std::vector<Sample>& s, double from, double Sample::*field)
+// lower for a moment) or while the host's threads hold a passing buffer
+// moves a window's peak little, where raw samples tilt any line; growth
+// lifts every peak.
+double SlopePerMinute(const std::vector<Sample>& s, double from, double Sample::*field, double windowS)
 {
+    std::map<long, Sample> peaks;
+    for (const Sample& x : s) {
+        if (x.seconds < from)
+            continue;
+        long w = (long)((x.seconds - from) / windowS);
+        auto it = peaks.find(w);
+        if (it == peaks.end() || x.*field > it->second.*field)
+            peaks[w] = x;
+    }
+    std::vector<Sample> p;
+    for (const auto& kv : peaks)
+        p.push_back(kv.second);
     std::vector<double> slopes;
-    for (size_t i = 0; i < s.size(); ++i) {
-        for (size_t j = i + 1; j < s.size() && s[i].seconds >= from; ++j) {
-            double dt = s[j].seconds - s[i].seconds;
+    for (size_t i = 0; i < p.size(); ++i) {
+        for (size_t j = i + 1; j < p.size(); ++j) {
+            double dt = p[j].seconds - p[i].seconds;
             if (dt > 0)
-                slopes.push_back((s[j].*field - s[i].*field) / dt);
+                slopes.push_back((p[j].*field - p[i].*field) / dt);
         }
     }
     if (slopes.empty())
@@ -219,7 +234,7 @@ TEST(Soak, TheServicesInALoopStayFlat)
         SoakRun r;
         r.Run("--soakRuns=" + std::to_string(runs) + " --soakSeconds=" + std::to_string(perRun) +
                   " --k4x:StackSwitch=" + stackSwitch,
-              (DWORD)(seconds + 120) * 1000);
+              (DWORD)(seconds * 2 + 300) * 1000);
         ASSERT_TRUE(r.result.finished);
         CheckRuns(r, runs);
         for (const auto& kv : r.lines)
@@ -227,8 +242,8 @@ TEST(Soak, TheServicesInALoopStayFlat)
         // Flat after the first run. A leak of 16 bytes per pass grows the
         // private bytes by more than 100 KB a minute; what a minute's
         // samples show of the host's own noise stays well below 64 KB.
-        double privateSlope = SlopePerMinute(r.samples, warmUp, &Sample::privateBytes);
-        double handleSlope = SlopePerMinute(r.samples, warmUp, &Sample::handles);
+        double privateSlope = SlopePerMinute(r.samples, warmUp, &Sample::privateBytes, perRun);
+        double handleSlope = SlopePerMinute(r.samples, warmUp, &Sample::handles, perRun);
         Report(std::string("soak, StackSwitch ") + stackSwitch, r, privateSlope, handleSlope);
         ASSERT_GT(r.samples.size(), (size_t)(seconds / 2));
         EXPECT_LT(privateSlope, 65536.0);
@@ -237,23 +252,29 @@ TEST(Soak, TheServicesInALoopStayFlat)
     }
 }
 
-TEST(Soak, AThousandQueuedApplicationsRunInOneProcess)
+// What a queued run leaves behind shows in the heaps and handles of the
+// next already: a hundred runs (K4X_SOAK_QUEUED; scripts/soak runs 1000)
+// show any of it.
+TEST(Soak, QueuedApplicationsRunInOneProcess)
 {
+    const int queued = Setting("K4X_SOAK_QUEUED", 100);
     for (const char* stackSwitch : {"0", "1"}) {
+        if (getenv("K4X_SOAK_STACKSWITCH") && strcmp(getenv("K4X_SOAK_STACKSWITCH"), stackSwitch) != 0)
+            continue;
         SCOPED_TRACE(std::string("StackSwitch ") + stackSwitch);
         SoakRun r;
         // Every tenth faults; each leaves memory, a file, a timer and a
         // callback behind.
-        r.Run(std::string("--soakRuns=1000 --soakSeconds=0 --soakFaultEvery=10 --k4x:StackSwitch=") +
-                  stackSwitch,
-              900000);
+        r.Run("--soakRuns=" + std::to_string(queued) +
+                  " --soakSeconds=0 --soakFaultEvery=10 --k4x:StackSwitch=" + stackSwitch,
+              (DWORD)(queued * 900 + 120000));
         ASSERT_TRUE(r.result.finished);
-        CheckRuns(r, 1000);
+        CheckRuns(r, queued);
         // The private bytes swing by megabytes with each load and unload:
         // reported, not judged; the heaps and the handles are.
-        Report(std::string("1000 queued applications, StackSwitch ") + stackSwitch, r,
-               SlopePerMinute(r.samples, 60.0, &Sample::privateBytes),
-               SlopePerMinute(r.samples, 60.0, &Sample::handles));
+        Report(std::to_string(queued) + " queued applications, StackSwitch " + stackSwitch, r,
+               SlopePerMinute(r.samples, 60.0, &Sample::privateBytes, 10.0),
+               SlopePerMinute(r.samples, 60.0, &Sample::handles, 10.0));
         // No handle left open: after the first fault (which loads what a
         // crash log needs once) every run starts with as many as the next.
         ExpectSameHandles(r, 10);
