@@ -239,14 +239,15 @@ TEST(Soak, TheServicesInALoopStayFlat)
         CheckRuns(r, runs);
         for (const auto& kv : r.lines)
             EXPECT_GT(kv.second.timers, 0) << "run " << kv.first;
-        // Flat after the first run. A leak of 16 bytes per pass grows the
-        // private bytes by more than 100 KB a minute; what a minute's
-        // samples show of the host's own noise stays well below 64 KB.
+        // Flat after the first run. A leak of 8 bytes per pass grows the
+        // private bytes' peaks by 140 KB a minute; the host's heaps grow in
+        // steps of 64 KB, one of which a minute of a loaded machine's
+        // noise may show.
         double privateSlope = SlopePerMinute(r.samples, warmUp, &Sample::privateBytes, perRun);
         double handleSlope = SlopePerMinute(r.samples, warmUp, &Sample::handles, perRun);
         Report(std::string("soak, StackSwitch ") + stackSwitch, r, privateSlope, handleSlope);
         ASSERT_GT(r.samples.size(), (size_t)(seconds / 2));
-        EXPECT_LT(privateSlope, 65536.0);
+        EXPECT_LT(privateSlope, 100000.0);
         EXPECT_LT(handleSlope, 1.0);
         ExpectSameHandles(r, 0);
     }
