@@ -20,6 +20,7 @@ survived() { WINEPREFIX=$1 /usr/lib/wine/wineserver -k || fail "$2 stopped the w
 
 tests_prefix=${K4X_WINEPREFIX:-$root/.wine-test}
 [ "$tests_prefix" != "$root/.wine" ] || fail "the tests run in the project's own prefix $tests_prefix"
+[ -f "$tests_prefix/.k4x-ready" ] || fail "the tests' prefix $tests_prefix is not made (scripts/setup)"
 serve "$user"
 K4X_WINEPREFIX=$tests_prefix "$root/scripts/headless" true || fail "the headless run failed"
 survived "$user" "the tests' headless run"
@@ -44,10 +45,13 @@ for script in "bench ddraw" "soak 1" "demo"; do
     : >"$p/.k4x-ready"
   done
   before=$(ls -A "$copy/.wine" "$user")
+  rm -rf "$work/build/x86_64/bench"
   # shellcheck disable=SC2086
   env -u DISPLAY K4X_WINEPREFIX="$user" PATH="$work/bin:$PATH" K4X_BUILD_DIR="$work/build" \
     "$copy/scripts/"$script >"$work/run.log" 2>&1
-  grep -q "headless: .* did not start" "$work/run.log" && fail "scripts/$script: $(cat "$work/run.log")"
+  # Wine's word on the missing program: the script got as far as Wine.
+  grep -qs 'wine: failed to open "' "$work/run.log" "$work/build/x86_64/bench/"*.txt ||
+    fail "scripts/$script did not run Wine: $(cat "$work/run.log")"
   [ "$(ls -A "$copy/.wine" "$user")" = "$before" ] ||
     fail "scripts/$script ran Wine in a user's prefix: $(ls -A "$copy/.wine" "$user")"
   survived "$copy/.wine" "scripts/$script"
