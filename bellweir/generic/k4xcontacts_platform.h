@@ -1,5 +1,5 @@
 // What the contacts extension needs from its platform half: the host's
-// address book, as the registry names it.
+// address book, as the registry names it, and the replacing of its file.
 #ifndef K4XCONTACTS_PLATFORM_H
 #define K4XCONTACTS_PLATFORM_H
 
@@ -35,6 +35,10 @@ int k4xContactsBookSetField_platform(k4xContactsBook* book, s32 id, s32 field, c
 s32 k4xContactsBookCreate_platform(k4xContactsBook* book);
 // Deletes the entry: 0, 1 on failure.
 int k4xContactsBookDelete_platform(k4xContactsBook* book, s32 id);
+
+// Moves the host file from over to in one step, replacing to; true on
+// success.
+bool k4xContactsReplaceFile_platform(const char* from, const char* to);
 
 #ifdef __cplusplus
 }
