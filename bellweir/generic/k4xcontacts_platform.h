@@ -11,9 +11,10 @@ extern "C" {
 
 typedef struct k4xContactsBook k4xContactsBook;
 
-// Opens the address book: NULL when it is not opened (no library named,
-// no "WABOpen" in it). A named library that does not load still gives a
-// book, on which every call fails. The entry list is read.
+// Opens the address book: NULL when it is not opened (the library has no
+// "WABOpen"). A library that does not load, or no registry value naming
+// one, still gives a book, on which every call fails. The entry list is
+// read.
 k4xContactsBook* k4xContactsBookOpen_platform(void);
 // Releases the book's interfaces and frees it.
 void k4xContactsBookClose_platform(k4xContactsBook* book);

@@ -205,10 +205,10 @@ extern "C" {
 
 k4xContactsBook* k4xContactsBookOpen_platform(void)
 {
+    // No value that names a library is a library that does not load: the
+    // book still counts as opened, and every call of it fails.
     char path[MAX_PATH * 2];
-    if (!LibraryPath(path, sizeof path))
-        return nullptr;
-    HMODULE library = LoadLibraryA(path);
+    HMODULE library = LibraryPath(path, sizeof path) ? LoadLibraryA(path) : NULL;
     LPWABOPEN open = nullptr;
     if (library != NULL) {
         open = (LPWABOPEN)(void*)GetProcAddress(library, "WABOpen");
