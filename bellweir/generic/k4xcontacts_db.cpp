@@ -442,9 +442,11 @@ std::string FreeBadName(const char* path)
     return std::string();
 }
 
-// Moves the file aside under a free name; a rename that fails (the name
-// taken meanwhile, on Windows) tries the next.
-bool KeepBad(const char* path)
+// Moves the file aside under a free name (a rename that finds the name
+// taken meanwhile, on Windows, tries the next): 1 when it was moved, 0 when
+// there is no such file any more, -1 when it stays (held open by another
+// program, every name taken).
+int KeepBad(const char* path)
 {
     for (int n = 1; n <= kMaxBad; ++n) {
         const std::string name = BadName(path, n);
@@ -452,10 +454,14 @@ bool KeepBad(const char* path)
             continue;
         if (rename(path, name.c_str()) == 0) {
             QZ_TRACE(CONTACTS, ("contacts db: %s kept as %s", path, name.c_str()));
-            return true;
+            return 1;
         }
+        if (errno == ENOENT)
+            return 0;
+        if (errno != EEXIST)
+            return -1;
     }
-    return false;
+    return -1;
 }
 
 }  // namespace
@@ -518,7 +524,7 @@ bool k4xContactsDbWrite(k4xContactsDb* db, const char* path)
 {
     QZ_TRACE(CONTACTS, ("writing contacts db: %s", path));
     if (db->keepBad) {
-        if (Exists(path) && !KeepBad(path))
+        if (KeepBad(path) < 0)
             return false;  // never replace the file that could not be read
         db->keepBad = 0;
     }
