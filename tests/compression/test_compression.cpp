@@ -684,6 +684,14 @@ TEST_F(Compression, MultiMemberGzipGivesEveryMember)
     StreamRun r = ReadStream(cut, K4X_COMPRESSION_ALG_GZIP, 4096);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(1, Decomp(cut, K4X_COMPRESSION_ALG_GZIP, 0).result);
+    // Zero bytes padding the file end it, as the tool takes them.
+    const std::string padded = packed + std::string(700, '\0');
+    ASSERT_TRUE(Tool("gzip -d -c", padded) == whole);
+    for (u32 room : {1000u, 100000u}) {
+        StreamRun p = ReadStream(padded, K4X_COMPRESSION_ALG_GZIP, room);
+        EXPECT_TRUE(p.ok) << p.detail;
+        EXPECT_TRUE(p.out == whole);
+    }
     // Bytes after a member that are no member at all are bad data.
     EXPECT_FALSE(ReadStream(Gzip(parts[0]) + "trailing junk", K4X_COMPRESSION_ALG_GZIP, 4096).ok);
 }
