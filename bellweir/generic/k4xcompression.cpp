@@ -346,8 +346,9 @@ k4xResult k4xCompressionDecomp(const void* bufferIn, u32 lenIn, void** bufferOut
                 break;
         }
     }
-    // Input that ended early gives what it gave.
-    if (failed && h->streamError == K4X_COMPRESSION_ERR_INSUFF)
+    // Stored data simply ends; compressed data that ends early is short
+    // output, which is never a success.
+    if (failed && h->algorithm == K4X_COMPRESSION_ALG_NONE && h->streamError == K4X_COMPRESSION_ERR_INSUFF)
         failed = 0;
     k4xCompressionDecompFinal(h);
 

@@ -42,6 +42,7 @@ struct k4xDecompressionStruct {
     s32 lzmaInPos;
     s32 lzmaInLeft;
     u8 lzmaFinished;
+    u32 lzmaLeft;             // bytes the header's size still promises
     u8 allocatedWhileAppRan;  // LZMA memory is the application's heap's
     // The gzip trailer: the member's data is checked against it.
     u8 gzipMember;  // a gzip header was parsed

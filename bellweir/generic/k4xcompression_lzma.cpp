@@ -1,6 +1,9 @@
 // LZMA streams of the COMPRESSION service: a 13-byte header (properties,
 // dictionary size, uncompressed size), then the raw LZMA data, decoded by
-// the LZMA SDK decoder over a 1024-byte input buffer. The decoder's memory
+// the LZMA SDK decoder over a 1024-byte input buffer. The detection takes
+// only sizes below 4 GiB, so the size is always known: the data ends when
+// that many bytes came out, with an end marker or without one (the
+// encoder's default). The decoder's memory
 // is the application's heap while the application runs (the dictionary
 // can be large), otherwise the host heap.
 #include <LzmaDec.h>
@@ -90,6 +93,7 @@ k4xResult k4xCompressionLzmaInit(k4xDecompressionStruct* h)
     h->lzmaInPos = 0;
     h->lzmaInLeft = 0;
     h->lzmaInUse = 1;
+    h->lzmaLeft = (u32)header[5] | (u32)header[6] << 8 | (u32)header[7] << 16 | (u32)header[8] << 24;
     QZ_TRACE(COMPR_VERBOSE, ("k4xCompressionLzmaInit done"));
     return 0;
 }
@@ -106,11 +110,14 @@ k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
     const u32 room = *lenOut;
     u32 produced = 0;
     while (produced < room) {
-        if (h->lzmaInLeft == 0) {
-            if (h->endOfInput) {
-                h->lastProduced = produced;
-                return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_INSUFF, NULL);
-            }
+        u32 want = room - produced;
+        if (want > h->lzmaLeft)
+            want = h->lzmaLeft;
+        if (want == 0) {
+            h->lzmaFinished = 1;
+            break;
+        }
+        if (h->lzmaInLeft == 0 && !h->endOfInput) {
             h->lzmaInPos = 0;
             const u8* whole;
             u32 len;
@@ -122,7 +129,9 @@ k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
                 h->lzmaInLeft = k4xCompressionReadInput(h, h->lzmaInput, K4X_COMPRESSION_LZMA_INPUT, true);
             }
         }
-        SizeT outLen = room - produced;
+        // With no input left the decoder is still asked: it may hold
+        // output of what it has already taken.
+        SizeT outLen = want;
         SizeT inLen = (SizeT)h->lzmaInLeft;
         ELzmaStatus status;
         SRes r = LzmaDec_DecodeToBuf(state, out + produced, &outLen, h->lzmaData + h->lzmaInPos, &inLen,
@@ -132,12 +141,19 @@ k4xResult k4xCompressionLzmaRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
             return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_BAD_DATA, NULL);
         }
         produced += (u32)outLen;
+        h->lzmaLeft -= (u32)outLen;
         h->lzmaInPos += (s32)inLen;
         h->lzmaInLeft -= (s32)inLen;
-        if (status == LZMA_STATUS_FINISHED_WITH_MARK ||
-            (status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK && h->endOfInput && h->lzmaInLeft == 0)) {
-            h->lzmaFinished = 1;
-            break;
+        // An end marker before the promised size, or a decoder that can
+        // take no more of the input it has, is damaged data.
+        const bool stuck = outLen == 0 && inLen == 0;
+        if (status == LZMA_STATUS_FINISHED_WITH_MARK || (stuck && h->lzmaInLeft != 0)) {
+            h->lastProduced = produced;
+            return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_BAD_DATA, NULL);
+        }
+        if (stuck && h->endOfInput) {
+            h->lastProduced = produced;
+            return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_INSUFF, NULL);
         }
     }
     *lenOut = produced;

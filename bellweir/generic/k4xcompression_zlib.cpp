@@ -1,7 +1,8 @@
 // zlib and gzip streams of the COMPRESSION service: inflate over a 2048-byte
 // input buffer (the one-shot call's block is read in place), the gzip
 // header parser with raw inflate, the fall-back of an automatic stream that
-// is not gzip to zlib, and the gzip trailer check.
+// is not gzip to zlib, and the gzip trailer check. A gzip file is a series
+// of members (zero bytes may pad it): they are decoded one after another.
 #include <stdio.h>
 #include <string.h>
 
@@ -91,6 +92,45 @@ bool GzipTrailerMatches(k4xDecompressionStruct* h)
         return true;
     return got == (s32)sizeof trailer && LittleEndian32(trailer) == h->gzipCrc &&
            LittleEndian32(trailer + 4) == (u32)s->total_out;
+}
+
+// Moves what is left of the buffered input to the buffer's start and fills
+// the rest, so that a member header lies whole in it (the one-shot call's
+// block is all there already).
+void TopUp(k4xDecompressionStruct* h)
+{
+    z_stream* s = &h->zstream;
+    if (h->refillStart != h->inputBuffer || h->endOfInput)
+        return;
+    memmove(h->inputBuffer, s->next_in, s->avail_in);
+    s->next_in = h->inputBuffer;
+    s->avail_in += (uInt)k4xCompressionReadInput(h, h->inputBuffer + s->avail_in,
+                                                 K4X_COMPRESSION_ZLIB_INPUT - (s32)s->avail_in, true);
+}
+
+// After a member's trailer: Z_OK when another member starts (its header
+// parsed), Z_STREAM_END at the end of the input, Z_DATA_ERROR for bytes
+// that are no member.
+int NextGzipMember(k4xDecompressionStruct* h)
+{
+    z_stream* s = &h->zstream;
+    for (;;) {
+        while (s->avail_in != 0 && *s->next_in == 0) {
+            ++s->next_in;
+            --s->avail_in;
+        }
+        if (s->avail_in != 0)
+            break;
+        if (h->endOfInput)
+            return Z_STREAM_END;
+        TopUp(h);
+    }
+    TopUp(h);
+    if (k4xCompressionGzipHeader(s) != Z_OK || inflateReset(s) != Z_OK)
+        return Z_DATA_ERROR;
+    h->gzipCrc = (u32)crc32(0L, Z_NULL, 0);
+    h->gzipTrailerDone = 0;
+    return Z_OK;
 }
 
 }  // namespace
@@ -189,18 +229,29 @@ k4xResult k4xCompressionZlibRead(k4xDecompressionStruct* h, u8* out, u32* lenOut
     }
     s->next_out = out;
     s->avail_out = (uInt)*lenOut;
-    int r = Inflate(h);
+    int r;
+    for (;;) {
+        Bytef* start = s->next_out;
+        r = Inflate(h);
+        if (h->gzipMember && s->next_out != start)
+            h->gzipCrc = (u32)crc32(h->gzipCrc, start, (uInt)(s->next_out - start));
+        // The last member's trailer done means the file has ended.
+        if (r != Z_STREAM_END || !h->gzipMember || h->gzipTrailerDone)
+            break;
+        if (!GzipTrailerMatches(h)) {
+            r = Z_DATA_ERROR;
+            break;
+        }
+        r = NextGzipMember(h);
+        if (r != Z_OK)
+            break;
+        if (s->avail_out == 0)
+            break;
+    }
     u32 produced = *lenOut - (u32)s->avail_out;
     h->lastProduced = produced;
-    if (h->gzipMember && produced > 0)
-        h->gzipCrc = (u32)crc32(h->gzipCrc, out, (uInt)produced);
     switch (r) {
     case Z_STREAM_END:
-        if (h->gzipMember && !h->gzipTrailerDone && !GzipTrailerMatches(h))
-            return k4xCompressionStreamFail(h, lenOut, K4X_COMPRESSION_ERR_BAD_DATA,
-                                            "incorrect data format or corrupt data");
-        *lenOut = produced;
-        return 0;
     case Z_OK: *lenOut = produced; return 0;
     case Z_NEED_DICT:
     case Z_DATA_ERROR:

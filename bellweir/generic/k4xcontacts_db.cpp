@@ -1,8 +1,12 @@
 // The CSV contacts store: its records and id lists over QzArray, and the
 // reader and writer of "contactsdb.csv", a text file (a line end is CR LF
 // on Windows). The reader is a character machine fed in chunks of at most
-// 2047 characters, so a line of any length, or a quoted value spanning
-// lines, reads the same.
+// 2047 bytes, so a line of any length, or a quoted value spanning lines,
+// reads the same. The file is read in binary (a text-mode read would end at
+// a byte 0x1A): the machine itself takes CR LF as one line end, inside
+// values too. The writer replaces the file only once a whole new one is
+// written beside it; a file that could not be read is kept under a name of
+// its own, never over an earlier one.
 #include "k4xcontacts_db.h"
 
 #include <errno.h>
@@ -16,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "k4xcontacts_platform.h"
 #include "qztrace.h"
 
 namespace {
@@ -26,8 +31,19 @@ const char* const kFieldNames[K4X_CONTACTS_FIELDS] = {
     "Address",     "City",        "PostalCode", "Country",    "PhotoURL",
 };
 
+// What the C library's text mode would make of a CR LF inside a value: a
+// line feed where that is the host's line end.
+#ifdef _WIN32
+const bool kCrLfIsLineFeed = true;
+#else
+const bool kCrLfIsLineFeed = false;
+#endif
+
 const u32 kMaxText = 255;
-const int kChunk = 2048;  // 2047 characters and the terminator
+const int kChunk = 2047;
+// Kept files: "<file>.bad", then "<file>.2.bad" up to this number; with all
+// of them taken the file is not replaced.
+const int kMaxBad = 999;
 
 // The length of the longest prefix of text (n bytes) that ends on a UTF-8
 // character boundary and holds at most max bytes.
@@ -123,6 +139,9 @@ bool EndAt(Reader& r, char c, bool* took)
 // Feeds one character; false to stop (*fault set for a malformed file).
 bool Feed(Reader& r, char c, bool* fault)
 {
+    // A value is a C text: a NUL byte in the file is no part of it.
+    if (c == '\0')
+        return true;
     if (r.lastWasCR) {
         r.lastWasCR = false;
         if (c == '\n')
@@ -159,17 +178,27 @@ bool Feed(Reader& r, char c, bool* fault)
             return ok;
         r.value += c;
         return true;
-    case QUOTED:
-        if (c == '"')
-            r.state = QUOTE_SEEN;
-        else {
-            // A CR LF inside a value is one line.
-            if (c == '\r' || (c == '\n' && !r.quotedCR))
-                ++r.line;
-            r.value += c;
+    case QUOTED: {
+        const bool afterCR = r.quotedCR;
+        r.quotedCR = false;
+        if (afterCR && c == '\n') {
+            // A CR LF is one line (counted at its CR).
+            if (kCrLfIsLineFeed)
+                r.value.back() = '\n';
+            else
+                r.value += c;
+            return true;
         }
+        if (c == '"') {
+            r.state = QUOTE_SEEN;
+            return true;
+        }
+        if (c == '\r' || c == '\n')
+            ++r.line;
         r.quotedCR = c == '\r';
+        r.value += c;
         return true;
+    }
     case QUOTE_SEEN:
         if (c == '"') {
             r.value += '"';
@@ -388,11 +417,60 @@ void k4xContactsDbClear(k4xContactsDb* db)
     db->writeBuffer = NULL;
 }
 
+namespace {
+
+bool Exists(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f != NULL)
+        fclose(f);
+    return f != NULL;
+}
+
+std::string BadName(const char* path, int n)
+{
+    return n == 1 ? std::string(path) + ".bad" : std::string(path) + "." + std::to_string(n) + ".bad";
+}
+
+// The first name of "<path>.bad", "<path>.2.bad", ... that no file has;
+// empty when all are taken.
+std::string FreeBadName(const char* path)
+{
+    for (int n = 1; n <= kMaxBad; ++n)
+        if (!Exists(BadName(path, n)))
+            return BadName(path, n);
+    return std::string();
+}
+
+// Moves the file aside under a free name (a rename that finds the name
+// taken meanwhile, on Windows, tries the next): 1 when it was moved, 0 when
+// there is no such file any more, -1 when it stays (held open by another
+// program, every name taken).
+int KeepBad(const char* path)
+{
+    for (int n = 1; n <= kMaxBad; ++n) {
+        const std::string name = BadName(path, n);
+        if (Exists(name))
+            continue;
+        if (rename(path, name.c_str()) == 0) {
+            QZ_TRACE(CONTACTS, ("contacts db: %s kept as %s", path, name.c_str()));
+            return 1;
+        }
+        if (errno == ENOENT)
+            return 0;
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool k4xContactsDbRead(k4xContactsDb* db, const char* path)
 {
     k4xContactsDbClear(db);
     QZ_TRACE(CONTACTS, ("loading contacts db: %s", path));
-    FILE* f = fopen(path, "r");
+    FILE* f = fopen(path, "rb");
     if (f == NULL) {
         if (errno == ENOENT)
             return true;
@@ -414,9 +492,10 @@ bool k4xContactsDbRead(k4xContactsDb* db, const char* path)
     memset(&r.record, 0, sizeof r.record);
     char chunk[kChunk];
     bool fault = false, ok = true;
-    while (ok && fgets(chunk, sizeof chunk, f) != NULL) {
-        for (const char* c = chunk; *c && ok; ++c)
-            ok = Feed(r, *c, &fault);
+    size_t got;
+    while (ok && (got = fread(chunk, 1, sizeof chunk, f)) != 0) {
+        for (size_t i = 0; i < got && ok; ++i)
+            ok = Feed(r, chunk[i], &fault);
     }
     if (ok) {
         if (r.state == QUOTED)
@@ -428,8 +507,8 @@ bool k4xContactsDbRead(k4xContactsDb* db, const char* path)
     k4xContactRecordFree(r.record);
     if (fault) {
         QZ_TRACE(CONTACTS, ("Couldn't read %s", path));
-        QZ_TRACE(CONTACTS,
-                 ("contacts db: reading stopped at line %d; the file is kept as %s.bad", r.line, path));
+        QZ_TRACE(CONTACTS, ("contacts db: reading stopped at line %d; the file is kept as %s", r.line,
+                            FreeBadName(path).c_str()));
         db->keepBad = 1;
     }
     if (k4xContactsRebuildIndex(&db->records, &db->validIds) < 0)
@@ -437,22 +516,39 @@ bool k4xContactsDbRead(k4xContactsDb* db, const char* path)
     return ok || fault;
 }
 
+namespace {
+bool WriteRecords(k4xContactsDb* db, FILE* f);
+}
+
 bool k4xContactsDbWrite(k4xContactsDb* db, const char* path)
 {
     QZ_TRACE(CONTACTS, ("writing contacts db: %s", path));
     if (db->keepBad) {
-        std::string bad = std::string(path) + ".bad";
-        remove(bad.c_str());
-        if (rename(path, bad.c_str()) != 0)
+        if (KeepBad(path) < 0)
             return false;  // never replace the file that could not be read
         db->keepBad = 0;
     }
     if (db->writeBuffer == NULL && (db->writeBuffer = static_cast<k4xContactsWriteBuffer*>(
                                         malloc(sizeof(k4xContactsWriteBuffer)))) == NULL)
         return false;
-    FILE* f = fopen(path, "wb");
+    const std::string temp = std::string(path) + ".tmp";
+    FILE* f = fopen(temp.c_str(), "wb");
     if (f == NULL)
         return false;
+    bool written = WriteRecords(db, f);
+    if (fclose(f) != 0)
+        written = false;
+    if (written)
+        written = k4xContactsReplaceFile_platform(temp.c_str(), path);
+    if (!written)
+        remove(temp.c_str());
+    return written;
+}
+
+namespace {
+
+bool WriteRecords(k4xContactsDb* db, FILE* f)
+{
     setvbuf(f, NULL, _IONBF, 0);  // the blocks go out as they are
     bool written = true;
     char* const block = db->writeBuffer->block;
@@ -494,8 +590,10 @@ bool k4xContactsDbWrite(k4xContactsDb* db, const char* path)
         at += kLineEndBytes;
     }
     written = written && fwrite(block, 1, (size_t)(at - block), f) == (size_t)(at - block);
-    return fclose(f) == 0 && written;
+    return written;
 }
+
+}  // namespace
 
 const char* k4xContactsFieldName(int field)
 {

@@ -1,5 +1,5 @@
 // What the contacts extension needs from its platform half: the host's
-// address book, as the registry names it.
+// address book, as the registry names it, and the replacing of its file.
 #ifndef K4XCONTACTS_PLATFORM_H
 #define K4XCONTACTS_PLATFORM_H
 
@@ -11,9 +11,10 @@ extern "C" {
 
 typedef struct k4xContactsBook k4xContactsBook;
 
-// Opens the address book: NULL when it is not opened (no library named,
-// no "WABOpen" in it). A named library that does not load still gives a
-// book, on which every call fails. The entry list is read.
+// Opens the address book: NULL when it is not opened (the library has no
+// "WABOpen"). A library that does not load, or no registry value naming
+// one, still gives a book, on which every call fails. The entry list is
+// read.
 k4xContactsBook* k4xContactsBookOpen_platform(void);
 // Releases the book's interfaces and frees it.
 void k4xContactsBookClose_platform(k4xContactsBook* book);
@@ -35,6 +36,10 @@ int k4xContactsBookSetField_platform(k4xContactsBook* book, s32 id, s32 field, c
 s32 k4xContactsBookCreate_platform(k4xContactsBook* book);
 // Deletes the entry: 0, 1 on failure.
 int k4xContactsBookDelete_platform(k4xContactsBook* book, s32 id);
+
+// Moves the host file from over to in one step, replacing to; true on
+// success.
+bool k4xContactsReplaceFile_platform(const char* from, const char* to);
 
 #ifdef __cplusplus
 }

@@ -59,6 +59,20 @@ bint* PaddingBlock(s32 modulusLen, s64 lastFF)
 }
 
 // m equals the encoding (consumed).
+// Leading zero bytes (the sign byte of a DER integer) are no part of a
+// number's length; one byte stays of a number that is zero.
+void StripLeadingZeros(const u8** bytes, s32* len)
+{
+    while (*len > 1 && **bytes == 0) {
+        ++*bytes;
+        --*len;
+    }
+}
+
+// Public exponents are small (3, 65537): a longer one is refused rather than
+// spent seconds on.
+const s32 kMaxExponentBytes = 4;
+
 bool Matches(bint* m, bint* encoding)
 {
     if (m == NULL || encoding == NULL) {
@@ -178,6 +192,16 @@ k4xResult k4xCryptoVerifyRsa(const u8* signature, s32 signatureLen, const u8* ha
     if (signature == NULL || hash == NULL || modulus == NULL || exponent == NULL || signatureLen <= 0 ||
         hashLen <= 0 || modulusLen <= 0 || exponentLen <= 0)
         return k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_CRYPTO_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
+    // Both encodings end in a SHA-1 digest: another length matches nothing
+    // that was signed as one.
+    if (hashLen != kSha1Size)
+        return k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_CRYPTO_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "hash of %d bytes is no SHA-1 digest", (int)hashLen);
+    StripLeadingZeros(&modulus, &modulusLen);
+    StripLeadingZeros(&exponent, &exponentLen);
+    if (exponentLen > kMaxExponentBytes || exponentLen > modulusLen)
+        return k4xErrorRaise(K4X_DEVICE_CRYPTO, K4X_CRYPTO_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL,
+                             "exponent of %d bytes is too long", (int)exponentLen);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, (signatureLen & 0x01) == 0, "(signatureBytesLen & 0x01) == 0", NULL,
                  NULL);
     QZ_ASSERT_AS("K4X_INTERNAL", 0, (modulusLen & 0x01) == 0, "(modulusBytesLen & 0x01) == 0", NULL, NULL);
@@ -186,6 +210,16 @@ k4xResult k4xCryptoVerifyRsa(const u8* signature, s32 signatureLen, const u8* ha
     bint* s = bint_from_bytes(signature, signatureLen);
     bint* e = bint_from_bytes(exponent, exponentLen);
     bint* n = bint_from_bytes(modulus, modulusLen);
+    // A signature is a number below the modulus: s + n would otherwise
+    // verify as s does. An exponent above the modulus is no key's.
+    if (s == NULL || e == NULL || n == NULL || bint_compare(bint_copy(s), bint_copy(n)) >= 0 ||
+        bint_compare(bint_copy(e), bint_copy(n)) > 0) {
+        bint_free(s);
+        bint_free(e);
+        bint_free(n);
+        bint_terminate();
+        return 1;
+    }
     bint* h = bint_from_bytes(hash, hashLen);
     bint* m = bint_mod_power(s, e, n);
 

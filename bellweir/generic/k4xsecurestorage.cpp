@@ -1,5 +1,7 @@
 // Secure storage: the record written behind its checksum, read back and
-// checked.
+// checked. A new record is written whole beside the old one and then takes
+// its name, so a write that fails (a full drive) leaves the old record; the
+// drive needs room for both for a moment.
 #include "k4xsecurestorage.h"
 
 #include <string.h>
@@ -31,6 +33,33 @@ u32 Adler32(const u8* data, u32 n)
     return (u32)adler32(adler32(0L, Z_NULL, 0), data, n);
 }
 
+const char kTemp[] = K4X_SECURESTORAGE_FILE ".tmp";
+
+// Writes the bytes to the new record's file and gives it the record's name:
+// 0, or the failure recorded. The old record stays until the new one is
+// whole.
+k4xResult WriteRecord(const u8* bytes, u32 total)
+{
+    if (k4xFileCheckExists(kTemp))
+        k4xFileDelete(kTemp);
+    k4xFile* f = k4xFileOpen(kTemp, "wb");
+    if (f == NULL)
+        return Fail(K4X_SECURESTORAGE_ERR_DEVICE, "File open error.");
+    u32 written = k4xFileWrite(bytes, 1, total, f);
+    if (k4xFileClose(f) != 0 || written != total) {
+        k4xFileDelete(kTemp);
+        return Fail(K4X_SECURESTORAGE_ERR_DEVICE, "Write to file error.");
+    }
+    // Between these two steps only the new file exists: Get reads it then.
+    if ((k4xFileCheckExists(K4X_SECURESTORAGE_FILE) && k4xFileDelete(K4X_SECURESTORAGE_FILE) != 0) ||
+        k4xFileRename(kTemp, K4X_SECURESTORAGE_FILE) != 0) {
+        if (k4xFileCheckExists(K4X_SECURESTORAGE_FILE))
+            k4xFileDelete(kTemp);
+        return Fail(K4X_SECURESTORAGE_ERR_DEVICE, "Write to file error.");
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -41,8 +70,10 @@ k4xResult k4xSecureStoragePut(const void* data, u16 size)
         return 1;
     QZ_TRACE(SECSTORE_VERBOSE, ("k4xSecureStoragePut %p %d", data, (int)size));
     if (data == NULL) {
-        if (k4xFileCheckExists(K4X_SECURESTORAGE_FILE) && k4xFileDelete(K4X_SECURESTORAGE_FILE) != 0)
-            return Fail(K4X_SECURESTORAGE_ERR_DEVICE, NULL);
+        const char* const names[] = {kTemp, K4X_SECURESTORAGE_FILE};
+        for (const char* name : names)
+            if (k4xFileCheckExists(name) && k4xFileDelete(name) != 0)
+                return Fail(K4X_SECURESTORAGE_ERR_DEVICE, NULL);
         return 0;
     }
     if (size == 0)
@@ -60,15 +91,7 @@ k4xResult k4xSecureStoragePut(const void* data, u16 size)
     memcpy(bytes + K4X_SECURESTORAGE_HEADER, data, size);
     QZ_TRACE(SECSTORE_VERBOSE, ("storing %d bytes [hash=%x]", (int)total, hash));
 
-    k4xResult r = 0;
-    k4xFile* f = k4xFileOpen(K4X_SECURESTORAGE_FILE, "wb");
-    if (f == NULL) {
-        r = Fail(K4X_SECURESTORAGE_ERR_DEVICE, "File open error.");
-    } else {
-        u32 written = k4xFileWrite(bytes, 1, total, f);
-        if (k4xFileClose(f) != 0 || written != total)
-            r = Fail(K4X_SECURESTORAGE_ERR_DEVICE, "Write to file error.");
-    }
+    k4xResult r = WriteRecord(bytes, total);
     k4xFreeOS(bytes);
     return r;
 }
@@ -80,9 +103,13 @@ k4xResult k4xSecureStorageGet(void* data, u16 size)
     QZ_TRACE(SECSTORE_VERBOSE, ("k4xSecureStorageGet %p %d", data, (int)size));
     if (data == NULL || size == 0)
         return Fail(K4X_SECURESTORAGE_ERR_PARAM, NULL);
-    if (!k4xFileCheckExists(K4X_SECURESTORAGE_FILE))
+    // A Put stopped between its last two steps left only the new record.
+    const char* file = k4xFileCheckExists(K4X_SECURESTORAGE_FILE) ? K4X_SECURESTORAGE_FILE
+                       : k4xFileCheckExists(kTemp)                ? kTemp
+                                                                  : NULL;
+    if (file == NULL)
         return Fail(K4X_SECURESTORAGE_ERR_NOT_FOUND, NULL);
-    const s64 length = k4xFileGetFileInt(K4X_SECURESTORAGE_FILE, K4X_FILE_SIZE);
+    const s64 length = k4xFileGetFileInt(file, K4X_FILE_SIZE);
     const u32 room = (u32)size + K4X_SECURESTORAGE_HEADER;
     // Not even a checksum: not a record of ours.
     if (length >= 0 && length < K4X_SECURESTORAGE_HEADER)
@@ -98,7 +125,7 @@ k4xResult k4xSecureStorageGet(void* data, u16 size)
     if (bytes == NULL)
         return Fail(K4X_SECURESTORAGE_ERR_DEVICE, NULL);
     k4xResult r = 0;
-    k4xFile* f = k4xFileOpen(K4X_SECURESTORAGE_FILE, "rb");
+    k4xFile* f = k4xFileOpen(file, "rb");
     if (f == NULL) {
         r = Fail(K4X_SECURESTORAGE_ERR_DEVICE, "File open error.");
     } else {

@@ -1,5 +1,7 @@
 // No host address book: it never opens, so the contacts extension keeps
-// to its CSV store.
+// to its CSV store; the store's file is replaced by rename.
+#include <stdio.h>
+
 #include "k4xcontacts_platform.h"
 #include "k4x/k4x_contacts.h"
 #include "k4xnull.h"
@@ -58,6 +60,12 @@ K4X_NULL_REPLACEABLE s32 k4xContactsBookCreate_platform(k4xContactsBook*)
 K4X_NULL_REPLACEABLE int k4xContactsBookDelete_platform(k4xContactsBook*, s32)
 {
     return 1;
+}
+
+// rename replaces its target in one step on the hosts the null half runs on.
+K4X_NULL_REPLACEABLE bool k4xContactsReplaceFile_platform(const char* from, const char* to)
+{
+    return rename(from, to) == 0;
 }
 
 }  // extern "C"

@@ -2,7 +2,8 @@
 // registry names (HKLM "Software\Microsoft\WAB\DLLPath", default value),
 // its WABOpen, and the personal address book's entries read through the
 // address-book, container, table and mail-user interfaces. Every buffer
-// the library hands out goes back through its FreeBuffer.
+// the library hands out goes back through its FreeBuffer. Also the
+// replacing of the CSV store's file.
 #include "k4xcontacts_platform.h"
 
 #include <windows.h>
@@ -204,10 +205,10 @@ extern "C" {
 
 k4xContactsBook* k4xContactsBookOpen_platform(void)
 {
+    // No value that names a library is a library that does not load: the
+    // book still counts as opened, and every call of it fails.
     char path[MAX_PATH * 2];
-    if (!LibraryPath(path, sizeof path))
-        return nullptr;
-    HMODULE library = LoadLibraryA(path);
+    HMODULE library = LibraryPath(path, sizeof path) ? LoadLibraryA(path) : NULL;
     LPWABOPEN open = nullptr;
     if (library != NULL) {
         open = (LPWABOPEN)(void*)GetProcAddress(library, "WABOpen");
@@ -377,6 +378,11 @@ int k4xContactsBookDelete_platform(k4xContactsBook* b, s32 id)
     pab->Release();
     b->counted = ReadEntries(b);
     return ok ? 0 : 1;
+}
+
+bool k4xContactsReplaceFile_platform(const char* from, const char* to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 }  // extern "C"

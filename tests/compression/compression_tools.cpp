@@ -1,5 +1,6 @@
 #include "compression_tools.h"
 
+#include <LzmaEnc.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -60,6 +61,46 @@ std::string Lzma(const std::string& data)
     for (int i = 0; i < 8; ++i)
         header[5 + i] = (char)(size >> (8 * i));
     return header + raw;
+}
+
+namespace {
+void* EncAlloc(void*, size_t size)
+{
+    return malloc(size);
+}
+void EncFree(void*, void* p)
+{
+    free(p);
+}
+}  // namespace
+
+std::string LzmaNoMarker(const std::string& data)
+{
+    ISzAlloc alloc = {EncAlloc, EncFree};
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.dictSize = 1 << 20;
+    std::string out(data.size() + data.size() / 2 + 4096, '\0');
+    SizeT outLen = out.size() - 13;
+    u8 header[LZMA_PROPS_SIZE];
+    SizeT propsSize = LZMA_PROPS_SIZE;
+    SRes r = LzmaEncode((Byte*)&out[13], &outLen, (const Byte*)data.data(), data.size(), &props, header,
+                        &propsSize, 0 /* no end marker */, NULL, &alloc, &alloc);
+    EXPECT_EQ(SZ_OK, r);
+    memcpy(&out[0], header, LZMA_PROPS_SIZE);
+    u64 size = data.size();
+    for (int i = 0; i < 8; ++i)
+        out[5 + i] = (char)(size >> (8 * i));
+    out.resize(13 + outLen);
+    return out;
+}
+
+std::string GzipMembers(const std::vector<std::string>& parts)
+{
+    std::string joined;
+    for (const std::string& part : parts)
+        joined += Gzip(part);
+    return joined;
 }
 
 std::string Compress(k4xCompressionAlg alg, const std::string& data)

@@ -5,6 +5,7 @@
 #define COMPRESSION_TOOLS_H
 
 #include <string>
+#include <vector>
 
 #include "k4x/k4x_compression.h"
 
@@ -19,6 +20,11 @@ std::string Gzip(const std::string& data);        // gzip -c -n
 std::string RawDeflate(const std::string& data);  // python3, wbits -15
 // xz's raw LZMA1 behind the 13-byte header with the true size.
 std::string Lzma(const std::string& data);
+// The LZMA SDK encoder's default form: the header with the true size and
+// no end marker.
+std::string LzmaNoMarker(const std::string& data);
+// gzip -c -n of each part, the files joined (a multi-member gzip file).
+std::string GzipMembers(const std::vector<std::string>& parts);
 // The input as the given algorithm (NONE: the data itself).
 std::string Compress(k4xCompressionAlg alg, const std::string& data);
 

@@ -52,6 +52,17 @@ OneShot Decomp(const std::string& in, k4xCompressionAlg alg, u32 room)
     return r;
 }
 
+// One call gives the data, into the service's buffer and into the caller's.
+void ExpectOneShotGives(const std::string& packed, k4xCompressionAlg alg, const std::string& data)
+{
+    OneShot own = Decomp(packed, alg, 0);
+    EXPECT_EQ(0, own.result) << nsvc::LastError(K4X_DEVICE_COMPRESSION).text;
+    EXPECT_TRUE(own.out == data) << own.out.size();
+    OneShot caller = Decomp(packed, alg, (u32)data.size() + 16);
+    EXPECT_EQ(0, caller.result) << nsvc::LastError(K4X_DEVICE_COMPRESSION).text;
+    EXPECT_TRUE(caller.out == data) << caller.out.size();
+}
+
 struct Input {
     const char* name;
     std::string data;
@@ -92,12 +103,7 @@ TEST_F(Compression, EveryAlgorithmInputAndReadGivesTheOriginal)
                     EXPECT_EQ("zero input length supplied", Last().detail);
                     continue;
                 }
-                OneShot own = Decomp(packed, asked, 0);
-                EXPECT_EQ(0, own.result) << Last().text;
-                EXPECT_TRUE(own.out == input.data) << own.out.size();
-                OneShot caller = Decomp(packed, asked, (u32)input.data.size() + 16);
-                EXPECT_EQ(0, caller.result) << Last().text;
-                EXPECT_TRUE(caller.out == input.data) << caller.out.size();
+                ExpectOneShotGives(packed, asked, input.data);
                 EXPECT_EQ(0, nsvc::Heap().live);
             }
         }
@@ -197,7 +203,7 @@ TEST_F(Compression, FifthStreamIsRefusedUntilOneIsFinalised)
     // Streams still open when the service stops are finalised by it.
 }
 
-TEST_F(Compression, TruncatedZlibFailsAsAStreamAndGivesItsPrefixInOneCall)
+TEST_F(Compression, TruncatedZlibFailsAsAStream)
 {
     const std::string text = Text(40000);
     const std::string packed = Zlib(text);
@@ -207,15 +213,6 @@ TEST_F(Compression, TruncatedZlibFailsAsAStreamAndGivesItsPrefixInOneCall)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(K4X_COMPRESSION_ERR_INSUFF, r.error);
     EXPECT_EQ("Input stream ended before all output data could be produced", r.detail);
-
-    for (u32 room : {0u, 100000u}) {
-        SCOPED_TRACE(room);
-        OneShot one = Decomp(cut, K4X_COMPRESSION_ALG_ZLIB, room);
-        EXPECT_EQ(0, one.result);
-        EXPECT_GT(one.out.size(), 1000u);
-        EXPECT_LT(one.out.size(), text.size());
-        EXPECT_TRUE(one.out == text.substr(0, one.out.size()));
-    }
 }
 
 TEST_F(Compression, OwnBufferGrowsByHalvesAndIsTrimmed)
@@ -593,6 +590,110 @@ TEST_F(Compression, CallsFailWhileTheServiceIsDown)
     EXPECT_EQ(nullptr, k4xCompressionDecompInit(K4X_COMPRESSION_ALG_AUTO, GiveNothing, nullptr));
     EXPECT_EQ(1, k4xCompressionDecomp("abc", 3, &out, &len, K4X_COMPRESSION_ALG_AUTO));
     EXPECT_EQ(K4X_COMPRESSION_ERR_NONE, Last().code);
+}
+
+
+// The LZMA SDK encoder's default stream carries its size and no end marker:
+// it ends when that many bytes came out, however it is read.
+TEST_F(Compression, LzmaWithoutEndMarkerGivesEveryByteAtEveryReadSize)
+{
+    std::vector<Input> inputs = {
+        {"empty", ""},        {"one byte", "Q"},     {"90", Random(90, 1)},        {"122", Random(122, 2)},
+        {"1715", Text(1715)}, {"text", Text(60000)}, {"random", Random(300000, 5)}};
+    for (unsigned seed = 0; seed < 20; ++seed)
+        inputs.push_back({"random length", Random(1 + (seed * 7919) % 5000, 100 + seed)});
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(std::string(input.name) + " " + std::to_string(input.data.size()));
+        const std::string packed = LzmaNoMarker(input.data);
+        // The reference decoder takes it as it is.
+        ASSERT_TRUE(Tool("python3 -c 'import sys, lzma; sys.stdout.buffer.write("
+                         "lzma.decompress(sys.stdin.buffer.read(), format=lzma.FORMAT_ALONE))'",
+                         packed) == input.data);
+        for (u32 room : {1u, 2u, 3u, 13u, 100u, 1024u, 4096u, 65536u, 1u << 20}) {
+            if (room < 100 && input.data.size() > 100000)
+                continue;  // a million one-byte reads add nothing
+            SCOPED_TRACE("read " + std::to_string(room));
+            StreamRun r = ReadStream(packed, K4X_COMPRESSION_ALG_LZMA, room);
+            EXPECT_TRUE(r.ok) << r.error << " " << r.detail;
+            EXPECT_TRUE(r.out == input.data) << r.out.size() << " of " << input.data.size();
+        }
+        // A read with room to spare gets the whole data at once.
+        Source src{packed};
+        k4xDecompressionHandle h = k4xCompressionDecompInit(K4X_COMPRESSION_ALG_LZMA, Source::Read, &src);
+        ASSERT_NE(nullptr, h);
+        std::string big(input.data.size() + 32000, '\0');
+        u32 len = (u32)big.size();
+        EXPECT_EQ(0, k4xCompressionDecompRead(h, &big[0], &len));
+        EXPECT_EQ(input.data.size(), len);
+        EXPECT_EQ(0, k4xCompressionDecompFinal(h));
+
+        ExpectOneShotGives(packed, K4X_COMPRESSION_ALG_LZMA, input.data);
+    }
+}
+
+// Input that ends before the data does is never a success: not as a
+// stream, and not in one call.
+TEST_F(Compression, ShortOutputFailsForEveryCompressedFormat)
+{
+    const std::string text = Text(40000);
+    const std::string forms[] = {Zlib(text), Gzip(text), Lzma(text), LzmaNoMarker(text)};
+    for (const std::string& packed : forms) {
+        const std::string cut = packed.substr(0, packed.size() / 2);
+        StreamRun r = ReadStream(cut, K4X_COMPRESSION_ALG_AUTO, 4096);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(K4X_COMPRESSION_ERR_INSUFF, r.error);
+        EXPECT_GT(r.out.size(), 1000u);
+        EXPECT_TRUE(r.out == text.substr(0, r.out.size()));
+        for (u32 room : {0u, 100000u}) {
+            SCOPED_TRACE(room);
+            std::string buffer(room, '\0');
+            void* out = room ? &buffer[0] : nullptr;
+            u32 len = room;
+            EXPECT_EQ(
+                1, k4xCompressionDecomp(cut.data(), (u32)cut.size(), &out, &len, K4X_COMPRESSION_ALG_AUTO));
+            EXPECT_EQ(nullptr, out);
+            EXPECT_EQ(0u, len);
+            EXPECT_EQ(K4X_COMPRESSION_ERR_INSUFF, Last().code);
+            EXPECT_EQ(0, nsvc::Heap().live);
+        }
+    }
+}
+
+// A gzip file is a series of members (gzip a; gzip b; cat): all of them,
+// as the reference tool gives them.
+TEST_F(Compression, MultiMemberGzipGivesEveryMember)
+{
+    const std::vector<std::string> parts = {Text(1000), Random(1500, 9), "", Text(2500)};
+    const std::string packed = GzipMembers(parts);
+    const std::string whole = Tool("gzip -d -c", packed);
+    ASSERT_EQ(5000u, whole.size());
+    for (k4xCompressionAlg alg : {K4X_COMPRESSION_ALG_GZIP, K4X_COMPRESSION_ALG_AUTO}) {
+        for (u32 room : {1u, 999u, 1000u, 4096u, 100000u}) {
+            SCOPED_TRACE(std::to_string(alg) + " read " + std::to_string(room));
+            StreamRun r = ReadStream(packed, alg, room);
+            EXPECT_TRUE(r.ok) << r.error << " " << r.detail;
+            EXPECT_TRUE(r.out == whole) << r.out.size();
+        }
+        ExpectOneShotGives(packed, alg, whole);
+    }
+    // A second member that is damaged or cut fails as the first would.
+    std::string damaged = packed;
+    damaged[damaged.size() - 6] ^= 1;  // the last member's CRC
+    EXPECT_FALSE(ReadStream(damaged, K4X_COMPRESSION_ALG_GZIP, 4096).ok);
+    const std::string cut = packed.substr(0, packed.size() - 30);
+    StreamRun r = ReadStream(cut, K4X_COMPRESSION_ALG_GZIP, 4096);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(1, Decomp(cut, K4X_COMPRESSION_ALG_GZIP, 0).result);
+    // Zero bytes padding the file end it, as the tool takes them.
+    const std::string padded = packed + std::string(700, '\0');
+    ASSERT_TRUE(Tool("gzip -d -c", padded) == whole);
+    for (u32 room : {1000u, 100000u}) {
+        StreamRun p = ReadStream(padded, K4X_COMPRESSION_ALG_GZIP, room);
+        EXPECT_TRUE(p.ok) << p.detail;
+        EXPECT_TRUE(p.out == whole);
+    }
+    // Bytes after a member that are no member at all are bad data.
+    EXPECT_FALSE(ReadStream(Gzip(parts[0]) + "trailing junk", K4X_COMPRESSION_ALG_GZIP, 4096).ok);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // (sanitizers on in the native build).
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdio.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -252,6 +256,12 @@ TEST_F(ContactsDb, ValuesComeBackAsWritten)
         "  leading blanks",
         "\xC3\xA9\xE2\x82\xAC\xE2\x9C\x93\xF0\x9F\x98\x80",
         std::string(255, 'z'),
+        // A text-mode read ends the file at 0x1A; CRs stay as they are.
+        "ctrl\x1Az",
+        "\x1A",
+        "lone\rcr",
+        "ends in cr\r",
+        "cr\r\r\nlf",
     };
     for (const std::string& v : values) {
         int at = k4xContactsAddRecord(&db.records, &db.newIds);
@@ -310,6 +320,18 @@ TEST_F(ContactsDb, ReadsWhatFilesHold)
          nullptr,
          false},
         {"value over lines", h + "\"l1\nl2\",x\nnext\n", {"0=l1\nl2;1=x;", "0=next;"}, nullptr, false},
+        // A CR LF inside a value is the host's line end, as the writer puts it.
+        {"value over CR LF lines",
+         h + "\"l1\r\nl2\",x\r\n",
+         {kEnd == "\r\n" ? "0=l1\nl2;1=x;" : "0=l1\r\nl2;1=x;"},
+         nullptr,
+         false},
+        {"NUL bytes",
+         h + std::string("a\0b,c\r\nd\r\n\0e\r\nf\r\n", 17),
+         {"0=ab;1=c;", "0=d;", "0=e;", "0=f;"},
+         nullptr,
+         false},
+        {"byte 0x1A", h + "x\x1Ay\r\n\x1A\r\nz\r\n", {"0=x\x1Ay;", "0=\x1A;", "0=z;"}, nullptr, false},
         {"LF only", "h\na\nb,c\n", {"0=a;", "0=b;1=c;"}, nullptr, false},
         {"CR only", "h\ra\rb,c\r", {"0=a;", "0=b;1=c;"}, nullptr, false},
         {"last line without end", h + "a,b", {"0=a;1=b;"}, nullptr, false},
@@ -359,6 +381,54 @@ TEST_F(ContactsDb, AFileThatStopsReadingIsKeptBeforeItIsReplaced)
     k4xContactsSetText(&db.records.p[0], 1, "more");
     ASSERT_TRUE(k4xContactsDbWrite(&db, file.string().c_str()));
     EXPECT_EQ(bad, Slurp(dir / "contactsdb.csv.bad"));
+    // A second bad file is kept beside the first, never over it.
+    const std::string bad2 = bad + "\"open";
+    ASSERT_TRUE(Load(bad2));
+    EXPECT_EQ(1,
+              k4xtest::CountContaining(reports->lines, "kept as " + (dir / "contactsdb.csv.2.bad").string()));
+    ASSERT_TRUE(k4xContactsDbWrite(&db, file.string().c_str()));
+    EXPECT_EQ(bad, Slurp(dir / "contactsdb.csv.bad"));
+    EXPECT_EQ(bad2, Slurp(dir / "contactsdb.csv.2.bad"));
+}
+
+// A write that cannot finish leaves the file as it was: the new one is
+// written beside it and replaces it only whole.
+TEST_F(ContactsDb, AFailedWriteKeepsTheOldFile)
+{
+    int at = k4xContactsAddRecord(&db.records, &db.newIds);
+    k4xContactsSetText(&db.records.p[at], 0, "kept");
+    ASSERT_TRUE(k4xContactsDbWrite(&db, file.string().c_str()));
+    const std::string old = Slurp(file);
+    for (int i = 0; i < 50; ++i) {
+        at = k4xContactsAddRecord(&db.records, &db.newIds);
+        k4xContactsSetText(&db.records.p[at], 0, std::string(200, 'n').c_str());
+    }
+    // Where the new file should go, something that is no file.
+    fs::create_directory(dir / "contactsdb.csv.tmp");
+    EXPECT_FALSE(k4xContactsDbWrite(&db, file.string().c_str()));
+    EXPECT_EQ(old, Slurp(file));
+    fs::remove(dir / "contactsdb.csv.tmp");
+#ifndef _WIN32
+    // A full drive (a file size limit): the write stops part way, twice.
+    struct rlimit was;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &was));
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const bool first = k4xContactsDbWrite(&db, file.string().c_str());
+    const bool second = k4xContactsDbWrite(&db, file.string().c_str());
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, handler);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(old, Slurp(file));
+    EXPECT_FALSE(fs::exists(dir / "contactsdb.csv.tmp"));
+    // With room again the whole store goes out.
+    ASSERT_TRUE(k4xContactsDbWrite(&db, file.string().c_str()));
+    ASSERT_TRUE(k4xContactsDbRead(&db, file.string().c_str()));
+    EXPECT_EQ(51u, db.records.num_p);
+#endif
 }
 
 TEST_F(ContactsDb, AMissingFileIsAnEmptyStoreAndAnUnwritableOneFails)

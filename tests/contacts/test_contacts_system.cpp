@@ -417,10 +417,10 @@ const Lines kBookDump = {"update r=0 err=0",
                          "rec 1000 f13=Land",
                          "rec 1007 f0=Bob"};
 
-// Where the registry points decides the back end: no value, a library
-// without WABOpen and a value that is no registry text keep the CSV store;
-// the stand-in, named plainly, through %VAR% or without a terminator, is
-// the address book; a library that does not load opens an address book on
+// Where the registry points decides the back end: a library without
+// WABOpen keeps the CSV store; the stand-in, named plainly, through %VAR% or
+// without a terminator, is the address book; a library that does not load,
+// no value and a value that is no registry text open an address book on
 // which everything fails, so the extension does not start.
 TEST_F(ContactsAddrBook, TheRegistryValueChoosesTheBackEnd)
 {
@@ -433,9 +433,9 @@ TEST_F(ContactsAddrBook, TheRegistryValueChoosesTheBackEnd)
         std::string bytes;
         Lines expected;  // empty: the extension does not start
     } cases[] = {
-        {"no value", false, REG_SZ, "", kCsvDump},
+        {"no value", false, REG_SZ, "", {}},
         {"no WABOpen", true, REG_SZ, withoutOpen + std::string(1, 0), kCsvDump},
-        {"a binary value", true, REG_BINARY, terminated, kCsvDump},
+        {"a binary value", true, REG_BINARY, terminated, {}},
         {"the stand-in", true, REG_SZ, terminated, kBookDump},
         {"%VAR%", true, REG_EXPAND_SZ, std::string("%K4X_WAB_DIR%\\wab_standin.dll") + std::string(1, 0),
          kBookDump},

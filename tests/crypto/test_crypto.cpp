@@ -3,6 +3,8 @@
 // random sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -247,6 +249,98 @@ TEST_F(Crypto, RsaOddShapesOnlyFailToMatch)
         EXPECT_EQ(1, k4xCryptoVerifyRsa(c.sig.data(), (s32)c.sig.size(), c.hash.data(), (s32)c.hash.size(),
                                         c.modulus.data(), (s32)c.modulus.size(), s.key.exponent.data(),
                                         (s32)s.key.exponent.size()));
+    }
+}
+
+// a + b, big-endian, one byte longer.
+Bytes AddBigEndian(const Bytes& a, const Bytes& b)
+{
+    Bytes sum(std::max(a.size(), b.size()) + 1, 0);
+    unsigned carry = 0;
+    for (size_t i = 0; i < sum.size(); ++i) {
+        unsigned v = carry;
+        if (i < a.size())
+            v += a[a.size() - 1 - i];
+        if (i < b.size())
+            v += b[b.size() - 1 - i];
+        sum[sum.size() - 1 - i] = (u8)v;
+        carry = v >> 8;
+    }
+    return sum;
+}
+
+// What must not verify although the arithmetic alone would let it, and the
+// key forms that must: a signature as large as the modulus or larger, a
+// "digest" of another length signed as such, a modulus in its DER form.
+TEST_F(Crypto, RsaRefusesWhatNoSha1SignatureIs)
+{
+    const Signed& s = Signatures()[3];  // 1024 bits, e 65537
+    struct Case {
+        const char* name;
+        Bytes sig, hash, modulus, exponent;
+        k4xResult result;
+        s32 code;
+    } cases[] = {
+        {"s + n", AddBigEndian(s.withDigestInfo, s.key.modulus), s.digest, s.key.modulus, s.key.exponent, 1,
+         K4X_CRYPTO_ERR_NONE},
+        {"bare s + n", AddBigEndian(s.bare, s.key.modulus), s.digest, s.key.modulus, s.key.exponent, 1,
+         K4X_CRYPTO_ERR_NONE},
+        {"s = n", s.key.modulus, s.digest, s.key.modulus, s.key.exponent, 1, K4X_CRYPTO_ERR_NONE},
+        {"DER modulus", s.withDigestInfo, s.digest, AddBigEndian(s.key.modulus, {}), s.key.exponent, 0,
+         K4X_CRYPTO_ERR_NONE},
+        {"DER modulus, bare", s.bare, s.digest, AddBigEndian(s.key.modulus, {}), s.key.exponent, 0,
+         K4X_CRYPTO_ERR_NONE},
+        {"exponent with zeros before", s.withDigestInfo, s.digest, s.key.modulus,
+         AddBigEndian(AddBigEndian(s.key.exponent, {}), {}), 0, K4X_CRYPTO_ERR_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nsvc::ClearErrors();
+        nsvc::Asserts().clear();
+        EXPECT_EQ(c.result, k4xCryptoVerifyRsa(c.sig.data(), (s32)c.sig.size(), c.hash.data(),
+                                               (s32)c.hash.size(), c.modulus.data(), (s32)c.modulus.size(),
+                                               c.exponent.data(), (s32)c.exponent.size()));
+        EXPECT_EQ(c.code, Last().code);
+        EXPECT_FALSE(nsvc::HasAssert("(modulusBytesLen & 0x01) == 0"));
+    }
+    // Values of 19, 21 and 32 bytes signed bare, exactly as a digest is.
+    for (size_t length : {19u, 21u, 32u}) {
+        SCOPED_TRACE(length);
+        Bytes value(s.digest.begin(), s.digest.end());
+        value.resize(length, 0x5A);
+        const Bytes sig = crypto_tools::SignBareDigest(s.key, value);
+        nsvc::ClearErrors();
+        EXPECT_EQ(1, Verify(sig, value, s.key));
+        EXPECT_EQ(K4X_CRYPTO_ERR_PARAM, Last().code);
+    }
+}
+
+// Public exponents are small: a long one is refused at once instead of
+// holding the device for seconds.
+TEST_F(Crypto, RsaRefusesALongExponentAtOnce)
+{
+    const Signed& s = Signatures()[4];  // 2048 bits, e 3
+    Bytes longExponent(512, 0xFF);      // 4096 bits
+    Bytes fiveBytes = {0x01, 0x00, 0x00, 0x00, 0x01};
+    Bytes aboveModulus = {0x01, 0x01};  // 257 against a modulus of one byte
+    const Bytes oneByteModulus = {0xC5};
+    struct Case {
+        const char* name;
+        Bytes modulus, exponent;
+    } cases[] = {
+        {"4096 bits", s.key.modulus, longExponent},
+        {"33 bits", s.key.modulus, fiveBytes},
+        {"longer than the modulus", oneByteModulus, aboveModulus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nsvc::ClearErrors();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(1, k4xCryptoVerifyRsa(s.withDigestInfo.data(), (s32)s.withDigestInfo.size(),
+                                        s.digest.data(), (s32)s.digest.size(), c.modulus.data(),
+                                        (s32)c.modulus.size(), c.exponent.data(), (s32)c.exponent.size()));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(K4X_CRYPTO_ERR_PARAM, Last().code);
     }
 }
 

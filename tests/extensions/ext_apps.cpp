@@ -8,6 +8,7 @@
 //   sms:       callback ids and refusals of the SMS table
 //   exec:      ram://target.txt opened with exitAfter, after a missing file;
 //              the next run ([test] after=1) reads the exit code left
+//   exectry:   ram://target.txt opened once, no exit after: its result
 //   read:      two read-string questions, plain and masked
 //   clipboard: "hello" out, then what the test puts there, then empty
 //              and foreign data
@@ -225,20 +226,29 @@ void Sms()
     sms.receiveStop();
 }
 
+// The OS exec table and the target as the test wrote it, quotes and all;
+// false (and said) without the table.
+bool ExecSetUp(k4xExtOSExecTable* os, char* target, u32 size)
+{
+    if (k4xExtGet(K4X_EXT_OS_EXEC, os, sizeof *os) != 0) {
+        Line("exec not found");
+        return false;
+    }
+    memset(target, 0, size);
+    k4xFile* f = k4xFileOpen("ram://target.txt", "rb");
+    if (f != NULL) {
+        k4xFileRead(target, 1, size - 1, f);
+        k4xFileClose(f);
+    }
+    return true;
+}
+
 void Exec()
 {
     k4xExtOSExecTable os;
-    if (k4xExtGet(K4X_EXT_OS_EXEC, &os, sizeof os) != 0) {
-        Line("exec not found");
+    char target[512];
+    if (!ExecSetUp(&os, target, sizeof target))
         return;
-    }
-    // The target as the test wrote it, quotes and all.
-    char target[512] = "";
-    k4xFile* f = k4xFileOpen("ram://target.txt", "rb");
-    if (f != NULL) {
-        k4xFileRead(target, 1, sizeof target - 1, f);
-        k4xFileClose(f);
-    }
     Line("missing=%d", (int)os.execute("Z:\\no\\such\\file.k4xnothing", false));
     const int null = os.execute(NULL, false);
     Line("null=%d empty=%d", null, (int)os.execute("", false));
@@ -249,6 +259,16 @@ void Exec()
     // next yield.
     Yield(2000);
     Line("still running");
+}
+
+// The target once, with no exit after: its result.
+void ExecTry()
+{
+    k4xExtOSExecTable os;
+    char target[512];
+    if (!ExecSetUp(&os, target, sizeof target))
+        return;
+    Line("open=%d", (int)os.execute(target, false));
 }
 
 void After()
@@ -327,9 +347,9 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {
-        {"tables", Tables}, {"devices", Devices}, {"shake", Shake}, {"location", Location},
-        {"sms", Sms},       {"exec", Exec},       {"read", Read},   {"clipboard", Clipboard}};
+    const Case cases[] = {{"tables", Tables},     {"devices", Devices}, {"shake", Shake},
+                          {"location", Location}, {"sms", Sms},         {"exec", Exec},
+                          {"exectry", ExecTry},   {"read", Read},       {"clipboard", Clipboard}};
     for (const Case& c : cases)
         if (strcmp(which, c.name) == 0) {
             c.run();

@@ -1,10 +1,10 @@
 // The extensions, vibra and camera end to end: the launcher runs the
 // extensions' test application (ext_apps.cpp) in both stack modes against
 // the real hosts: the main window shaken by the vibra, the X clipboard
-// through xclip, the shell with a made-up URL scheme and file extension
-// whose handler writes what it got, and the text-entry dialog typed into
-// by xdotool. The test reads the lines the application left on its
-// writable drive.
+// through xclip, the shell with the http scheme and a made-up file
+// extension whose handler writes what it got (and a program it must never
+// start), and the text-entry dialog typed into by xdotool. The test reads
+// the lines the application left on its writable drive.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -239,33 +239,69 @@ TEST(ExtSystemTest, SmsTakesNotificationsZeroAndOneAndIsAbsentWhenDisabled)
     EXPECT_EQ(0u, lines[0].find("sms not found error=")) << Joined(lines);
 }
 
-// A URL scheme and a file extension whose handler is the helper, under
-// HKCU\Software\Classes, where Windows looks for a user's own, and under
-// HKLM\Software\Classes, the only place Wine's class root reads; removed
-// again at the end.
+// The http URL scheme and a file extension whose handler is the helper,
+// under HKCU\Software\Classes, where Windows looks for a user's own, and
+// under HKLM\Software\Classes, the only place Wine's class root reads; put
+// back as they were at the end. The helper writes what it got to Output().
 class ShellHandlers {
 public:
-    ShellHandlers(const std::string& helper, const std::string& output)
+    ShellHandlers()
     {
-        const std::string command = "\"" + helper + "\" \"" + output + "\" %1";
+        // Short, the helper's path included (a build deep in a tree has a
+        // long one): the shell reads a class's command into a buffer of
+        // MAX_PATH characters and takes a longer one as no handler.
+        const std::string helper = shallow_ / "helper.exe";
+        output_ = shallow_ / "opened.txt";
+        if (!CopyFileTo(JoinPath(BinDir(), "ext_shell_helper.exe"), helper))
+            return;
+        const std::string command = "\"" + helper + "\" \"" + output_ + "\" %1";
         ok_ = true;
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-            ok_ = ok_ && Set(root, "Software\\Classes\\k4xtestscheme", "", "URL:k4xtestscheme") &&
-                  Set(root, "Software\\Classes\\k4xtestscheme", "URL Protocol", "") &&
-                  Set(root, "Software\\Classes\\k4xtestscheme\\shell\\open\\command", "", command) &&
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            Saved saved{root, KeyExists(root, kHttp), ""};
+            Get(root, kHttpCommand, &saved.command);
+            saved_.push_back(saved);
+            ok_ = ok_ && Set(root, kHttpCommand, "", command) &&
                   Set(root, "Software\\Classes\\.k4xtestdoc", "", "k4xtestdoc_file") &&
                   Set(root, "Software\\Classes\\k4xtestdoc_file\\shell\\open\\command", "", command);
+        }
     }
     ~ShellHandlers()
     {
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-            for (const char* key : {"Software\\Classes\\k4xtestscheme", "Software\\Classes\\.k4xtestdoc",
-                                    "Software\\Classes\\k4xtestdoc_file"})
-                RegDeleteTreeA(root, key);
+        for (const Saved& s : saved_) {
+            if (!s.hadHttp)
+                RegDeleteTreeA(s.root, kHttp);
+            else
+                Set(s.root, kHttpCommand, "", s.command);
+            for (const char* key : {"Software\\Classes\\.k4xtestdoc", "Software\\Classes\\k4xtestdoc_file"})
+                RegDeleteTreeA(s.root, key);
+        }
     }
     bool ok() const { return ok_; }
+    const std::string& Output() const { return output_; }
 
 private:
+    static constexpr const char* kHttp = "Software\\Classes\\http";
+    static constexpr const char* kHttpCommand = "Software\\Classes\\http\\shell\\open\\command";
+    struct Saved {
+        HKEY root;
+        bool hadHttp;
+        std::string command;
+    };
+    static bool KeyExists(HKEY root, const char* key)
+    {
+        HKEY k;
+        if (RegOpenKeyExA(root, key, 0, KEY_READ, &k) != 0)
+            return false;
+        RegCloseKey(k);
+        return true;
+    }
+    static void Get(HKEY root, const char* key, std::string* value)
+    {
+        char data[2048];
+        DWORD size = sizeof data - 1;
+        if (RegGetValueA(root, key, NULL, RRF_RT_REG_SZ, NULL, data, &size) == 0)
+            value->assign(data);
+    }
     static bool Set(HKEY root, const char* key, const char* name, const std::string& value)
     {
         HKEY k;
@@ -275,7 +311,10 @@ private:
         RegCloseKey(k);
         return r == 0;
     }
+    TempDir shallow_{true};
+    std::string output_;
     bool ok_ = false;
+    std::vector<Saved> saved_;
 };
 
 TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
@@ -285,21 +324,15 @@ TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
             std::string target;
             std::string expected;  // what the handler's %1 became
         };
-        const Target targets[] = {{"k4xtestscheme://run?a=1&b=x|y \"quoted words\" & echo pwned",
-                                   "k4xtestscheme://run?a=1&b=x|y \"quoted words\" & echo pwned"},
+        const Target targets[] = {{"http://example.invalid/run?a=1&b=x|y \"quoted words\" & echo pwned",
+                                   "http://example.invalid/run?a=1&b=x|y \"quoted words\" & echo pwned"},
                                   {"doc one & two.k4xtestdoc", "doc one & two.k4xtestdoc"}};
         for (const Target& t : targets) {
             SCOPED_TRACE(t.target);
             e2e::AppRun app;
-            // Short, the helper's path included (a build deep in a tree has
-            // a long one): the shell reads a class's command into a buffer
-            // of MAX_PATH characters and takes a longer one as no handler.
-            TempDir shallow(true);
-            const std::string helper = shallow / "helper.exe";
-            ASSERT_TRUE(CopyFileTo(JoinPath(BinDir(), "ext_shell_helper.exe"), helper));
-            const std::string output = shallow / "opened.txt";
-            ShellHandlers handlers(helper, output);
+            ShellHandlers handlers;
             ASSERT_TRUE(handlers.ok());
+            const std::string& output = handlers.Output();
             MakeFolders(app.Dir() / "data-ram");
             MakeFolders(app.Dir() / "work");
             ASSERT_TRUE(WriteFile(app.RamFile("target.txt"), t.target));
@@ -319,6 +352,59 @@ TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
             }
             EXPECT_EQ(std::string::npos, got.find("pwned\n"));
         }
+    });
+}
+
+// Every form in which the shell would start a program is refused before it
+// sees it: the marker program never runs. A document opened afterwards shows
+// that the shell was there to do it.
+TEST(ExtSystemTest, OsExecNeverStartsAProgram)
+{
+    InBothModes([&](const char* mode) {
+        ShellHandlers handlers;
+        ASSERT_TRUE(handlers.ok());
+        const std::string& output = handlers.Output();
+        e2e::AppRun app;
+        const std::string work = app.Dir() / "work";
+        const std::string spaced = JoinPath(work, "dir x");
+        MakeFolders(app.Dir() / "data-ram");
+        MakeFolders(spaced);
+        const std::string marker = JoinPath(BinDir(), "ext_marker.exe");
+        std::vector<std::string> ranFiles;
+        for (const std::string& dir : {work, spaced}) {
+            ASSERT_TRUE(CopyFileTo(marker, JoinPath(dir, "runme.exe")));
+            ranFiles.push_back(JoinPath(dir, "ran.txt"));
+        }
+        ASSERT_TRUE(WriteFile(JoinPath(work, "runme.bat"), "@\"%~dp0runme.exe\"\r\n"));
+        ASSERT_TRUE(WriteFile(JoinPath(work, "doc.k4xtestdoc"), "x"));
+        std::string fileUrl = "file:///" + JoinPath(work, "runme.exe");
+        std::replace(fileUrl.begin(), fileUrl.end(), '\\', '/');
+        const std::string targets[] = {"runme.exe",
+                                       JoinPath(work, "runme.exe"),
+                                       "dir x\\runme.exe",
+                                       "runme.exe doc.k4xtestdoc",
+                                       "runme.bat",
+                                       "runme",
+                                       fileUrl,
+                                       "k4xmadeup:runme.exe"};
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(WriteFile(app.RamFile("target.txt"), target));
+            DeleteFileA(app.RamFile("ext.txt").c_str());
+            ASSERT_TRUE(StartCase(app, "exectry", mode));
+            EXPECT_EQ((Lines{"open=1", "done"}), FinishCase(app));
+            EXPECT_NE(std::string::npos, app.Trace().find("k4xExt_OSExecExecute refused: ")) << app.Trace();
+        }
+        ASSERT_TRUE(WriteFile(app.RamFile("target.txt"), "doc.k4xtestdoc"));
+        DeleteFileA(app.RamFile("ext.txt").c_str());
+        ASSERT_TRUE(StartCase(app, "exectry", mode));
+        EXPECT_EQ((Lines{"open=0", "done"}), FinishCase(app));
+        std::string got;
+        for (int i = 0; i < 200 && !ReadFile(output, &got); ++i)
+            Sleep(50);
+        EXPECT_NE(std::string::npos, got.find("doc.k4xtestdoc")) << got;
+        for (const std::string& ran : ranFiles)
+            EXPECT_FALSE(FileExists(ran)) << ran;
     });
 }
 

@@ -3,7 +3,11 @@
 // dialog.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -194,6 +198,23 @@ TEST_F(LocationTest, TheConfiguredPlaceBetweenStartAndStop)
 
 class OsTest : public ExtTest {};
 
+// A scratch folder with files of the given names (empty ones).
+class Scratch {
+public:
+    explicit Scratch(const std::vector<std::string>& files)
+    {
+        char pattern[] = "/tmp/k4x-osexec-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        for (const std::string& f : files)
+            fclose(fopen(Path(f).c_str(), "wb"));
+    }
+    ~Scratch() { std::filesystem::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
 TEST_F(OsTest, TheTargetGoesToTheShellAloneAndOnlyAbove32Succeeds)
 {
     k4xExtOSExecTable exec;
@@ -210,7 +231,7 @@ TEST_F(OsTest, TheTargetGoesToTheShellAloneAndOnlyAbove32Succeeds)
     std::vector<Case> cases = {{33, 0}, {32, 1}, {2, 1}, {0, 1}};
     if (sizeof(intptr_t) > 4)  // a handle above 2^32 is still above 32
         cases.push_back({(intptr_t)((uint64_t)1 << 32) + 2, 0});
-    const char* target = "x-test:a b&c|d \"quoted\" 'single'";
+    const char* target = "https://example.org/a b&c|d \"quoted\" 'single'";
     for (const Case& c : cases) {
         ext().shellAnswer = c.answer;
         EXPECT_EQ(c.result, exec.execute(target, false)) << (long long)c.answer;
@@ -220,11 +241,78 @@ TEST_F(OsTest, TheTargetGoesToTheShellAloneAndOnlyAbove32Succeeds)
     EXPECT_TRUE(ext().exits.empty());
 
     // exitAfter ends the application whatever the result.
+    Scratch scratch({"there.doc"});
     ext().shellAnswer = 2;
-    EXPECT_EQ(1, exec.execute("missing.doc", true));
+    EXPECT_EQ(1, exec.execute(scratch.Path("missing.doc").c_str(), true));
     ext().shellAnswer = 42;
-    EXPECT_EQ(0, exec.execute("there.doc", true));
+    EXPECT_EQ(0, exec.execute(scratch.Path("there.doc").c_str(), true));
     EXPECT_EQ((std::vector<int>{0, 0}), ext().exits);
+}
+
+// Documents and web and mail URLs reach the shell; nothing that it would
+// run as a program does, however it is named.
+TEST_F(OsTest, OnlyDocumentsAndWebAndMailUrlsReachTheShell)
+{
+    k4xExtOSExecTable exec;
+    ASSERT_EQ(0, Get(K4X_EXT_OS_EXEC, &exec, sizeof exec));
+    const char* pathext = getenv("PATHEXT");
+    const std::string oldPathext = pathext != nullptr ? pathext : "";
+    setenv("PATHEXT", ".COM;.EXE;.K4XRUN", 1);
+    Scratch s({"doc one & two.txt", "Report.PDF", "x.exe", "X.EXE", "x.exe.", "x.exe ", "x.bat", "x.cmd",
+               "x.lnk", "x.cpl", "x.msi", "x.vbs", "x.ps1", "x.k4xrun", "runme", "runme.exe"});
+    std::filesystem::create_directory(s.Path("folder.txt"));
+    struct Case {
+        std::string target;
+        std::string opened;  // empty: refused
+        const char* why;
+    } cases[] = {
+        {s.Path("doc one & two.txt"), s.Path("doc one & two.txt"), nullptr},
+        {s.Path("Report.PDF"), s.Path("Report.PDF"), nullptr},
+        {"http://example.org/?q=a&b", "http://example.org/?q=a&b", nullptr},
+        {"HTTPS://example.org/x.exe", "HTTPS://example.org/x.exe", nullptr},
+        {"mailto:someone@example.org", "mailto:someone@example.org", nullptr},
+        {s.Path("x.exe"), "", "would be run"},
+        {s.Path("X.EXE"), "", "would be run"},
+        {s.Path("x.exe."), "", "would be run"},
+        {s.Path("x.exe "), "", "would be run"},
+        {s.Path("x.bat"), "", "would be run"},
+        {s.Path("x.cmd"), "", "would be run"},
+        {s.Path("x.lnk"), "", "would be run"},
+        {s.Path("x.cpl"), "", "would be run"},
+        {s.Path("x.msi"), "", "would be run"},
+        {s.Path("x.vbs"), "", "would be run"},
+        {s.Path("x.ps1"), "", "would be run"},
+        {s.Path("x.k4xrun"), "", "would be run"},  // through PATHEXT
+        {s.Path("runme"), "", "without an extension"},
+        {s.Path("nothing"), "", "no such file"},  // runme.exe beside it
+        {s.Path("runme.exe doc one & two.txt"), "", "no such file"},
+        {s.Path("folder.txt"), "", "not a file"},
+        {s.Path("doc one & two.txt") + ":x.exe", "", "colon"},
+        {"file://" + s.Path("x.exe"), "", "only http, https and mailto"},
+        {"file://" + s.Path("doc one & two.txt"), "", "only http, https and mailto"},
+        {"ftp://example.org/x", "", "only http, https and mailto"},
+        {"javascript:alert(1)", "", "only http, https and mailto"},
+        {"ms-settings:", "", "only http, https and mailto"},
+        {"shell:startup", "", "only http, https and mailto"},
+    };
+    ext().shellAnswer = 42;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ext().opened.clear();
+        nsvc::Lines().clear();
+        EXPECT_EQ(c.opened.empty() ? 1 : 0, exec.execute(c.target.c_str(), false));
+        if (c.opened.empty()) {
+            EXPECT_TRUE(ext().opened.empty());
+            bool traced = false;
+            for (const std::string& line : nsvc::Lines())
+                traced = traced || (line.find("k4xExt_OSExecExecute refused: ") != std::string::npos &&
+                                    line.find(c.why) != std::string::npos);
+            EXPECT_TRUE(traced) << c.why;
+        } else {
+            EXPECT_EQ(std::vector<std::string>{c.opened}, ext().opened);
+        }
+    }
+    setenv("PATHEXT", oldPathext.c_str(), 1);
 }
 
 TEST_F(OsTest, ReadStringAnswersTheDialogsTextOrNull)

@@ -353,6 +353,17 @@ s32 k4xFileDelete(const char* path)
     return 0;
 }
 
+// As the file service: a name that is taken is not replaced.
+s32 k4xFileRename(const char* from, const char* to)
+{
+    auto it = s_files.data.find(from);
+    if (s_files.renameFails || it == s_files.data.end() || s_files.data.count(to))
+        return 1;
+    s_files.data[to] = it->second;
+    s_files.data.erase(from);
+    return 0;
+}
+
 s64 k4xFileGetFileInt(const char* path, s32 property)
 {
     auto it = s_files.data.find(path);

@@ -72,6 +72,7 @@ struct Files {
     bool openFails = false;
     bool writeShort = false;
     bool deleteFails = false;
+    bool renameFails = false;
     int open = 0;  // handles not closed
 };
 Files& FileSystem();

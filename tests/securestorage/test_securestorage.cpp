@@ -152,6 +152,40 @@ TEST_F(SecureStorage, ArgumentsAndFileFailures)
     }
 }
 
+// A write that fails part way (a full drive) leaves the record that was
+// there, however often it is tried; only a whole new record replaces it.
+TEST_F(SecureStorage, AFailedPutKeepsTheOldRecord)
+{
+    ASSERT_EQ(0, k4xSecureStoragePut("old", 3));
+    const std::string old = File();
+    nsvc::FileSystem().writeShort = true;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(1, k4xSecureStoragePut("newer", 5));
+        EXPECT_EQ("Write to file error.", Last().detail);
+    }
+    nsvc::FileSystem().writeShort = false;
+    EXPECT_EQ(old, File());
+    EXPECT_EQ(1u, nsvc::FileSystem().data.size()) << "no partial file is left";
+    char out[8] = {};
+    ASSERT_EQ(0, k4xSecureStorageGet(out, 3));
+    EXPECT_EQ("old", std::string(out, 3));
+
+    // A Put stopped after the old record went and before the new one took
+    // its name: Get reads the new one, and the next Put tidies up.
+    nsvc::FileSystem().renameFails = true;
+    EXPECT_EQ(1, k4xSecureStoragePut("newer", 5));
+    nsvc::FileSystem().renameFails = false;
+    EXPECT_FALSE(HasFile());
+    ASSERT_EQ(0, k4xSecureStorageGet(out, 5));
+    EXPECT_EQ("newer", std::string(out, 5));
+    ASSERT_EQ(0, k4xSecureStoragePut("last", 4));
+    EXPECT_EQ(1u, nsvc::FileSystem().data.size());
+    ASSERT_EQ(0, k4xSecureStorageGet(out, 4));
+    EXPECT_EQ("last", std::string(out, 4));
+    EXPECT_EQ(0, k4xSecureStoragePut(nullptr, 0));
+    EXPECT_TRUE(nsvc::FileSystem().data.empty());
+}
+
 TEST_F(SecureStorage, CallsFailWhileTheServiceIsDown)
 {
     nsvc::Stop();
