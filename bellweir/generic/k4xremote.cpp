@@ -407,7 +407,9 @@ bool k4xRemoteCheckConnection(void)
 
 // Nested steps (the Remote Control dialog's timer, reached through the
 // message pump inside a wait) are safe: the client refuses nested
-// processing and flushes, and keeps what they queued for the next flush.
+// processing and flushes, and keeps what they queued for the next flush;
+// a nested step that drops or remakes the link makes the outer one's
+// reads and flushes return without their old buffers.
 void k4xRemoteUpdateFrame(void)
 {
     FrameStep();

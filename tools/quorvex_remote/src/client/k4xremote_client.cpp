@@ -105,7 +105,9 @@ void StoreSyncReply(const void* payload, int bytes, int)
 }
 
 // Reads exactly n bytes, pumping messages while the socket has nothing;
-// false (with the client error set) on a close, a failure or the time-out.
+// false (with the client error set) on a close, a failure or the time-out,
+// and false without touching out or the error when the pump dropped the
+// link (out was its receive buffer).
 bool ReadBytes(u8* out, u32 n)
 {
     k4xRemoteClient* c = C();
@@ -113,6 +115,7 @@ bool ReadBytes(u8* out, u32 n)
         c->error = -1;
         return false;
     }
+    const u32 generation = c->generation;
     const u64 start = k4xTimerGetMs();
     u32 got = 0;
     while (got < n) {
@@ -136,6 +139,8 @@ bool ReadBytes(u8* out, u32 n)
             return false;
         }
         k4xDevicePumpMessages(0);
+        if (c->generation != generation)
+            return false;
     }
     QZ_TRACE(REMOTE_VERBOSE, ("recv done %d [time=%lld]", (int)n, (long long)(k4xTimerGetMs() - start)));
     return true;
@@ -242,7 +247,8 @@ int k4xRemoteConnect(const char* host, int port, bool nonBlocking)
     c->error = 0;
     c->connecting = 0;
     // A restart from a pump inside a wait leaves the processing it
-    // interrupted for good.
+    // interrupted for good: the generation tells it so.
+    c->generation++;
     c->processing = 0;
     c->flushing = 0;
     intptr_t s = K4X_REMOTE_NO_SOCKET;
@@ -293,6 +299,9 @@ void k4xRemoteDisconnect(void)
         k4xRemoteClose_platform(c->socket);
     c->socket = K4X_REMOTE_NO_SOCKET;
     c->connecting = 0;
+    c->generation++;
+    c->processing = 0;
+    c->flushing = 0;
     free(c->jpeg);
     c->jpeg = NULL;
     c->jpegSize = 0;
@@ -330,13 +339,14 @@ uint64_t k4xRemoteCallSync(const char* name, const uint32_t* args, int words, in
         for (int b = 0; b < 4; ++b)
             argBytes[i * 4 + b] = (u8)(args[i] >> (8 * b));
     const u64 now = k4xTimerGetMs();
+    const u32 generation = c->generation;
     WriteRequest(name, argBytes, (u32)words * 4, NULL, 0, true);
     c->syncReplyBytes = -1;
     QueuePending(name, StoreSyncReply, 0, now);
     k4xRemoteProcessIncoming(true);
     // Processing returns at once when re-entered or after an error: only
-    // a reply that really arrived counts.
-    if (c->error != 0 || c->syncReplyBytes < 0)
+    // a reply that really arrived on this link counts.
+    if (c->generation != generation || c->error != 0 || c->syncReplyBytes < 0)
         return 0;
     if (c->syncReplyBytes != 8) {
         QzErrorShow("got wrong reply size: %d", (int)c->syncReplyBytes);
@@ -414,6 +424,7 @@ int k4xRemoteFlush(void)
     if (c->flushing)
         return 0;
     c->flushing = 1;
+    const u32 generation = c->generation;
     const u32 total = c->sendBuffer.num_p;
     QZ_TRACE(REMOTE_VERBOSE, ("sending %d bytes", (int)total));
     const u64 start = k4xTimerGetMs();
@@ -432,6 +443,10 @@ int k4xRemoteFlush(void)
             break;
         }
         k4xDevicePumpMessages(0);
+        // A link dropped or made again meanwhile has another buffer (or
+        // none): this batch went with the old one.
+        if (c->generation != generation)
+            return -1;
     }
     c->flushing = 0;
     if (!ok) {
@@ -454,17 +469,25 @@ int k4xRemoteProcessIncoming(bool flushAndWait)
     if (c->processing || c->error != 0 || c->connecting || c->socket == K4X_REMOTE_NO_SOCKET)
         return 0;
     c->processing = 1;
+    // The pump inside a read (or a box a packet shows) may drop the link or
+    // make it again; the flags and buffers are the new link's then.
+    const u32 generation = c->generation;
     if (flushAndWait) {
         int r = k4xRemoteFlush();
+        if (c->generation != generation)
+            return -1;
         if (r < 0) {
             c->processing = 0;
             return r;
         }
-        while (c->pending.num_p > 0 && c->error == 0)
+        while (c->pending.num_p > 0 && c->error == 0 && c->generation == generation)
             ReadPacket();
     }
-    while (c->error == 0 && c->socket != K4X_REMOTE_NO_SOCKET && k4xRemoteReadable_platform(c->socket))
+    while (c->generation == generation && c->error == 0 && c->socket != K4X_REMOTE_NO_SOCKET &&
+           k4xRemoteReadable_platform(c->socket))
         ReadPacket();
+    if (c->generation != generation)
+        return -1;
     c->processing = 0;
     return c->error;
 }

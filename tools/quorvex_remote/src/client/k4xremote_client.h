@@ -65,6 +65,10 @@ typedef struct k4xRemoteClient {
     u8 connecting;
     u8 processing;  // re-entry flag of k4xRemoteProcessIncoming
     u8 flushing;    // re-entry flag of k4xRemoteFlush
+    // Moves on at every connect and disconnect: a read or flush reached
+    // again through the pump that finds it changed has lost its buffers
+    // and returns at once.
+    u32 generation;
     QzArray<u8> sendBuffer;
     u8* receiveBuffer;
     u32 receiveSize;

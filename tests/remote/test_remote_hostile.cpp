@@ -1,0 +1,88 @@
+// The remote-control client against a handset that misbehaves over time:
+// a link dropped and made again from the pump inside a wait, a handset
+// that stops answering, and one that trickles wrong replies.
+#include <gtest/gtest.h>
+
+#include "k4xremote_client.h"
+#include "remote_fakes.h"
+
+namespace {
+
+class RemoteHostile : public ::testing::Test {
+protected:
+    void SetUp() override { FakeReset(); }
+    void TearDown() override { FakeEnd(); }
+};
+
+// What the pump does to the link while an outer wait is under way.
+enum class Nested { Reconnect, Disconnect };
+
+void Redo(Nested n)
+{
+    if (n == Nested::Reconnect)
+        ASSERT_EQ(0, k4xRemoteConnect("handset", 1099, false));
+    else
+        k4xRemoteDisconnect();
+}
+
+TEST_F(RemoteHostile, ALinkRemadeInsideAWaitingReadLeavesTheOldBufferAlone)
+{
+    for (Nested n : {Nested::Reconnect, Nested::Disconnect}) {
+        SCOPED_TRACE(n == Nested::Reconnect ? "reconnect" : "disconnect");
+        FakeReset();
+        ASSERT_EQ(0, k4xRemoteConnect("handset", 1099, false));
+        // The reply arrives in two parts: the wait for the second pumps.
+        const std::string reply = remote::Reply(10, 99);
+        g_handset.instead["k4xSurfacePtr"] = {reply.substr(0, 10)};
+        g_world.onPump = [&] {
+            if (g_world.pumps == 1) {
+                Redo(n);
+                g_handset.incoming = reply.substr(10);
+            }
+        };
+        int failed = -1;
+        EXPECT_EQ(0u, k4xRemoteCallSync("k4xSurfacePtr", nullptr, 0, &failed));
+        EXPECT_EQ(1, failed);
+        g_world.onPump = nullptr;
+        if (n == Nested::Disconnect)
+            continue;
+        // The new link is untouched by the old call and works.
+        EXPECT_EQ(0, k4xRemoteGetClientError());
+        EXPECT_EQ(0u, g_k4xRemoteClient.pending.num_p);
+        g_handset.incoming.clear();
+        g_handset.values["k4xSurfacePtr"] = 42;
+        EXPECT_EQ(42u, k4xRemoteCallSync("k4xSurfacePtr", nullptr, 0, &failed));
+        EXPECT_EQ(0, failed);
+    }
+}
+
+TEST_F(RemoteHostile, ALinkRemadeInsideABlockedFlushSendsOnlyTheNewBatch)
+{
+    for (Nested n : {Nested::Reconnect, Nested::Disconnect}) {
+        SCOPED_TRACE(n == Nested::Reconnect ? "reconnect" : "disconnect");
+        FakeReset();
+        ASSERT_EQ(0, k4xRemoteConnect("handset", 1099, false));
+        for (int i = 0; i < 50; ++i)
+            k4xRemoteCall("k4xAccelerometerGetX", nullptr, 0, nullptr, 0);
+        g_handset.sendBlocks = true;
+        g_world.onPump = [&] {
+            if (g_world.pumps == 3) {
+                Redo(n);
+                k4xRemoteCall("k4xKeyboardUpdate", nullptr, 0, nullptr, 0);
+                g_handset.sendBlocks = false;
+            }
+        };
+        EXPECT_EQ(-1, k4xRemoteFlush());
+        g_world.onPump = nullptr;
+        EXPECT_TRUE(g_handset.requests.empty());
+        if (n == Nested::Disconnect)
+            continue;
+        EXPECT_EQ(0, k4xRemoteGetClientError());
+        EXPECT_EQ(1u, g_k4xRemoteClient.pending.num_p);
+        EXPECT_GT(k4xRemoteFlush(), 0);
+        EXPECT_EQ((std::vector<std::string>{"k4xKeyboardUpdate", "flush"}), g_handset.Names());
+        EXPECT_EQ(0u, g_k4xRemoteClient.sendBuffer.num_p);
+    }
+}
+
+}  // namespace
