@@ -3,7 +3,13 @@
 // that stops answering, and one that trickles wrong replies.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <algorithm>
+
+#include "k4xremote.h"
 #include "k4xremote_client.h"
+#include "k4xsurface.h"
 #include "remote_fakes.h"
 
 namespace {
@@ -82,6 +88,57 @@ TEST_F(RemoteHostile, ALinkRemadeInsideABlockedFlushSendsOnlyTheNewBatch)
         EXPECT_GT(k4xRemoteFlush(), 0);
         EXPECT_EQ((std::vector<std::string>{"k4xKeyboardUpdate", "flush"}), g_handset.Names());
         EXPECT_EQ(0u, g_k4xRemoteClient.sendBuffer.num_p);
+    }
+}
+
+
+// A 2 x 2 RGB888 device surface for the link's frames.
+uint32_t g_frame[4];
+
+class RemoteHostileLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeReset();
+        k4xRemoteDisallow();
+        memset(&g_k4xRemoteLink, 0, sizeof g_k4xRemoteLink);
+        g_k4xSurfaceGlobals.deviceSurface = {2, 2, 8, K4X_PIXELTYPE_RGB888, g_frame};
+        k4xRemoteAllow();
+    }
+    void TearDown() override
+    {
+        FakeEnd();
+        memset(&g_k4xSurfaceGlobals, 0, sizeof g_k4xSurfaceGlobals);
+    }
+};
+
+TEST_F(RemoteHostileLink, AProcessingTimeOutOfRangeIsClampedBeforeItPacesTheFrames)
+{
+    struct Case {
+        uint32_t reported;
+        const char* trace;
+        float settled;  // the smoothed time after the frames, at least
+        float most;
+    } cases[] = {
+        {0x7fffffffu, "handset processing time 2147483647 ms taken as 1000", 990, 1000},
+        {0x80000000u, "handset processing time -2147483648 ms taken as 0", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trace);
+        SetUp();
+        g_handset.values["k4xRemoteGetProcessingTime"] = c.reported;
+        uint64_t longest = 0;
+        for (int i = 0; i < 100; ++i) {
+            const uint64_t before = g_world.now;
+            k4xRemoteUpdateFrame();
+            longest = std::max(longest, g_world.now - before);
+        }
+        EXPECT_EQ(K4X_REMOTE_STATUS_CONNECTED, k4xRemoteGetStatus());
+        EXPECT_TRUE(g_world.Traced(c.trace));
+        EXPECT_GE(g_k4xRemoteLink.remoteProcessingTime, c.settled);
+        EXPECT_LE(g_k4xRemoteLink.remoteProcessingTime, c.most);
+        // The frame target is the processing time plus at most 30 ms.
+        EXPECT_LE(longest, (uint64_t)c.most + 31);
     }
 }
 
