@@ -142,4 +142,44 @@ TEST_F(RemoteHostileLink, AProcessingTimeOutOfRangeIsClampedBeforeItPacesTheFram
     }
 }
 
+TEST_F(RemoteHostile, CallsBeyondThePendingLimitAreRefusedAndDropTheLink)
+{
+    ASSERT_EQ(0, k4xRemoteConnect("handset", 1099, false));
+    for (int i = 0; i < K4X_REMOTE_MAX_PENDING; ++i)
+        ASSERT_EQ(0, k4xRemoteCall("k4xKeyboardUpdate", nullptr, 0, nullptr, 0));
+    const uint32_t sequence = g_k4xRemoteClient.requestSequence;
+    EXPECT_EQ(1, k4xRemoteCall("k4xKeyboardUpdate", nullptr, 0, nullptr, 0));
+    int failed = 0;
+    EXPECT_EQ(0u, k4xRemoteCallSync("k4xSurfacePtr", nullptr, 0, &failed));
+    EXPECT_EQ(1, failed);
+    EXPECT_EQ((uint32_t)K4X_REMOTE_MAX_PENDING, g_k4xRemoteClient.pending.num_p);
+    EXPECT_EQ(sequence, g_k4xRemoteClient.requestSequence);  // nothing written for them
+    EXPECT_EQ(-1, k4xRemoteGetClientError());
+    EXPECT_TRUE(g_world.Traced("4096 requests waiting for a reply: link dropped"));
+}
+
+TEST_F(RemoteHostileLink, AHandsetThatStopsAnsweringIsDroppedAfterTheTimeOutAndReconnected)
+{
+    k4xRemoteUpdateFrame();  // connects and starts the link
+    ASSERT_EQ(K4X_REMOTE_STATUS_CONNECTED, k4xRemoteGetStatus());
+    g_handset.answer = false;
+    const uint64_t silent = g_world.now;
+    uint32_t mostPending = 0;
+    for (int i = 0; i < 10000 && k4xRemoteGetStatus() == K4X_REMOTE_STATUS_CONNECTED; ++i) {
+        k4xRemoteUpdateFrame();
+        mostPending = std::max(mostPending, g_k4xRemoteClient.pending.num_p);
+    }
+    EXPECT_NE(K4X_REMOTE_STATUS_CONNECTED, k4xRemoteGetStatus());
+    EXPECT_TRUE(g_world.Traced("no reply to 'k4xSurfaceShow' for 20"));
+    // Dropped within a frame or two of the time-out.
+    EXPECT_LE(g_world.now - silent, 2000u + 100u);
+    EXPECT_LE(mostPending, 7u * 2100u / 5u);
+    // The handset answers again: the next steps connect anew.
+    g_handset.answer = true;
+    for (int i = 0; i < 3 && k4xRemoteGetStatus() != K4X_REMOTE_STATUS_CONNECTED; ++i)
+        k4xRemoteUpdateFrame();
+    EXPECT_EQ(K4X_REMOTE_STATUS_CONNECTED, k4xRemoteGetStatus());
+    EXPECT_EQ(2, g_handset.opens);
+}
+
 }  // namespace

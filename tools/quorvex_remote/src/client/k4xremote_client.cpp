@@ -92,6 +92,31 @@ void QueuePending(const char* name, k4xRemoteHandler handler, int handlerArg, u6
         C()->error = -1;
 }
 
+// A reply overdue past the time-out drops the link (the link reconnects).
+void CheckOverdue(void)
+{
+    k4xRemoteClient* c = C();
+    if (c->error != 0 || c->pending.num_p == 0)
+        return;
+    const u64 waited = k4xTimerGetMs() - c->pending.p[0].sendTime;
+    if (waited <= K4X_REMOTE_TIMEOUT_MS)
+        return;
+    QZ_TRACE(REMOTE, ("no reply to '%s' for %d ms: link dropped", c->pending.p[0].name, (int)waited));
+    c->error = -1;
+}
+
+// A handset that stops answering would have the queue grow every frame;
+// the time-out drops such a link long before it is full.
+bool RoomForReply(void)
+{
+    k4xRemoteClient* c = C();
+    if (c->pending.num_p < K4X_REMOTE_MAX_PENDING)
+        return true;
+    QZ_TRACE(REMOTE, ("%d requests waiting for a reply: link dropped", K4X_REMOTE_MAX_PENDING));
+    c->error = -1;
+    return false;
+}
+
 void IgnoreReply(const void*, int, int)
 {}
 
@@ -317,7 +342,7 @@ void k4xRemoteDisconnect(void)
 int k4xRemoteCall(const char* name, const void* args, int argBytes, k4xRemoteHandler handler, int handlerArg)
 {
     k4xRemoteClient* c = C();
-    if (c->socket == K4X_REMOTE_NO_SOCKET || argBytes < 0)
+    if (c->socket == K4X_REMOTE_NO_SOCKET || argBytes < 0 || !RoomForReply())
         return 1;
     const u64 now = k4xTimerGetMs();
     WriteRequest(name, args, (u32)argBytes, NULL, 0, true);
@@ -332,7 +357,7 @@ uint64_t k4xRemoteCallSync(const char* name, const uint32_t* args, int words, in
     if (failed == NULL)
         failed = &dummy;
     *failed = 1;
-    if (c->socket == K4X_REMOTE_NO_SOCKET || words < 0 || words > 4)
+    if (c->socket == K4X_REMOTE_NO_SOCKET || words < 0 || words > 4 || !RoomForReply())
         return 0;
     u8 argBytes[16];
     for (int i = 0; i < words; ++i)
@@ -488,6 +513,7 @@ int k4xRemoteProcessIncoming(bool flushAndWait)
         ReadPacket();
     if (c->generation != generation)
         return -1;
+    CheckOverdue();
     c->processing = 0;
     return c->error;
 }

@@ -29,6 +29,7 @@ typedef void (*k4xRemoteCallback)(const void* data, u32 word);
 #define K4X_REMOTE_TIMEOUT_MS     2000    // a send or a read gives up after this
 #define K4X_REMOTE_MAX_PACKET     65536   // longest packet body accepted from the handset
 #define K4X_REMOTE_SEND_BUFFER    200000  // the socket's send buffer
+#define K4X_REMOTE_MAX_PENDING    4096    // requests waiting for a reply
 #define K4X_REMOTE_NO_SOCKET      ((intptr_t)-1)
 
 // Packet types of k4xRemoteReply.
