@@ -182,4 +182,27 @@ TEST_F(RemoteHostileLink, AHandsetThatStopsAnsweringIsDroppedAfterTheTimeOutAndR
     EXPECT_EQ(2, g_handset.opens);
 }
 
+TEST_F(RemoteHostile, ATricklingHandsetGetsOneReportAndTheCallReturnsByItsDeadline)
+{
+    ASSERT_EQ(0, k4xRemoteConnect("handset", 1099, false));
+    g_handset.answer = false;
+    // A wrong-sequence reply every 500 ms, for two minutes at most.
+    const uint64_t start = g_world.now;
+    g_world.onPump = [&] {
+        if (g_world.now - start < 120000 && (g_world.now - start) % 500 == 0)
+            g_handset.incoming += remote::Reply(99, 1);
+    };
+    int failed = 0;
+    EXPECT_EQ(0u, k4xRemoteCallSync("k4xSurfacePtr", nullptr, 0, &failed));
+    EXPECT_EQ(1, failed);
+    EXPECT_LE(g_world.now - start, 2000u + 10u);
+    EXPECT_EQ((std::vector<std::string>{"got wrong seqence number in reply: 99"}), g_world.boxes);
+    EXPECT_TRUE(g_world.Traced("Timeout waiting for response from target"));
+    EXPECT_EQ(-1, k4xRemoteGetClientError());
+    // A new link shows the next one again.
+    ASSERT_EQ(0, k4xRemoteConnect("handset", 1099, false));
+    EXPECT_EQ(0u, k4xRemoteCallSync("k4xSurfacePtr", nullptr, 0, &failed));
+    EXPECT_EQ(2u, g_world.boxes.size());
+}
+
 }  // namespace

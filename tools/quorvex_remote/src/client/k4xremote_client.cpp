@@ -130,10 +130,10 @@ void StoreSyncReply(const void* payload, int bytes, int)
 }
 
 // Reads exactly n bytes, pumping messages while the socket has nothing;
-// false (with the client error set) on a close, a failure or the time-out,
-// and false without touching out or the error when the pump dropped the
-// link (out was its receive buffer).
-bool ReadBytes(u8* out, u32 n)
+// false (with the client error set) on a close, a failure or the deadline
+// (k4xTimerGetMs), and false without touching out or the error when the
+// pump dropped the link (out was its receive buffer).
+bool ReadBytes(u8* out, u32 n, u64 deadline)
 {
     k4xRemoteClient* c = C();
     if (c->socket == K4X_REMOTE_NO_SOCKET) {
@@ -158,7 +158,7 @@ bool ReadBytes(u8* out, u32 n)
             c->error = -1;
             return false;
         }
-        if (k4xTimerGetMs() - start >= K4X_REMOTE_TIMEOUT_MS) {
+        if (k4xTimerGetMs() >= deadline) {
             QZ_TRACE(REMOTE, ("Timeout waiting for response from target"));
             c->error = -1;
             return false;
@@ -186,7 +186,13 @@ void HandleReply(const u8* body, u32 length)
                               (int)sequence, (int)rtt));
     c->latency = (s32)(0.2 * c->latency + 0.8 * (double)rtt);
     if (sequence != c->expectedSequence) {
-        QzErrorShow("got wrong seqence number in reply: %d", (int)sequence);
+        // A handset that keeps sending them gets one box, not one each.
+        if (!c->badReplyShown) {
+            c->badReplyShown = 1;
+            QzErrorShow("got wrong seqence number in reply: %d", (int)sequence);
+        } else {
+            QZ_TRACE(REMOTE, ("got wrong seqence number in reply: %d", (int)sequence));
+        }
         return;
     }
     c->expectedSequence++;
@@ -215,12 +221,12 @@ void HandleCallback(const u8* body, u32 length)
     g_CallbackFuncs[id](body + 12, word);
 }
 
-// Reads one packet and acts on it.
-void ReadPacket(void)
+// Reads one packet and acts on it; its bytes must arrive by the deadline.
+void ReadPacket(u64 deadline)
 {
     k4xRemoteClient* c = C();
     u8 lengthBytes[4];
-    if (!ReadBytes(lengthBytes, 4))
+    if (!ReadBytes(lengthBytes, 4, deadline))
         return;
     const u32 length = ReadWord(lengthBytes);
     // The shortest packet is a reply {type, sequence}; nothing longer than
@@ -239,7 +245,7 @@ void ReadPacket(void)
         c->receiveBuffer = grown;
         c->receiveSize = length;
     }
-    if (!ReadBytes(c->receiveBuffer, length))
+    if (!ReadBytes(c->receiveBuffer, length, deadline))
         return;
     const u8* body = c->receiveBuffer;
     const u32 type = ReadWord(body);
@@ -276,6 +282,7 @@ int k4xRemoteConnect(const char* host, int port, bool nonBlocking)
     c->generation++;
     c->processing = 0;
     c->flushing = 0;
+    c->badReplyShown = 0;
     intptr_t s = K4X_REMOTE_NO_SOCKET;
     int error = 0;
     switch (k4xRemoteConnect_platform(host, port, nonBlocking, K4X_REMOTE_SEND_BUFFER, &s, &error)) {
@@ -505,12 +512,21 @@ int k4xRemoteProcessIncoming(bool flushAndWait)
             c->processing = 0;
             return r;
         }
-        while (c->pending.num_p > 0 && c->error == 0 && c->generation == generation)
-            ReadPacket();
+        // One deadline for the whole wait: packets that keep arriving
+        // without the replies awaited do not keep it going.
+        const u64 deadline = k4xTimerGetMs() + K4X_REMOTE_TIMEOUT_MS;
+        while (c->pending.num_p > 0 && c->error == 0 && c->generation == generation) {
+            if (k4xTimerGetMs() >= deadline) {
+                QZ_TRACE(REMOTE, ("Timeout waiting for response from target"));
+                c->error = -1;
+                break;
+            }
+            ReadPacket(deadline);
+        }
     }
     while (c->generation == generation && c->error == 0 && c->socket != K4X_REMOTE_NO_SOCKET &&
            k4xRemoteReadable_platform(c->socket))
-        ReadPacket();
+        ReadPacket(k4xTimerGetMs() + K4X_REMOTE_TIMEOUT_MS);
     if (c->generation != generation)
         return -1;
     CheckOverdue();

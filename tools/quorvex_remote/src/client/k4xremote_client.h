@@ -70,6 +70,7 @@ typedef struct k4xRemoteClient {
     // again through the pump that finds it changed has lost its buffers
     // and returns at once.
     u32 generation;
+    u8 badReplyShown;  // a wrong-sequence reply was shown on this link
     QzArray<u8> sendBuffer;
     u8* receiveBuffer;
     u32 receiveSize;
