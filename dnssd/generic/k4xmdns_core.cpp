@@ -26,6 +26,13 @@ namespace {
 const uint32_t kTtlHostRecords = 120;  // SRV and A
 const uint32_t kTtlOtherRecords = 4500;
 const int64_t kProbeInterval = 250;
+// The probing rate limit: after this many conflicts within the window,
+// each probe attempt waits the pause first until a window passes without
+// one, so that a peer claiming every name cannot make us rename as fast
+// as we probe.
+const int kConflictBurst = 15;
+const int64_t kConflictWindow = 10000;
+const int64_t kConflictPause = 5000;
 const int kProbes = 3;
 const int kAnnouncements = 2;
 const int64_t kAnnounceInterval = 1000;
@@ -274,6 +281,8 @@ struct k4xMdnsCore {
     k4xMdnsName host;
     bool hostConfirmed = false;  // the host name survived a probe
     int64_t hostLastSent = INT64_MIN / 2;
+    std::deque<int64_t> conflicts;  // times of the conflicts of the last window
+    bool probingLimited = false;    // each probe attempt waits kConflictPause
     std::vector<k4xMdnsInterface> ifaces;
     std::vector<Service> services;
     std::vector<Question> questions;
@@ -482,11 +491,34 @@ void sendProbe(k4xMdnsCore* c, const Service& s)
     }
 }
 
+// A conflict (ours renamed, or our name challenged) at now. The limit
+// starts with a burst and holds until a window passes without conflict.
+void noteConflict(k4xMdnsCore* c, int64_t now)
+{
+    c->conflicts.push_back(now);
+    while (c->conflicts.front() <= now - kConflictWindow)
+        c->conflicts.pop_front();
+    // Only the last burst's times tell whether the limit starts.
+    if ((int)c->conflicts.size() > kConflictBurst)
+        c->conflicts.pop_front();
+    if ((int)c->conflicts.size() >= kConflictBurst)
+        c->probingLimited = true;
+}
+
+bool probingLimited(k4xMdnsCore* c, int64_t now)
+{
+    if (c->probingLimited && (c->conflicts.empty() || c->conflicts.back() <= now - kConflictWindow)) {
+        c->probingLimited = false;
+        c->conflicts.clear();
+    }
+    return c->probingLimited;
+}
+
 void startProbing(k4xMdnsCore* c, Service& s, int64_t now)
 {
     s.state = PROBING;
     s.count = 0;
-    s.next = now + c->randomIn(0, kProbeInterval);
+    s.next = now + (probingLimited(c, now) ? kConflictPause : c->randomIn(0, kProbeInterval));
     s.txtAnnouncements = 0;
     s.txtNext = kNever;
 }
@@ -510,12 +542,14 @@ void setServiceName(k4xMdnsCore* c, Service& s, std::string name)
 
 void renameService(k4xMdnsCore* c, Service& s, int64_t now)
 {
+    noteConflict(c, now);
     setServiceName(c, s, nextName(s.name));
     startProbing(c, s, now);
 }
 
 void renameHost(k4xMdnsCore* c, int64_t now)
 {
+    noteConflict(c, now);
     c->hostLabel = nextHostLabel(c->hostLabel);
     k4xMdnsNameJoin(&c->host, c->hostLabel.c_str(), [] {
         k4xMdnsName l;
@@ -742,10 +776,12 @@ void checkResponseConflicts(k4xMdnsCore* c, const k4xMdnsMessage& m, int64_t now
             if (r.ttl == 0 || r.section == K4X_MDNS_AUTHORITY || r.klass != K4X_MDNS_CLASS_IN ||
                 !k4xMdnsNameEqual(r.name, s.inst) || ourServiceRecord(c, s, r, now))
                 continue;
-            if (s.state == PROBING)
+            if (s.state == PROBING) {
                 renameService(c, s, now);
-            else
+            } else {
+                noteConflict(c, now);
                 startProbing(c, s, now);  // the other side defends, or we win again
+            }
             break;
         }
     }

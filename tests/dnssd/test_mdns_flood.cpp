@@ -1,9 +1,12 @@
-// The mDNS core under a flood from the network: with a full cache, every
-// record of a packet costs about the same as with an empty one.
+// The mDNS core against a hostile network: with a full cache, every record
+// of a flood costs about the same as with an empty one, and a peer that
+// claims every name we probe for slows our probing down to the rate limit
+// instead of renaming us without end.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -96,3 +99,92 @@ TEST(MdnsCoreFlood, ABurstOfAddressRecordsCostsLittleWithAFullCache)
 }
 
 }  // namespace
+
+// A peer that claims every name we probe for: the core's probes as they
+// went out, and the names it ended up with.
+struct Claimed {
+    std::vector<int64_t> attempts;  // times of the first probe for each name
+    int64_t registeredAt = -1;
+    std::string host;
+};
+
+Claimed ProbeAgainstAClaimingPeer(bool claimHost, int64_t claimForMs)
+{
+    Claimed out;
+    k4xMdnsCore* core = k4xMdnsCoreCreate("victim", 7);
+    const int64_t start = 1000000;
+    int64_t now = start;
+    const k4xMdnsInterface iface{1, {10, 0, 0, 5}};
+    k4xMdnsCoreSetInterfaces(core, now, {iface});
+    const Bytes txt = {3, 'k', '=', 'v'};
+    uint32_t op = 0;
+    EXPECT_EQ(K4X_MDNS_OK,
+              k4xMdnsCoreRegister(core, now, "Svc", "_sim._tcp", nullptr, 80, txt.data(), txt.size(), &op));
+    std::string lastProbed;
+    while (now < start + 60000) {
+        k4xMdnsCoreRun(core, now);
+        k4xMdnsPacket p;
+        std::vector<Bytes> answers;
+        while (k4xMdnsCorePopPacket(core, &p)) {
+            k4xMdnsMessage m;
+            EXPECT_TRUE(k4xMdnsParse(p.bytes.data(), p.bytes.size(), &m));
+            if ((m.flags & K4X_MDNS_FLAG_RESPONSE) || m.questions.empty())
+                continue;
+            const std::string probed = k4xMdnsNameText(m.questions[0].name) + k4xMdnsCoreHostName(core);
+            if (probed != lastProbed)
+                out.attempts.push_back(now);
+            lastProbed = probed;
+            if (now - start >= claimForMs)
+                continue;
+            k4xMdnsWriter w;
+            k4xMdnsWriterInit(&w, 0, K4X_MDNS_FLAG_RESPONSE | K4X_MDNS_FLAG_AUTHORITATIVE);
+            k4xMdnsRecord r;
+            r.klass = K4X_MDNS_CLASS_IN;
+            r.ttl = 120;
+            r.flush = true;
+            if (claimHost) {
+                r.type = K4X_MDNS_TYPE_A;
+                r.name = N(k4xMdnsCoreHostName(core));
+                r.rdata = {10, 0, 0, 66};
+            } else {
+                r.type = K4X_MDNS_TYPE_SRV;
+                r.name = m.questions[0].name;
+                r.rdata = k4xMdnsSrvRdata(0, 0, 1, N("thief.local"));
+            }
+            EXPECT_TRUE(k4xMdnsWriteRecord(&w, K4X_MDNS_ANSWER, r));
+            k4xMdnsWriterFinish(&w);
+            answers.emplace_back(w.buf, w.buf + w.len);
+        }
+        for (const Bytes& b : answers)
+            k4xMdnsCoreReceive(core, now, b.data(), b.size());
+        k4xMdnsEvent e;
+        while (k4xMdnsCorePopEvent(core, &e))
+            if (e.kind == K4X_MDNS_EVENT_REGISTERED && out.registeredAt < 0)
+                out.registeredAt = now;
+        now = std::min(k4xMdnsCoreNextTime(core), now + 100);
+    }
+    out.host = k4xMdnsCoreHostName(core);
+    k4xMdnsCoreDestroy(core);
+    return out;
+}
+
+TEST(MdnsCoreFlood, APeerClaimingEveryNameSlowsProbingAndRegistrationConverges)
+{
+    for (bool claimHost : {false, true}) {
+        SCOPED_TRACE(claimHost ? "host name claimed" : "service name claimed");
+        // The peer claims for 30 s, then stops.
+        const Claimed c = ProbeAgainstAClaimingPeer(claimHost, 30000);
+        ASSERT_GT(c.attempts.size(), 15u);
+        // Past the first fifteen conflicts within ten seconds, an attempt
+        // every five seconds at most.
+        for (size_t i = 16; i < c.attempts.size(); ++i)
+            EXPECT_GE(c.attempts[i] - c.attempts[i - 1], 5000) << "attempt " << i;
+        EXPECT_LE(c.attempts.size(), 16u + 30000 / 5000 + 1);
+        // Once the peer stops, the next attempt holds.
+        EXPECT_GT(c.registeredAt, 1000000 + 30000);
+        EXPECT_LT(c.registeredAt, 1000000 + 30000 + 5000 + 2000);
+        if (claimHost) {
+            EXPECT_NE("victim.local.", c.host);
+        }
+    }
+}
