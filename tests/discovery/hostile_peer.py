@@ -2,7 +2,8 @@
 packets as large as the engine reads, full of address records for hosts
 nobody asked about, and claims every name a probe asks for with an SRV
 record of its own. Runs on threads beside the case, on the namespace's
-loopback."""
+loopback. Its records live a second, so that avahi's cache is its own
+again right after the case."""
 import socket
 import struct
 import threading
@@ -38,7 +39,7 @@ def flood_packet(serial, limit=8900):
     count = 0
     while True:
         rr = _name("flood-%d-%d.local" % (serial, count)) + struct.pack(
-            "!HHIH4s", 1, 1, 120, 4, bytes([10, 0, 1, count % 250 + 1]))
+            "!HHIH4s", 1, 1, 1, 4, bytes([10, 0, 1, count % 250 + 1]))
         if 12 + len(records) + len(rr) > limit:
             break
         records += rr
@@ -50,7 +51,7 @@ def claim_packet(labels):
     """A response claiming the probed name: an SRV with other data."""
     name = b"".join(bytes([len(l)]) + l for l in labels) + b"\0"
     rdata = struct.pack("!HHH", 0, 0, 1) + _name("thief.local")
-    rr = name + struct.pack("!HHIH", 33, 0x8001, 120, len(rdata)) + rdata
+    rr = name + struct.pack("!HHIH", 33, 0x8001, 1, len(rdata)) + rdata
     return struct.pack("!HHHHHH", 0, 0x8400, 0, 1, 0, 0) + rr
 
 

@@ -522,6 +522,13 @@ TEST_F(ZeroConfTest, AWithheldRegistrationHoldsANewSearchUntilTheReplyQuitOr15s)
     EXPECT_LT(GetTickCount() - start, 100u);
 }
 
+std::atomic<int> g_ticks;
+
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++g_ticks;
+}
+
 // The device thread's timers fire while a search waits for a contested
 // registration: the reply comes once the thread has answered a few.
 TEST_F(ZeroConfTest, TheDeviceThreadKeepsAnsweringWhileASearchWaitsForARegistration)
@@ -529,11 +536,10 @@ TEST_F(ZeroConfTest, TheDeviceThreadKeepsAnsweringWhileASearchWaitsForARegistrat
     Start(DOUBLE_WITHHOLD_REGISTER);
     ASSERT_NE(nullptr, t.publish(9, "Slow", "_t._tcp", NULL, 0, NULL));
     int reg = DoubleFind(DOUBLE_REGISTER, "Slow", 0);
-    static std::atomic<int> ticks;
-    ticks = 0;
-    UINT_PTR timer = SetTimer(NULL, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+    g_ticks = 0;
+    UINT_PTR timer = SetTimer(NULL, 0, 20, CountTick);
     std::thread reply([reg] {
-        for (DWORD start = GetTickCount(); ticks < 5 && GetTickCount() - start < 10000;)
+        for (DWORD start = GetTickCount(); g_ticks < 5 && GetTickCount() - start < 10000;)
             Sleep(10);
         DoubleRegistered(reg, "Slow");
     });
@@ -542,7 +548,7 @@ TEST_F(ZeroConfTest, TheDeviceThreadKeepsAnsweringWhileASearchWaitsForARegistrat
     DWORD took = GetTickCount() - start;
     reply.join();
     KillTimer(NULL, timer);
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(g_ticks, 5);
     EXPECT_LT(took, 10000u);
     EXPECT_FALSE(Traced("Timeout waiting"));
 }
