@@ -27,20 +27,40 @@ void Dotted(u32 address, char out[16])
     snprintf(out, 16, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
 }
 
-// One decimal part of 0..255; p moves past it.
-bool Part(const char** p, u8* value)
+// One part of an address as inet_addr reads it: decimal, octal after a
+// leading 0, hexadecimal after 0x; p moves past it. False without a digit,
+// with a digit out of its base, or past 32 bits.
+bool Part(const char** p, u32* value)
 {
     const char* s = *p;
-    unsigned v = 0;
-    int digits = 0;
-    while (*s >= '0' && *s <= '9' && digits < 4) {
-        v = v * 10 + (unsigned)(*s - '0');
-        ++s;
-        ++digits;
+    unsigned base = 10;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s += 2;
+    } else if (s[0] == '0') {
+        base = 8;
     }
-    if (digits == 0 || digits > 3 || v > 255)
+    u64 v = 0;
+    int digits = 0;
+    for (;; ++s, ++digits) {
+        unsigned d;
+        if (*s >= '0' && *s <= '9')
+            d = (unsigned)(*s - '0');
+        else if (base == 16 && *s >= 'a' && *s <= 'f')
+            d = (unsigned)(*s - 'a' + 10);
+        else if (base == 16 && *s >= 'A' && *s <= 'F')
+            d = (unsigned)(*s - 'A' + 10);
+        else
+            break;
+        if (d >= base)
+            return false;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFu)
+            return false;
+    }
+    if (digits == 0)
         return false;
-    *value = (u8)v;
+    *value = (u32)v;
     *p = s;
     return true;
 }
@@ -108,27 +128,43 @@ u16 k4xInetNtohs(u16 v)
     return k4xInetHtons(v);
 }
 
-// Only four decimal parts make an address: the host's shorter forms
-// ("1.2.3", "0x7f.1") and the empty text are refused.
+// The forms inet_addr takes: one to four parts separated by dots, each
+// decimal, octal or hexadecimal, the last filling the bytes left ("1.2.3"
+// is 1.2.0.3, "127.1" is 127.0.0.1). 255.255.255.255 is the broadcast
+// address, not a failure as inet_addr's INADDR_NONE would make it.
 k4xResult k4xInetAton(u32* address, const char* text)
 {
     QZ_TRACE(SOCKET, ("k4xInetAton: '%s'", text != NULL ? text : "(null)"));
     if (address == NULL || text == NULL)
         return k4xErrorRaise(K4X_DEVICE_SOCKET, K4X_SOCKET_ERR_PARAM, K4X_ERROR_PRIORITY_NORMAL, NULL);
-    u8 b[4];
+    u32 parts[4];
+    int n = 0;
     const char* p = text;
     bool ok = true;
-    for (int i = 0; i < 4 && ok; ++i) {
-        ok = Part(&p, &b[i]);
-        if (ok && i < 3)
-            ok = *p++ == '.';
+    while (ok) {
+        ok = Part(&p, &parts[n++]);
+        if (!ok || *p != '.')
+            break;
+        ++p;
+        ok = n < 4;
     }
     ok = ok && *p == 0;
+    // Every part but the last is one byte; the last fills the rest.
+    u32 value = 0;
+    for (int i = 0; ok && i < n - 1; ++i) {
+        ok = parts[i] <= 0xFF;
+        value |= parts[i] << (24 - 8 * i);
+    }
+    if (ok) {
+        const u32 restMax = n == 1 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (8 * (n - 1));
+        ok = parts[n - 1] <= restMax;
+        value |= parts[n - 1];
+    }
     if (!ok) {
         *address = 0xFFFFFFFFu;
         return 1;
     }
-    memcpy(address, b, 4);
+    *address = k4xInetHtonl(value);
     return 0;
 }
 

@@ -44,13 +44,14 @@ u32 NextGeneration()
     return s_generation;
 }
 
-// Names that are never asked for: empty, over 127 characters (no
-// terminator within 128 bytes), or with a label of more than 63
-// characters, which no name server takes.
+// Names that are never asked for: over 127 characters (no terminator
+// within 128 bytes: cut, it would name another host), or with a label of
+// more than 63 characters, which no name server takes. The empty name is
+// asked for: the host answers it with the local host.
 bool Refused(const char* name)
 {
     size_t length = strnlen(name, 128);
-    if (length == 0 || length > 127)
+    if (length > 127)
         return true;
     size_t label = 0;
     for (size_t i = 0; i < length; ++i) {

@@ -123,10 +123,19 @@ void OnAccelZ(const void* payload, int bytes, int)
         k4xAccelerometerInjectReading(L()->accelX, L()->accelY, Word(payload, 0));
 }
 
+// The handset's time per frame becomes part of the frame target, which
+// the pacing waits out: what it reports is kept to a sane range.
 void OnProcessingTime(const void* payload, int bytes, int)
 {
-    if (bytes >= 4)
-        L()->remoteProcessingTime = 0.05f * (float)Word(payload, 0) + 0.95f * L()->remoteProcessingTime;
+    if (bytes < 4)
+        return;
+    s32 ms = Word(payload, 0);
+    if (ms < 0 || ms > K4X_REMOTE_MAX_PROCESSING_MS) {
+        const s32 kept = ms < 0 ? 0 : K4X_REMOTE_MAX_PROCESSING_MS;
+        QZ_TRACE(REMOTE, ("handset processing time %d ms taken as %d", (int)ms, (int)kept));
+        ms = kept;
+    }
+    L()->remoteProcessingTime = 0.05f * (float)ms + 0.95f * L()->remoteProcessingTime;
 }
 
 // ---------------------------------------------------------------- start-up
@@ -407,7 +416,9 @@ bool k4xRemoteCheckConnection(void)
 
 // Nested steps (the Remote Control dialog's timer, reached through the
 // message pump inside a wait) are safe: the client refuses nested
-// processing and flushes, and keeps what they queued for the next flush.
+// processing and flushes, and keeps what they queued for the next flush;
+// a nested step that drops or remakes the link makes the outer one's
+// reads and flushes return without their old buffers.
 void k4xRemoteUpdateFrame(void)
 {
     FrameStep();

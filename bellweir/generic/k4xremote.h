@@ -20,6 +20,8 @@ extern "C" {
 #define K4X_REMOTE_STATUS_CONNECTED    3
 
 #define K4X_REMOTE_PORT 1099
+// The most a handset's reported processing time adds to each frame.
+#define K4X_REMOTE_MAX_PROCESSING_MS 1000
 
 typedef struct k4xRemoteLink {
     u8 allowed;

@@ -16,6 +16,7 @@
 #include "k4x/k4x_device.h"
 #include "k4x/k4x_inet.h"
 #include "k4xcallback.h"
+#include "k4xdevice.h"
 #include "k4xerror.h"
 #include "k4xext.h"
 #include "k4xfile_library.h"
@@ -432,8 +433,9 @@ bool AnyRegistering(const k4xZeroConfGlobals* g)
 }
 
 // A new search waits while a publish has no registration reply yet (lock
-// held, left while it sleeps), at most 15000 ms or until the application
-// is asked to quit.
+// held, left while it waits), at most 15000 ms or until the application
+// is asked to quit. The device thread's messages keep moving meanwhile:
+// a registration a peer keeps contesting takes the whole wait.
 void WaitForRegistrations(k4xZeroConfGlobals* g)
 {
     const u64 start = k4xTimerGetMsInternal();
@@ -445,7 +447,7 @@ void WaitForRegistrations(k4xZeroConfGlobals* g)
             return;
         }
         k4xZeroConfUnlock_platform(&g->lock);
-        k4xZeroConfSleep_platform(10);
+        k4xDevicePumpMessages(10);
         k4xZeroConfLock_platform(&g->lock);
     }
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 #include "k4xmdns_wire.h"
 
@@ -25,6 +26,13 @@ namespace {
 const uint32_t kTtlHostRecords = 120;  // SRV and A
 const uint32_t kTtlOtherRecords = 4500;
 const int64_t kProbeInterval = 250;
+// The probing rate limit: after this many conflicts within the window,
+// each probe attempt waits the pause first until a window passes without
+// one, so that a peer claiming every name cannot make us rename as fast
+// as we probe.
+const int kConflictBurst = 15;
+const int64_t kConflictWindow = 10000;
+const int64_t kConflictPause = 5000;
 const int kProbes = 3;
 const int kAnnouncements = 2;
 const int64_t kAnnounceInterval = 1000;
@@ -86,6 +94,33 @@ struct PendingAnswer {
     uint32_t op;
     bool additional;
 };
+
+// A name as an index key: its wire bytes with ASCII letters lowered, so
+// that names equal without case have one key.
+std::string nameKey(const k4xMdnsName& n)
+{
+    std::string k((const char*)n.wire, n.len);
+    for (char& ch : k)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = (char)(ch - 'A' + 'a');
+    return k;
+}
+
+// Positions in the cache of the entries under each name: owned by it, or
+// naming it as a PTR or SRV target. A packet's records are looked up here,
+// not by a scan of the cache, which a flood would make the engine's whole
+// work.
+struct CacheIndex {
+    std::unordered_map<std::string, std::vector<uint32_t>> owner, ptrTarget, srvTarget;
+};
+
+const std::vector<uint32_t>& indexed(const std::unordered_map<std::string, std::vector<uint32_t>>& m,
+                                     const k4xMdnsName& name)
+{
+    static const std::vector<uint32_t> none;
+    auto it = m.find(nameKey(name));
+    return it == m.end() ? none : it->second;
+}
 
 bool sameRecordKey(const Entry& e, const k4xMdnsName& name, uint16_t type, uint16_t klass)
 {
@@ -246,10 +281,13 @@ struct k4xMdnsCore {
     k4xMdnsName host;
     bool hostConfirmed = false;  // the host name survived a probe
     int64_t hostLastSent = INT64_MIN / 2;
+    std::deque<int64_t> conflicts;  // times of the conflicts of the last window
+    bool probingLimited = false;    // each probe attempt waits kConflictPause
     std::vector<k4xMdnsInterface> ifaces;
     std::vector<Service> services;
     std::vector<Question> questions;
     std::vector<Entry> cache;
+    CacheIndex index;  // of cache
     std::deque<k4xMdnsPacket> out;
     std::deque<k4xMdnsEvent> events;
     std::vector<PendingAnswer> pending;
@@ -453,11 +491,34 @@ void sendProbe(k4xMdnsCore* c, const Service& s)
     }
 }
 
+// A conflict (ours renamed, or our name challenged) at now. The limit
+// starts with a burst and holds until a window passes without conflict.
+void noteConflict(k4xMdnsCore* c, int64_t now)
+{
+    c->conflicts.push_back(now);
+    while (c->conflicts.front() <= now - kConflictWindow)
+        c->conflicts.pop_front();
+    // Only the last burst's times tell whether the limit starts.
+    if ((int)c->conflicts.size() > kConflictBurst)
+        c->conflicts.pop_front();
+    if ((int)c->conflicts.size() >= kConflictBurst)
+        c->probingLimited = true;
+}
+
+bool probingLimited(k4xMdnsCore* c, int64_t now)
+{
+    if (c->probingLimited && (c->conflicts.empty() || c->conflicts.back() <= now - kConflictWindow)) {
+        c->probingLimited = false;
+        c->conflicts.clear();
+    }
+    return c->probingLimited;
+}
+
 void startProbing(k4xMdnsCore* c, Service& s, int64_t now)
 {
     s.state = PROBING;
     s.count = 0;
-    s.next = now + c->randomIn(0, kProbeInterval);
+    s.next = now + (probingLimited(c, now) ? kConflictPause : c->randomIn(0, kProbeInterval));
     s.txtAnnouncements = 0;
     s.txtNext = kNever;
 }
@@ -481,12 +542,14 @@ void setServiceName(k4xMdnsCore* c, Service& s, std::string name)
 
 void renameService(k4xMdnsCore* c, Service& s, int64_t now)
 {
+    noteConflict(c, now);
     setServiceName(c, s, nextName(s.name));
     startProbing(c, s, now);
 }
 
 void renameHost(k4xMdnsCore* c, int64_t now)
 {
+    noteConflict(c, now);
     c->hostLabel = nextHostLabel(c->hostLabel);
     k4xMdnsNameJoin(&c->host, c->hostLabel.c_str(), [] {
         k4xMdnsName l;
@@ -713,10 +776,12 @@ void checkResponseConflicts(k4xMdnsCore* c, const k4xMdnsMessage& m, int64_t now
             if (r.ttl == 0 || r.section == K4X_MDNS_AUTHORITY || r.klass != K4X_MDNS_CLASS_IN ||
                 !k4xMdnsNameEqual(r.name, s.inst) || ourServiceRecord(c, s, r, now))
                 continue;
-            if (s.state == PROBING)
+            if (s.state == PROBING) {
                 renameService(c, s, now);
-            else
+            } else {
+                noteConflict(c, now);
                 startProbing(c, s, now);  // the other side defends, or we win again
+            }
             break;
         }
     }
@@ -793,20 +858,13 @@ bool completesService(const k4xMdnsCore* c, const k4xMdnsName& name, uint16_t ty
     if (klass != K4X_MDNS_CLASS_IN)
         return false;
     if (type == K4X_MDNS_TYPE_SRV || type == K4X_MDNS_TYPE_TXT) {
-        for (const auto& e : c->cache) {
-            k4xMdnsName target;
-            if (e.type == K4X_MDNS_TYPE_PTR && k4xMdnsPtrTarget(e.rdata, &target) &&
-                k4xMdnsNameEqual(target, name) && askedFor(c, e.name, e.type, e.klass))
+        for (uint32_t i : indexed(c->index.ptrTarget, name)) {
+            const Entry& e = c->cache[i];
+            if (askedFor(c, e.name, e.type, e.klass))
                 return true;
         }
     } else if (type == K4X_MDNS_TYPE_A) {
-        for (const auto& e : c->cache) {
-            k4xMdnsName target;
-            uint16_t a, b, port;
-            if (e.type == K4X_MDNS_TYPE_SRV && k4xMdnsSrvData(e.rdata, &a, &b, &port, &target) &&
-                k4xMdnsNameEqual(target, name))
-                return true;
-        }
+        return !indexed(c->index.srvTarget, name).empty();
     }
     return false;
 }
@@ -814,6 +872,26 @@ bool completesService(const k4xMdnsCore* c, const k4xMdnsName& name, uint16_t ty
 bool wanted(const k4xMdnsCore* c, const k4xMdnsName& name, uint16_t type, uint16_t klass)
 {
     return askedFor(c, name, type, klass) || completesService(c, name, type, klass);
+}
+
+void indexEntry(k4xMdnsCore* c, uint32_t i)
+{
+    const Entry& e = c->cache[i];
+    c->index.owner[nameKey(e.name)].push_back(i);
+    k4xMdnsName target;
+    uint16_t a, b, port;
+    if (e.type == K4X_MDNS_TYPE_PTR && e.klass == K4X_MDNS_CLASS_IN && k4xMdnsPtrTarget(e.rdata, &target))
+        c->index.ptrTarget[nameKey(target)].push_back(i);
+    if (e.type == K4X_MDNS_TYPE_SRV && k4xMdnsSrvData(e.rdata, &a, &b, &port, &target))
+        c->index.srvTarget[nameKey(target)].push_back(i);
+}
+
+// After entries left the cache (positions moved).
+void reindexCache(k4xMdnsCore* c)
+{
+    c->index = CacheIndex();
+    for (uint32_t i = 0; i < (uint32_t)c->cache.size(); ++i)
+        indexEntry(c, i);
 }
 
 void scheduleRefresh(k4xMdnsCore* c, Entry& e)
@@ -831,8 +909,9 @@ void resolveUpdate(k4xMdnsCore* c, Question& q)
 {
     const Entry* srv = nullptr;
     const Entry* txt = nullptr;
-    for (const auto& e : c->cache) {
-        if (!k4xMdnsNameEqual(e.name, q.name) || e.klass != K4X_MDNS_CLASS_IN)
+    for (uint32_t i : indexed(c->index.owner, q.name)) {
+        const Entry& e = c->cache[i];
+        if (e.klass != K4X_MDNS_CLASS_IN)
             continue;
         if (e.type == K4X_MDNS_TYPE_SRV && (!srv || e.received >= srv->received))
             srv = &e;
@@ -908,12 +987,15 @@ void cacheRecord(k4xMdnsCore* c, const k4xMdnsRecord& r, int64_t now)
     if (r.flush) {
         // A unique record replaces what was cached for its name and type
         // more than a second ago.
-        for (auto& e : c->cache)
+        for (uint32_t i : indexed(c->index.owner, r.name)) {
+            Entry& e = c->cache[i];
             if (sameRecordKey(e, r.name, r.type, r.klass) && e.rdata != r.rdata && e.received < now - 1000)
                 e.expires = std::min(e.expires, now + 1000);
+        }
     }
     int sameSet = 0;
-    for (auto& e : c->cache) {
+    for (uint32_t i : indexed(c->index.owner, r.name)) {
+        Entry& e = c->cache[i];
         if (!sameRecordKey(e, r.name, r.type, r.klass))
             continue;
         if (e.rdata == r.rdata) {
@@ -943,6 +1025,7 @@ void cacheRecord(k4xMdnsCore* c, const k4xMdnsRecord& r, int64_t now)
     e.expires = now + (int64_t)r.ttl * 1000;
     scheduleRefresh(c, e);
     c->cache.push_back(e);
+    indexEntry(c, (uint32_t)c->cache.size() - 1);
     notifyEntry(c, c->cache.back(), true);
 }
 
@@ -965,28 +1048,44 @@ void cacheResponse(k4xMdnsCore* c, const k4xMdnsMessage& m, int64_t now)
 
 void expireCache(k4xMdnsCore* c, int64_t now)
 {
-    for (size_t i = 0; i < c->cache.size();) {
-        if (c->cache[i].expires <= now) {
-            Entry gone = c->cache[i];
-            c->cache.erase(c->cache.begin() + (ptrdiff_t)i);
-            notifyEntry(c, gone, false);
-        } else {
-            ++i;
-        }
+    // Taken out in one pass, then told: a removal looks nothing up.
+    std::vector<Entry> gone;
+    size_t kept = 0;
+    for (size_t i = 0; i < c->cache.size(); ++i) {
+        if (c->cache[i].expires <= now)
+            gone.push_back(std::move(c->cache[i]));
+        else if (kept++ != i)
+            c->cache[kept - 1] = std::move(c->cache[i]);
     }
+    if (gone.empty())
+        return;
+    c->cache.resize(kept);
+    reindexCache(c);
+    for (const Entry& e : gone)
+        notifyEntry(c, e, false);
 }
 
 // Drops cached records nothing asks for any more.
 void purgeCache(k4xMdnsCore* c)
 {
+    // A PTR that goes takes its SRV and TXT with it in the next round,
+    // and an SRV its host's address in the one after.
     for (int round = 0; round < 3; ++round) {
-        for (size_t i = 0; i < c->cache.size();) {
+        std::vector<bool> drop(c->cache.size());
+        bool any = false;
+        for (size_t i = 0; i < c->cache.size(); ++i) {
             const Entry& e = c->cache[i];
-            if (!wanted(c, e.name, e.type, e.klass))
-                c->cache.erase(c->cache.begin() + (ptrdiff_t)i);
-            else
-                ++i;
+            drop[i] = !wanted(c, e.name, e.type, e.klass);
+            any = any || drop[i];
         }
+        if (!any)
+            return;
+        size_t kept = 0;
+        for (size_t i = 0; i < c->cache.size(); ++i)
+            if (!drop[i] && kept++ != i)
+                c->cache[kept - 1] = std::move(c->cache[i]);
+        c->cache.resize(kept);
+        reindexCache(c);
     }
 }
 

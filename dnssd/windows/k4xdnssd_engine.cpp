@@ -21,6 +21,8 @@
 namespace {
 
 const int64_t kInterfaceScanMs = 10000;
+// Packets read per hold of the engine lock.
+const int kReceiveBatch = 16;
 
 struct Engine {
     SRWLOCK lock = SRWLOCK_INIT;
@@ -157,10 +159,12 @@ void flush()
         g_engine.sink(&e);
 }
 
-void receiveAll(int64_t now)
+// Reads at most a batch of waiting packets into the core (lock held); true
+// when the batch was full, so that more may be waiting.
+bool receiveBatch(int64_t now)
 {
     static uint8_t buf[K4X_MDNS_PACKET_MAX + 1];
-    for (;;) {
+    for (int taken = 0; taken < kReceiveBatch; ++taken) {
         sockaddr_in from{};
         int fromLen = sizeof from;
         int n = recvfrom(g_engine.sock, (char*)buf, sizeof buf, 0, (sockaddr*)&from, &fromLen);
@@ -169,12 +173,13 @@ void receiveAll(int64_t now)
             // A datagram larger than the buffer is too large to be read.
             if (err == WSAEMSGSIZE)
                 continue;
-            return;
+            return false;
         }
         if (ntohs(from.sin_port) != 5353)
             continue;  // legacy one-shot queriers want unicast replies: not served
         k4xMdnsCoreReceive(g_engine.core, now, buf, (size_t)n);
     }
+    return true;
 }
 
 void drainWake()
@@ -186,6 +191,7 @@ void drainWake()
 
 DWORD WINAPI engineThread(void*)
 {
+    bool busy = false;  // the last batch was full
     AcquireSRWLockExclusive(&g_engine.lock);
     for (;;) {
         int64_t now = k4xDnssdEngineNow();
@@ -204,6 +210,11 @@ DWORD WINAPI engineThread(void*)
         if (wait < 0)
             wait = 0;
         ReleaseSRWLockExclusive(&g_engine.lock);
+        // After a full batch the API's callers waiting for the lock go
+        // first: a flood does not keep them out.
+        if (busy)
+            Sleep(0);
+        busy = false;
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(g_engine.sock, &readable);
@@ -217,7 +228,7 @@ DWORD WINAPI engineThread(void*)
             if (FD_ISSET(g_engine.wake, &readable))
                 drainWake();
             if (FD_ISSET(g_engine.sock, &readable))
-                receiveAll(k4xDnssdEngineNow());
+                busy = receiveBatch(k4xDnssdEngineNow());
         } else if (ready < 0) {
             logLine("select failed", WSAGetLastError());
             ReleaseSRWLockExclusive(&g_engine.lock);

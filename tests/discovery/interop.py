@@ -1,6 +1,7 @@
 """dnssd.dll against avahi on the namespace's loopback: browse and resolve
 a service avahi publishes, a service registered through dnssd.dll as
-avahi-browse sees it, and name conflicts both ways.
+avahi-browse sees it, name conflicts both ways, and a registration against
+a peer that floods the group and claims every name.
 
     python3 interop.py PROBE_EXE DNSSD_DLL CASE   (inside scripts/netns-run)
     python3 interop.py --list             (the cases, for CMake)
@@ -13,6 +14,7 @@ import time
 
 from discovery_peer import (avahi_browse, avahi_host, avahi_publish, probe,
                             require_namespace)
+from hostile_peer import HostilePeer
 
 
 def poll(what, test, timeout):
@@ -132,11 +134,32 @@ def conflict_renames_avahis(build):
             pub.stop()
 
 
+def flood_then_conflict(build):
+    """Under a flood of 190 packets a second, a peer claims each name we
+    probe for: past fifteen conflicts the attempts come five seconds
+    apart, and once it stops claiming the next attempt is registered."""
+    peer = HostilePeer("SimFlood", 190)
+    reg = None
+    try:
+        reg = probe(build, "register", "SimFlood", "_k4xtest._tcp", "8080", "k=v")
+        poll("18 claims", lambda: len(peer.claims) >= 18, 60)
+        peer.claiming = False
+        gaps = [b - a for a, b in zip(peer.claims[15:], peer.claims[16:])]
+        assert all(g >= 4.5 for g in gaps), "claims %s apart" % gaps
+        reg.expect(lambda l: l.startswith("registered SimFlood"), 12, "registered SimFlood ...")
+        assert peer.sent > 190 * 10, "%d flood packets sent" % peer.sent
+    finally:
+        if reg:
+            reg.stop()
+        peer.stop()
+
+
 CASES = {
     "browse-avahi-service": browse_avahi_service,
     "registered-service-seen-by-avahi": registered_service_seen_by_avahi,
     "conflict-renames-ours": conflict_renames_ours,
     "conflict-renames-avahis": conflict_renames_avahis,
+    "flood-then-conflict": flood_then_conflict,
 }
 
 if __name__ == "__main__":

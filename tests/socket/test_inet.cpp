@@ -37,7 +37,7 @@ TEST(InetRecord, HasTheApplicationsLayout)
     EXPECT_EQ(138u, offsetof(k4xInetAddress, text));
 }
 
-TEST_F(InetTest, AtonTakesOnlyFourDecimalParts)
+TEST_F(InetTest, AtonTakesTheFormsOfInetAddrAndTheBroadcastAddress)
 {
     struct Case {
         const char* text;
@@ -45,11 +45,35 @@ TEST_F(InetTest, AtonTakesOnlyFourDecimalParts)
         u32 address;
     };
     const Case cases[] = {
-        {"127.0.0.1", 0, 0x0100007F},  {"255.255.255.255", 0, 0xFFFFFFFF}, {"0.0.0.0", 0, 0},
-        {"10.1.2.3", 0, 0x0302010A},   {"256.1.1.1", 1, 0xFFFFFFFF},       {"1.2.3", 1, 0xFFFFFFFF},
-        {"", 1, 0xFFFFFFFF},           {"1.2.3.4.5", 1, 0xFFFFFFFF},       {"1..2.3", 1, 0xFFFFFFFF},
-        {" 1.2.3.4", 1, 0xFFFFFFFF},   {"1.2.3.4x", 1, 0xFFFFFFFF},        {"0x7f.0.0.1", 1, 0xFFFFFFFF},
-        {"0001.1.1.1", 1, 0xFFFFFFFF}, {"-1.2.3.4", 1, 0xFFFFFFFF},
+        {"127.0.0.1", 0, 0x0100007F},
+        {"255.255.255.255", 0, 0xFFFFFFFF},
+        {"0.0.0.0", 0, 0},
+        {"10.1.2.3", 0, 0x0302010A},
+        {"1.2.3", 0, 0x03000201},
+        {"1.2.65535", 0, 0xFFFF0201},
+        {"127.1", 0, 0x0100007F},
+        {"2130706433", 0, 0x0100007F},
+        {"0x7f.0.0.1", 0, 0x0100007F},
+        {"0X7F.0xA.0.1", 0, 0x01000A7F},
+        {"010.0.0.1", 0, 0x01000008},
+        {"0001.1.1.1", 0, 0x01010101},
+        {"0xffffffff", 0, 0xFFFFFFFF},
+        {"0", 0, 0},
+        {"256.1.1.1", 1, 0xFFFFFFFF},
+        {"1.2.65536", 1, 0xFFFFFFFF},
+        {"1.256.0", 1, 0xFFFFFFFF},
+        {"4294967296", 1, 0xFFFFFFFF},
+        {"0x100000000", 1, 0xFFFFFFFF},
+        {"08.1.1.1", 1, 0xFFFFFFFF},
+        {"0x.1.1.1", 1, 0xFFFFFFFF},
+        {"", 1, 0xFFFFFFFF},
+        {"1.2.3.4.5", 1, 0xFFFFFFFF},
+        {"1..2.3", 1, 0xFFFFFFFF},
+        {"1.2.3.", 1, 0xFFFFFFFF},
+        {" 1.2.3.4", 1, 0xFFFFFFFF},
+        {"1.2.3.4x", 1, 0xFFFFFFFF},
+        {"-1.2.3.4", 1, 0xFFFFFFFF},
+        {"0x7g.0.0.1", 1, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         u32 out = 0x12345678;
@@ -297,7 +321,7 @@ TEST_F(LookupTest, NamesNoServerTakesAreRefusedWithoutAQuery)
     std::string longName(200, 'a');
     std::string longLabel = std::string(64, 'b') + ".example.org";
     std::vector<char> unterminated(128, 'c');  // a buffer with no terminator
-    const char* names[] = {longName.c_str(), longLabel.c_str(), unterminated.data(), ""};
+    const char* names[] = {longName.c_str(), longLabel.c_str(), unterminated.data()};
     for (const char* name : names) {
         SCOPED_TRACE(strnlen(name, 128));
         g_found.clear();
@@ -309,9 +333,13 @@ TEST_F(LookupTest, NamesNoServerTakesAreRefusedWithoutAQuery)
         EXPECT_EQ(std::vector<u32>({0}), g_found);
     }
     EXPECT_TRUE(host().resolved.empty());
-    // 63 characters a label is still asked for.
+    // 63 characters a label is still asked for, and so is the empty name
+    // (the host answers it with the local host).
     EXPECT_EQ(1, k4xInetLookup((std::string(63, 'b') + ".example.org").c_str(), &record, NULL, NULL));
-    EXPECT_EQ(1u, host().resolved.size());
+    host().names[""] = 0x0500000A;
+    EXPECT_EQ(0, k4xInetLookup("", &record, NULL, NULL));
+    EXPECT_EQ(0x0500000Au, record.address);
+    EXPECT_EQ((std::vector<std::string>{std::string(63, 'b') + ".example.org", ""}), host().resolved);
 }
 
 TEST_F(LookupTest, NoNetworkOrNoThreadRefusesTheLookup)

@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -519,6 +520,37 @@ TEST_F(ZeroConfTest, AWithheldRegistrationHoldsANewSearchUntilTheReplyQuitOr15s)
     start = GetTickCount();
     EXPECT_NE(nullptr, Search());
     EXPECT_LT(GetTickCount() - start, 100u);
+}
+
+std::atomic<int> g_ticks;
+
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++g_ticks;
+}
+
+// The device thread's timers fire while a search waits for a contested
+// registration: the reply comes once the thread has answered a few.
+TEST_F(ZeroConfTest, TheDeviceThreadKeepsAnsweringWhileASearchWaitsForARegistration)
+{
+    Start(DOUBLE_WITHHOLD_REGISTER);
+    ASSERT_NE(nullptr, t.publish(9, "Slow", "_t._tcp", NULL, 0, NULL));
+    int reg = DoubleFind(DOUBLE_REGISTER, "Slow", 0);
+    g_ticks = 0;
+    UINT_PTR timer = SetTimer(NULL, 0, 20, CountTick);
+    std::thread reply([reg] {
+        for (DWORD start = GetTickCount(); g_ticks < 5 && GetTickCount() - start < 10000;)
+            Sleep(10);
+        DoubleRegistered(reg, "Slow");
+    });
+    DWORD start = GetTickCount();
+    EXPECT_NE(nullptr, Search());
+    DWORD took = GetTickCount() - start;
+    reply.join();
+    KillTimer(NULL, timer);
+    EXPECT_GE(g_ticks, 5);
+    EXPECT_LT(took, 10000u);
+    EXPECT_FALSE(Traced("Timeout waiting"));
 }
 
 TEST_F(ZeroConfTest, MoreRecordsThanOneWaitTakesAreAllServed)

@@ -92,6 +92,31 @@ void QueuePending(const char* name, k4xRemoteHandler handler, int handlerArg, u6
         C()->error = -1;
 }
 
+// A reply overdue past the time-out drops the link (the link reconnects).
+void CheckOverdue(void)
+{
+    k4xRemoteClient* c = C();
+    if (c->error != 0 || c->pending.num_p == 0)
+        return;
+    const u64 waited = k4xTimerGetMs() - c->pending.p[0].sendTime;
+    if (waited <= K4X_REMOTE_TIMEOUT_MS)
+        return;
+    QZ_TRACE(REMOTE, ("no reply to '%s' for %d ms: link dropped", c->pending.p[0].name, (int)waited));
+    c->error = -1;
+}
+
+// A handset that stops answering would have the queue grow every frame;
+// the time-out drops such a link long before it is full.
+bool RoomForReply(void)
+{
+    k4xRemoteClient* c = C();
+    if (c->pending.num_p < K4X_REMOTE_MAX_PENDING)
+        return true;
+    QZ_TRACE(REMOTE, ("%d requests waiting for a reply: link dropped", K4X_REMOTE_MAX_PENDING));
+    c->error = -1;
+    return false;
+}
+
 void IgnoreReply(const void*, int, int)
 {}
 
@@ -105,14 +130,17 @@ void StoreSyncReply(const void* payload, int bytes, int)
 }
 
 // Reads exactly n bytes, pumping messages while the socket has nothing;
-// false (with the client error set) on a close, a failure or the time-out.
-bool ReadBytes(u8* out, u32 n)
+// false (with the client error set) on a close, a failure or the deadline
+// (k4xTimerGetMs), and false without touching out or the error when the
+// pump dropped the link (out was its receive buffer).
+bool ReadBytes(u8* out, u32 n, u64 deadline)
 {
     k4xRemoteClient* c = C();
     if (c->socket == K4X_REMOTE_NO_SOCKET) {
         c->error = -1;
         return false;
     }
+    const u32 generation = c->generation;
     const u64 start = k4xTimerGetMs();
     u32 got = 0;
     while (got < n) {
@@ -130,12 +158,14 @@ bool ReadBytes(u8* out, u32 n)
             c->error = -1;
             return false;
         }
-        if (k4xTimerGetMs() - start >= K4X_REMOTE_TIMEOUT_MS) {
+        if (k4xTimerGetMs() >= deadline) {
             QZ_TRACE(REMOTE, ("Timeout waiting for response from target"));
             c->error = -1;
             return false;
         }
         k4xDevicePumpMessages(0);
+        if (c->generation != generation)
+            return false;
     }
     QZ_TRACE(REMOTE_VERBOSE, ("recv done %d [time=%lld]", (int)n, (long long)(k4xTimerGetMs() - start)));
     return true;
@@ -156,7 +186,13 @@ void HandleReply(const u8* body, u32 length)
                               (int)sequence, (int)rtt));
     c->latency = (s32)(0.2 * c->latency + 0.8 * (double)rtt);
     if (sequence != c->expectedSequence) {
-        QzErrorShow("got wrong seqence number in reply: %d", (int)sequence);
+        // A handset that keeps sending them gets one box, not one each.
+        if (!c->badReplyShown) {
+            c->badReplyShown = 1;
+            QzErrorShow("got wrong seqence number in reply: %d", (int)sequence);
+        } else {
+            QZ_TRACE(REMOTE, ("got wrong seqence number in reply: %d", (int)sequence));
+        }
         return;
     }
     c->expectedSequence++;
@@ -185,12 +221,12 @@ void HandleCallback(const u8* body, u32 length)
     g_CallbackFuncs[id](body + 12, word);
 }
 
-// Reads one packet and acts on it.
-void ReadPacket(void)
+// Reads one packet and acts on it; its bytes must arrive by the deadline.
+void ReadPacket(u64 deadline)
 {
     k4xRemoteClient* c = C();
     u8 lengthBytes[4];
-    if (!ReadBytes(lengthBytes, 4))
+    if (!ReadBytes(lengthBytes, 4, deadline))
         return;
     const u32 length = ReadWord(lengthBytes);
     // The shortest packet is a reply {type, sequence}; nothing longer than
@@ -209,7 +245,7 @@ void ReadPacket(void)
         c->receiveBuffer = grown;
         c->receiveSize = length;
     }
-    if (!ReadBytes(c->receiveBuffer, length))
+    if (!ReadBytes(c->receiveBuffer, length, deadline))
         return;
     const u8* body = c->receiveBuffer;
     const u32 type = ReadWord(body);
@@ -242,9 +278,11 @@ int k4xRemoteConnect(const char* host, int port, bool nonBlocking)
     c->error = 0;
     c->connecting = 0;
     // A restart from a pump inside a wait leaves the processing it
-    // interrupted for good.
+    // interrupted for good: the generation tells it so.
+    c->generation++;
     c->processing = 0;
     c->flushing = 0;
+    c->badReplyShown = 0;
     intptr_t s = K4X_REMOTE_NO_SOCKET;
     int error = 0;
     switch (k4xRemoteConnect_platform(host, port, nonBlocking, K4X_REMOTE_SEND_BUFFER, &s, &error)) {
@@ -293,6 +331,9 @@ void k4xRemoteDisconnect(void)
         k4xRemoteClose_platform(c->socket);
     c->socket = K4X_REMOTE_NO_SOCKET;
     c->connecting = 0;
+    c->generation++;
+    c->processing = 0;
+    c->flushing = 0;
     free(c->jpeg);
     c->jpeg = NULL;
     c->jpegSize = 0;
@@ -308,7 +349,7 @@ void k4xRemoteDisconnect(void)
 int k4xRemoteCall(const char* name, const void* args, int argBytes, k4xRemoteHandler handler, int handlerArg)
 {
     k4xRemoteClient* c = C();
-    if (c->socket == K4X_REMOTE_NO_SOCKET || argBytes < 0)
+    if (c->socket == K4X_REMOTE_NO_SOCKET || argBytes < 0 || !RoomForReply())
         return 1;
     const u64 now = k4xTimerGetMs();
     WriteRequest(name, args, (u32)argBytes, NULL, 0, true);
@@ -323,20 +364,21 @@ uint64_t k4xRemoteCallSync(const char* name, const uint32_t* args, int words, in
     if (failed == NULL)
         failed = &dummy;
     *failed = 1;
-    if (c->socket == K4X_REMOTE_NO_SOCKET || words < 0 || words > 4)
+    if (c->socket == K4X_REMOTE_NO_SOCKET || words < 0 || words > 4 || !RoomForReply())
         return 0;
     u8 argBytes[16];
     for (int i = 0; i < words; ++i)
         for (int b = 0; b < 4; ++b)
             argBytes[i * 4 + b] = (u8)(args[i] >> (8 * b));
     const u64 now = k4xTimerGetMs();
+    const u32 generation = c->generation;
     WriteRequest(name, argBytes, (u32)words * 4, NULL, 0, true);
     c->syncReplyBytes = -1;
     QueuePending(name, StoreSyncReply, 0, now);
     k4xRemoteProcessIncoming(true);
     // Processing returns at once when re-entered or after an error: only
-    // a reply that really arrived counts.
-    if (c->error != 0 || c->syncReplyBytes < 0)
+    // a reply that really arrived on this link counts.
+    if (c->generation != generation || c->error != 0 || c->syncReplyBytes < 0)
         return 0;
     if (c->syncReplyBytes != 8) {
         QzErrorShow("got wrong reply size: %d", (int)c->syncReplyBytes);
@@ -414,6 +456,7 @@ int k4xRemoteFlush(void)
     if (c->flushing)
         return 0;
     c->flushing = 1;
+    const u32 generation = c->generation;
     const u32 total = c->sendBuffer.num_p;
     QZ_TRACE(REMOTE_VERBOSE, ("sending %d bytes", (int)total));
     const u64 start = k4xTimerGetMs();
@@ -432,6 +475,10 @@ int k4xRemoteFlush(void)
             break;
         }
         k4xDevicePumpMessages(0);
+        // A link dropped or made again meanwhile has another buffer (or
+        // none): this batch went with the old one.
+        if (c->generation != generation)
+            return -1;
     }
     c->flushing = 0;
     if (!ok) {
@@ -454,17 +501,35 @@ int k4xRemoteProcessIncoming(bool flushAndWait)
     if (c->processing || c->error != 0 || c->connecting || c->socket == K4X_REMOTE_NO_SOCKET)
         return 0;
     c->processing = 1;
+    // The pump inside a read (or a box a packet shows) may drop the link or
+    // make it again; the flags and buffers are the new link's then.
+    const u32 generation = c->generation;
     if (flushAndWait) {
         int r = k4xRemoteFlush();
+        if (c->generation != generation)
+            return -1;
         if (r < 0) {
             c->processing = 0;
             return r;
         }
-        while (c->pending.num_p > 0 && c->error == 0)
-            ReadPacket();
+        // One deadline for the whole wait: packets that keep arriving
+        // without the replies awaited do not keep it going.
+        const u64 deadline = k4xTimerGetMs() + K4X_REMOTE_TIMEOUT_MS;
+        while (c->pending.num_p > 0 && c->error == 0 && c->generation == generation) {
+            if (k4xTimerGetMs() >= deadline) {
+                QZ_TRACE(REMOTE, ("Timeout waiting for response from target"));
+                c->error = -1;
+                break;
+            }
+            ReadPacket(deadline);
+        }
     }
-    while (c->error == 0 && c->socket != K4X_REMOTE_NO_SOCKET && k4xRemoteReadable_platform(c->socket))
-        ReadPacket();
+    while (c->generation == generation && c->error == 0 && c->socket != K4X_REMOTE_NO_SOCKET &&
+           k4xRemoteReadable_platform(c->socket))
+        ReadPacket(k4xTimerGetMs() + K4X_REMOTE_TIMEOUT_MS);
+    if (c->generation != generation)
+        return -1;
+    CheckOverdue();
     c->processing = 0;
     return c->error;
 }

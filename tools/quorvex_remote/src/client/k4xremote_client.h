@@ -29,6 +29,7 @@ typedef void (*k4xRemoteCallback)(const void* data, u32 word);
 #define K4X_REMOTE_TIMEOUT_MS     2000    // a send or a read gives up after this
 #define K4X_REMOTE_MAX_PACKET     65536   // longest packet body accepted from the handset
 #define K4X_REMOTE_SEND_BUFFER    200000  // the socket's send buffer
+#define K4X_REMOTE_MAX_PENDING    4096    // requests waiting for a reply
 #define K4X_REMOTE_NO_SOCKET      ((intptr_t)-1)
 
 // Packet types of k4xRemoteReply.
@@ -65,6 +66,11 @@ typedef struct k4xRemoteClient {
     u8 connecting;
     u8 processing;  // re-entry flag of k4xRemoteProcessIncoming
     u8 flushing;    // re-entry flag of k4xRemoteFlush
+    // Moves on at every connect and disconnect: a read or flush reached
+    // again through the pump that finds it changed has lost its buffers
+    // and returns at once.
+    u32 generation;
+    u8 badReplyShown;  // a wrong-sequence reply was shown on this link
     QzArray<u8> sendBuffer;
     u8* receiveBuffer;
     u32 receiveSize;
