@@ -13,10 +13,6 @@ namespace k4xtest {
 
 namespace {
 
-// The tap answers at its next read of the sink, every few tens of ms; a
-// loaded machine may hold it back for seconds.
-const unsigned long kAnswerMs = 20000;
-
 // What the file holds from offset on ("" when it cannot be read).
 std::string ReadFrom(const std::string& path, size_t offset)
 {
@@ -116,7 +112,7 @@ bool SoundCapture::Start()
         return false;
     }
     recording_ = true;
-    if (Answered("recording " + token_, kAnswerMs))
+    if (Answered("recording " + token_, answerMs_))
         return true;
     recording_ = false;
     DeleteFileA(request.c_str());
@@ -158,7 +154,7 @@ std::vector<int16_t> SoundCapture::Stop()
         return samples;
     recording_ = false;
     DeleteFileA(JoinPath(dir_, "capture.on").c_str());
-    if (!Answered("stopped " + token_, kAnswerMs))
+    if (!Answered("stopped " + token_, answerMs_))
         return samples;
     samples = Recorded(JoinPath(dir_, "capture.raw"));
     DeleteFileA(JoinPath(dir_, "capture.raw").c_str());

@@ -16,6 +16,9 @@ namespace k4xtest {
 class SoundCapture {
 public:
     SoundCapture();
+    // The capture of a tap that answers in folder, waiting answerMs for
+    // each answer (a test's own stand-in environment).
+    SoundCapture(const std::string& folder, unsigned long answerMs) : dir_(folder), answerMs_(answerMs) {}
     ~SoundCapture();  // ends a recording left running
     SoundCapture(const SoundCapture&) = delete;
     SoundCapture& operator=(const SoundCapture&) = delete;
@@ -47,6 +50,9 @@ private:
     bool Answered(const std::string& state, unsigned long timeoutMs);
 
     std::string dir_;
+    // The tap answers at its next read of the sink, every few tens of ms;
+    // a loaded machine may hold it back for seconds.
+    unsigned long answerMs_ = 20000;
     std::string token_;
     std::string failure_;
     size_t logFrom_ = 0;
