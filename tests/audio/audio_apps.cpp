@@ -4,8 +4,8 @@
 //   play:   plays [test] repeats times at [test] volume until the stop
 //           notification (or stops it after [test] stopafter ms);
 //           positions while playing and paused
-//   buffer: plays the file from a buffer; ram://bufplaying.txt while it
-//           plays, then waits for ram://seen.txt (the test's look)
+//   buffer: plays the file from a buffer; holds it paused with
+//           ram://bufplaying.txt until ram://seen.txt (the test's look)
 //   qcp:    plays a QCP file; channel 0 while it plays and after it ended
 //   errors: the refusals and their error texts
 //   stopsvideo: an audio play while a video plays
@@ -125,10 +125,15 @@ void Buffer()
     const u64 t0 = k4xTimerGetMs();
     Result("buffer", k4xAudioPlayFromBuffer(data, (u32)size, 1));
     Line("playing=%d status=%d", (int)k4xAudioIsPlaying(), (int)k4xAudioGetInt(K4X_AUDIO_STATUS));
+    // Held while the test looks for the temporary file: a play that ended
+    // before the test got to look has taken it away already.
+    const bool paused = k4xAudioPause() == 0;
     k4xtestapp::AppendLine("ram://bufplaying.txt", "playing");
     const u64 end = k4xTimerGetMs() + 20000;
     while (!RamFileExists("ram://seen.txt") && k4xTimerGetMs() < end)
         k4xDeviceYield(10);
+    if (paused)
+        k4xAudioResume();
     WaitStopped(t0);
     k4xFree(data);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e_run.h"
+#include "k4x_environment.h"
 #include "k4x_sound_capture.h"
 
 using namespace k4xtest;
@@ -95,8 +96,8 @@ AudioRun RunApp(const std::string& which, const std::string& settings, const cha
 {
     AudioRun r;
     TempDir tmp;
-    SetEnvironmentVariableA("TMP", tmp.Path().c_str());
-    SetEnvironmentVariableA("TEMP", tmp.Path().c_str());
+    EXPECT_FALSE(tmp.Path().empty()) << "no temporary folder for the run";
+    ScopedTempFolder tmpFolder(tmp.Path());
     e2e::AppRun app;
     EXPECT_TRUE(app.Start("audio_app",
                           " --test:case=" + which + " --k4x:StackSwitch=" + mode + " " + settings,
@@ -225,21 +226,23 @@ TEST(AudioSystem, EachFormatPlaysItsToneAtItsFrequencyLevelAndLength)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         e2e::InBothModes([&](const char* mode) {
-            ASSERT_TRUE(capture.Start());
-            AudioRun r =
-                RunApp("play", std::string(kSound) + " --test:file=rom://" + c.file + " " + c.settings, mode);
-            Tone t = Measure(capture.Stop());
-            EXPECT_EQ("play r=0 err=0 detail=", r.lines.at(0)) << Joined(r.lines) << r.trace;
-            EXPECT_TRUE(Has(r.lines, "playing=1 status=1")) << Joined(r.lines);
-            EXPECT_TRUE(Has(r.lines, "rises=1")) << Joined(r.lines);
-            EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
-            EXPECT_NEAR(1000, t.hz, 10);
-            if (c.db > 0)
-                EXPECT_NEAR(FileLevel(c.file), t.db, c.db);
-            else
-                EXPECT_GT(t.db, -20) << "no tone was heard";
-            EXPECT_NEAR(2.0, t.seconds, c.seconds);
-            EXPECT_EQ(0, r.tempLeft) << "temporary files left";
+            RetriedOnceOnUnderrun(capture, [&] {
+                ASSERT_TRUE(capture.Start());
+                AudioRun r = RunApp(
+                    "play", std::string(kSound) + " --test:file=rom://" + c.file + " " + c.settings, mode);
+                Tone t = Measure(capture.Stop());
+                EXPECT_EQ("play r=0 err=0 detail=", r.lines.at(0)) << Joined(r.lines) << r.trace;
+                EXPECT_TRUE(Has(r.lines, "playing=1 status=1")) << Joined(r.lines);
+                EXPECT_TRUE(Has(r.lines, "rises=1")) << Joined(r.lines);
+                EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
+                EXPECT_NEAR(1000, t.hz, 10);
+                if (c.db > 0)
+                    EXPECT_NEAR(FileLevel(c.file), t.db, c.db);
+                else
+                    EXPECT_GT(t.db, -20) << "no tone was heard";
+                EXPECT_NEAR(2.0, t.seconds, c.seconds);
+                EXPECT_EQ(0, r.tempLeft) << "temporary files left";
+            });
         });
     }
 }
@@ -265,16 +268,18 @@ TEST(AudioSystem, AMidiTuneSoundsForItsLength)
     SoundCapture capture;
     ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     e2e::InBothModes([&](const char* mode) {
-        ASSERT_TRUE(capture.Start());
-        AudioRun r = RunApp("play", std::string(kSound) + " --test:file=rom://tune.mid", mode);
-        const std::vector<int16_t> got = capture.Stop();
-        const double seconds = SoundingSeconds(got, -60);
-        EXPECT_EQ("play r=0 err=0 detail=", r.lines.at(0)) << Joined(r.lines) << r.trace;
-        EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
-        // Four half-second organ notes (2 s); as with AMR the platform may
-        // lose the first 0.3 s, and the synthesiser's release rings on.
-        EXPECT_GT(seconds, 1.6) << "above -40 dB: " << SoundingSeconds(got, -40) << " s";
-        EXPECT_LT(seconds, 3.0);
+        RetriedOnceOnUnderrun(capture, [&] {
+            ASSERT_TRUE(capture.Start());
+            AudioRun r = RunApp("play", std::string(kSound) + " --test:file=rom://tune.mid", mode);
+            const std::vector<int16_t> got = capture.Stop();
+            const double seconds = SoundingSeconds(got, -60);
+            EXPECT_EQ("play r=0 err=0 detail=", r.lines.at(0)) << Joined(r.lines) << r.trace;
+            EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
+            // Four half-second organ notes (2 s); as with AMR the platform may
+            // lose the first 0.3 s, and the synthesiser's release rings on.
+            EXPECT_GT(seconds, 1.6) << "above -40 dB: " << SoundingSeconds(got, -40) << " s";
+            EXPECT_LT(seconds, 3.0);
+        });
     });
 }
 
@@ -294,23 +299,26 @@ TEST(AudioSystem, Volume128IsSixDecibelsDownAndPausedPositionsHold)
     SoundCapture capture;
     ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     e2e::InBothModes([&](const char* mode) {
-        double db[2];
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(capture.Start());
-            AudioRun r = RunApp(
-                "play",
-                std::string(kSound) +
-                    " --test:file=rom://tone.wav --test:pause=1 --test:volume=" + (i == 0 ? "256" : "128"),
-                mode);
-            db[i] = Measure(capture.Stop()).db;
-            EXPECT_TRUE(Has(r.lines, "holds=1 status=2")) << Joined(r.lines);
-            EXPECT_TRUE(Has(
-                r.lines, "pause again r=1 err=1001 detail=Attempt to pause whilst audio is already paused."))
-                << Joined(r.lines);
-            EXPECT_TRUE(Has(r.lines, "still status=2")) << Joined(r.lines);
-            EXPECT_TRUE(Has(r.lines, "resume r=0 err=0 detail=")) << Joined(r.lines);
-        }
-        EXPECT_NEAR(-6.02, db[1] - db[0], 0.5);
+        RetriedOnceOnUnderrun(capture, [&] {
+            double db[2];
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(capture.Start());
+                AudioRun r =
+                    RunApp("play",
+                           std::string(kSound) + " --test:file=rom://tone.wav --test:pause=1 --test:volume=" +
+                               (i == 0 ? "256" : "128"),
+                           mode);
+                db[i] = Measure(capture.Stop()).db;
+                EXPECT_TRUE(Has(r.lines, "holds=1 status=2")) << Joined(r.lines);
+                EXPECT_TRUE(
+                    Has(r.lines,
+                        "pause again r=1 err=1001 detail=Attempt to pause whilst audio is already paused."))
+                    << Joined(r.lines);
+                EXPECT_TRUE(Has(r.lines, "still status=2")) << Joined(r.lines);
+                EXPECT_TRUE(Has(r.lines, "resume r=0 err=0 detail=")) << Joined(r.lines);
+            }
+            EXPECT_NEAR(-6.02, db[1] - db[0], 0.5);
+        });
     });
 }
 
@@ -345,21 +353,23 @@ TEST(AudioSystem, RepeatsPlayThatOftenWithOneStopNotificationAndZeroLoopsUntilSt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         e2e::InBothModes([&](const char* mode) {
-            ASSERT_TRUE(capture.Start());
-            AudioRun r =
-                RunApp("play",
-                       std::string(kSound) + " --test:file=rom://tone.wav --test:repeats=" +
-                           std::to_string(c.repeats) + " --test:stopafter=" + std::to_string(c.stopAfter),
-                       mode);
-            Tone t = Measure(capture.Stop());
-            if (c.stopAfter > 0) {
-                EXPECT_TRUE(Has(r.lines, "looping playing=1 status=1 stopped=0")) << Joined(r.lines);
-            }
-            EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
-            EXPECT_NEAR(c.seconds, t.seconds, c.tolerance);
-            const int ms = StopMs(r.lines);
-            EXPECT_GE(ms, c.notifyMs - 300) << Joined(r.lines);
-            EXPECT_LE(ms, c.notifyMs + 1500) << Joined(r.lines);
+            RetriedOnceOnUnderrun(capture, [&] {
+                ASSERT_TRUE(capture.Start());
+                AudioRun r =
+                    RunApp("play",
+                           std::string(kSound) + " --test:file=rom://tone.wav --test:repeats=" +
+                               std::to_string(c.repeats) + " --test:stopafter=" + std::to_string(c.stopAfter),
+                           mode);
+                Tone t = Measure(capture.Stop());
+                if (c.stopAfter > 0) {
+                    EXPECT_TRUE(Has(r.lines, "looping playing=1 status=1 stopped=0")) << Joined(r.lines);
+                }
+                EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
+                EXPECT_NEAR(c.seconds, t.seconds, c.tolerance);
+                const int ms = StopMs(r.lines);
+                EXPECT_GE(ms, c.notifyMs - 300) << Joined(r.lines);
+                EXPECT_LE(ms, c.notifyMs + 1500) << Joined(r.lines);
+            });
         });
     }
 }
@@ -369,26 +379,28 @@ TEST(AudioSystem, ABufferPlaysThroughATemporaryFileOfItsFormatTakenAwayAfter)
     SoundCapture capture;
     ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     e2e::InBothModes([&](const char* mode) {
-        Lines seen;
-        ASSERT_TRUE(capture.Start());
-        AudioRun r = RunApp(
-            "buffer", std::string(kSound) + " --AudioMP3=true --AudioAAC=true --test:file=rom://tone.aac",
-            mode, NO_LIBRARY, [&](e2e::AppRun& app, const TempDir& tmp) {
-                std::string text;
-                if (app.WaitForRamFile("bufplaying.txt", 60000, &text))
-                    seen = TempNames(tmp);
-                WriteFile(app.RamFile("seen.txt"), "seen");
-            });
-        Tone t = Measure(capture.Stop());
-        EXPECT_TRUE(Has(r.lines, "read=1")) << Joined(r.lines);
-        EXPECT_TRUE(Has(r.lines, "buffer r=0 err=0 detail=")) << Joined(r.lines) << r.trace;
-        EXPECT_TRUE(Has(r.lines, "playing=1 status=1")) << Joined(r.lines);
-        EXPECT_EQ("k4xMediaBuffer.aac\n", Joined(seen));
-        EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
-        EXPECT_NEAR(1000, t.hz, 10);
-        EXPECT_NEAR(FileLevel("tone.aac"), t.db, 0.5);
-        EXPECT_NEAR(2.0, t.seconds, 0.2);
-        EXPECT_EQ(0, r.tempLeft) << "temporary files left";
+        RetriedOnceOnUnderrun(capture, [&] {
+            Lines seen;
+            ASSERT_TRUE(capture.Start());
+            AudioRun r = RunApp(
+                "buffer", std::string(kSound) + " --AudioMP3=true --AudioAAC=true --test:file=rom://tone.aac",
+                mode, NO_LIBRARY, [&](e2e::AppRun& app, const TempDir& tmp) {
+                    std::string text;
+                    if (app.WaitForRamFile("bufplaying.txt", 60000, &text))
+                        seen = TempNames(tmp);
+                    WriteFile(app.RamFile("seen.txt"), "seen");
+                });
+            Tone t = Measure(capture.Stop());
+            EXPECT_TRUE(Has(r.lines, "read=1")) << Joined(r.lines);
+            EXPECT_TRUE(Has(r.lines, "buffer r=0 err=0 detail=")) << Joined(r.lines) << r.trace;
+            EXPECT_TRUE(Has(r.lines, "playing=1 status=1")) << Joined(r.lines);
+            EXPECT_EQ("k4xMediaBuffer.aac\n", Joined(seen));
+            EXPECT_TRUE(Has(r.lines, "after stopped=1 playing=0 status=0")) << Joined(r.lines);
+            EXPECT_NEAR(1000, t.hz, 10);
+            EXPECT_NEAR(FileLevel("tone.aac"), t.db, 0.5);
+            EXPECT_NEAR(2.0, t.seconds, 0.2);
+            EXPECT_EQ(0, r.tempLeft) << "temporary files left";
+        });
     });
 }
 
@@ -397,33 +409,36 @@ TEST(AudioSystem, QcpPlaysOnChannelZeroAndGivesItBack)
     SoundCapture capture;
     ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     e2e::InBothModes([&](const char* mode) {
-        ASSERT_TRUE(capture.Start());
-        AudioRun r =
-            RunApp("qcp", std::string(kQcpSound) + " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp",
-                   mode, STAND_IN);
-        Tone t = Measure(capture.Stop());
-        EXPECT_EQ("qcp r=0 err=0 detail=", r.lines.at(0)) << Joined(r.lines) << r.trace;
-        EXPECT_TRUE(Has(r.lines, "channel0 status=1 volume=255 rate=8000 audioplaying=0")) << Joined(r.lines);
-        EXPECT_TRUE(Has(r.lines, "after status=0 volume=1 restored=1")) << Joined(r.lines);
-        EXPECT_NEAR(2.0, t.seconds, 0.1);
-        EXPECT_NEAR(1000, t.hz, 10);
+        RetriedOnceOnUnderrun(capture, [&] {
+            ASSERT_TRUE(capture.Start());
+            AudioRun r =
+                RunApp("qcp", std::string(kQcpSound) + " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp",
+                       mode, STAND_IN);
+            Tone t = Measure(capture.Stop());
+            EXPECT_EQ("qcp r=0 err=0 detail=", r.lines.at(0)) << Joined(r.lines) << r.trace;
+            EXPECT_TRUE(Has(r.lines, "channel0 status=1 volume=255 rate=8000 audioplaying=0"))
+                << Joined(r.lines);
+            EXPECT_TRUE(Has(r.lines, "after status=0 volume=1 restored=1")) << Joined(r.lines);
+            EXPECT_NEAR(2.0, t.seconds, 0.1);
+            EXPECT_NEAR(1000, t.hz, 10);
 
-        ASSERT_TRUE(capture.Start());
-        AudioRun three = RunApp("qcp",
-                                std::string(kQcpSound) +
-                                    " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp "
-                                    "--test:repeats=3",
-                                mode, STAND_IN);
-        Tone t3 = Measure(capture.Stop());
-        EXPECT_TRUE(Has(three.lines, "after status=0 volume=1 restored=1")) << Joined(three.lines);
-        EXPECT_NEAR(6.0, t3.seconds, 0.3);
+            ASSERT_TRUE(capture.Start());
+            AudioRun three = RunApp("qcp",
+                                    std::string(kQcpSound) +
+                                        " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp "
+                                        "--test:repeats=3",
+                                    mode, STAND_IN);
+            Tone t3 = Measure(capture.Stop());
+            EXPECT_TRUE(Has(three.lines, "after status=0 volume=1 restored=1")) << Joined(three.lines);
+            EXPECT_NEAR(6.0, t3.seconds, 0.3);
 
-        AudioRun wav = RunApp(
-            "qcp",
-            std::string(kQcpSound) + " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp --test:wav=1",
-            mode, STAND_IN);
-        EXPECT_TRUE(Has(wav.lines, "wav r=0 err=0 detail=")) << Joined(wav.lines);
-        EXPECT_TRUE(Has(wav.lines, "wav channel0 status=0 volume=256 rate=1")) << Joined(wav.lines);
+            AudioRun wav = RunApp(
+                "qcp",
+                std::string(kQcpSound) + " --k4x:SupportsAudioQCP=1 --test:file=rom://tone.qcp --test:wav=1",
+                mode, STAND_IN);
+            EXPECT_TRUE(Has(wav.lines, "wav r=0 err=0 detail=")) << Joined(wav.lines);
+            EXPECT_TRUE(Has(wav.lines, "wav channel0 status=0 volume=256 rate=1")) << Joined(wav.lines);
+        });
     });
 }
 

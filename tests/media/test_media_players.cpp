@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "k4x_environment.h"
 #include "k4x_systest.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xemulator_config.h"
@@ -106,10 +107,6 @@ protected:
     {
         k4xMediaResetGlobals();
         previous_ = k4xMediaSetEngine(&engine);
-        GetEnvironmentVariableA("TMP", oldTmp_, sizeof oldTmp_);
-        GetEnvironmentVariableA("TEMP", oldTemp_, sizeof oldTemp_);
-        SetEnvironmentVariableA("TMP", tmp.Path().c_str());
-        SetEnvironmentVariableA("TEMP", tmp.Path().c_str());
         // The device settings from the kit's schema, not saved.
         k4xEmulatorConfigInit();
         k4xEmulatorConfigDisableSave(true);
@@ -130,8 +127,6 @@ protected:
         g_k4xSurfaceGlobals.mainWindow = NULL;
         DestroyWindow(main_);
         k4xEmulatorConfigTerminate();
-        SetEnvironmentVariableA("TMP", oldTmp_);
-        SetEnvironmentVariableA("TEMP", oldTemp_);
     }
     // These candidate settings on, the others off.
     static void Settings(std::initializer_list<const char*> on)
@@ -153,12 +148,12 @@ protected:
     }
 
     TempDir tmp;
+    ScopedTempFolder tmpFolder{tmp.Path()};
     FakeEngine engine;
 
 private:
     k4xMediaEngine* previous_ = nullptr;
     HWND main_ = NULL;
-    char oldTmp_[MAX_PATH] = "", oldTemp_[MAX_PATH] = "";
 };
 
 TEST_F(MediaPlayers, ACreateWhileAnObjectExistsGivesThatObjectWithoutOpening)

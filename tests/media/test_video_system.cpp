@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e_run.h"
+#include "k4x_environment.h"
 #include "k4x_sound_capture.h"
 
 using namespace k4xtest;
@@ -110,10 +111,8 @@ bool WriteCrafted(const std::string& data)
 class MediaRun {
 public:
     MediaRun(const std::string& which, const std::string& settings, const char* stackSwitch)
+        : tmpFolder_(tmpDir_.Path())
     {
-        std::string tmp = tmpDir_.Path();
-        SetEnvironmentVariableA("TMP", tmp.c_str());
-        SetEnvironmentVariableA("TEMP", tmp.c_str());
         started_ = run_.Start(
             "media_app", " --test:case=" + which + " --k4x:StackSwitch=" + stackSwitch + " " + settings,
             "mediaapps", [](const std::string& folder) { return WriteCrafted(JoinPath(folder, "data")); });
@@ -152,6 +151,7 @@ public:
 
 private:
     TempDir tmpDir_;
+    k4xtest::ScopedTempFolder tmpFolder_;
     AppRun run_;
     bool started_ = false;
 };
@@ -429,23 +429,25 @@ TEST(VideoSystem, Volume128LowersTheSoundBySixDecibels)
     SoundCapture capture;
     ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     e2e::InBothModes([&](const char* mode) {
-        double level[2] = {0, 0};
-        for (int i = 0; i < 2; ++i) {
-            const int volume = i == 0 ? 256 : 128;
-            ASSERT_TRUE(capture.Start());
-            MediaRun m("volume",
-                       std::string(kSurface) + " " + kRect +
-                           " --test:file=rom://clip.mp4 --test:volume=" + std::to_string(volume),
-                       mode);
-            ASSERT_TRUE(m.Started());
-            Lines lines = m.Finish();
-            std::vector<int16_t> got = capture.Stop();
-            EXPECT_TRUE(Has(lines, "volume=" + std::to_string(volume))) << Joined(lines);
-            EXPECT_TRUE(Has(lines, "notified stopped=1")) << Joined(lines);
-            level[i] = ToneLevel(got);
-        }
-        EXPECT_GT(level[0], -40) << "no tone was heard";
-        EXPECT_NEAR(-6.02, level[1] - level[0], 1.0);
+        RetriedOnceOnUnderrun(capture, [&] {
+            double level[2] = {0, 0};
+            for (int i = 0; i < 2; ++i) {
+                const int volume = i == 0 ? 256 : 128;
+                ASSERT_TRUE(capture.Start());
+                MediaRun m("volume",
+                           std::string(kSurface) + " " + kRect +
+                               " --test:file=rom://clip.mp4 --test:volume=" + std::to_string(volume),
+                           mode);
+                ASSERT_TRUE(m.Started());
+                Lines lines = m.Finish();
+                std::vector<int16_t> got = capture.Stop();
+                EXPECT_TRUE(Has(lines, "volume=" + std::to_string(volume))) << Joined(lines);
+                EXPECT_TRUE(Has(lines, "notified stopped=1")) << Joined(lines);
+                level[i] = ToneLevel(got);
+            }
+            EXPECT_GT(level[0], -40) << "no tone was heard";
+            EXPECT_NEAR(-6.02, level[1] - level[0], 1.0);
+        });
     });
 }
 

@@ -183,45 +183,54 @@ TEST_F(SoundPlatform, PausedPlaysResumedAreHeardBitForBit)
           Voice(2, Square(5000, 25000, 50), 11025, 256)}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A latency with room for a busy machine: nothing may be lost.
-        CAudioMixer* m = Start("44100", "300");
-        ASSERT_NE(nullptr, m);
-        ASSERT_TRUE(Status().open);
-        ASSERT_TRUE(m->Stereo());
-        ASSERT_EQ(44100, m->OutputRate());
-        SND1_PauseOutput();
-        for (const Voice& v : c.voices)
-            Play(m, v);
-        ASSERT_TRUE(capture.Start());
-        Sleep(100);
-        SND1_ResumeOutput();
-        Sleep(1500);
-        std::vector<s16> got = capture.Stop();
-        k4xDeviceTerminate(K4X_DEVICE_INIT_SOUND);
+        k4xtest::RetriedOnceOnUnderrun(capture, [&] {
+            SCOPED_TRACE(c.name);
+            // A latency with room for a busy machine: nothing may be lost.
+            CAudioMixer* m = Start("44100", "300");
+            ASSERT_NE(nullptr, m);
+            ASSERT_TRUE(Status().open);
+            ASSERT_TRUE(m->Stereo());
+            ASSERT_EQ(44100, m->OutputRate());
+            std::vector<s16> want = soundref::Mix(c.voices, 44100, 30000, true, 256);
+            long last = (long)want.size() / 2;
+            while (last > 0 && want[2 * last - 2] == 0)
+                --last;
+            long w0 = FirstSound(want);
+            SND1_PauseOutput();
+            for (const Voice& v : c.voices)
+                Play(m, v);
+            ASSERT_TRUE(capture.Start());
+            SND1_ResumeOutput();
+            // Until the sink has played the mix and a second after it, in the
+            // stream's own time (it may insert silence meanwhile).
+            capture.WaitFor(
+                [&](const std::vector<s16>& so) {
+                    const long g = FirstSound(so);
+                    return g >= 0 && (long)so.size() / 2 >= g + (last - w0) + 44100;
+                },
+                30000);
+            std::vector<s16> got = capture.Stop();
+            k4xDeviceTerminate(K4X_DEVICE_INIT_SOUND);
 
-        std::vector<s16> want = soundref::Mix(c.voices, 44100, 30000, true, 256);
-        long last = (long)want.size() / 2;
-        while (last > 0 && want[2 * last - 2] == 0)
-            --last;
-        long w0 = FirstSound(want), g0 = FirstSound(got);
-        ASSERT_GE(g0, 0) << "nothing was heard";
-        ASSERT_LE((size_t)(g0 + last - w0) * 2, got.size()) << "the capture ends too early";
-        long inserted = 0;
-        long same = k4xtest::MatchedFrames(got, g0, want, w0, last, &inserted);
-        EXPECT_EQ(last - w0, same) << "first difference at frame " << same;
-        // The sink may insert silence when the machine is busy; nothing of
-        // the mix may be lost or changed.
-        EXPECT_LT(inserted, 22050) << "silence inserted: " << inserted << " frames";
-        g0 += inserted;
-        // Silence after the mix, and both sides the same throughout.
-        EXPECT_EQ(-1, k4xtest::FirstSoundFrame(got, g0 + last - w0));
-        for (size_t i = 0; i + 1 < got.size(); i += 2)
-            ASSERT_EQ(got[i], got[i + 1]) << "frame " << i / 2;
-        if (std::string(c.name) == "loud channels clip") {
-            EXPECT_NE(got.end(), std::find(got.begin(), got.end(), 32767));
-            EXPECT_NE(got.end(), std::find(got.begin(), got.end(), -32768));
-        }
+            long g0 = FirstSound(got);
+            ASSERT_GE(g0, 0) << "nothing was heard in " << got.size() / 2 << " frames";
+            ASSERT_LE((size_t)(g0 + last - w0) * 2, got.size()) << "the capture ends too early";
+            long inserted = 0;
+            long same = k4xtest::MatchedFrames(got, g0, want, w0, last, &inserted);
+            EXPECT_EQ(last - w0, same) << "first difference at frame " << same;
+            // The sink may insert silence when the machine is busy; nothing of
+            // the mix may be lost or changed.
+            EXPECT_LT(inserted, 22050) << "silence inserted: " << inserted << " frames";
+            g0 += inserted;
+            // Silence after the mix, and both sides the same throughout.
+            EXPECT_EQ(-1, k4xtest::FirstSoundFrame(got, g0 + last - w0));
+            for (size_t i = 0; i + 1 < got.size(); i += 2)
+                ASSERT_EQ(got[i], got[i + 1]) << "frame " << i / 2;
+            if (std::string(c.name) == "loud channels clip") {
+                EXPECT_NE(got.end(), std::find(got.begin(), got.end(), 32767));
+                EXPECT_NE(got.end(), std::find(got.begin(), got.end(), -32768));
+            }
+        });
     }
 }
 
@@ -287,7 +296,9 @@ TEST_F(SoundPlatform, ResumeRestartsFromSilence)
     const DWORD heard = GetTickCount() - t0;
     SND1_ResumeOutput();
     EXPECT_LT(Status().framesWritten, 44100u + 2000u);
-    Sleep(1500);
+    // 1.5 s past the stop in the stream's own time.
+    const size_t frames = (heard + 1500) * 441 / 10;
+    capture.WaitFor([&](const std::vector<s16>& so) { return so.size() / 2 >= frames; }, 30000);
     std::vector<s16> got = capture.Stop();
     ASSERT_GT(got.size(), 44100u * 2);
     long lastLoud = -1;

@@ -196,23 +196,25 @@ TEST(SoundSystem, TwoChannelsStartedFromMasterZeroAreHeardAsTheReferenceMix)
     SoundCapture capture;
     ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     InBothModes([&](const char* mode) {
-        ASSERT_TRUE(capture.Start());
-        AppResult r = RunApp("mix", kMixSettings, mode);
-        std::vector<int16_t> got = capture.Stop();
-        ASSERT_EQ("mix stereo=1 rate=44100\ndone mix\n", Joined(r.lines));
-        const std::vector<soundref::Voice> voices = {
-            soundref::Voice(0, soundref::Noise(22050, 11, 20000), 44100, 256),
-            soundref::Voice(1, soundref::Noise(5512, 12, 20000), 11025, 128)};
-        std::vector<int16_t> want = soundref::Mix(voices, 44100, 30000, true, 256);
-        long last = (long)want.size() / 2;
-        while (last > 0 && want[2 * last - 2] == 0)
-            --last;
-        long w0 = FirstSoundFrame(want), g0 = FirstSoundFrame(got);
-        ASSERT_GE(g0, 0) << "nothing was heard";
-        long inserted = 0;
-        EXPECT_EQ(last - w0, MatchedFrames(got, g0, want, w0, last, &inserted));
-        EXPECT_LT(inserted, 22050);
-        EXPECT_EQ(-1, FirstSoundFrame(got, g0 + inserted + last - w0)) << "sound after the mix";
+        RetriedOnceOnUnderrun(capture, [&] {
+            ASSERT_TRUE(capture.Start());
+            AppResult r = RunApp("mix", kMixSettings, mode);
+            std::vector<int16_t> got = capture.Stop();
+            ASSERT_EQ("mix stereo=1 rate=44100\ndone mix\n", Joined(r.lines));
+            const std::vector<soundref::Voice> voices = {
+                soundref::Voice(0, soundref::Noise(22050, 11, 20000), 44100, 256),
+                soundref::Voice(1, soundref::Noise(5512, 12, 20000), 11025, 128)};
+            std::vector<int16_t> want = soundref::Mix(voices, 44100, 30000, true, 256);
+            long last = (long)want.size() / 2;
+            while (last > 0 && want[2 * last - 2] == 0)
+                --last;
+            long w0 = FirstSoundFrame(want), g0 = FirstSoundFrame(got);
+            ASSERT_GE(g0, 0) << "nothing was heard";
+            long inserted = 0;
+            EXPECT_EQ(last - w0, MatchedFrames(got, g0, want, w0, last, &inserted));
+            EXPECT_LT(inserted, 22050);
+            EXPECT_EQ(-1, FirstSoundFrame(got, g0 + inserted + last - w0)) << "sound after the mix";
+        });
     });
 }
 
@@ -223,16 +225,18 @@ TEST(SoundSystem, AnApplicationEndingWithALoopingSampleLeavesSilence)
     SoundCapture capture;
     ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     InBothModes([&](const char* mode) {
-        ASSERT_TRUE(capture.Start());
-        AppResult r = RunApp("loop", "--SoundSampleRate=44100", mode);
-        std::vector<int16_t> got = capture.Stop();
-        EXPECT_EQ("loop playing=1\ndone loop\ndone after\n", Joined(r.lines));
-        long first = FirstSoundFrame(got);
-        ASSERT_GE(first, 0) << "nothing was heard";
-        // The quiet run after it takes a second: its last half is silent.
-        const long frames = (long)got.size() / 2;
-        ASSERT_GT(frames, first + 22050);
-        EXPECT_EQ(-1, FirstSoundFrame(got, frames - 22050));
+        RetriedOnceOnUnderrun(capture, [&] {
+            ASSERT_TRUE(capture.Start());
+            AppResult r = RunApp("loop", "--SoundSampleRate=44100", mode);
+            std::vector<int16_t> got = capture.Stop();
+            EXPECT_EQ("loop playing=1\ndone loop\ndone after\n", Joined(r.lines));
+            long first = FirstSoundFrame(got);
+            ASSERT_GE(first, 0) << "nothing was heard";
+            // The quiet run after it takes a second: its last half is silent.
+            const long frames = (long)got.size() / 2;
+            ASSERT_GT(frames, first + 22050);
+            EXPECT_EQ(-1, FirstSoundFrame(got, frames - 22050));
+        });
     });
 }
 
