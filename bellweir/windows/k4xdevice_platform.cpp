@@ -6,12 +6,14 @@
 
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
+#include "k4xexec_platform.h"
 #include "k4xsurface.h"
 
-extern "C" {
+namespace {
 
-void k4xDevicePumpWait_platform(unsigned ms)
+void PumpWait(void* param)
 {
+    unsigned ms = *(unsigned*)param;
     // A thread timer (no window): its WM_TIMER bounds the wait.
     UINT_PTR timer = SetTimer(NULL, 0, ms, NULL);
     MSG msg;
@@ -27,8 +29,9 @@ void k4xDevicePumpWait_platform(unsigned ms)
     KillTimer(NULL, timer);
 }
 
-void k4xDevicePumpPeek_platform(void)
+void PumpPeek(void* param)
 {
+    (void)param;
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
@@ -36,15 +39,38 @@ void k4xDevicePumpPeek_platform(void)
     }
 }
 
-bool k4xDevicePumpOne_platform(void)
+void PumpOne(void* param)
 {
     MSG msg;
     BOOL r = GetMessageA(&msg, NULL, 0, 0);
-    if (r == 0 || r == -1)
-        return false;
+    *(bool*)param = r != 0 && r != -1;
+    if (!*(bool*)param)
+        return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The pumps dispatch to the runtime's windows, whose menus and dialogs need
+// the host's stack: off the application's (k4xexec_platform.h).
+void k4xDevicePumpWait_platform(unsigned ms)
+{
+    k4xExecRunOnHostStack_platform(PumpWait, &ms);
+}
+
+void k4xDevicePumpPeek_platform(void)
+{
+    k4xExecRunOnHostStack_platform(PumpPeek, NULL);
+}
+
+bool k4xDevicePumpOne_platform(void)
+{
+    bool got = false;
+    k4xExecRunOnHostStack_platform(PumpOne, &got);
+    return got;
 }
 
 void k4xDevicePostWake_platform(void)

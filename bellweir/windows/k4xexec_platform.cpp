@@ -62,6 +62,26 @@ struct FibreRun {
 
 FibreRun g_run;
 
+// Without stack switching the host's window work runs on a fiber of its
+// own (a default thread stack), made at its first use in a run and given
+// back with the run: a run that ends while the fiber is in the middle of
+// its work abandons that work as it abandons the application's stack.
+struct HostWork {
+    void* fiber;
+    void (*fn)(void*);
+    void* arg;
+};
+HostWork g_hostWork;
+
+void CALLBACK HostWorkFiberStart(void* param)
+{
+    (void)param;
+    for (;;) {
+        g_hostWork.fn(g_hostWork.arg);
+        SwitchToFiber(g_run.appFiber);
+    }
+}
+
 // Faults are handled on a fiber of their own with a large stack: the
 // application's stack may be all but used up (an overflow), and writing
 // the dump and the crash log needs room. Leaving the application is done
@@ -254,6 +274,9 @@ void RunFibre(void)
     g_run.running = false;
     DeleteFiber(g_run.appFiber);
     g_run.appFiber = NULL;
+    if (g_hostWork.fiber != NULL)
+        DeleteFiber(g_hostWork.fiber);
+    g_hostWork = HostWork();
 }
 
 }  // namespace
@@ -287,6 +310,27 @@ EXCEPTION_DISPOSITION k4xExecFrameHandler_platform(EXCEPTION_RECORD* record, voi
     if (leave)
         k4xExecExit_platform();
     return ExceptionContinueSearch;
+}
+
+void k4xExecRunOnHostStack_platform(void (*fn)(void*), void* arg)
+{
+    // Only the application's own Windows fiber needs the move; on any other
+    // stack (the device thread's, the host work's, the runtime's with stack
+    // switching) the work runs where it is.
+    if (g_run.switched || g_run.appFiber == NULL || g_run.thread != GetCurrentThreadId() ||
+        !IsThreadAFiber() || GetCurrentFiber() != g_run.appFiber) {
+        fn(arg);
+        return;
+    }
+    if (g_hostWork.fiber == NULL)
+        g_hostWork.fiber = CreateFiber(0, HostWorkFiberStart, NULL);
+    if (g_hostWork.fiber == NULL) {
+        fn(arg);
+        return;
+    }
+    g_hostWork.fn = fn;
+    g_hostWork.arg = arg;
+    SwitchToFiber(g_hostWork.fiber);
 }
 
 void k4xExecRunOnFibre_platform(k4xEntryPoint entry, int stackSize)

@@ -16,6 +16,11 @@ void k4xExecRunOnFibre_platform(k4xEntryPoint entry, int stackSize);
 bool k4xExecFibreRunning_platform(void);
 // Leaves the application's fibre for the loader's.
 void k4xExecExit_platform(void);
+// Runs fn(arg) on a stack of the host's own size. Without stack switching
+// the runtime's calls run on the application's stack (32 KB by default),
+// which the host's window work (message pumps, menu loops, dialogs) can
+// overrun.
+void k4xExecRunOnHostStack_platform(void (*fn)(void*), void* arg);
 void k4xExecWriteMiniDump_platform(void* exceptionPointers);
 void k4xExecSetErrorMode_platform(void);
 bool k4xExecIsF5Down_platform(void);

@@ -264,4 +264,10 @@ void k4xSurfaceSaveWindowSettings_platform(void)
     devicetest::Rec().updates++;
 }
 
+// No application fibre here: the pump runs where it is called.
+void k4xExecRunOnHostStack_platform(void (*fn)(void*), void* arg)
+{
+    fn(arg);
+}
+
 }  // extern "C"

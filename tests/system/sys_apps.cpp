@@ -81,6 +81,37 @@ s32 FaultingTimer(void*, void*)
     return 0;
 }
 
+// A window procedure as deep as the host's menu loops and dialogs can be,
+// which the yield's message pump dispatches.
+volatile int g_deepRan = 0;
+
+LRESULT CALLBACK DeepWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message != WM_APP)
+        return DefWindowProcA(window, message, w, l);
+    volatile char deep[128 * 1024];
+    deep[0] = 1;
+    deep[sizeof deep - 1] = 1;
+    g_deepRan = deep[0] + deep[sizeof deep - 1];
+    return 0;
+}
+
+void DeepWindow()
+{
+    WNDCLASSA c = {};
+    c.lpfnWndProc = DeepWindowProc;
+    c.hInstance = GetModuleHandleA(NULL);
+    c.lpszClassName = "sys_crash_deep";
+    RegisterClassA(&c);
+    HWND window = CreateWindowA("sys_crash_deep", "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, c.hInstance, NULL);
+    PostMessageA(window, WM_APP, 0, 0);
+    for (int i = 0; i < 500 && !g_deepRan; ++i)
+        k4xDeviceYield(20);
+    Append("ram://order.txt", g_deepRan ? "deep window ran\n" : "deep window never ran\n");
+    DestroyWindow(window);
+    k4xDeviceExit(5);
+}
+
 void Crash(const char* how)
 {
     if (strcmp(how, "null") == 0) {
@@ -100,6 +131,8 @@ void Crash(const char* how)
     } else if (strcmp(how, "exit-thread") == 0) {
         // Ends the device thread under the runtime.
         ExitThread(3);
+    } else if (strcmp(how, "deep-window") == 0) {
+        DeepWindow();
     } else if (strcmp(how, "handled") == 0) {
         // The system's own handler takes these faults: nothing reaches the
         // runtime and the application goes on.

@@ -472,6 +472,20 @@ TEST(SystemFaults, AnApplicationThatHandlesItsOwnAccessViolationsRunsOn)
     }
 }
 
+// The runtime's window work (its pump and what that dispatches) runs on a
+// stack of the host's size even where the application's own is 32 KB.
+TEST(SystemFaults, TheMessagePumpRunsADeepWindowProcedureOnTheHostsStack)
+{
+    AppRun runs[2];
+    RunInBothModes(runs, "sys_crash", "--k4x:Crash=deep-window");
+    for (AppRun& r : runs) {
+        ASSERT_TRUE(r.result.finished) << r.extra;
+        EXPECT_EQ("crash deep-window prev=0 sig=0\ndeep window ran\nafter prev=5 sig=0\n", r.order)
+            << r.trace;
+        EXPECT_TRUE(r.crashLogs.empty()) << r.extra;
+    }
+}
+
 TEST(SystemFaults, ADeviceThreadEndedUnderTheRuntimeEndsTheRunWithATrace)
 {
     AppRun runs[2];

@@ -317,4 +317,10 @@ const char* k4xApiTableGetName(const void*)
 void k4xRemoteUpdateFrame(void)
 {}
 
+// No application fibre here: the pump runs where it is called.
+void k4xExecRunOnHostStack_platform(void (*fn)(void*), void* arg)
+{
+    fn(arg);
+}
+
 }  // extern "C"
