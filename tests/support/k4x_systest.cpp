@@ -345,7 +345,6 @@ std::string ThreadStacks(DWORD pid, const std::string& scratchDir)
                 threads.push_back(te.th32ThreadID);
         CloseHandle(snap);
     }
-    const std::string out = JoinPath(scratchDir, "k4xtest-stacks-" + std::to_string(pid) + ".txt");
     const DWORD deadline = GetTickCount() + 30000;
     std::string s;
     for (DWORD tid : threads) {
@@ -354,11 +353,16 @@ std::string ThreadStacks(DWORD pid, const std::string& scratchDir)
             s += "(no time left for the other threads' stacks)\n";
             break;
         }
+        // A file per thread: a debugger that was stopped may hold the last.
+        const std::string out = JoinPath(
+            scratchDir, "k4xtest-stacks-" + std::to_string(pid) + "-" + std::to_string(tid) + ".txt");
         SECURITY_ATTRIBUTES sa{sizeof sa, NULL, TRUE};
         HANDLE file = CreateFileW(Wide(out).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_TEMPORARY, NULL);
-        if (file == INVALID_HANDLE_VALUE)
+        if (file == INVALID_HANDLE_VALUE) {
+            s += "(no file for the stacks: error " + std::to_string(GetLastError()) + ")\n";
             break;
+        }
         char args[128];
         snprintf(args, sizeof args, "\"%s\" --command \"bt 0x%lx\" %lu", debugger.c_str(), tid, pid);
         std::wstring line = Wide(args);
@@ -371,9 +375,13 @@ std::string ThreadStacks(DWORD pid, const std::string& scratchDir)
         PROCESS_INFORMATION dbg{};
         const bool ran =
             CreateProcessW(NULL, &line[0], NULL, NULL, TRUE, CREATE_NO_WINDOW, NULL, NULL, &si, &dbg) != 0;
+        const DWORD error = GetLastError();
         CloseHandle(file);
-        if (!ran)
+        if (!ran) {
+            s += "(the debugger did not start: error " + std::to_string(error) + ")\n";
+            DeleteFileW(Wide(out).c_str());
             break;
+        }
         if (WaitForSingleObject(dbg.hProcess, deadline - now) != WAIT_OBJECT_0) {
             TerminateProcess(dbg.hProcess, 255);
             WaitForSingleObject(dbg.hProcess, 5000);
@@ -386,8 +394,10 @@ std::string ThreadStacks(DWORD pid, const std::string& scratchDir)
         s += "thread " + std::to_string(tid) + ":\n";
         for (const std::string& l : SplitLines(bt))
             s += "  " + l + "\n";
+        DeleteFileW(Wide(out).c_str());
     }
-    DeleteFileW(Wide(out).c_str());
+    if (threads.empty())
+        s += "(no threads found)\n";
     return s;
 }
 

@@ -39,12 +39,13 @@ TEST(SysTest, AStoppedRunReportsItsLastTraceLinesAndItsThreadsStacks)
         << r.stopReport;
     EXPECT_NE(std::string::npos, r.stopReport.find("  trace line 100\n")) << r.stopReport;
     EXPECT_EQ(std::string::npos, r.stopReport.find("trace line 60\n")) << r.stopReport;
-    // Under Wine its debugger shows the waiting thread in Sleep.
+    // Under Wine its debugger shows both threads where they wait.
     char system[MAX_PATH];
     GetSystemDirectoryA(system, sizeof system);
     if (FileExists(JoinPath(system, "winedbg.exe"))) {
         EXPECT_NE(std::string::npos, r.stopReport.find("Backtrace:")) << r.stopReport;
-        EXPECT_NE(std::string::npos, r.stopReport.find("Sleep")) << r.stopReport;
+        EXPECT_NE(std::string::npos, r.stopReport.find(" Sleep+")) << r.stopReport;
+        EXPECT_NE(std::string::npos, r.stopReport.find(" WaitForSingleObject+")) << r.stopReport;
     }
 }
 
