@@ -15,6 +15,10 @@ extern "C" {
 // library may lie in a folder whose own path is close to MAX_PATH.
 #define K4X_DESKTOP_MODULE_PATH_SIZE 512
 
+// Full host path of the module holding address, bounded by size: its
+// length + 1, or 0 (out empty) when it is unknown or does not fit. Safe
+// while other threads load and free libraries.
+int k4xDesktopGetModulePath_platform(const void* address, char* out, s32 size);
 // Full host path of the module holding this code (out holds
 // K4X_DESKTOP_MODULE_PATH_SIZE bytes); its length + 1, or 0 (out empty).
 int k4xDesktopGetCurrentModulePath_platform(char* out);

@@ -13,17 +13,24 @@
 
 namespace {
 
-// The real path of the object holding this code into out (size bytes);
-// its length + 1, or 0 (out empty) when it is unknown or does not fit.
 int ModulePath(char* out, s32 size)
+{
+    return k4xDesktopGetModulePath_platform((const void*)&ModulePath, out, size);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The real path of the object holding address.
+K4X_NULL_REPLACEABLE int k4xDesktopGetModulePath_platform(const void* address, char* out, s32 size)
 {
     if (out == nullptr || size <= 0)
         return 0;
     out[0] = 0;
     Dl_info info;
     char path[PATH_MAX];
-    if (dladdr((void*)&ModulePath, &info) == 0 || info.dli_fname == nullptr ||
-        realpath(info.dli_fname, path) == nullptr)
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr || realpath(info.dli_fname, path) == nullptr)
         return 0;
     size_t n = strlen(path);
     if (n >= (size_t)size)
@@ -31,10 +38,6 @@ int ModulePath(char* out, s32 size)
     memcpy(out, path, n + 1);
     return (int)n + 1;
 }
-
-}  // namespace
-
-extern "C" {
 
 K4X_NULL_REPLACEABLE int k4xDesktopGetCurrentModulePath_platform(char* out)
 {

@@ -3,7 +3,6 @@
 
 #include <direct.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include "k4xdesktop_platform.h"
 #include "k4xfile_internal.h"
@@ -11,49 +10,30 @@
 
 #include <stdio.h>
 
-// Toolhelp finds the module whose range holds this code; its name comes
-// from GetModuleFileName, as a snapshot's path holds only MAX_PATH - 1
-// characters and would cut a longer one. A loaded module's path stays what
-// it is for the life of the process, so the first answer found is kept:
-// a snapshot takes tens of ms under Wine and start-up asks four times.
-static char g_modulePath[32768];
-static INIT_ONCE g_modulePathOnce = INIT_ONCE_STATIC_INIT;
-
-static BOOL CALLBACK FindModulePath(PINIT_ONCE, PVOID, PVOID*)
-{
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
-    if (snap == INVALID_HANDLE_VALUE)
-        return FALSE;
-    const BYTE* self = (const BYTE*)(void*)&FindModulePath;
-    MODULEENTRY32 me;
-    me.dwSize = sizeof me;
-    BOOL found = FALSE;
-    for (BOOL ok = Module32First(snap, &me); ok; ok = Module32Next(snap, &me)) {
-        if (self >= me.modBaseAddr && self < me.modBaseAddr + me.modBaseSize) {
-            DWORD n = GetModuleFileNameA(me.hModule, g_modulePath, sizeof g_modulePath);
-            found = n > 0 && n < sizeof g_modulePath;
-            break;
-        }
-    }
-    CloseHandle(snap);
-    if (!found)
-        g_modulePath[0] = 0;
-    // Not found: not kept, so that the next call looks again.
-    return found;
-}
-
-static int ModulePath(char* out, s32 size)
+int k4xDesktopGetModulePath_platform(const void* address, char* out, s32 size)
 {
     if (out == nullptr || size <= 0)
         return 0;
     out[0] = 0;
-    if (!InitOnceExecuteOnce(&g_modulePathOnce, FindModulePath, NULL, NULL))
+    // Asked of the loader, which holds its lock while it answers: a walk of
+    // a module snapshot races with other threads loading and freeing
+    // libraries, and costs tens of ms under Wine.
+    HMODULE module = NULL;
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            (LPCSTR)address, &module))
         return 0;
-    size_t n = strlen(g_modulePath);
-    if (n == 0 || n >= (size_t)size)
+    DWORD n = GetModuleFileNameA(module, out, (DWORD)size);
+    if (n == 0 || n >= (DWORD)size) {
+        out[0] = 0;  // a cut path is no path
         return 0;
-    memcpy(out, g_modulePath, n + 1);
+    }
     return (int)n + 1;
+}
+
+static int ModulePath(char* out, s32 size)
+{
+    return k4xDesktopGetModulePath_platform((const void*)&ModulePath, out, size);
 }
 
 int k4xDesktopGetCurrentModulePath_platform(char* out)

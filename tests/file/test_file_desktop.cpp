@@ -6,7 +6,10 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace filetest;
 
@@ -31,6 +34,49 @@ TEST_F(FileDesktop, CurrentModuleIsTheOneHoldingTheCode)
     EXPECT_EQ(0, k4xDesktopGetNameOfCurrentDll_platform(again, n - 1));
     EXPECT_STREQ("", again);
     EXPECT_EQ('x', again[n - 1]);
+}
+
+TEST_F(FileDesktop, ModuleOfAnAddressIsFoundWhileOtherThreadsLoadAndFreeLibraries)
+{
+    char self[K4X_DESKTOP_MODULE_PATH_SIZE];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    char kernel[K4X_DESKTOP_MODULE_PATH_SIZE];
+    HMODULE k32 = GetModuleHandleA("kernel32.dll");
+    GetModuleFileNameA(k32, kernel, sizeof kernel);
+    const void* inKernel = (const void*)GetProcAddress(k32, "GetTickCount");
+    static int s_here;
+    char path[K4X_DESKTOP_MODULE_PATH_SIZE];
+    // Not in any module: nothing, and out empty.
+    memset(path, 'x', sizeof path);
+    EXPECT_EQ(0, k4xDesktopGetModulePath_platform(&path[0], path, sizeof path));
+    EXPECT_STREQ("", path);
+
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> churned{0};
+    std::vector<std::thread> churn;
+    for (int t = 0; t < 2; ++t)
+        churn.emplace_back([&] {
+            const char* const kLibs[] = {"dbghelp.dll", "winmm.dll", "ws2_32.dll", "opengl32.dll"};
+            for (unsigned i = 0; !stop; ++i) {
+                HMODULE h = LoadLibraryA(kLibs[i % 4]);
+                if (h != nullptr)
+                    FreeLibrary(h);
+                ++churned;
+            }
+        });
+    // Until the churn has gone through its libraries a few times, and at
+    // least a few thousand lookups: each answer whole and right.
+    int wrong = 0;
+    for (int i = 0; i < 3000 || churned < 40; ++i) {
+        const bool own = i % 2 == 0;
+        int n = k4xDesktopGetModulePath_platform(own ? (const void*)&s_here : inKernel, path, sizeof path);
+        if (n != (int)strlen(path) + 1 || _stricmp(path, own ? self : kernel) != 0)
+            ++wrong;
+    }
+    stop = true;
+    for (std::thread& t : churn)
+        t.join();
+    EXPECT_EQ(0, wrong) << "last: " << path;
 }
 
 TEST_F(FileDesktop, K4xFolderIsFoundAboveTheLibraryOrFromTheEnvironment)

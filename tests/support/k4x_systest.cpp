@@ -1,6 +1,7 @@
 #include "k4x_systest.h"
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -291,8 +292,116 @@ bool Process::Start(const std::string& exe, const std::string& arguments, const 
     }
     if (fromItsFolder)
         SetCurrentDirectoryW(previous);
+    if (started) {
+        if (workDir.empty()) {
+            char cwd[MAX_PATH] = "";
+            GetCurrentDirectoryA(sizeof cwd, cwd);
+            workDir_ = cwd;
+        } else {
+            workDir_ = workDir;
+        }
+    }
     return started;
 }
+
+namespace {
+
+// The last lines of the trace file the run writes in its working folder.
+std::string TraceTail(const std::string& workDir)
+{
+    const size_t kLines = 40;
+    std::string text;
+    if (!ReadFile(JoinPath(workDir, "qztrace.txt"), &text))
+        return "no trace file in " + workDir + "\n";
+    std::vector<std::string> lines = SplitLines(text);
+    size_t from = lines.size() > kLines ? lines.size() - kLines : 0;
+    std::string s = "last " + std::to_string(lines.size() - from) + " of " + std::to_string(lines.size()) +
+                    " trace lines:\n";
+    for (size_t i = from; i < lines.size(); ++i)
+        s += "  " + lines[i] + "\n";
+    return s;
+}
+
+// The stack of every thread of the process, from Wine's debugger attached
+// for a moment per thread (about half a second each); "" where there is no
+// such debugger. Bounded, as the debugger needs the same wineserver that
+// may be what the run waits for.
+std::string ThreadStacks(DWORD pid, const std::string& scratchDir)
+{
+    char system[MAX_PATH];
+    UINT n = GetSystemDirectoryA(system, sizeof system);
+    if (n == 0 || n >= sizeof system)
+        return "";
+    const std::string debugger = JoinPath(system, "winedbg.exe");
+    if (!FileExists(debugger))
+        return "";
+    std::vector<DWORD> threads;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap != INVALID_HANDLE_VALUE) {
+        THREADENTRY32 te;
+        te.dwSize = sizeof te;
+        for (BOOL ok = Thread32First(snap, &te); ok && threads.size() < 32; ok = Thread32Next(snap, &te))
+            if (te.th32OwnerProcessID == pid)
+                threads.push_back(te.th32ThreadID);
+        CloseHandle(snap);
+    }
+    const DWORD deadline = GetTickCount() + 30000;
+    std::string s;
+    for (DWORD tid : threads) {
+        const DWORD now = GetTickCount();
+        if ((LONG)(deadline - now) <= 0) {
+            s += "(no time left for the other threads' stacks)\n";
+            break;
+        }
+        // A file per thread: a debugger that was stopped may hold the last.
+        const std::string out = JoinPath(
+            scratchDir, "k4xtest-stacks-" + std::to_string(pid) + "-" + std::to_string(tid) + ".txt");
+        SECURITY_ATTRIBUTES sa{sizeof sa, NULL, TRUE};
+        HANDLE file = CreateFileW(Wide(out).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY, NULL);
+        if (file == INVALID_HANDLE_VALUE) {
+            s += "(no file for the stacks: error " + std::to_string(GetLastError()) + ")\n";
+            break;
+        }
+        char args[128];
+        snprintf(args, sizeof args, "\"%s\" --command \"bt 0x%lx\" %lu", debugger.c_str(), tid, pid);
+        std::wstring line = Wide(args);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = NULL;
+        si.hStdOutput = file;
+        si.hStdError = file;
+        PROCESS_INFORMATION dbg{};
+        const bool ran =
+            CreateProcessW(NULL, &line[0], NULL, NULL, TRUE, CREATE_NO_WINDOW, NULL, NULL, &si, &dbg) != 0;
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        if (!ran) {
+            s += "(the debugger did not start: error " + std::to_string(error) + ")\n";
+            DeleteFileW(Wide(out).c_str());
+            break;
+        }
+        if (WaitForSingleObject(dbg.hProcess, deadline - now) != WAIT_OBJECT_0) {
+            TerminateProcess(dbg.hProcess, 255);
+            WaitForSingleObject(dbg.hProcess, 5000);
+            s += "(the debugger did not answer for thread " + std::to_string(tid) + ")\n";
+        }
+        CloseHandle(dbg.hProcess);
+        CloseHandle(dbg.hThread);
+        std::string bt;
+        ReadFile(out, &bt);
+        s += "thread " + std::to_string(tid) + ":\n";
+        for (const std::string& l : SplitLines(bt))
+            s += "  " + l + "\n";
+        DeleteFileW(Wide(out).c_str());
+    }
+    if (threads.empty())
+        s += "(no threads found)\n";
+    return s;
+}
+
+}  // namespace
 
 RunResult Process::Wait(DWORD timeoutMs)
 {
@@ -306,8 +415,10 @@ RunResult Process::Wait(DWORD timeoutMs)
     } else {
         // Said, so that a test that waits out its time instead of ending
         // the run shows up in the log.
-        fprintf(stderr, "k4xtest: process %lu did not end within %lu ms and was stopped\n", pi_.dwProcessId,
-                timeoutMs);
+        // What it was doing is taken before it is stopped.
+        r.stopReport = TraceTail(workDir_) + ThreadStacks(pi_.dwProcessId, TestDataDir());
+        fprintf(stderr, "k4xtest: process %lu did not end within %lu ms and was stopped\n%s", pi_.dwProcessId,
+                timeoutMs, r.stopReport.c_str());
         TerminateProcess(pi_.hProcess, 255);
         WaitForSingleObject(pi_.hProcess, 5000);
     }

@@ -78,6 +78,10 @@ struct RunResult {
     bool finished = false;  // false: killed at the time-out
     DWORD exitCode = 0;
     DWORD elapsedMs = 0;
+    // A run stopped at the time-out: the last lines of its trace file and,
+    // where the host has a debugger to ask, its threads' stacks (also
+    // printed on stderr).
+    std::string stopReport;
 };
 
 // A child process started with an exact command line.
@@ -90,7 +94,8 @@ public:
     // exe and the argument text go on the command line as "<exe>" <arguments>.
     bool Start(const std::string& exe, const std::string& arguments, const std::string& workDir,
                int showFlag = SW_SHOWNORMAL);
-    // Waits up to timeoutMs; a process still running then is killed.
+    // Waits up to timeoutMs; a process still running then is reported
+    // (RunResult::stopReport) and killed.
     RunResult Wait(DWORD timeoutMs);
     DWORD Id() const { return pi_.dwProcessId; }
     HANDLE Handle() const { return pi_.hProcess; }
@@ -98,6 +103,7 @@ public:
 private:
     PROCESS_INFORMATION pi_{};
     DWORD startTick_ = 0;
+    std::string workDir_;
 };
 
 // Starts dir\QuorvexSystem.exe with the arguments, in dir, and waits.
