@@ -34,6 +34,9 @@ constexpr GLenum kGLVersion = 0x1F02;
 constexpr GLenum kRGBA = 0x1908;
 constexpr GLenum kUnsignedByte = 0x1401;
 constexpr GLbitfield kColorBufferBit = 0x4000;
+constexpr GLenum kPackAlignment = 0x0D05;
+constexpr GLenum kFramebuffer = 0x8D40;
+constexpr GLenum kFramebufferBinding = 0x8CA6;
 
 k4xGLGlobals* G()
 {
@@ -58,6 +61,14 @@ s32 DeviceWidth(void)
 s32 DeviceHeight(void)
 {
     return (s32)g_k4xSurfaceGlobals.deviceSurface.height;
+}
+
+// Framebuffer 0 of OpenGL ES 2.0: the calls and the query exist there
+// only.
+bool SpeaksES2(void)
+{
+    const k4xGLAPIMode mode = k4xGLEffectiveMode(k4xGLGetMode());
+    return mode == K4X_GLAPI_ES20 || mode == K4X_GLAPI_ES20_QUALCOMM;
 }
 
 // Heap thunks: {target, code} nodes, newest first, their code in
@@ -117,6 +128,11 @@ typedef void(K4X_DESKTOP_GL_CALL* GenFn)(GLsizei, GLuint*);
 typedef void(K4X_DESKTOP_GL_CALL* BindFn)(GLenum, GLuint);
 typedef void(K4X_DESKTOP_GL_CALL* StorageFn)(GLenum, GLenum, GLsizei, GLsizei);
 typedef void(K4X_DESKTOP_GL_CALL* AttachFn)(GLenum, GLenum, GLenum, GLuint);
+
+// The desktop framebuffer object that stands in for an unreadable hidden
+// window (0: none), and the call that binds it.
+GLuint s_fallbackFramebuffer;
+BindFn s_bindFallback;
 
 bool CheckStep(const char* what)
 {
@@ -191,7 +207,7 @@ void OffscreenSetUp(EGLDisplay display, EGLSurface draw)
     GLuint framebuffer = 0, renderbuffers[2] = {0, 0};
     ((GenFn)found[3])(1, &framebuffer);
     ((GenFn)found[4])(2, renderbuffers);
-    const GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kColour0 = 0x8CE0, kDepth = 0x8D00;
+    const GLenum kRenderbuffer = 0x8D41, kColour0 = 0x8CE0, kDepth = 0x8D00;
     const GLenum kRGBA8 = 0x1908, kDepth24 = 0x81A6;
     const s32 w = DeviceWidth(), h = DeviceHeight();
     bindFramebuffer(kFramebuffer, framebuffer);
@@ -214,6 +230,39 @@ void OffscreenSetUp(EGLDisplay display, EGLSurface draw)
     if (!CheckStep("_glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h)"))
         return;
     attach(kFramebuffer, kDepth, kRenderbuffer, renderbuffers[1]);
+    s_fallbackFramebuffer = framebuffer;
+    s_bindFallback = bindFramebuffer;
+}
+
+// Reads the surface's picture (w x h RGBA, rows packed) into out,
+// whatever pack alignment and framebuffer the application left bound:
+// a row padded to another alignment would run past the buffer.
+void ReadSurface(s32 w, s32 h, void* out)
+{
+    GLint alignment = 4;
+    Call<void>(K4X_GL_INDEX_glGetIntegerv, kPackAlignment, &alignment);
+    if (alignment != 4)
+        Call<void>(K4X_GL_INDEX_glPixelStorei, kPackAlignment, (GLint)4);
+    const bool es2 = SpeaksES2();
+    GLint bound = (GLint)s_fallbackFramebuffer;
+    if (es2)
+        Call<void>(K4X_GL_INDEX_glGetIntegerv, kFramebufferBinding, &bound);
+    const bool rebind = s_fallbackFramebuffer != 0 ? (GLuint)bound != s_fallbackFramebuffer : bound != 0;
+    if (rebind) {
+        if (s_fallbackFramebuffer != 0)
+            s_bindFallback(kFramebuffer, s_fallbackFramebuffer);
+        else
+            Call<void>(K4X_GL_INDEX_glBindFramebuffer, kFramebuffer, (GLuint)0);
+    }
+    Call<void>(K4X_GL_INDEX_glReadPixels, 0, 0, w, h, kRGBA, kUnsignedByte, out);
+    if (rebind) {
+        if (s_fallbackFramebuffer != 0)
+            s_bindFallback(kFramebuffer, (GLuint)bound);
+        else
+            Call<void>(K4X_GL_INDEX_glBindFramebuffer, kFramebuffer, (GLuint)bound);
+    }
+    if (alignment != 4)
+        Call<void>(K4X_GL_INDEX_glPixelStorei, kPackAlignment, alignment);
 }
 
 // Replaces the first occurrence of from (same length as to) in text.
@@ -267,6 +316,8 @@ EGLBoolean k4xEGLWrap_eglTerminate(EGLDisplay dpy)
     if (g->nativeWindow != NULL && g->nativeWindow != g_k4xSurfaceGlobals.mainWindow)
         k4xEGLDestroyHiddenWindow_platform(g->nativeWindow);
     g->nativeWindow = NULL;
+    s_fallbackFramebuffer = 0;
+    s_bindFallback = NULL;
     k4xFreeOSGuarded(g->readBack);
     g->readBack = NULL;
     g->display = NULL;
@@ -311,7 +362,7 @@ EGLBoolean k4xEGLWrap_eglSwapBuffers(EGLDisplay dpy, EGLSurface surface)
         Call<EGLBoolean>(K4X_GL_INDEX_eglSwapBuffers, dpy, surface);
     if (!k4xEGLRendersOnMainWindow() && g->readBack != NULL) {
         const s32 w = DeviceWidth(), h = DeviceHeight();
-        Call<void>(K4X_GL_INDEX_glReadPixels, 0, 0, w, h, kRGBA, kUnsignedByte, g->readBack);
+        ReadSurface(w, h, g->readBack);
         // Bottom-up rows read top-down: start at the last row, negative pitch.
         k4xSurfaceBuffer image;
         image.width = (u32)w;

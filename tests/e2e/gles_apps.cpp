@@ -14,6 +14,7 @@
 //           ends and queues it with queued=1.
 //   queued  1: queued by another; the rectangle and the triangle swap
 //           colours, and the description goes to ram://shown2.txt.
+//   pack    the GL_PACK_ALIGNMENT the application sets and leaves set.
 #include "k4x.h"
 #include "../support/k4x_testapp.h"
 #include "egl_constants.h"
@@ -165,11 +166,12 @@ bool ChooseConfig(EGLDisplay d, EGLint red, EGLConfig* config)
 
 bool Run(void)
 {
-    int red = 8, queued = 0;
+    int red = 8, queued = 0, pack = 0;
     char next[K4X_CONFIG_VALUE_SIZE] = "";
     k4xConfigGetInt("test", "red", &red);
     k4xConfigGetInt("test", "queued", &queued);
     k4xConfigGetString("test", "next", next);
+    k4xConfigGetInt("test", "pack", &pack);
     g_swapped = queued != 0;
     const char* shownFile = queued ? "ram://shown2.txt" : "ram://shown.txt";
     EGLDisplay d = eglGetDisplay(NULL);
@@ -192,6 +194,9 @@ bool Run(void)
     eglQuerySurface(d, s, EGL_HEIGHT, &h);
     if (!Prepare(w, h))
         return false;
+    const GLenum kPackAlignment = 0x0D05;
+    if (pack != 0)
+        glPixelStorei(kPackAlignment, pack);
     const s32 show = k4xSurfaceShow();
     const bool queues = next[0] != '\0' && !queued;
     for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
