@@ -218,4 +218,26 @@ TEST(Gles, TheReadBackIgnoresTheApplicationsPackAlignment)
     });
 }
 
+// With pixel doubling the application draws at half the device size and
+// the window shows each of its pixels as two by two, GL frames as others.
+TEST(Gles, PixelDoublingShowsTheGLFrameDoubled)
+{
+    e2e::InBothModes([](const char* stackSwitch) {
+        AppRun run;
+        ASSERT_TRUE(run.Start("gles_v2",
+                              kPlain + " --GLAPI=\"OpenGL ES 2.0\" --k4x:SurfacePixelDouble=1" +
+                                  " --k4x:StackSwitch=" + stackSwitch,
+                              "glesapps"));
+        HWND window = run.Window(30000);
+        ASSERT_NE((HWND)NULL, window);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ("120 160 OpenGL ES 2.0 show=0 red=8\n", shown) << run.Trace();
+        EXPECT_EQ("", ShownPicture(run, window, 2, false, kRGB565, "capture.bmp", kWidth / 2, kHeight / 2));
+        run.Finish(0, 20000);
+        std::string ended;
+        EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();
+    });
+}
+
 }  // namespace
