@@ -155,13 +155,13 @@ s32 k4xSurfaceWindowRotation(void)
 u32 k4xSurfaceWindowWidth(void)
 {
     const k4xSurfaceBuffer& d = G()->deviceSurface;
-    return Turned() ? d.height : d.width;
+    return (Turned() ? d.height : d.width) << G()->deviceHalved;
 }
 
 u32 k4xSurfaceWindowHeight(void)
 {
     const k4xSurfaceBuffer& d = G()->deviceSurface;
-    return Turned() ? d.width : d.height;
+    return (Turned() ? d.width : d.height) << G()->deviceHalved;
 }
 
 float k4xSkinScaleX(void)
