@@ -37,6 +37,7 @@ constexpr GLbitfield kColorBufferBit = 0x4000;
 constexpr GLenum kPackAlignment = 0x0D05;
 constexpr GLenum kFramebuffer = 0x8D40;
 constexpr GLenum kFramebufferBinding = 0x8CA6;
+constexpr GLenum kColorClearValue = 0x0C22;
 
 k4xGLGlobals* G()
 {
@@ -146,15 +147,28 @@ bool CheckStep(const char* what)
     return true;
 }
 
-// Whether (0, 0) of what the surface shows reads yellow.
+// Whether (0, 0) of what the surface shows reads yellow. The clear
+// colour is the application's again afterwards: one that clears without
+// setting it must not get yellow.
 bool ProbeYellow(EGLDisplay display, EGLSurface draw)
 {
     Call<GLenum>(K4X_GL_INDEX_glGetError);
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (k4xGLModeOffers(k4xGLGetMode(), (k4xGLFunctionClass)g_k4xGLFunctionMasks[K4X_GL_INDEX_glGetFloatv])) {
+        Call<void>(K4X_GL_INDEX_glGetFloatv, kColorClearValue, clear);
+    } else {
+        // Integers stand for [-1, 1] over their whole range.
+        GLint mapped[4] = {0, 0, 0, 0};
+        Call<void>(K4X_GL_INDEX_glGetIntegerv, kColorClearValue, mapped);
+        for (int i = 0; i < 4; ++i)
+            clear[i] = (GLfloat)((double)mapped[i] / 2147483647.0);
+    }
     Call<void>(K4X_GL_INDEX_glClearColor, 1.0f, 1.0f, 0.0f, 1.0f);
     Call<void>(K4X_GL_INDEX_glClear, kColorBufferBit);
     Call<EGLBoolean>(K4X_GL_INDEX_eglSwapBuffers, display, draw);
     u8 pixel[4] = {0, 0, 0, 0};
     Call<void>(K4X_GL_INDEX_glReadPixels, 0, 0, 1, 1, kRGBA, kUnsignedByte, (void*)pixel);
+    Call<void>(K4X_GL_INDEX_glClearColor, clear[0], clear[1], clear[2], clear[3]);
     return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 0;
 }
 

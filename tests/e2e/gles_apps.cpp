@@ -15,6 +15,8 @@
 //   queued  1: queued by another; the rectangle and the triangle swap
 //           colours, and the description goes to ram://shown2.txt.
 //   pack    the GL_PACK_ALIGNMENT the application sets and leaves set.
+//   clear   0 (ES 2.0): the background is cleared with the clear colour
+//           the context starts with, never set (black).
 #include "k4x.h"
 #include "../support/k4x_testapp.h"
 #include "egl_constants.h"
@@ -51,6 +53,7 @@ void Shapes(int w, int h, float out[9][2])
 }
 
 bool g_swapped;
+int g_clear = 1;
 
 #if defined(GLES_APP_V2)
 const int kVersionWanted = 2;
@@ -90,7 +93,8 @@ bool Prepare(int w, int h)
 
 void Draw(void)
 {
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    if (g_clear)
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     glClear(kColorBufferBit);
     const float red = g_swapped ? 0.0f : 1.0f;
     glUniform4f(g_colour, red, 1.0f - red, 0.0f, 1.0f);
@@ -172,6 +176,7 @@ bool Run(void)
     k4xConfigGetInt("test", "queued", &queued);
     k4xConfigGetString("test", "next", next);
     k4xConfigGetInt("test", "pack", &pack);
+    k4xConfigGetInt("test", "clear", &g_clear);
     g_swapped = queued != 0;
     const char* shownFile = queued ? "ram://shown2.txt" : "ram://shown.txt";
     EGLDisplay d = eglGetDisplay(NULL);
@@ -217,7 +222,9 @@ bool Run(void)
     eglDestroySurface(d, s);
     eglDestroyContext(d, c);
     eglTerminate(d);
-    if (queues && k4xDeviceExecPushNext(next, "[test]\nqueued=1\n", NULL) != 0)
+    char settings[64];
+    snprintf(settings, sizeof settings, "[test]\nqueued=1\nclear=%d\n", g_clear);
+    if (queues && k4xDeviceExecPushNext(next, settings, NULL) != 0)
         return Fail("queue");
     return true;
 }

@@ -240,4 +240,35 @@ TEST(Gles, PixelDoublingShowsTheGLFrameDoubled)
     });
 }
 
+// The probe of the hidden window clears in yellow before the application
+// draws: an application that clears without setting a colour gets the
+// context's own (black), also when it is the second of a queue.
+TEST(Gles, TheProbeLeavesTheApplicationsClearColour)
+{
+    const Colours unset = {0x000000, kRGB565.rectangle, kRGB565.triangle};
+    const Colours swapped = {0x000000, kRGB565.triangle, kRGB565.rectangle};
+    e2e::InBothModes([&](const char* stackSwitch) {
+        AppRun run;
+        ASSERT_TRUE(run.Start("gles_v2",
+                              kPlain + " --GLAPI=\"OpenGL ES 2.0\" --SurfacePixelType=RGB565 --test:clear=0" +
+                                  " --test:next=gles_v2 --k4x:StackSwitch=" + stackSwitch,
+                              "glesapps"));
+        HWND window = run.Window(30000);
+        ASSERT_NE((HWND)NULL, window);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ("", ShownPicture(run, window, 1, false, unset, "first.bmp"));
+        ASSERT_TRUE(WriteFile(run.RamFile("next.txt"), "go\n"));
+        ASSERT_TRUE(run.WaitForRamFile("shown2.txt", 30000, &shown)) << run.Trace();
+        run.ForgetWindow();
+        window = run.Window(10000);
+        ASSERT_NE((HWND)NULL, window);
+        EXPECT_EQ("", ShownPicture(run, window, 1, false, swapped, "second.bmp"));
+        run.Finish(0, 20000);
+        std::string ended;
+        EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();
+        EXPECT_EQ("ended\nended\n", ended);
+    });
+}
+
 }  // namespace
