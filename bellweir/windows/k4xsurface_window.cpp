@@ -580,10 +580,14 @@ void k4xSurfacePrefChanged(const char* name)
     if (want != (w->skinShown != 0)) {
         w->skinShown = want;
         if (want) {
-            bool two = G()->twoDisplays != 0;
-            k4xEmulatorConfigSet("SurfaceWidth", two ? "256" : "320", true);
-            k4xEmulatorConfigSet("SurfaceHeight", two ? "192" : "480", true);
+            // The skin's screen size only with a skin that loaded: the load
+            // of a missing one is tried again at each change.
             k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
+            bool two = G()->twoDisplays != 0;
+            if (w->skinShown) {
+                k4xEmulatorConfigSet("SurfaceWidth", two ? "256" : "320", true);
+                k4xEmulatorConfigSet("SurfaceHeight", two ? "192" : "480", true);
+            }
         } else {
             k4xSkinFree();
         }
