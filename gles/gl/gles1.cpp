@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gles_forward.h"
+#include "gles_paletted.h"
 
 namespace {
 
@@ -193,6 +194,70 @@ void ReadBuffer(GLenum target, GLintptr offset, GLsizeiptr size, void* out)
 }
 
 struct Impl : k4xgles::Common {
+    static void SetError(GLenum e)
+    {
+        k4xGlesCurrent* cur = k4xGlesThreadCurrent();
+        if (cur->pendingError == GL_NO_ERROR)
+            cur->pendingError = e;
+    }
+
+    // The compressed formats are the paletted ones, which the layer
+    // decodes, not the desktop driver's.
+    static bool CompressedFormats(GLenum pname, GLint* params)
+    {
+        if (pname == GL_NUM_COMPRESSED_TEXTURE_FORMATS) {
+            *params = (GLint)(sizeof k4xgles::kPalettedFormats / sizeof k4xgles::kPalettedFormats[0]);
+            return true;
+        }
+        if (pname != GL_COMPRESSED_TEXTURE_FORMATS)
+            return false;
+        for (const k4xgles::PalettedFormat& f : k4xgles::kPalettedFormats)
+            *params++ = (GLint)f.name;
+        return true;
+    }
+    static void glGetFloatv(GLenum pname, GLfloat* params)
+    {
+        GLint values[10];
+        if (!HasContext() || params == NULL || !CompressedFormats(pname, values))
+            return Common::glGetFloatv(pname, params);
+        const int n = pname == GL_NUM_COMPRESSED_TEXTURE_FORMATS ? 1 : 10;
+        for (int i = 0; i < n; ++i)
+            params[i] = (GLfloat)values[i];
+    }
+
+    // A paletted image: level 0 or below (-level further mipmap levels
+    // follow), decoded level by level.
+    static void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
+                                       GLsizei height, GLint border, GLsizei imageSize, const GLvoid* data)
+    {
+        if (!HasContext())
+            return;
+        const k4xgles::PalettedFormat* f = k4xgles::PalettedFormatOf(internalformat);
+        if (f == nullptr)
+            return SetError(GL_INVALID_ENUM);
+        const size_t needed = level <= 0 ? k4xgles::PalettedImageSize(*f, width, height, 1 - level) : 0;
+        if (needed == 0 || border != 0 || imageSize < 0 || (size_t)imageSize < needed || data == NULL)
+            return SetError(GL_INVALID_VALUE);
+        GLint alignment = 4;
+        Forward::glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        Forward::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        std::vector<unsigned char> pixels;
+        for (int l = 0; l <= -level; ++l) {
+            k4xgles::PalettedDecodeLevel(*f, (const unsigned char*)data, width, height, l, &pixels);
+            const GLsizei w = width >> l > 0 ? width >> l : 1, h = height >> l > 0 ? height >> l : 1;
+            Forward::glTexImage2D(target, l, (GLint)f->format, w, h, 0, f->format, f->type, pixels.data());
+        }
+        Forward::glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    }
+    // Paletted textures cannot be updated in part; nothing else is a
+    // compressed format here.
+    static void glCompressedTexSubImage2D(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum format,
+                                          GLsizei, const GLvoid*)
+    {
+        if (HasContext())
+            SetError(k4xgles::PalettedFormatOf(format) != nullptr ? GL_INVALID_OPERATION : GL_INVALID_ENUM);
+    }
+
     static const GLubyte* glGetString(GLenum name)
     {
         if (!HasContext())
@@ -517,6 +582,8 @@ struct Impl : k4xgles::Common {
     // floats, or nothing.
     static void glGetIntegerv(GLenum pname, GLint* params)
     {
+        if (HasContext() && params != NULL && CompressedFormats(pname, params))
+            return;
         char what = 0;
         const ClientArray* a = HasContext() && params != NULL ? QueriedArray(pname, &what) : nullptr;
         if (a == nullptr || (!a->converted && pname != kPointSizeArrayType &&

@@ -614,4 +614,107 @@ TEST(GlesLibraries, CallsWithoutAContextDoNothing)
     EXPECT_EQ(0u, glCreateShader(0x8B31));
 }
 
+// The texture a paletted image made, level by level, as RGBA bytes: read
+// with the desktop's own call in the same context (ES has none).
+std::vector<unsigned char> TextureLevel(int level, int w, int h)
+{
+    typedef void(WINAPI * GetTexImage)(GLenum, GLint, GLenum, GLenum, void*);
+    static const GetTexImage get =
+        (GetTexImage)(void*)GetProcAddress(LoadLibraryA("opengl32.dll"), "glGetTexImage");
+    std::vector<unsigned char> rgba((size_t)w * h * 4, 0x77);
+    if (get != nullptr)
+        get(0x0DE1, level, kRGBA, kUnsignedByte, rgba.data());
+    return rgba;
+}
+
+// Each of the ten paletted formats, with a mipmap level below the first,
+// decodes to its palette's colours texel by texel (4-bit indices high
+// nibble first); the compressed formats listed are exactly these; a short
+// image or a positive level is refused.
+TEST(GlesLibraries, PalettedTexturesDecodeEveryFormatAndLevel)
+{
+    Current cur(1);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es1);
+    GL(es, glCompressedTexImage2D, void,
+       (GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*));
+    GL(es, glBindTexture, void, (GLenum, GLuint));
+    GL(es, glGenTextures, void, (GLsizei, GLuint*));
+    GL(es, glGetIntegerv, void, (GLenum, GLint*));
+    GL(es, glGetError, GLenum, (void));
+    ASSERT_NE(nullptr, glCompressedTexImage2D);
+    const GLenum kTexture2D = 0x0DE1;
+
+    // Red, green, blue and white (transparent where the format has alpha).
+    const unsigned char rgb8[] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const unsigned char rgba8[] = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+    const unsigned short r5g6b5[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    const unsigned short rgba4[] = {0xF00F, 0x0F0F, 0x00FF, 0xFFF0};
+    const unsigned short rgb5a1[] = {0xF801, 0x07C1, 0x003F, 0xFFFE};
+    const struct {
+        GLenum format;
+        int bits, entryBytes;
+        const void* entries;
+        bool alpha;
+    } cases[] = {
+        {0x8B90, 4, 3, rgb8, false},  {0x8B91, 4, 4, rgba8, true},   {0x8B92, 4, 2, r5g6b5, false},
+        {0x8B93, 4, 2, rgba4, true},  {0x8B94, 4, 2, rgb5a1, true},  {0x8B95, 8, 3, rgb8, false},
+        {0x8B96, 8, 4, rgba8, true},  {0x8B97, 8, 2, r5g6b5, false}, {0x8B98, 8, 2, rgba4, true},
+        {0x8B99, 8, 2, rgb5a1, true},
+    };
+    const unsigned char colours[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 0}};
+    // A 3 x 2 texture (odd: a 4-bit row ends mid-byte) and its 1 x 1 level.
+    const int level0[6] = {0, 1, 2, 3, 3, 1}, level1[1] = {2};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::vector<unsigned char> image((size_t)(1 << c.bits) * c.entryBytes, 0);
+        memcpy(image.data(), c.entries, (size_t)4 * c.entryBytes);
+        if (c.bits == 8) {
+            image.insert(image.end(), level0, level0 + 6);
+            image.push_back((unsigned char)level1[0]);
+        } else {
+            image.push_back((unsigned char)(level0[0] << 4 | level0[1]));
+            image.push_back((unsigned char)(level0[2] << 4 | level0[3]));
+            image.push_back((unsigned char)(level0[4] << 4 | level0[5]));
+            image.push_back((unsigned char)(level1[0] << 4));
+        }
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(kTexture2D, texture);
+        glCompressedTexImage2D(kTexture2D, -1, c.format, 3, 2, 0, (GLsizei)image.size(), image.data());
+        ASSERT_EQ(0u, glGetError());
+        const struct {
+            int level, w, h;
+            const int* indices;
+        } levels[] = {{0, 3, 2, level0}, {1, 1, 1, level1}};
+        for (const auto& l : levels) {
+            const std::vector<unsigned char> got = TextureLevel(l.level, l.w, l.h);
+            for (int i = 0; i < l.w * l.h; ++i) {
+                const unsigned char* want = colours[l.indices[i]];
+                const unsigned char alpha = c.alpha ? want[3] : 255;
+                EXPECT_EQ(std::vector<unsigned char>({want[0], want[1], want[2], alpha}),
+                          std::vector<unsigned char>(got.begin() + i * 4, got.begin() + i * 4 + 4))
+                    << "level " << l.level << " texel " << i;
+            }
+        }
+        // One byte short, and a level above 0.
+        glCompressedTexImage2D(kTexture2D, -1, c.format, 3, 2, 0, (GLsizei)image.size() - 1, image.data());
+        EXPECT_EQ(0x0501u, glGetError());
+        glCompressedTexImage2D(kTexture2D, 1, c.format, 1, 1, 0, (GLsizei)image.size(), image.data());
+        EXPECT_EQ(0x0501u, glGetError());
+    }
+    GLint count = 0;
+    glGetIntegerv(0x86A2, &count);
+    ASSERT_EQ(10, count);
+    GLint formats[16] = {};
+    glGetIntegerv(0x86A3, formats);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(0x8B90 + i, formats[i]);
+    // A desktop format is no ES 1.x one.
+    const unsigned char block[8] = {};
+    glCompressedTexImage2D(kTexture2D, 0, 0x83F0, 4, 4, 0, 8, block);
+    EXPECT_EQ(0x0500u, glGetError());
+}
+
 }  // namespace
