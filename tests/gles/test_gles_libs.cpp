@@ -717,4 +717,65 @@ TEST(GlesLibraries, PalettedTexturesDecodeEveryFormatAndLevel)
     EXPECT_EQ(0x0500u, glGetError());
 }
 
+// ES 2.0 shaders: compiled as GLSL ES 1.00 without a #version line, with
+// the application's line numbers and source; a comment naming #version is
+// no directive; versions ES 2.0 does not know do not compile.
+TEST(GlesLibraries, ShaderSourcesKeepTheirLinesAndOnlyKnownVersionsCompile)
+{
+    Current cur(2);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es2);
+    GL(es, glCreateShader, GLuint, (GLenum));
+    GL(es, glDeleteShader, void, (GLuint));
+    GL(es, glShaderSource, void, (GLuint, GLsizei, const char* const*, const GLint*));
+    GL(es, glCompileShader, void, (GLuint));
+    GL(es, glGetShaderiv, void, (GLuint, GLenum, GLint*));
+    GL(es, glGetShaderInfoLog, void, (GLuint, GLsizei, GLsizei*, char*));
+    GL(es, glGetShaderSource, void, (GLuint, GLsizei, GLsizei*, char*));
+    ASSERT_NE(nullptr, glShaderSource);
+    const GLenum kFragment = 0x8B30, kCompileStatus = 0x8B81, kSourceLength = 0x8B88;
+    const char* const body = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    const struct {
+        const char* name;
+        std::string source;
+        bool compiles;
+        const char* inLog;  // text the log holds (null: anything)
+    } cases[] = {
+        {"no version", body, true, nullptr},
+        {"an error on line 3", "precision mediump float;\n\nvoid main() { gl_FragColor = undeclared; }\n",
+         false, "0:3("},
+        {"a comment naming #version", std::string("// no #version here\n") + body, true, nullptr},
+        {"#version 100 after a comment", std::string("/* ES */\n#version 100\n") + body, true, nullptr},
+        {"#version 120", std::string("#version 120\n") + body, false, "120"},
+        {"#version 300 es", std::string("#version 300 es\n") + body, false, "300 es"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLuint shader = glCreateShader(kFragment);
+        ASSERT_NE(0u, shader);
+        // In two pieces, the first with its length.
+        const std::string head = c.source.substr(0, 5), tail = c.source.substr(5);
+        const char* pieces[] = {head.c_str(), tail.c_str()};
+        const GLint lengths[] = {(GLint)head.size(), -1};
+        glShaderSource(shader, 2, pieces, lengths);
+        glCompileShader(shader);
+        GLint status = -1, length = -1;
+        glGetShaderiv(shader, kCompileStatus, &status);
+        char log[1024] = "";
+        glGetShaderInfoLog(shader, sizeof log, NULL, log);
+        EXPECT_EQ(c.compiles ? 1 : 0, status) << log;
+        if (c.inLog != nullptr) {
+            EXPECT_NE(nullptr, strstr(log, c.inLog)) << log;
+        }
+        glGetShaderiv(shader, kSourceLength, &length);
+        EXPECT_EQ((GLint)c.source.size() + 1, length);
+        std::vector<char> text(c.source.size() + 16, '?');
+        GLsizei got = -1;
+        glGetShaderSource(shader, (GLsizei)text.size(), &got, text.data());
+        EXPECT_EQ(c.source, std::string(text.data()));
+        EXPECT_EQ((GLsizei)c.source.size(), got);
+        glDeleteShader(shader);
+    }
+}
+
 }  // namespace
