@@ -778,4 +778,114 @@ TEST(GlesLibraries, ShaderSourcesKeepTheirLinesAndOnlyKnownVersionsCompile)
     }
 }
 
+// ES 2.0 refuses the desktop-only values a handset refuses, each with the
+// error ES 2.0 gives, and still takes what it has.
+TEST(GlesLibraries, ES2RefusesWhatAHandsetRefuses)
+{
+    Current cur(2);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es2);
+    GL(es, glGetError, GLenum, (void));
+    GL(es, glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*));
+    GL(es, glTexSubImage2D, void,
+       (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*));
+    GL(es, glTexParameteri, void, (GLenum, GLenum, GLint));
+    GL(es, glEnable, void, (GLenum));
+    GL(es, glIsEnabled, GLboolean, (GLenum));
+    GL(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+    GL(es, glVertexAttribPointer, void, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*));
+    GL(es, glDrawArrays, void, (GLenum, GLint, GLsizei));
+    GL(es, glGetIntegerv, void, (GLenum, GLint*));
+    GL(es, glGetFloatv, void, (GLenum, GLfloat*));
+    GL(es, glBindTexture, void, (GLenum, GLuint));
+    GL(es, glGenTextures, void, (GLsizei, GLuint*));
+    GL(es, glGenRenderbuffers, void, (GLsizei, GLuint*));
+    GL(es, glBindRenderbuffer, void, (GLenum, GLuint));
+    GL(es, glRenderbufferStorage, void, (GLenum, GLenum, GLsizei, GLsizei));
+    GL(es, glShaderBinary, void, (GLsizei, const GLuint*, GLenum, const void*, GLsizei));
+    ASSERT_NE(nullptr, glShaderBinary);
+    const GLenum kTex = 0x0DE1, kRGB = 0x1907, kFloat = 0x1406, kRed = 0x1903, kRGBA8 = 0x8058, kRB = 0x8D41;
+    const GLenum kEnum = 0x0500, kValue = 0x0501, kOperation = 0x0502;
+    GLuint texture = 0, renderbuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(kTex, texture);
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(kRB, renderbuffer);
+    unsigned char pixels[16 * 16 * 4] = {};
+    GLint value = 0;
+    GLfloat number = 0;
+    const struct {
+        const char* call;
+        std::function<void()> make;
+        GLenum error;
+    } rows[] = {
+        {"glTexImage2D GL_FLOAT", [&] { glTexImage2D(kTex, 0, kRGBA, 1, 1, 0, kRGBA, kFloat, pixels); },
+         kEnum},
+        {"glTexImage2D GL_RED", [&] { glTexImage2D(kTex, 0, kRed, 1, 1, 0, kRed, kUnsignedByte, pixels); },
+         kEnum},
+        {"glTexImage2D internal 4", [&] { glTexImage2D(kTex, 0, 4, 1, 1, 0, kRGBA, kUnsignedByte, pixels); },
+         kValue},
+        {"glTexImage2D internal GL_RGBA8",
+         [&] { glTexImage2D(kTex, 0, (GLint)kRGBA8, 1, 1, 0, kRGBA, kUnsignedByte, pixels); }, kValue},
+        {"glTexImage2D internal != format",
+         [&] { glTexImage2D(kTex, 0, (GLint)kRGB, 1, 1, 0, kRGBA, kUnsignedByte, pixels); }, kOperation},
+        {"glTexImage2D RGBA",
+         [&] { glTexImage2D(kTex, 0, (GLint)kRGBA, 2, 2, 0, kRGBA, kUnsignedByte, pixels); }, 0},
+        {"glTexSubImage2D GL_FLOAT", [&] { glTexSubImage2D(kTex, 0, 0, 0, 1, 1, kRGBA, kFloat, pixels); },
+         kEnum},
+        {"glTexParameteri GL_CLAMP", [&] { glTexParameteri(kTex, 0x2802, 0x2900); }, kEnum},
+        {"glTexParameteri GL_CLAMP_TO_BORDER", [&] { glTexParameteri(kTex, 0x2803, 0x812D); }, kEnum},
+        {"glTexParameteri GL_CLAMP_TO_EDGE", [&] { glTexParameteri(kTex, 0x2802, 0x812F); }, 0},
+        {"glEnable GL_TEXTURE_2D", [&] { glEnable(kTex); }, kEnum},
+        {"glEnable GL_LINE_SMOOTH", [&] { glEnable(0x0B20); }, kEnum},
+        {"glEnable GL_POINT_SPRITE", [&] { glEnable(0x8861); }, kEnum},
+        {"glIsEnabled GL_TEXTURE_2D", [&] { EXPECT_EQ(0, glIsEnabled(kTex)); }, kEnum},
+        {"glEnable GL_BLEND", [&] { glEnable(0x0BE2); }, 0},
+        {"glReadPixels RGB/UNSIGNED_BYTE", [&] { glReadPixels(0, 0, 1, 1, kRGB, kUnsignedByte, pixels); },
+         kOperation},
+        {"glReadPixels GL_FLOAT", [&] { glReadPixels(0, 0, 1, 1, kRGBA, kFloat, pixels); }, kEnum},
+        {"glReadPixels depth", [&] { glReadPixels(0, 0, 1, 1, 0x1902, kUnsignedByte, pixels); }, kEnum},
+        {"glReadPixels RGBA/UNSIGNED_BYTE", [&] { glReadPixels(0, 0, 1, 1, kRGBA, kUnsignedByte, pixels); },
+         0},
+        {"glReadPixels the implementation's pair",
+         [&] {
+             GLint format = 0, type = 0;
+             glGetIntegerv(0x8B9B, &format);
+             glGetIntegerv(0x8B9A, &type);
+             glReadPixels(0, 0, 1, 1, (GLenum)format, (GLenum)type, pixels);
+         },
+         0},
+        {"glVertexAttribPointer GL_DOUBLE", [&] { glVertexAttribPointer(0, 2, 0x140A, 0, 0, pixels); },
+         kEnum},
+        {"glVertexAttribPointer GL_INT", [&] { glVertexAttribPointer(0, 2, 0x1404, 0, 0, pixels); }, kEnum},
+        {"glVertexAttribPointer GL_FIXED", [&] { glVertexAttribPointer(0, 2, kFixed, 0, 0, pixels); }, 0},
+        {"glDrawArrays GL_QUADS", [&] { glDrawArrays(0x0007, 0, 4); }, kEnum},
+        {"glGetIntegerv GL_MATRIX_MODE", [&] { glGetIntegerv(0x0BA0, &value); }, kEnum},
+        {"glGetFloatv GL_MODELVIEW_MATRIX", [&] { glGetFloatv(0x0BA6, &number); }, kEnum},
+        {"glGetIntegerv GL_VIEWPORT",
+         [&] {
+             GLint viewport[4] = {};
+             glGetIntegerv(0x0BA2, viewport);
+         },
+         0},
+        {"glGetIntegerv GL_NUM_COMPRESSED_TEXTURE_FORMATS",
+         [&] {
+             value = -1;
+             glGetIntegerv(0x86A2, &value);
+             EXPECT_EQ(0, value);
+         },
+         0},
+        {"glRenderbufferStorage GL_RGBA", [&] { glRenderbufferStorage(kRB, kRGBA, 4, 4); }, kEnum},
+        {"glRenderbufferStorage GL_RGBA8_OES", [&] { glRenderbufferStorage(kRB, kRGBA8, 4, 4); }, 0},
+        {"glShaderBinary", [&] { glShaderBinary(0, nullptr, 0, pixels, 0); }, kEnum},
+    };
+    ASSERT_EQ(0u, glGetError());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        row.make();
+        EXPECT_EQ(row.error, glGetError());
+        EXPECT_EQ(0u, glGetError());
+    }
+}
+
 }  // namespace
