@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "gles_forward.h"
+#include "gles_checked.h"
 #include "gles_paletted.h"
 
 namespace {
@@ -193,18 +193,17 @@ void ReadBuffer(GLenum target, GLintptr offset, GLsizeiptr size, void* out)
         read(target, offset, size, out);
 }
 
-struct Impl : k4xgles::Common {
-    static void SetError(GLenum e)
+struct Impl : k4xgles::Checked<false> {
+    // Queries the layer answers: the compressed formats are the paletted
+    // ones, which it decodes, not the desktop driver's.
+    static bool OwnAnswer(GLenum pname, GLint* params)
     {
-        k4xGlesCurrent* cur = k4xGlesThreadCurrent();
-        if (cur->pendingError == GL_NO_ERROR)
-            cur->pendingError = e;
-    }
-
-    // The compressed formats are the paletted ones, which the layer
-    // decodes, not the desktop driver's.
-    static bool CompressedFormats(GLenum pname, GLint* params)
-    {
+        // GL_OES_read_format: the one pair besides GL_RGBA / GL_UNSIGNED_BYTE.
+        if (pname == GL_IMPLEMENTATION_COLOR_READ_FORMAT || pname == GL_IMPLEMENTATION_COLOR_READ_TYPE) {
+            *params = (GLint)(pname == GL_IMPLEMENTATION_COLOR_READ_FORMAT ? k4xglesrules::kReadFormat
+                                                                           : k4xglesrules::kReadType);
+            return true;
+        }
         if (pname == GL_NUM_COMPRESSED_TEXTURE_FORMATS) {
             *params = (GLint)(sizeof k4xgles::kPalettedFormats / sizeof k4xgles::kPalettedFormats[0]);
             return true;
@@ -218,9 +217,9 @@ struct Impl : k4xgles::Common {
     static void glGetFloatv(GLenum pname, GLfloat* params)
     {
         GLint values[10];
-        if (!HasContext() || params == NULL || !CompressedFormats(pname, values))
+        if (!HasContext() || params == NULL || !OwnAnswer(pname, values))
             return Common::glGetFloatv(pname, params);
-        const int n = pname == GL_NUM_COMPRESSED_TEXTURE_FORMATS ? 1 : 10;
+        const int n = pname == GL_COMPRESSED_TEXTURE_FORMATS ? 10 : 1;
         for (int i = 0; i < n; ++i)
             params[i] = (GLfloat)values[i];
     }
@@ -582,7 +581,7 @@ struct Impl : k4xgles::Common {
     // floats, or nothing.
     static void glGetIntegerv(GLenum pname, GLint* params)
     {
-        if (HasContext() && params != NULL && CompressedFormats(pname, params))
+        if (HasContext() && params != NULL && OwnAnswer(pname, params))
             return;
         char what = 0;
         const ClientArray* a = HasContext() && params != NULL ? QueriedArray(pname, &what) : nullptr;
@@ -674,7 +673,7 @@ struct Impl : k4xgles::Common {
 
     static void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     {
-        if (!HasContext())
+        if (!HasContext() || Refused(k4xglesrules::DrawError(false, mode, false, 0)))
             return;
         if (first >= 0 && count > 0)
             ConvertArrays(first + count);
@@ -692,7 +691,7 @@ struct Impl : k4xgles::Common {
     }
     static void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
     {
-        if (!HasContext())
+        if (!HasContext() || Refused(k4xglesrules::DrawError(false, mode, true, type)))
             return;
         if (count <= 0)
             return Common::glDrawElements(mode, count, type, indices);

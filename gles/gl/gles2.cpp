@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gles2_rules.h"
-#include "gles_forward.h"
+#include "gles_checked.h"
 
 namespace {
 
@@ -66,15 +65,7 @@ bool VersionDirective(const std::string& s, std::string* version)
 }
 
 using k4xgles::HasContext;
-namespace rules = k4xgles2;
-
-// The ES error of a refused call: the first since the last glGetError.
-void SetError(GLenum e)
-{
-    k4xGlesCurrent* cur = k4xGlesThreadCurrent();
-    if (cur->pendingError == GL_NO_ERROR)
-        cur->pendingError = e;
-}
+namespace rules = k4xglesrules;
 
 // Queries ES 2.0 answers differently from the desktop: no compressed or
 // shader binary formats, and its own read format and type.
@@ -92,68 +83,14 @@ bool OwnAnswer(GLenum pname, GLint* value, int* count)
     }
 }
 
-// A texture parameter ES 2.0 has, with a value it takes.
-bool TexParameterAccepted(GLenum target, GLenum pname, GLenum value)
-{
-    if (!rules::kParameterTargets.Has(target))
-        return false;
-    switch (pname) {
-    case GL_TEXTURE_WRAP_S:
-    case GL_TEXTURE_WRAP_T: return rules::kWrapModes.Has(value);
-    case GL_TEXTURE_MIN_FILTER: return rules::kMinFilters.Has(value);
-    case GL_TEXTURE_MAG_FILTER: return rules::kMagFilters.Has(value);
-    default: return false;
-    }
-}
-
-struct Impl : k4xgles::Common {
-    static void glEnable(GLenum cap)
-    {
-        if (HasContext() && !rules::kCapabilities.Has(cap))
-            return SetError(GL_INVALID_ENUM);
-        Common::glEnable(cap);
-    }
-    static void glDisable(GLenum cap)
-    {
-        if (HasContext() && !rules::kCapabilities.Has(cap))
-            return SetError(GL_INVALID_ENUM);
-        Common::glDisable(cap);
-    }
+struct Impl : k4xgles::Checked<true> {
     static GLboolean glIsEnabled(GLenum cap)
     {
-        if (HasContext() && !rules::kCapabilities.Has(cap)) {
-            SetError(GL_INVALID_ENUM);
+        if (HasContext() && Refused(rules::CapabilityError(true, cap)))
             return GL_FALSE;
-        }
         return Common::glIsEnabled(cap);
     }
 
-    static void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
-                             GLint border, GLenum format, GLenum type, const GLvoid* pixels)
-    {
-        if (HasContext()) {
-            if (!rules::kTextureTargets.Has(target) || !rules::kTextureFormats.Has(format) ||
-                !rules::kTextureTypes.Has(type))
-                return SetError(GL_INVALID_ENUM);
-            if (!rules::kTextureFormats.Has((GLenum)internalformat) || border != 0)
-                return SetError(GL_INVALID_VALUE);
-            if ((GLenum)internalformat != format || !rules::TextureFormatFitsType(format, type))
-                return SetError(GL_INVALID_OPERATION);
-        }
-        Common::glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels);
-    }
-    static void glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
-                                GLenum format, GLenum type, const GLvoid* pixels)
-    {
-        if (HasContext()) {
-            if (!rules::kTextureTargets.Has(target) || !rules::kTextureFormats.Has(format) ||
-                !rules::kTextureTypes.Has(type))
-                return SetError(GL_INVALID_ENUM);
-            if (!rules::TextureFormatFitsType(format, type))
-                return SetError(GL_INVALID_OPERATION);
-        }
-        Common::glTexSubImage2D(target, level, x, y, width, height, format, type, pixels);
-    }
     static void glCompressedTexImage2D(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const GLvoid*)
     {
         if (HasContext())
@@ -166,50 +103,12 @@ struct Impl : k4xgles::Common {
             SetError(GL_INVALID_ENUM);
     }
 
-    static void glTexParameteri(GLenum target, GLenum pname, GLint param)
-    {
-        if (HasContext() && !TexParameterAccepted(target, pname, (GLenum)param))
-            return SetError(GL_INVALID_ENUM);
-        Common::glTexParameteri(target, pname, param);
-    }
-    static void glTexParameterf(GLenum target, GLenum pname, GLfloat param)
-    {
-        if (HasContext() && !TexParameterAccepted(target, pname, (GLenum)(GLint)param))
-            return SetError(GL_INVALID_ENUM);
-        Common::glTexParameterf(target, pname, param);
-    }
-    static void glTexParameteriv(GLenum target, GLenum pname, const GLint* params)
-    {
-        if (HasContext() && (params == NULL || !TexParameterAccepted(target, pname, (GLenum)params[0])))
-            return SetError(GL_INVALID_ENUM);
-        Common::glTexParameteriv(target, pname, params);
-    }
-    static void glTexParameterfv(GLenum target, GLenum pname, const GLfloat* params)
-    {
-        if (HasContext() &&
-            (params == NULL || !TexParameterAccepted(target, pname, (GLenum)(GLint)params[0])))
-            return SetError(GL_INVALID_ENUM);
-        Common::glTexParameterfv(target, pname, params);
-    }
-
-    static void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                             GLvoid* pixels)
-    {
-        if (HasContext()) {
-            if (!rules::kReadFormats.Has(format) || !rules::kTextureTypes.Has(type))
-                return SetError(GL_INVALID_ENUM);
-            if (!(format == GL_RGBA && type == GL_UNSIGNED_BYTE) &&
-                !(format == rules::kReadFormat && type == rules::kReadType))
-                return SetError(GL_INVALID_OPERATION);
-        }
-        Common::glReadPixels(x, y, width, height, format, type, pixels);
-    }
 
     static void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
                                       GLsizei stride, const GLvoid* pointer)
     {
         if (HasContext()) {
-            if (!rules::kAttributeTypes.Has(type))
+            if (!rules::kEs2AttributeTypes.Has(type))
                 return SetError(GL_INVALID_ENUM);
             if (size < 1 || size > 4 || stride < 0)
                 return SetError(GL_INVALID_VALUE);
@@ -218,20 +117,21 @@ struct Impl : k4xgles::Common {
     }
     static void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     {
-        if (HasContext() && !rules::kDrawModes.Has(mode))
-            return SetError(GL_INVALID_ENUM);
+        if (HasContext() && Refused(rules::DrawError(true, mode, false, 0)))
+            return;
         Common::glDrawArrays(mode, first, count);
     }
     static void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
     {
-        if (HasContext() && (!rules::kDrawModes.Has(mode) || !rules::kIndexTypes.Has(type)))
-            return SetError(GL_INVALID_ENUM);
+        if (HasContext() && Refused(rules::DrawError(true, mode, true, type)))
+            return;
         Common::glDrawElements(mode, count, type, indices);
     }
 
     static void glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height)
     {
-        if (HasContext() && (target != GL_RENDERBUFFER || !rules::kRenderbufferFormats.Has(internalformat)))
+        if (HasContext() &&
+            (target != GL_RENDERBUFFER || !rules::kEs2RenderbufferFormats.Has(internalformat)))
             return SetError(GL_INVALID_ENUM);
         Common::glRenderbufferStorage(target, internalformat, width, height);
     }
@@ -245,7 +145,7 @@ struct Impl : k4xgles::Common {
     {
         if (!HasContext() || params == NULL)
             return;
-        if (!rules::kQueries.Has(pname))
+        if (!rules::kEs2Queries.Has(pname))
             return SetError(GL_INVALID_ENUM);
         int n = 0;
         if (!OwnAnswer(pname, params, &n))
@@ -255,7 +155,7 @@ struct Impl : k4xgles::Common {
     {
         if (!HasContext() || params == NULL)
             return;
-        if (!rules::kQueries.Has(pname))
+        if (!rules::kEs2Queries.Has(pname))
             return SetError(GL_INVALID_ENUM);
         GLint value = 0;
         int n = 0;
@@ -268,7 +168,7 @@ struct Impl : k4xgles::Common {
     {
         if (!HasContext() || params == NULL)
             return;
-        if (!rules::kQueries.Has(pname))
+        if (!rules::kEs2Queries.Has(pname))
             return SetError(GL_INVALID_ENUM);
         GLint value = 0;
         int n = 0;

@@ -778,6 +778,34 @@ TEST(GlesLibraries, ShaderSourcesKeepTheirLinesAndOnlyKnownVersionsCompile)
     }
 }
 
+// One call of a refusal table and the error it gives (0: none).
+struct ErrorRow {
+    const char* call;
+    std::function<void()> make;
+    GLenum error;
+};
+template <size_t N>
+void ExpectErrors(const ErrorRow (&rows)[N], GLenum(LIBCALL* getError)(void))
+{
+    ASSERT_EQ(0u, getError());
+    for (const ErrorRow& row : rows) {
+        SCOPED_TRACE(row.call);
+        row.make();
+        EXPECT_EQ(row.error, getError());
+        EXPECT_EQ(0u, getError());
+    }
+}
+
+// A read in the format and type the library names as its own pair.
+template <typename GetIntegerv, typename ReadPixels>
+void ReadImplementationPair(GetIntegerv getIntegerv, ReadPixels readPixels, void* pixels)
+{
+    GLint format = 0, type = 0;
+    getIntegerv(0x8B9B, &format);
+    getIntegerv(0x8B9A, &type);
+    readPixels(0, 0, 1, 1, (GLenum)format, (GLenum)type, pixels);
+}
+
 // ES 2.0 refuses the desktop-only values a handset refuses, each with the
 // error ES 2.0 gives, and still takes what it has.
 TEST(GlesLibraries, ES2RefusesWhatAHandsetRefuses)
@@ -814,11 +842,7 @@ TEST(GlesLibraries, ES2RefusesWhatAHandsetRefuses)
     unsigned char pixels[16 * 16 * 4] = {};
     GLint value = 0;
     GLfloat number = 0;
-    const struct {
-        const char* call;
-        std::function<void()> make;
-        GLenum error;
-    } rows[] = {
+    const ErrorRow rows[] = {
         {"glTexImage2D GL_FLOAT", [&] { glTexImage2D(kTex, 0, kRGBA, 1, 1, 0, kRGBA, kFloat, pixels); },
          kEnum},
         {"glTexImage2D GL_RED", [&] { glTexImage2D(kTex, 0, kRed, 1, 1, 0, kRed, kUnsignedByte, pixels); },
@@ -848,13 +872,7 @@ TEST(GlesLibraries, ES2RefusesWhatAHandsetRefuses)
         {"glReadPixels RGBA/UNSIGNED_BYTE", [&] { glReadPixels(0, 0, 1, 1, kRGBA, kUnsignedByte, pixels); },
          0},
         {"glReadPixels the implementation's pair",
-         [&] {
-             GLint format = 0, type = 0;
-             glGetIntegerv(0x8B9B, &format);
-             glGetIntegerv(0x8B9A, &type);
-             glReadPixels(0, 0, 1, 1, (GLenum)format, (GLenum)type, pixels);
-         },
-         0},
+         [&] { ReadImplementationPair(glGetIntegerv, glReadPixels, pixels); }, 0},
         {"glVertexAttribPointer GL_DOUBLE", [&] { glVertexAttribPointer(0, 2, 0x140A, 0, 0, pixels); },
          kEnum},
         {"glVertexAttribPointer GL_INT", [&] { glVertexAttribPointer(0, 2, 0x1404, 0, 0, pixels); }, kEnum},
@@ -879,13 +897,50 @@ TEST(GlesLibraries, ES2RefusesWhatAHandsetRefuses)
         {"glRenderbufferStorage GL_RGBA8_OES", [&] { glRenderbufferStorage(kRB, kRGBA8, 4, 4); }, 0},
         {"glShaderBinary", [&] { glShaderBinary(0, nullptr, 0, pixels, 0); }, kEnum},
     };
-    ASSERT_EQ(0u, glGetError());
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.call);
-        row.make();
-        EXPECT_EQ(row.error, glGetError());
-        EXPECT_EQ(0u, glGetError());
-    }
+    ExpectErrors(rows, glGetError);
+}
+
+// ES 1.1 refuses, where it passes calls on, what a handset's ES 1.1
+// refuses, and keeps what ES 1.1 has that ES 2.0 lacks.
+TEST(GlesLibraries, ES11RefusesWhatAHandsetRefuses)
+{
+    Current cur(1);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es1);
+    GL(es, glGetError, GLenum, (void));
+    GL(es, glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*));
+    GL(es, glTexParameteri, void, (GLenum, GLenum, GLint));
+    GL(es, glEnable, void, (GLenum));
+    GL(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+    GL(es, glDrawArrays, void, (GLenum, GLint, GLsizei));
+    GL(es, glGetIntegerv, void, (GLenum, GLint*));
+    GL(es, glBindTexture, void, (GLenum, GLuint));
+    GL(es, glGenTextures, void, (GLsizei, GLuint*));
+    ASSERT_NE(nullptr, glTexImage2D);
+    const GLenum kTex = 0x0DE1, kFloat = 0x1406, kEnum = 0x0500, kValue = 0x0501;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(kTex, texture);
+    unsigned char pixels[16 * 16 * 4] = {};
+    const ErrorRow rows[] = {
+        {"glTexImage2D GL_FLOAT", [&] { glTexImage2D(kTex, 0, kRGBA, 1, 1, 0, kRGBA, kFloat, pixels); },
+         kEnum},
+        {"glTexImage2D internal 4", [&] { glTexImage2D(kTex, 0, 4, 1, 1, 0, kRGBA, kUnsignedByte, pixels); },
+         kValue},
+        {"glTexImage2D RGBA",
+         [&] { glTexImage2D(kTex, 0, (GLint)kRGBA, 2, 2, 0, kRGBA, kUnsignedByte, pixels); }, 0},
+        {"glTexParameteri GL_CLAMP", [&] { glTexParameteri(kTex, 0x2802, 0x2900); }, kEnum},
+        {"glTexParameteri GL_MIRRORED_REPEAT", [&] { glTexParameteri(kTex, 0x2802, 0x8370); }, kEnum},
+        {"glTexParameteri GL_GENERATE_MIPMAP", [&] { glTexParameteri(kTex, 0x8191, 1); }, 0},
+        {"glEnable GL_TEXTURE_2D", [&] { glEnable(kTex); }, 0},
+        {"glEnable GL_POINT_SPRITE", [&] { glEnable(0x8861); }, kEnum},
+        {"glEnable GL_TEXTURE_GEN_S", [&] { glEnable(0x0C60); }, kEnum},
+        {"glReadPixels depth", [&] { glReadPixels(0, 0, 1, 1, 0x1902, kUnsignedByte, pixels); }, kEnum},
+        {"glReadPixels the implementation's pair",
+         [&] { ReadImplementationPair(glGetIntegerv, glReadPixels, pixels); }, 0},
+        {"glDrawArrays GL_QUADS", [&] { glDrawArrays(0x0007, 0, 4); }, kEnum},
+    };
+    ExpectErrors(rows, glGetError);
 }
 
 }  // namespace
