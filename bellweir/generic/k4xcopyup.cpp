@@ -28,35 +28,18 @@ void CopyRows(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst)
     }
 }
 
-}  // namespace
-
-extern "C" {
-
-void k4xPixelUnpack(k4xPixelType type, u32 v, u8* r, u8* g, u8* b)
+// The generic conversion of the destination's columns [x0, x1) and rows
+// [y0, y1), each sampled as a copy of the whole would sample it.
+void GenericWindow(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir, u32 x0, u32 y0, u32 x1,
+                   u32 y1)
 {
-    Unpack(type, v, r, g, b);
-}
-
-u32 k4xPixelPack(k4xPixelType type, u8 r, u8 g, u8 b)
-{
-    return Pack(type, r, g, b);
-}
-
-int k4xCopyupGeneric(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir)
-{
-    dir &= 3;
-    if (src->pixelType == dst->pixelType && dir == 0 && src->width == dst->width &&
-        src->height == dst->height) {
-        CopyRows(src, dst);
-        return 0;
-    }
     const u32 bs = Bytes(src->pixelType);
     const u32 bd = Bytes(dst->pixelType);
     const intptr_t B = (intptr_t)bs;
     const intptr_t P = Pitch(src);
     const u32 W = src->width, H = src->height;
     if (W == 0 || H == 0 || dst->width == 0 || dst->height == 0)
-        return 0;
+        return;
 
     // Start pixel, step along a destination row, step per destination row.
     intptr_t start, along, across;
@@ -95,17 +78,56 @@ int k4xCopyupGeneric(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u
     const u32 sy = Step(acrossExtent, dst->height);
 
     const u8* s = (const u8*)src->pixels;
-    u8* drow = (u8*)dst->pixels;
-    for (u32 y = 0; y < dst->height; ++y) {
+    u8* drow = (u8*)dst->pixels + (intptr_t)y0 * Pitch(dst);
+    for (u32 y = y0; y < y1; ++y) {
         const intptr_t rowStart = start + (intptr_t)Sample(y, sy, acrossExtent) * across;
-        u8* d = drow;
-        for (u32 x = 0; x < dst->width; ++x) {
+        u8* d = drow + (size_t)x0 * bd;
+        for (u32 x = x0; x < x1; ++x) {
             const u8* p = s + rowStart + (intptr_t)Sample(x, sx, alongExtent) * along;
             Write(d, bd, Convert(src->pixelType, dst->pixelType, Read(p, bs)));
             d += bd;
         }
         drow += Pitch(dst);
     }
+}
+
+// The destination indices [*first, *last) whose samples of a source extent
+// scaled to count fall in [from, to).
+void SampledSpan(u32 extent, u32 count, s32 from, s32 to, u32* first, u32* last)
+{
+    const u32 step = Step(extent, count);
+    u32 i = 0;
+    while (i < count && (s32)Sample(i, step, extent) < from)
+        ++i;
+    *first = i;
+    while (i < count && (s32)Sample(i, step, extent) < to)
+        ++i;
+    *last = i;
+}
+
+}  // namespace
+
+extern "C" {
+
+void k4xPixelUnpack(k4xPixelType type, u32 v, u8* r, u8* g, u8* b)
+{
+    Unpack(type, v, r, g, b);
+}
+
+u32 k4xPixelPack(k4xPixelType type, u8 r, u8 g, u8 b)
+{
+    return Pack(type, r, g, b);
+}
+
+int k4xCopyupGeneric(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 dir)
+{
+    dir &= 3;
+    if (src->pixelType == dst->pixelType && dir == 0 && src->width == dst->width &&
+        src->height == dst->height) {
+        CopyRows(src, dst);
+        return 0;
+    }
+    GenericWindow(src, dst, dir, 0, 0, dst->width, dst->height);
     return 0;
 }
 
@@ -175,17 +197,26 @@ int k4xCopyupRect(const k4xSurfaceBuffer* src, const k4xSurfaceBuffer* dst, u32 
 
     s32 rx = x, ry = y, rw = w, rh = h;
     k4xSurfaceRotateRect(dir, (s32)src->width, (s32)src->height, &rx, &ry, &rw, &rh);
-    s32 srcAcrossW = (dir & 1) ? (s32)src->height : (s32)src->width;
-    s32 srcAcrossH = (dir & 1) ? (s32)src->width : (s32)src->height;
-    s32 dw = (s32)dst->width, dh = (s32)dst->height;
-    if (dw != srcAcrossW && srcAcrossW != 0) {
-        rx = (s32)((s64)dw * rx / srcAcrossW);
-        rw = (s32)((s64)dw * rw / srcAcrossW);
+    const u32 srcAcrossW = (dir & 1) ? src->height : src->width;
+    const u32 srcAcrossH = (dir & 1) ? src->width : src->height;
+    if (srcAcrossW == 0 || srcAcrossH == 0)
+        return 0;
+    if (dst->width % srcAcrossW != 0 || dst->height % srcAcrossH != 0) {
+        // A scale of no whole number: exactly the destination pixels whose
+        // samples lie in the rectangle, sampled as the whole frame's copy
+        // samples them, so that no edge differs from it.
+        u32 x0, x1, y0, y1;
+        SampledSpan(srcAcrossW, dst->width, rx, rx + rw, &x0, &x1);
+        SampledSpan(srcAcrossH, dst->height, ry, ry + rh, &y0, &y1);
+        GenericWindow(src, dst, dir & 3, x0, y0, x1, y1);
+        return 0;
     }
-    if (dh != srcAcrossH && srcAcrossH != 0) {
-        ry = (s32)((s64)dh * ry / srcAcrossH);
-        rh = (s32)((s64)dh * rh / srcAcrossH);
-    }
+    // Same size or whole multiples: the rectangle's own copy samples alike.
+    const s32 kx = (s32)(dst->width / srcAcrossW), ky = (s32)(dst->height / srcAcrossH);
+    rx *= kx;
+    rw *= kx;
+    ry *= ky;
+    rh *= ky;
     k4xSurfaceBuffer d = *dst;
     d.width = (u32)(rw > 0 ? rw : 0);
     d.height = (u32)(rh > 0 ? rh : 0);

@@ -34,6 +34,10 @@ constexpr GLenum kGLVersion = 0x1F02;
 constexpr GLenum kRGBA = 0x1908;
 constexpr GLenum kUnsignedByte = 0x1401;
 constexpr GLbitfield kColorBufferBit = 0x4000;
+constexpr GLenum kPackAlignment = 0x0D05;
+constexpr GLenum kFramebuffer = 0x8D40;
+constexpr GLenum kFramebufferBinding = 0x8CA6;
+constexpr GLenum kColorClearValue = 0x0C22;
 
 k4xGLGlobals* G()
 {
@@ -58,6 +62,14 @@ s32 DeviceWidth(void)
 s32 DeviceHeight(void)
 {
     return (s32)g_k4xSurfaceGlobals.deviceSurface.height;
+}
+
+// Framebuffer 0 of OpenGL ES 2.0: the calls and the query exist there
+// only.
+bool SpeaksES2(void)
+{
+    const k4xGLAPIMode mode = k4xGLEffectiveMode(k4xGLGetMode());
+    return mode == K4X_GLAPI_ES20 || mode == K4X_GLAPI_ES20_QUALCOMM;
 }
 
 // Heap thunks: {target, code} nodes, newest first, their code in
@@ -118,6 +130,11 @@ typedef void(K4X_DESKTOP_GL_CALL* BindFn)(GLenum, GLuint);
 typedef void(K4X_DESKTOP_GL_CALL* StorageFn)(GLenum, GLenum, GLsizei, GLsizei);
 typedef void(K4X_DESKTOP_GL_CALL* AttachFn)(GLenum, GLenum, GLenum, GLuint);
 
+// The desktop framebuffer object that stands in for an unreadable hidden
+// window (0: none), and the call that binds it.
+GLuint s_fallbackFramebuffer;
+BindFn s_bindFallback;
+
 bool CheckStep(const char* what)
 {
     GLenum e = Call<GLenum>(K4X_GL_INDEX_glGetError);
@@ -130,15 +147,28 @@ bool CheckStep(const char* what)
     return true;
 }
 
-// Whether (0, 0) of what the surface shows reads yellow.
+// Whether (0, 0) of what the surface shows reads yellow. The clear
+// colour is the application's again afterwards: one that clears without
+// setting it must not get yellow.
 bool ProbeYellow(EGLDisplay display, EGLSurface draw)
 {
     Call<GLenum>(K4X_GL_INDEX_glGetError);
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (k4xGLModeOffers(k4xGLGetMode(), (k4xGLFunctionClass)g_k4xGLFunctionMasks[K4X_GL_INDEX_glGetFloatv])) {
+        Call<void>(K4X_GL_INDEX_glGetFloatv, kColorClearValue, clear);
+    } else {
+        // Integers stand for [-1, 1] over their whole range.
+        GLint mapped[4] = {0, 0, 0, 0};
+        Call<void>(K4X_GL_INDEX_glGetIntegerv, kColorClearValue, mapped);
+        for (int i = 0; i < 4; ++i)
+            clear[i] = (GLfloat)((double)mapped[i] / 2147483647.0);
+    }
     Call<void>(K4X_GL_INDEX_glClearColor, 1.0f, 1.0f, 0.0f, 1.0f);
     Call<void>(K4X_GL_INDEX_glClear, kColorBufferBit);
     Call<EGLBoolean>(K4X_GL_INDEX_eglSwapBuffers, display, draw);
     u8 pixel[4] = {0, 0, 0, 0};
     Call<void>(K4X_GL_INDEX_glReadPixels, 0, 0, 1, 1, kRGBA, kUnsignedByte, (void*)pixel);
+    Call<void>(K4X_GL_INDEX_glClearColor, clear[0], clear[1], clear[2], clear[3]);
     return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 0;
 }
 
@@ -191,7 +221,7 @@ void OffscreenSetUp(EGLDisplay display, EGLSurface draw)
     GLuint framebuffer = 0, renderbuffers[2] = {0, 0};
     ((GenFn)found[3])(1, &framebuffer);
     ((GenFn)found[4])(2, renderbuffers);
-    const GLenum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kColour0 = 0x8CE0, kDepth = 0x8D00;
+    const GLenum kRenderbuffer = 0x8D41, kColour0 = 0x8CE0, kDepth = 0x8D00;
     const GLenum kRGBA8 = 0x1908, kDepth24 = 0x81A6;
     const s32 w = DeviceWidth(), h = DeviceHeight();
     bindFramebuffer(kFramebuffer, framebuffer);
@@ -214,6 +244,39 @@ void OffscreenSetUp(EGLDisplay display, EGLSurface draw)
     if (!CheckStep("_glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h)"))
         return;
     attach(kFramebuffer, kDepth, kRenderbuffer, renderbuffers[1]);
+    s_fallbackFramebuffer = framebuffer;
+    s_bindFallback = bindFramebuffer;
+}
+
+// Reads the surface's picture (w x h RGBA, rows packed) into out,
+// whatever pack alignment and framebuffer the application left bound:
+// a row padded to another alignment would run past the buffer.
+void ReadSurface(s32 w, s32 h, void* out)
+{
+    GLint alignment = 4;
+    Call<void>(K4X_GL_INDEX_glGetIntegerv, kPackAlignment, &alignment);
+    if (alignment != 4)
+        Call<void>(K4X_GL_INDEX_glPixelStorei, kPackAlignment, (GLint)4);
+    const bool es2 = SpeaksES2();
+    GLint bound = (GLint)s_fallbackFramebuffer;
+    if (es2)
+        Call<void>(K4X_GL_INDEX_glGetIntegerv, kFramebufferBinding, &bound);
+    const bool rebind = s_fallbackFramebuffer != 0 ? (GLuint)bound != s_fallbackFramebuffer : bound != 0;
+    if (rebind) {
+        if (s_fallbackFramebuffer != 0)
+            s_bindFallback(kFramebuffer, s_fallbackFramebuffer);
+        else
+            Call<void>(K4X_GL_INDEX_glBindFramebuffer, kFramebuffer, (GLuint)0);
+    }
+    Call<void>(K4X_GL_INDEX_glReadPixels, 0, 0, w, h, kRGBA, kUnsignedByte, out);
+    if (rebind) {
+        if (s_fallbackFramebuffer != 0)
+            s_bindFallback(kFramebuffer, (GLuint)bound);
+        else
+            Call<void>(K4X_GL_INDEX_glBindFramebuffer, kFramebuffer, (GLuint)bound);
+    }
+    if (alignment != 4)
+        Call<void>(K4X_GL_INDEX_glPixelStorei, kPackAlignment, alignment);
 }
 
 // Replaces the first occurrence of from (same length as to) in text.
@@ -267,6 +330,8 @@ EGLBoolean k4xEGLWrap_eglTerminate(EGLDisplay dpy)
     if (g->nativeWindow != NULL && g->nativeWindow != g_k4xSurfaceGlobals.mainWindow)
         k4xEGLDestroyHiddenWindow_platform(g->nativeWindow);
     g->nativeWindow = NULL;
+    s_fallbackFramebuffer = 0;
+    s_bindFallback = NULL;
     k4xFreeOSGuarded(g->readBack);
     g->readBack = NULL;
     g->display = NULL;
@@ -311,7 +376,7 @@ EGLBoolean k4xEGLWrap_eglSwapBuffers(EGLDisplay dpy, EGLSurface surface)
         Call<EGLBoolean>(K4X_GL_INDEX_eglSwapBuffers, dpy, surface);
     if (!k4xEGLRendersOnMainWindow() && g->readBack != NULL) {
         const s32 w = DeviceWidth(), h = DeviceHeight();
-        Call<void>(K4X_GL_INDEX_glReadPixels, 0, 0, w, h, kRGBA, kUnsignedByte, g->readBack);
+        ReadSurface(w, h, g->readBack);
         // Bottom-up rows read top-down: start at the last row, negative pitch.
         k4xSurfaceBuffer image;
         image.width = (u32)w;

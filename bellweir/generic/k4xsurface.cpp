@@ -525,6 +525,9 @@ void k4xSurfaceEnableBackBuffer(void)
 
 void k4xSurfaceHalveForPixelDouble(void)
 {
+    if (G()->deviceHalved)
+        return;
+    G()->deviceHalved = 1;
     k4xSurfaceBuffer& d = G()->deviceSurface;
     d.width >>= 1;
     d.height >>= 1;

@@ -36,6 +36,9 @@ typedef struct k4xSurfaceGlobals {
     k4xSurfaceDirtyRect dirtyRect;
     u8 doubleBuffer;
     u8 pixelDouble;
+    // The device record is halved for pixel doubling (an apply reads it
+    // back at full size from the settings first).
+    u8 deviceHalved;
     // Platform fields.
     u8 noScaling;
     u8 fullScreen;
@@ -79,6 +82,7 @@ void k4xSurfaceRotateNow(s32 dir);
 void k4xSurfaceEnableBackBuffer(void);
 u32 k4xSurfaceGetBufSize(const k4xSurfaceBuffer* record);
 // Pixel doubling: the device record describes half the real storage.
+// Halves a full-size record only: a second call keeps it.
 void k4xSurfaceHalveForPixelDouble(void);
 // Frees a converted user surface the service owns (a settings re-apply).
 void k4xSurfaceFreeConvertedUser(void);

@@ -79,6 +79,13 @@ void k4xSurfaceApplyGeometry(k4xSurfaceBuffer* d)
     s32 rotation = k4xEmulatorConfigGetInt("SurfaceRotation") & 3;
     g->deviceBlitDir = rotation;
     g->blitDir = (u32)rotation;
+    // A size the settings leave unset keeps the full size, not the half.
+    if (g->deviceHalved) {
+        d->width <<= 1;
+        d->height <<= 1;
+        d->pitch <<= 1;
+        g->deviceHalved = 0;
+    }
     s32 width = k4xEmulatorConfigGetInt("SurfaceWidth");
     s32 height = k4xEmulatorConfigGetInt("SurfaceHeight");
     if (width > 0)

@@ -47,7 +47,15 @@ void k4xEGLShowFrame_platform(const k4xSurfaceBuffer* image)
         k4xSurfaceRenderOutput_platform(1, false);
         g->deviceSurface = saved;
     } else {
-        k4xCopyup(image, &g->deviceSurface, K4X_BLITDIR_NORMAL);
+        // The frame is of the application's size; pixel doubling shows it
+        // in storage of twice that each way, as any other frame.
+        k4xSurfaceBuffer device = g->deviceSurface;
+        if (g->pixelDouble) {
+            device.width *= 2;
+            device.height *= 2;
+            device.pitch *= 2;
+        }
+        k4xCopyup(image, &device, K4X_BLITDIR_NORMAL);
         k4xSurfaceRenderOutput_platform(0, false);
     }
     k4xSurfacePresent_platform();

@@ -133,6 +133,10 @@ void k4xSkinLoad(const char* file)
         if (IsDebuggerPresent())
             DebugBreak();
     }
+    // Without its picture the skin's geometry would frame nothing: the
+    // window is as without a skin.
+    if (w->skinBitmap == NULL)
+        w->skinShown = 0;
     FreeRotated();
 }
 

@@ -155,13 +155,13 @@ s32 k4xSurfaceWindowRotation(void)
 u32 k4xSurfaceWindowWidth(void)
 {
     const k4xSurfaceBuffer& d = G()->deviceSurface;
-    return Turned() ? d.height : d.width;
+    return (Turned() ? d.height : d.width) << G()->deviceHalved;
 }
 
 u32 k4xSurfaceWindowHeight(void)
 {
     const k4xSurfaceBuffer& d = G()->deviceSurface;
-    return Turned() ? d.width : d.height;
+    return (Turned() ? d.width : d.height) << G()->deviceHalved;
 }
 
 float k4xSkinScaleX(void)
@@ -580,10 +580,14 @@ void k4xSurfacePrefChanged(const char* name)
     if (want != (w->skinShown != 0)) {
         w->skinShown = want;
         if (want) {
-            bool two = G()->twoDisplays != 0;
-            k4xEmulatorConfigSet("SurfaceWidth", two ? "256" : "320", true);
-            k4xEmulatorConfigSet("SurfaceHeight", two ? "192" : "480", true);
+            // The skin's screen size only with a skin that loaded: the load
+            // of a missing one is tried again at each change.
             k4xSkinLoad(k4xEmulatorPrefGetString("SkinImage"));
+            bool two = G()->twoDisplays != 0;
+            if (w->skinShown) {
+                k4xEmulatorConfigSet("SurfaceWidth", two ? "256" : "320", true);
+                k4xEmulatorConfigSet("SurfaceHeight", two ? "192" : "480", true);
+            }
         } else {
             k4xSkinFree();
         }

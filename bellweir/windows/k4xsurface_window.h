@@ -69,7 +69,8 @@ HWND k4xSurfaceMainWindow(void);
 // leaves full screen.
 void k4xSurfaceKeepWindowPlace(void);
 
-// Sizes.
+// Sizes: the device screen as the window shows it, turned with the window
+// and at the real storage's size (twice the record under pixel doubling).
 u32 k4xSurfaceWindowWidth(void);
 u32 k4xSurfaceWindowHeight(void);
 float k4xSkinScaleX(void);

@@ -13,7 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include "gles_forward.h"
+#include "gles_checked.h"
+#include "gles_paletted.h"
 
 namespace {
 
@@ -192,7 +193,70 @@ void ReadBuffer(GLenum target, GLintptr offset, GLsizeiptr size, void* out)
         read(target, offset, size, out);
 }
 
-struct Impl : k4xgles::Common {
+struct Impl : k4xgles::Checked<false> {
+    // Queries the layer answers: the compressed formats are the paletted
+    // ones, which it decodes, not the desktop driver's.
+    static bool OwnAnswer(GLenum pname, GLint* params)
+    {
+        // GL_OES_read_format: the one pair besides GL_RGBA / GL_UNSIGNED_BYTE.
+        if (pname == GL_IMPLEMENTATION_COLOR_READ_FORMAT || pname == GL_IMPLEMENTATION_COLOR_READ_TYPE) {
+            *params = (GLint)(pname == GL_IMPLEMENTATION_COLOR_READ_FORMAT ? k4xglesrules::kReadFormat
+                                                                           : k4xglesrules::kReadType);
+            return true;
+        }
+        if (pname == GL_NUM_COMPRESSED_TEXTURE_FORMATS) {
+            *params = (GLint)(sizeof k4xgles::kPalettedFormats / sizeof k4xgles::kPalettedFormats[0]);
+            return true;
+        }
+        if (pname != GL_COMPRESSED_TEXTURE_FORMATS)
+            return false;
+        for (const k4xgles::PalettedFormat& f : k4xgles::kPalettedFormats)
+            *params++ = (GLint)f.name;
+        return true;
+    }
+    static void glGetFloatv(GLenum pname, GLfloat* params)
+    {
+        GLint values[10];
+        if (!HasContext() || params == NULL || !OwnAnswer(pname, values))
+            return Common::glGetFloatv(pname, params);
+        const int n = pname == GL_COMPRESSED_TEXTURE_FORMATS ? 10 : 1;
+        for (int i = 0; i < n; ++i)
+            params[i] = (GLfloat)values[i];
+    }
+
+    // A paletted image: level 0 or below (-level further mipmap levels
+    // follow), decoded level by level.
+    static void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
+                                       GLsizei height, GLint border, GLsizei imageSize, const GLvoid* data)
+    {
+        if (!HasContext())
+            return;
+        const k4xgles::PalettedFormat* f = k4xgles::PalettedFormatOf(internalformat);
+        if (f == nullptr)
+            return SetError(GL_INVALID_ENUM);
+        const size_t needed = level <= 0 ? k4xgles::PalettedImageSize(*f, width, height, 1 - level) : 0;
+        if (needed == 0 || border != 0 || imageSize < 0 || (size_t)imageSize < needed || data == NULL)
+            return SetError(GL_INVALID_VALUE);
+        GLint alignment = 4;
+        Forward::glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        Forward::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        std::vector<unsigned char> pixels;
+        for (int l = 0; l <= -level; ++l) {
+            k4xgles::PalettedDecodeLevel(*f, (const unsigned char*)data, width, height, l, &pixels);
+            const GLsizei w = width >> l > 0 ? width >> l : 1, h = height >> l > 0 ? height >> l : 1;
+            Forward::glTexImage2D(target, l, (GLint)f->format, w, h, 0, f->format, f->type, pixels.data());
+        }
+        Forward::glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    }
+    // Paletted textures cannot be updated in part; nothing else is a
+    // compressed format here.
+    static void glCompressedTexSubImage2D(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum format,
+                                          GLsizei, const GLvoid*)
+    {
+        if (HasContext())
+            SetError(k4xgles::PalettedFormatOf(format) != nullptr ? GL_INVALID_OPERATION : GL_INVALID_ENUM);
+    }
+
     static const GLubyte* glGetString(GLenum name)
     {
         if (!HasContext())
@@ -517,6 +581,8 @@ struct Impl : k4xgles::Common {
     // floats, or nothing.
     static void glGetIntegerv(GLenum pname, GLint* params)
     {
+        if (HasContext() && params != NULL && OwnAnswer(pname, params))
+            return;
         char what = 0;
         const ClientArray* a = HasContext() && params != NULL ? QueriedArray(pname, &what) : nullptr;
         if (a == nullptr || (!a->converted && pname != kPointSizeArrayType &&
@@ -607,7 +673,7 @@ struct Impl : k4xgles::Common {
 
     static void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     {
-        if (!HasContext())
+        if (!HasContext() || Refused(k4xglesrules::DrawError(false, mode, false, 0)))
             return;
         if (first >= 0 && count > 0)
             ConvertArrays(first + count);
@@ -625,7 +691,7 @@ struct Impl : k4xgles::Common {
     }
     static void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
     {
-        if (!HasContext())
+        if (!HasContext() || Refused(k4xglesrules::DrawError(false, mode, true, type)))
             return;
         if (count <= 0)
             return Common::glDrawElements(mode, count, type, indices);

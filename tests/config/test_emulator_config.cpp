@@ -483,3 +483,24 @@ TEST(KitData, ListSettingsReadAsTheNumbersTheServicesUse)
     EXPECT_TRUE(fake().asserts.empty());
     k4xEmulatorConfigTerminate();
 }
+
+// The kit's backlight timeout is in milliseconds, as the surface reads it:
+// half a minute is a valid value and an hour the longest.
+TEST(KitData, BacklightTimeoutTakesMilliseconds)
+{
+    fakeReset();
+    const char* source = getenv("K4X_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    fake().kitDir = std::string(source) + "/k4x";
+    fake().romFolder.clear();
+    ASSERT_EQ(0, k4xEmulatorConfigInit());
+    k4xEmulatorConfigDisableSave(true);
+    for (const char* value : {"30000", "3600000"}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(0, k4xEmulatorConfigSet("BacklightTimeout", value, false));
+        EXPECT_EQ(atoi(value), k4xEmulatorConfigGetInt("BacklightTimeout"));
+    }
+    EXPECT_TRUE(fake().asserts.empty());
+    EXPECT_NE(0, k4xEmulatorConfigSet("BacklightTimeout", "3600001", false));
+    EXPECT_EQ(3600000, k4xEmulatorConfigGetInt("BacklightTimeout"));
+}

@@ -14,6 +14,9 @@
 //           ends and queues it with queued=1.
 //   queued  1: queued by another; the rectangle and the triangle swap
 //           colours, and the description goes to ram://shown2.txt.
+//   pack    the GL_PACK_ALIGNMENT the application sets and leaves set.
+//   clear   0 (ES 2.0): the background is cleared with the clear colour
+//           the context starts with, never set (black).
 #include "k4x.h"
 #include "../support/k4x_testapp.h"
 #include "egl_constants.h"
@@ -50,6 +53,7 @@ void Shapes(int w, int h, float out[9][2])
 }
 
 bool g_swapped;
+int g_clear = 1;
 
 #if defined(GLES_APP_V2)
 const int kVersionWanted = 2;
@@ -89,7 +93,8 @@ bool Prepare(int w, int h)
 
 void Draw(void)
 {
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    if (g_clear)
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     glClear(kColorBufferBit);
     const float red = g_swapped ? 0.0f : 1.0f;
     glUniform4f(g_colour, red, 1.0f - red, 0.0f, 1.0f);
@@ -165,11 +170,13 @@ bool ChooseConfig(EGLDisplay d, EGLint red, EGLConfig* config)
 
 bool Run(void)
 {
-    int red = 8, queued = 0;
+    int red = 8, queued = 0, pack = 0;
     char next[K4X_CONFIG_VALUE_SIZE] = "";
     k4xConfigGetInt("test", "red", &red);
     k4xConfigGetInt("test", "queued", &queued);
     k4xConfigGetString("test", "next", next);
+    k4xConfigGetInt("test", "pack", &pack);
+    k4xConfigGetInt("test", "clear", &g_clear);
     g_swapped = queued != 0;
     const char* shownFile = queued ? "ram://shown2.txt" : "ram://shown.txt";
     EGLDisplay d = eglGetDisplay(NULL);
@@ -192,6 +199,9 @@ bool Run(void)
     eglQuerySurface(d, s, EGL_HEIGHT, &h);
     if (!Prepare(w, h))
         return false;
+    const GLenum kPackAlignment = 0x0D05;
+    if (pack != 0)
+        glPixelStorei(kPackAlignment, pack);
     const s32 show = k4xSurfaceShow();
     const bool queues = next[0] != '\0' && !queued;
     for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
@@ -212,7 +222,9 @@ bool Run(void)
     eglDestroySurface(d, s);
     eglDestroyContext(d, c);
     eglTerminate(d);
-    if (queues && k4xDeviceExecPushNext(next, "[test]\nqueued=1\n", NULL) != 0)
+    char settings[64];
+    snprintf(settings, sizeof settings, "[test]\nqueued=1\nclear=%d\n", g_clear);
+    if (queues && k4xDeviceExecPushNext(next, settings, NULL) != 0)
         return Fail("queue");
     return true;
 }

@@ -95,6 +95,30 @@ TEST(EndToEnd, FramesShowTheSurfaceExactly)
     });
 }
 
+// The backlight timeout is in milliseconds: half a minute is taken, and
+// the frames within it show undimmed.
+TEST(EndToEnd, ABacklightTimeoutOfHalfAMinuteIsTaken)
+{
+    const FrameCase c = {"DIB, zoom 1, backlight 30000 ms", kDib + " --BacklightTimeout=30000", 320, 480, 1};
+    e2e::InBothModes([&](const char* stackSwitch) {
+        AppRun run;
+        ASSERT_TRUE(run.Start("e2e_frames", SurfaceArgs(c.width, c.height) + c.args +
+                                                " --k4x:BacklightShow=1 --k4x:StackSwitch=" + stackSwitch));
+        HWND w = run.Window(30000);
+        ASSERT_NE((HWND)NULL, w);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        Image img;
+        std::string diff = "no capture";
+        for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
+            if (CaptureClient(w, &img))
+                diff = Mismatch(img, c);
+        EXPECT_EQ("", diff);
+        RunResult r = run.Finish(0, 20000);
+        EXPECT_TRUE(r.finished) << "the closed window did not end the run";
+    });
+}
+
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
 {
     std::vector<std::string> out;

@@ -26,12 +26,15 @@ const Colours kRGB888 = {0x0000FF, 0xFF0000, 0x00FF00};
 
 // What the applications draw, at device pixel (x, y): 1 rectangle, 2 the
 // triangle, 0 background, -1 a pixel of the triangle's box not checked
-// (its slanted edge).
+// (its slanted edge). A pixel belongs to a shape whose box holds its
+// centre, left and top edges included: edges of an odd size fall on
+// centres.
 int Shape(int x, int y, int w, int h)
 {
-    if (x >= w / 4 && x < w / 2 && y >= h / 8 && y < h / 4)
+    const double cx = x + 0.5, cy = y + 0.5;
+    if (cx >= w / 4.0 && cx < w / 2.0 && cy >= h / 8.0 && cy < h / 4.0)
         return 1;
-    if (x >= w / 2 && x < 7 * w / 8 && y >= h / 2 && y < 7 * h / 8) {
+    if (cx >= w / 2.0 && cx < 7.0 * w / 8 && cy >= h / 2.0 && cy < 7.0 * h / 8) {
         // Points 2 pixels in from each edge, and 2 beyond the slanted one.
         const int m = 11 * w / 16, n = 11 * h / 16;
         if ((x == w / 2 + 2 && y == h / 2 + 2) || (x == m && y == h / 2 + 2) || (x == w / 2 + 2 && y == n) ||
@@ -47,16 +50,17 @@ int Shape(int x, int y, int w, int h)
 // The first pixel of the client area that differs from the picture at
 // zoom, turned a quarter anticlockwise when turned (the handset shown
 // against a device rotation of one quarter), or "".
-std::string Mismatch(const Image& img, int zoom, bool turned, const Colours& c)
+std::string Mismatch(const Image& img, int zoom, bool turned, const Colours& c, int width = kWidth,
+                     int height = kHeight)
 {
-    const int w = (turned ? kHeight : kWidth) * zoom, h = (turned ? kWidth : kHeight) * zoom;
+    const int w = (turned ? height : width) * zoom, h = (turned ? width : height) * zoom;
     if (img.width != w || img.height != h)
         return "client " + std::to_string(img.width) + "x" + std::to_string(img.height);
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
             // The device pixel shown at (x, y).
-            const int dx = turned ? kWidth - 1 - y / zoom : x / zoom, dy = turned ? x / zoom : y / zoom;
-            const int shape = Shape(dx, dy, kWidth, kHeight);
+            const int dx = turned ? width - 1 - y / zoom : x / zoom, dy = turned ? x / zoom : y / zoom;
+            const int shape = Shape(dx, dy, width, height);
             if (shape < 0)
                 continue;
             const uint32_t want = shape == 1 ? c.rectangle : shape == 2 ? c.triangle : c.background;
@@ -81,13 +85,14 @@ struct GlesCase {
 
 // The picture the window shows (waited for a little while a frame may
 // still be on its way): "" when it is the expected one.
-std::string ShownPicture(AppRun& run, HWND w, int zoom, bool turned, const Colours& c, const char* saveAs)
+std::string ShownPicture(AppRun& run, HWND w, int zoom, bool turned, const Colours& c, const char* saveAs,
+                         int width = kWidth, int height = kHeight)
 {
     Image img;
     std::string diff = "no capture";
     for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
         if (CaptureClient(w, &img))
-            diff = Mismatch(img, zoom, turned, c);
+            diff = Mismatch(img, zoom, turned, c, width, height);
     if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
         img.SaveBmp(run.Dir() / saveAs);
     return diff;
@@ -181,6 +186,84 @@ TEST(Gles, AQueuedApplicationDrawsAfterTheFirstExactly)
         ASSERT_NE((HWND)NULL, w);
         const Colours swapped = {kRGB565.background, kRGB565.triangle, kRGB565.rectangle};
         EXPECT_EQ("", ShownPicture(run, w, 1, false, swapped, "second.bmp"));
+        run.Finish(0, 20000);
+        std::string ended;
+        EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();
+        EXPECT_EQ("ended\nended\n", ended);
+    });
+}
+
+// The read-back reads the surface as packed rows whatever pack alignment
+// the application left set: an odd width with alignment 8 pads each row,
+// which ran past the buffer and sheared the picture.
+TEST(Gles, TheReadBackIgnoresTheApplicationsPackAlignment)
+{
+    const int w = 241, h = 321;
+    const std::string args =
+        " --SurfaceUseDirectDraw=false --DisplaySkin=false --SurfaceWidth=" + std::to_string(w) +
+        " --SurfaceHeight=" + std::to_string(h) +
+        " --GLAPI=\"OpenGL ES 2.0\" --SurfacePixelType=RGB565 --test:pack=8";
+    e2e::InBothModes([&](const char* stackSwitch) {
+        AppRun run;
+        ASSERT_TRUE(run.Start("gles_v2", args + " --k4x:StackSwitch=" + stackSwitch, "glesapps"));
+        HWND window = run.Window(30000);
+        ASSERT_NE((HWND)NULL, window);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ("241 321 OpenGL ES 2.0 show=0 red=8\n", shown);
+        EXPECT_EQ("", ShownPicture(run, window, 1, false, kRGB565, "capture.bmp", w, h));
+        run.Finish(0, 20000);
+        std::string ended;
+        EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();
+    });
+}
+
+// With pixel doubling the application draws at half the device size and
+// the window shows each of its pixels as two by two, GL frames as others.
+TEST(Gles, PixelDoublingShowsTheGLFrameDoubled)
+{
+    e2e::InBothModes([](const char* stackSwitch) {
+        AppRun run;
+        ASSERT_TRUE(run.Start("gles_v2",
+                              kPlain + " --GLAPI=\"OpenGL ES 2.0\" --k4x:SurfacePixelDouble=1" +
+                                  " --k4x:StackSwitch=" + stackSwitch,
+                              "glesapps"));
+        HWND window = run.Window(30000);
+        ASSERT_NE((HWND)NULL, window);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ("120 160 OpenGL ES 2.0 show=0 red=8\n", shown) << run.Trace();
+        EXPECT_EQ("", ShownPicture(run, window, 2, false, kRGB565, "capture.bmp", kWidth / 2, kHeight / 2));
+        run.Finish(0, 20000);
+        std::string ended;
+        EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();
+    });
+}
+
+// The probe of the hidden window clears in yellow before the application
+// draws: an application that clears without setting a colour gets the
+// context's own (black), also when it is the second of a queue.
+TEST(Gles, TheProbeLeavesTheApplicationsClearColour)
+{
+    const Colours unset = {0x000000, kRGB565.rectangle, kRGB565.triangle};
+    const Colours swapped = {0x000000, kRGB565.triangle, kRGB565.rectangle};
+    e2e::InBothModes([&](const char* stackSwitch) {
+        AppRun run;
+        ASSERT_TRUE(run.Start("gles_v2",
+                              kPlain + " --GLAPI=\"OpenGL ES 2.0\" --SurfacePixelType=RGB565 --test:clear=0" +
+                                  " --test:next=gles_v2 --k4x:StackSwitch=" + stackSwitch,
+                              "glesapps"));
+        HWND window = run.Window(30000);
+        ASSERT_NE((HWND)NULL, window);
+        std::string shown;
+        ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+        EXPECT_EQ("", ShownPicture(run, window, 1, false, unset, "first.bmp"));
+        ASSERT_TRUE(WriteFile(run.RamFile("next.txt"), "go\n"));
+        ASSERT_TRUE(run.WaitForRamFile("shown2.txt", 30000, &shown)) << run.Trace();
+        run.ForgetWindow();
+        window = run.Window(10000);
+        ASSERT_NE((HWND)NULL, window);
+        EXPECT_EQ("", ShownPicture(run, window, 1, false, swapped, "second.bmp"));
         run.Finish(0, 20000);
         std::string ended;
         EXPECT_TRUE(run.WaitForRamFile("end.txt", 5000, &ended)) << run.Trace();

@@ -614,4 +614,333 @@ TEST(GlesLibraries, CallsWithoutAContextDoNothing)
     EXPECT_EQ(0u, glCreateShader(0x8B31));
 }
 
+// The texture a paletted image made, level by level, as RGBA bytes: read
+// with the desktop's own call in the same context (ES has none).
+std::vector<unsigned char> TextureLevel(int level, int w, int h)
+{
+    typedef void(WINAPI * GetTexImage)(GLenum, GLint, GLenum, GLenum, void*);
+    static const GetTexImage get =
+        (GetTexImage)(void*)GetProcAddress(LoadLibraryA("opengl32.dll"), "glGetTexImage");
+    std::vector<unsigned char> rgba((size_t)w * h * 4, 0x77);
+    if (get != nullptr)
+        get(0x0DE1, level, kRGBA, kUnsignedByte, rgba.data());
+    return rgba;
+}
+
+// Each of the ten paletted formats, with a mipmap level below the first,
+// decodes to its palette's colours texel by texel (4-bit indices high
+// nibble first); the compressed formats listed are exactly these; a short
+// image or a positive level is refused.
+TEST(GlesLibraries, PalettedTexturesDecodeEveryFormatAndLevel)
+{
+    Current cur(1);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es1);
+    GL(es, glCompressedTexImage2D, void,
+       (GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*));
+    GL(es, glBindTexture, void, (GLenum, GLuint));
+    GL(es, glGenTextures, void, (GLsizei, GLuint*));
+    GL(es, glGetIntegerv, void, (GLenum, GLint*));
+    GL(es, glGetError, GLenum, (void));
+    ASSERT_NE(nullptr, glCompressedTexImage2D);
+    const GLenum kTexture2D = 0x0DE1;
+
+    // Red, green, blue and white (transparent where the format has alpha).
+    const unsigned char rgb8[] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const unsigned char rgba8[] = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+    const unsigned short r5g6b5[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    const unsigned short rgba4[] = {0xF00F, 0x0F0F, 0x00FF, 0xFFF0};
+    const unsigned short rgb5a1[] = {0xF801, 0x07C1, 0x003F, 0xFFFE};
+    const struct {
+        GLenum format;
+        int bits, entryBytes;
+        const void* entries;
+        bool alpha;
+    } cases[] = {
+        {0x8B90, 4, 3, rgb8, false},  {0x8B91, 4, 4, rgba8, true},   {0x8B92, 4, 2, r5g6b5, false},
+        {0x8B93, 4, 2, rgba4, true},  {0x8B94, 4, 2, rgb5a1, true},  {0x8B95, 8, 3, rgb8, false},
+        {0x8B96, 8, 4, rgba8, true},  {0x8B97, 8, 2, r5g6b5, false}, {0x8B98, 8, 2, rgba4, true},
+        {0x8B99, 8, 2, rgb5a1, true},
+    };
+    const unsigned char colours[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 0}};
+    // A 3 x 2 texture (odd: a 4-bit row ends mid-byte) and its 1 x 1 level.
+    const int level0[6] = {0, 1, 2, 3, 3, 1}, level1[1] = {2};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::vector<unsigned char> image((size_t)(1 << c.bits) * c.entryBytes, 0);
+        memcpy(image.data(), c.entries, (size_t)4 * c.entryBytes);
+        if (c.bits == 8) {
+            image.insert(image.end(), level0, level0 + 6);
+            image.push_back((unsigned char)level1[0]);
+        } else {
+            image.push_back((unsigned char)(level0[0] << 4 | level0[1]));
+            image.push_back((unsigned char)(level0[2] << 4 | level0[3]));
+            image.push_back((unsigned char)(level0[4] << 4 | level0[5]));
+            image.push_back((unsigned char)(level1[0] << 4));
+        }
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(kTexture2D, texture);
+        glCompressedTexImage2D(kTexture2D, -1, c.format, 3, 2, 0, (GLsizei)image.size(), image.data());
+        ASSERT_EQ(0u, glGetError());
+        const struct {
+            int level, w, h;
+            const int* indices;
+        } levels[] = {{0, 3, 2, level0}, {1, 1, 1, level1}};
+        for (const auto& l : levels) {
+            const std::vector<unsigned char> got = TextureLevel(l.level, l.w, l.h);
+            for (int i = 0; i < l.w * l.h; ++i) {
+                const unsigned char* want = colours[l.indices[i]];
+                const unsigned char alpha = c.alpha ? want[3] : 255;
+                EXPECT_EQ(std::vector<unsigned char>({want[0], want[1], want[2], alpha}),
+                          std::vector<unsigned char>(got.begin() + i * 4, got.begin() + i * 4 + 4))
+                    << "level " << l.level << " texel " << i;
+            }
+        }
+        // One byte short, and a level above 0.
+        glCompressedTexImage2D(kTexture2D, -1, c.format, 3, 2, 0, (GLsizei)image.size() - 1, image.data());
+        EXPECT_EQ(0x0501u, glGetError());
+        glCompressedTexImage2D(kTexture2D, 1, c.format, 1, 1, 0, (GLsizei)image.size(), image.data());
+        EXPECT_EQ(0x0501u, glGetError());
+    }
+    GLint count = 0;
+    glGetIntegerv(0x86A2, &count);
+    ASSERT_EQ(10, count);
+    GLint formats[16] = {};
+    glGetIntegerv(0x86A3, formats);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(0x8B90 + i, formats[i]);
+    // A desktop format is no ES 1.x one.
+    const unsigned char block[8] = {};
+    glCompressedTexImage2D(kTexture2D, 0, 0x83F0, 4, 4, 0, 8, block);
+    EXPECT_EQ(0x0500u, glGetError());
+}
+
+// ES 2.0 shaders: compiled as GLSL ES 1.00 without a #version line, with
+// the application's line numbers and source; a comment naming #version is
+// no directive; versions ES 2.0 does not know do not compile.
+TEST(GlesLibraries, ShaderSourcesKeepTheirLinesAndOnlyKnownVersionsCompile)
+{
+    Current cur(2);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es2);
+    GL(es, glCreateShader, GLuint, (GLenum));
+    GL(es, glDeleteShader, void, (GLuint));
+    GL(es, glShaderSource, void, (GLuint, GLsizei, const char* const*, const GLint*));
+    GL(es, glCompileShader, void, (GLuint));
+    GL(es, glGetShaderiv, void, (GLuint, GLenum, GLint*));
+    GL(es, glGetShaderInfoLog, void, (GLuint, GLsizei, GLsizei*, char*));
+    GL(es, glGetShaderSource, void, (GLuint, GLsizei, GLsizei*, char*));
+    ASSERT_NE(nullptr, glShaderSource);
+    const GLenum kFragment = 0x8B30, kCompileStatus = 0x8B81, kSourceLength = 0x8B88;
+    const char* const body = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    const struct {
+        const char* name;
+        std::string source;
+        bool compiles;
+        const char* inLog;  // text the log holds (null: anything)
+    } cases[] = {
+        {"no version", body, true, nullptr},
+        {"an error on line 3", "precision mediump float;\n\nvoid main() { gl_FragColor = undeclared; }\n",
+         false, "0:3("},
+        {"a comment naming #version", std::string("// no #version here\n") + body, true, nullptr},
+        {"#version 100 after a comment", std::string("/* ES */\n#version 100\n") + body, true, nullptr},
+        {"#version 120", std::string("#version 120\n") + body, false, "120"},
+        {"#version 300 es", std::string("#version 300 es\n") + body, false, "300 es"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLuint shader = glCreateShader(kFragment);
+        ASSERT_NE(0u, shader);
+        // In two pieces, the first with its length.
+        const std::string head = c.source.substr(0, 5), tail = c.source.substr(5);
+        const char* pieces[] = {head.c_str(), tail.c_str()};
+        const GLint lengths[] = {(GLint)head.size(), -1};
+        glShaderSource(shader, 2, pieces, lengths);
+        glCompileShader(shader);
+        GLint status = -1, length = -1;
+        glGetShaderiv(shader, kCompileStatus, &status);
+        char log[1024] = "";
+        glGetShaderInfoLog(shader, sizeof log, NULL, log);
+        EXPECT_EQ(c.compiles ? 1 : 0, status) << log;
+        if (c.inLog != nullptr) {
+            EXPECT_NE(nullptr, strstr(log, c.inLog)) << log;
+        }
+        glGetShaderiv(shader, kSourceLength, &length);
+        EXPECT_EQ((GLint)c.source.size() + 1, length);
+        std::vector<char> text(c.source.size() + 16, '?');
+        GLsizei got = -1;
+        glGetShaderSource(shader, (GLsizei)text.size(), &got, text.data());
+        EXPECT_EQ(c.source, std::string(text.data()));
+        EXPECT_EQ((GLsizei)c.source.size(), got);
+        glDeleteShader(shader);
+    }
+}
+
+// One call of a refusal table and the error it gives (0: none).
+struct ErrorRow {
+    const char* call;
+    std::function<void()> make;
+    GLenum error;
+};
+template <size_t N>
+void ExpectErrors(const ErrorRow (&rows)[N], GLenum(LIBCALL* getError)(void))
+{
+    ASSERT_EQ(0u, getError());
+    for (const ErrorRow& row : rows) {
+        SCOPED_TRACE(row.call);
+        row.make();
+        EXPECT_EQ(row.error, getError());
+        EXPECT_EQ(0u, getError());
+    }
+}
+
+// A read in the format and type the library names as its own pair.
+template <typename GetIntegerv, typename ReadPixels>
+void ReadImplementationPair(GetIntegerv getIntegerv, ReadPixels readPixels, void* pixels)
+{
+    GLint format = 0, type = 0;
+    getIntegerv(0x8B9B, &format);
+    getIntegerv(0x8B9A, &type);
+    readPixels(0, 0, 1, 1, (GLenum)format, (GLenum)type, pixels);
+}
+
+// ES 2.0 refuses the desktop-only values a handset refuses, each with the
+// error ES 2.0 gives, and still takes what it has.
+TEST(GlesLibraries, ES2RefusesWhatAHandsetRefuses)
+{
+    Current cur(2);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es2);
+    GL(es, glGetError, GLenum, (void));
+    GL(es, glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*));
+    GL(es, glTexSubImage2D, void,
+       (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*));
+    GL(es, glTexParameteri, void, (GLenum, GLenum, GLint));
+    GL(es, glEnable, void, (GLenum));
+    GL(es, glIsEnabled, GLboolean, (GLenum));
+    GL(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+    GL(es, glVertexAttribPointer, void, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*));
+    GL(es, glDrawArrays, void, (GLenum, GLint, GLsizei));
+    GL(es, glGetIntegerv, void, (GLenum, GLint*));
+    GL(es, glGetFloatv, void, (GLenum, GLfloat*));
+    GL(es, glBindTexture, void, (GLenum, GLuint));
+    GL(es, glGenTextures, void, (GLsizei, GLuint*));
+    GL(es, glGenRenderbuffers, void, (GLsizei, GLuint*));
+    GL(es, glBindRenderbuffer, void, (GLenum, GLuint));
+    GL(es, glRenderbufferStorage, void, (GLenum, GLenum, GLsizei, GLsizei));
+    GL(es, glShaderBinary, void, (GLsizei, const GLuint*, GLenum, const void*, GLsizei));
+    ASSERT_NE(nullptr, glShaderBinary);
+    const GLenum kTex = 0x0DE1, kRGB = 0x1907, kFloat = 0x1406, kRed = 0x1903, kRGBA8 = 0x8058, kRB = 0x8D41;
+    const GLenum kEnum = 0x0500, kValue = 0x0501, kOperation = 0x0502;
+    GLuint texture = 0, renderbuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(kTex, texture);
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(kRB, renderbuffer);
+    unsigned char pixels[16 * 16 * 4] = {};
+    GLint value = 0;
+    GLfloat number = 0;
+    const ErrorRow rows[] = {
+        {"glTexImage2D GL_FLOAT", [&] { glTexImage2D(kTex, 0, kRGBA, 1, 1, 0, kRGBA, kFloat, pixels); },
+         kEnum},
+        {"glTexImage2D GL_RED", [&] { glTexImage2D(kTex, 0, kRed, 1, 1, 0, kRed, kUnsignedByte, pixels); },
+         kEnum},
+        {"glTexImage2D internal 4", [&] { glTexImage2D(kTex, 0, 4, 1, 1, 0, kRGBA, kUnsignedByte, pixels); },
+         kValue},
+        {"glTexImage2D internal GL_RGBA8",
+         [&] { glTexImage2D(kTex, 0, (GLint)kRGBA8, 1, 1, 0, kRGBA, kUnsignedByte, pixels); }, kValue},
+        {"glTexImage2D internal != format",
+         [&] { glTexImage2D(kTex, 0, (GLint)kRGB, 1, 1, 0, kRGBA, kUnsignedByte, pixels); }, kOperation},
+        {"glTexImage2D RGBA",
+         [&] { glTexImage2D(kTex, 0, (GLint)kRGBA, 2, 2, 0, kRGBA, kUnsignedByte, pixels); }, 0},
+        {"glTexSubImage2D GL_FLOAT", [&] { glTexSubImage2D(kTex, 0, 0, 0, 1, 1, kRGBA, kFloat, pixels); },
+         kEnum},
+        {"glTexParameteri GL_CLAMP", [&] { glTexParameteri(kTex, 0x2802, 0x2900); }, kEnum},
+        {"glTexParameteri GL_CLAMP_TO_BORDER", [&] { glTexParameteri(kTex, 0x2803, 0x812D); }, kEnum},
+        {"glTexParameteri GL_CLAMP_TO_EDGE", [&] { glTexParameteri(kTex, 0x2802, 0x812F); }, 0},
+        {"glEnable GL_TEXTURE_2D", [&] { glEnable(kTex); }, kEnum},
+        {"glEnable GL_LINE_SMOOTH", [&] { glEnable(0x0B20); }, kEnum},
+        {"glEnable GL_POINT_SPRITE", [&] { glEnable(0x8861); }, kEnum},
+        {"glIsEnabled GL_TEXTURE_2D", [&] { EXPECT_EQ(0, glIsEnabled(kTex)); }, kEnum},
+        {"glEnable GL_BLEND", [&] { glEnable(0x0BE2); }, 0},
+        {"glReadPixels RGB/UNSIGNED_BYTE", [&] { glReadPixels(0, 0, 1, 1, kRGB, kUnsignedByte, pixels); },
+         kOperation},
+        {"glReadPixels GL_FLOAT", [&] { glReadPixels(0, 0, 1, 1, kRGBA, kFloat, pixels); }, kEnum},
+        {"glReadPixels depth", [&] { glReadPixels(0, 0, 1, 1, 0x1902, kUnsignedByte, pixels); }, kEnum},
+        {"glReadPixels RGBA/UNSIGNED_BYTE", [&] { glReadPixels(0, 0, 1, 1, kRGBA, kUnsignedByte, pixels); },
+         0},
+        {"glReadPixels the implementation's pair",
+         [&] { ReadImplementationPair(glGetIntegerv, glReadPixels, pixels); }, 0},
+        {"glVertexAttribPointer GL_DOUBLE", [&] { glVertexAttribPointer(0, 2, 0x140A, 0, 0, pixels); },
+         kEnum},
+        {"glVertexAttribPointer GL_INT", [&] { glVertexAttribPointer(0, 2, 0x1404, 0, 0, pixels); }, kEnum},
+        {"glVertexAttribPointer GL_FIXED", [&] { glVertexAttribPointer(0, 2, kFixed, 0, 0, pixels); }, 0},
+        {"glDrawArrays GL_QUADS", [&] { glDrawArrays(0x0007, 0, 4); }, kEnum},
+        {"glGetIntegerv GL_MATRIX_MODE", [&] { glGetIntegerv(0x0BA0, &value); }, kEnum},
+        {"glGetFloatv GL_MODELVIEW_MATRIX", [&] { glGetFloatv(0x0BA6, &number); }, kEnum},
+        {"glGetIntegerv GL_VIEWPORT",
+         [&] {
+             GLint viewport[4] = {};
+             glGetIntegerv(0x0BA2, viewport);
+         },
+         0},
+        {"glGetIntegerv GL_NUM_COMPRESSED_TEXTURE_FORMATS",
+         [&] {
+             value = -1;
+             glGetIntegerv(0x86A2, &value);
+             EXPECT_EQ(0, value);
+         },
+         0},
+        {"glRenderbufferStorage GL_RGBA", [&] { glRenderbufferStorage(kRB, kRGBA, 4, 4); }, kEnum},
+        {"glRenderbufferStorage GL_RGBA8_OES", [&] { glRenderbufferStorage(kRB, kRGBA8, 4, 4); }, 0},
+        {"glShaderBinary", [&] { glShaderBinary(0, nullptr, 0, pixels, 0); }, kEnum},
+    };
+    ExpectErrors(rows, glGetError);
+}
+
+// ES 1.1 refuses, where it passes calls on, what a handset's ES 1.1
+// refuses, and keeps what ES 1.1 has that ES 2.0 lacks.
+TEST(GlesLibraries, ES11RefusesWhatAHandsetRefuses)
+{
+    Current cur(1);
+    ASSERT_TRUE(cur.made);
+    Es es(Libs().es1);
+    GL(es, glGetError, GLenum, (void));
+    GL(es, glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*));
+    GL(es, glTexParameteri, void, (GLenum, GLenum, GLint));
+    GL(es, glEnable, void, (GLenum));
+    GL(es, glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+    GL(es, glDrawArrays, void, (GLenum, GLint, GLsizei));
+    GL(es, glGetIntegerv, void, (GLenum, GLint*));
+    GL(es, glBindTexture, void, (GLenum, GLuint));
+    GL(es, glGenTextures, void, (GLsizei, GLuint*));
+    ASSERT_NE(nullptr, glTexImage2D);
+    const GLenum kTex = 0x0DE1, kFloat = 0x1406, kEnum = 0x0500, kValue = 0x0501;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(kTex, texture);
+    unsigned char pixels[16 * 16 * 4] = {};
+    const ErrorRow rows[] = {
+        {"glTexImage2D GL_FLOAT", [&] { glTexImage2D(kTex, 0, kRGBA, 1, 1, 0, kRGBA, kFloat, pixels); },
+         kEnum},
+        {"glTexImage2D internal 4", [&] { glTexImage2D(kTex, 0, 4, 1, 1, 0, kRGBA, kUnsignedByte, pixels); },
+         kValue},
+        {"glTexImage2D RGBA",
+         [&] { glTexImage2D(kTex, 0, (GLint)kRGBA, 2, 2, 0, kRGBA, kUnsignedByte, pixels); }, 0},
+        {"glTexParameteri GL_CLAMP", [&] { glTexParameteri(kTex, 0x2802, 0x2900); }, kEnum},
+        {"glTexParameteri GL_MIRRORED_REPEAT", [&] { glTexParameteri(kTex, 0x2802, 0x8370); }, kEnum},
+        {"glTexParameteri GL_GENERATE_MIPMAP", [&] { glTexParameteri(kTex, 0x8191, 1); }, 0},
+        {"glEnable GL_TEXTURE_2D", [&] { glEnable(kTex); }, 0},
+        {"glEnable GL_POINT_SPRITE", [&] { glEnable(0x8861); }, kEnum},
+        {"glEnable GL_TEXTURE_GEN_S", [&] { glEnable(0x0C60); }, kEnum},
+        {"glReadPixels depth", [&] { glReadPixels(0, 0, 1, 1, 0x1902, kUnsignedByte, pixels); }, kEnum},
+        {"glReadPixels the implementation's pair",
+         [&] { ReadImplementationPair(glGetIntegerv, glReadPixels, pixels); }, 0},
+        {"glDrawArrays GL_QUADS", [&] { glDrawArrays(0x0007, 0, 4); }, kEnum},
+    };
+    ExpectErrors(rows, glGetError);
+}
+
 }  // namespace

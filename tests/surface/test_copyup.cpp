@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <map>
 #include <random>
 #include <vector>
 
@@ -290,8 +291,10 @@ TEST_F(CopyupTest, FastConvertersTakeTheirCases)
 }
 
 // A narrow dirty rectangle on a much smaller destination (a skin at zoom
-// below 1) scales to no pixel at all: nothing is copied, on every path.
-TEST_F(CopyupTest, ARectangleScaledBelowOnePixelCopiesNothing)
+// below 1) updates exactly the destination pixels sampled from it: on
+// every path the frame shown before plus the rectangle is the new frame,
+// and a rectangle no destination pixel samples copies nothing.
+TEST_F(CopyupTest, ARectangleOnAMuchSmallerDestinationCopiesWhatItsPixelsSample)
 {
     struct Rect {
         s32 x, y, w, h;
@@ -302,11 +305,15 @@ TEST_F(CopyupTest, ARectangleScaledBelowOnePixelCopiesNothing)
             SCOPED_TRACE(::testing::Message()
                          << k4xPixelTypeName(c.s) << " -> " << k4xPixelTypeName(c.d) << " dir " << c.dir
                          << " rect " << r.x << "," << r.y << " " << r.w << "x" << r.h);
-            Image src(c.s, 64, 48, 0, 0x5A);
-            Image dst(c.d, c.turned ? 6 : 8, c.turned ? 8 : 6, 0, 0xA5);
-            const std::vector<u8> before = dst.bytes;
-            ASSERT_EQ(0, k4xCopyupRect(&src.rec, &dst.rec, c.dir, r.x, r.y, r.w, r.h));
-            EXPECT_EQ(before, dst.bytes);
+            Image before(c.s, 64, 48, 0, 0x5A), after(c.s, 64, 48, 0, 0x5A);
+            for (s32 y = r.y; y < r.y + r.h; ++y)
+                memset(after.At((u32)r.x, (u32)y), 0xC3, (size_t)r.w * FormatOf(c.s).bytes);
+            const u32 dw = c.turned ? 6 : 8, dh = c.turned ? 8 : 6;
+            Image shown(c.d, dw, dh, 0, 0xA5), want(c.d, dw, dh, 0, 0xA5);
+            k4xCopyup(&before.rec, &shown.rec, c.dir);
+            k4xCopyup(&after.rec, &want.rec, c.dir);
+            ASSERT_EQ(0, k4xCopyupRect(&after.rec, &shown.rec, c.dir, r.x, r.y, r.w, r.h));
+            EXPECT_EQ(want.bytes, shown.bytes);
         }
         // A zero-sized destination record on the fast path itself.
         Image src(c.s, 64, 48, 0, 0x5A);
@@ -437,18 +444,30 @@ TEST_F(CopyupTest, RotatePointAndRect)
 }
 
 // A rectangle copies exactly the pixels the whole copy-up would put
-// there, and nothing else; the excluding copy plus that rectangle is the
-// whole copy-up.
+// there, and nothing else, at whole and fractional scales alike; the
+// excluding copy plus that rectangle is the whole copy-up.
 TEST_F(CopyupTest, RectAndExcludingPiecesMakeTheWhole)
 {
-    std::mt19937 rng(3);
+    // Each source pixel distinct, so that a destination pixel names the
+    // source pixel it was sampled from.
+    Image src(K4X_PIXELTYPE_RGB565, 12, 8, 1, 0);
+    for (u32 y = 0; y < 8; ++y)
+        for (u32 x = 0; x < 12; ++x)
+            WritePixel(src.At(x, y), 2, (y * 12 + x) * 677u & 0xFFFF);
+    Image plain(K4X_PIXELTYPE_RGB888, 12, 8, 0, 0);
+    k4xCopyup(&src.rec, &plain.rec, 0);
+    std::map<u32, std::pair<u32, u32>> from;
+    for (u32 y = 0; y < 8; ++y)
+        for (u32 x = 0; x < 12; ++x)
+            from[ReadPixel(plain.At(x, y), 4) & 0xFFFFFF] = {x, y};
+
+    const struct {
+        u32 num, den;
+    } scales[] = {{1, 1}, {2, 1}, {3, 2}, {5, 4}};
     for (u32 dir = 0; dir < 4; ++dir)
-        for (int scaled = 0; scaled < 2; ++scaled) {
-            SCOPED_TRACE(::testing::Message() << "dir " << dir << " scaled " << scaled);
-            Image src(K4X_PIXELTYPE_RGB565, 12, 8, 1, 0);
-            FillRandom(src, rng);
-            u32 k = scaled ? 2 : 1;
-            u32 dw = (dir & 1) ? 8 * k : 12 * k, dh = (dir & 1) ? 12 * k : 8 * k;
+        for (const auto& k : scales) {
+            SCOPED_TRACE(::testing::Message() << "dir " << dir << " scale " << k.num << "/" << k.den);
+            u32 dw = ((dir & 1) ? 8 : 12) * k.num / k.den, dh = ((dir & 1) ? 12 : 8) * k.num / k.den;
             Image whole(K4X_PIXELTYPE_RGB888, dw, dh, 1, 0x11);
             k4xCopyup(&src.rec, &whole.rec, dir);
 
@@ -460,24 +479,22 @@ TEST_F(CopyupTest, RectAndExcludingPiecesMakeTheWhole)
 
             Image rect(K4X_PIXELTYPE_RGB888, dw, dh, 1, 0x11);
             k4xCopyupRect(&src.rec, &rect.rec, dir, 3, 2, 5, 4);
-            s32 rx = 3, ry = 2, rw = 5, rh = 4;
-            k4xSurfaceRotateRect(dir, 12, 8, &rx, &ry, &rw, &rh);
             for (u32 y = 0; y < dh; ++y)
                 for (u32 x = 0; x < dw; ++x) {
-                    bool inside = (s32)x >= rx * (s32)k && (s32)x < (rx + rw) * (s32)k &&
-                                  (s32)y >= ry * (s32)k && (s32)y < (ry + rh) * (s32)k;
-                    EXPECT_EQ(inside ? ReadPixel(whole.At(x, y), 4) : 0x11111111u,
-                              ReadPixel(rect.At(x, y), 4))
-                        << x << "," << y;
+                    const u32 want = ReadPixel(whole.At(x, y), 4);
+                    ASSERT_EQ(1u, from.count(want & 0xFFFFFF));
+                    const std::pair<u32, u32> at = from[want & 0xFFFFFF];
+                    const bool inside = at.first >= 3 && at.first < 8 && at.second >= 2 && at.second < 6;
+                    EXPECT_EQ(inside ? want : 0x11111111u, ReadPixel(rect.At(x, y), 4)) << x << "," << y;
                 }
         }
 
-    Image src(K4X_PIXELTYPE_RGB565, 12, 8, 0, 0x77);
+    Image flat(K4X_PIXELTYPE_RGB565, 12, 8, 0, 0x77);
     Image dst(K4X_PIXELTYPE_RGB565, 12, 8, 0, 0);
     std::vector<u8> before = dst.bytes;
-    k4xCopyupRect(&src.rec, &dst.rec, 0, 5, 0, 0, 8);
+    k4xCopyupRect(&flat.rec, &dst.rec, 0, 5, 0, 0, 8);
     EXPECT_EQ(before, dst.bytes);
-    k4xCopyupRect(&src.rec, &dst.rec, 0, -1, 0, 0, 0);
+    k4xCopyupRect(&flat.rec, &dst.rec, 0, -1, 0, 0, 0);
     EXPECT_NE(before, dst.bytes);
 }
 

@@ -27,6 +27,10 @@ protected:
     // Fills the application's surface with one pixel value.
     void Fill(u32 value);
     void Plot(s32 x, s32 y, u32 value);
+    // Starts, shows a patterned frame (captured into full), then a
+    // rectangle of it changed and invalidated (captured into changed), and
+    // stops; false when a step fails.
+    bool Run(k4xtest::Image* full, k4xtest::Image* changed);
     bool started_ = false;
 };
 
