@@ -161,6 +161,19 @@ void k4xSoundPauseOutput(void)
     SND1_PauseOutput();
 }
 
+void k4xSoundEndApplication(void)
+{
+    CAudioMixer* m = g_k4xSoundGlobals.mixer;
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_SOUND) || m == nullptr)
+        return;
+    m->Push0(AUDIO_CMD_STOP_ALL, 0);
+    m->Push0(AUDIO_CMD_RESET_CALLBACKS, 0);
+    for (s32 i = 0; i < m->NumChannels(); ++i)
+        m->Push2(AUDIO_CMD_SET_GENERATE_STEREO, i, 0, 0);
+    m->m_mono_callback = m->m_stereo_callback = nullptr;
+    m->ExecuteCommands();
+}
+
 void k4xSoundResumeOutput(void)
 {
     CAudioMixer* mixer = g_k4xSoundGlobals.mixer;

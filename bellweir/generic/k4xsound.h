@@ -57,6 +57,11 @@ void k4xSoundPausedStep(u64 now);
 void k4xSoundPauseOutput(void);
 // Restarts it, unless the service is down or the master volume is 0.
 void k4xSoundResumeOutput(void);
+// The end of the application's run, with the output stopped: every channel
+// stopped and every callback of the application's cleared, at once, so
+// that nothing of it runs once its library is gone (a later paused step,
+// the service's terminate).
+void k4xSoundEndApplication(void);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,102 @@
+// The applications of the sound service's end-of-run tests, run by the
+// launcher. In snd_exit [test] case picks what it leaves running as it
+// returns, after queueing snd_exit_after (built from this file with
+// EXIT_APP_AFTER, a library of its own at its own address: it writes
+// "done after" 1.5 s on); both leave their lines in ram://exit.txt.
+//   recexit: the record callback sleeps 800 ms over its first block
+//   qcpexit: a QCP play with a generate callback on channel 1
+#include "k4x.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <windows.h>
+
+#include "../support/k4x_testapp.h"
+
+namespace {
+
+template <class... Args>
+void Line(const char* fmt, Args... args)
+{
+    k4xtestapp::AppendLine("ram://exit.txt", fmt, args...);
+}
+
+void YieldFor(int ms)
+{
+    const u64 end = k4xTimerGetMs() + (u64)ms;
+    while (k4xTimerGetMs() < end)
+        k4xDeviceYield(10);
+}
+
+volatile int g_inside;
+
+void SleepOverFirst(const k4xSoundRecordBlock*, void*)
+{
+    if (__atomic_exchange_n(&g_inside, 1, __ATOMIC_ACQ_REL) != 0)
+        return;
+    Sleep(800);
+}
+
+void RecExit()
+{
+    k4xExtSoundRecordTable t;
+    if (k4xExtGet(K4X_EXT_SOUND_RECORD, &t, sizeof t) != 0 || t.start(SleepOverFirst, NULL) != 0) {
+        Line("rec start failed");
+        return;
+    }
+    // Not by yielding: the callback's block is waited for with the device
+    // thread's own sleep, so that the return comes while it still runs.
+    for (int i = 0; i < 10000 && !__atomic_load_n(&g_inside, __ATOMIC_ACQUIRE); ++i)
+        Sleep(1);
+    Line("inside=%d", (int)__atomic_load_n(&g_inside, __ATOMIC_ACQUIRE));
+}
+
+// Silence for as long as the channel plays.
+s32 Generate(void* data, void*)
+{
+    k4xSoundChannelGenerateData* g = static_cast<k4xSoundChannelGenerateData*>(data);
+    if (!g->mix)
+        memset(g->target, 0, (size_t)g->framesWanted * 2 * (g->stereo ? 2 : 1));
+    return g->framesWanted;
+}
+
+void QcpExit()
+{
+    static s16 quiet[8000];
+    k4xSoundChannelRegister(1, K4X_SOUND_CHANNEL_GENERATE, Generate, NULL);
+    k4xSoundChannelPlay(1, quiet, sizeof quiet / sizeof quiet[0], 0, 0);
+    Line("qcp r=%d", (int)k4xAudioPlay("rom://tone.qcp", 1));
+    YieldFor(300);
+    Line("channel0 status=%d", (int)k4xSoundChannelGetInt(0, K4X_CHANNEL_STATUS));
+}
+
+}  // namespace
+
+void k4xAppMain(void)
+{
+#ifdef EXIT_APP_AFTER
+    // Long enough for what the last run left behind to fail meanwhile.
+    YieldFor(1500);
+    Line("done after");
+    return;
+#endif
+    char which[K4X_CONFIG_VALUE_SIZE] = "";
+    k4xConfigGetString("test", "case", which);
+    struct Case {
+        const char* name;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"recexit", RecExit},
+        {"qcpexit", QcpExit},
+    };
+    for (const Case& c : cases)
+        if (strcmp(which, c.name) == 0) {
+            k4xDeviceExecPushNext("snd_exit_after", NULL, NULL);
+            c.run();
+            Line("returning %s", which);
+            return;
+        }
+    Line("no case '%s'", which);
+}
