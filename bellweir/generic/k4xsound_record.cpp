@@ -51,6 +51,11 @@ const u32 kBufferSamples[2] = {512, 640};
 const s32 PIECE_SAMPLES = 256;
 const u32 STOP_WAIT_MS = 500;
 const u32 WAIT_FOREVER = 0xFFFFFFFFu;
+// The rates a host's wave-in device can be asked for: outside them the
+// host's driver and sound server fail in their own ways (a division by
+// zero, an abort), not with an error.
+const s32 MIN_FREQUENCY = 1000;
+const s32 MAX_FREQUENCY = 192000;
 
 u32 Id()
 {
@@ -222,6 +227,10 @@ int OpenCapture(k4xSoundRecordData* d)
 {
     if (!k4xEmulatorConfigGetInt("SoundRecordEnabled"))
         return Raise(K4X_SOUND_RECORD_ERR_UNAVAIL);
+    if (d->frequency < MIN_FREQUENCY || d->frequency > MAX_FREQUENCY)
+        return k4xErrorRaise(Id(), K4X_SOUND_RECORD_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL,
+                             "Cannot record at %d Hz: the frequency must be %d to %d Hz", (int)d->frequency,
+                             (int)MIN_FREQUENCY, (int)MAX_FREQUENCY);
     ReapLingering(d, 0);
     k4xSoundRecordCapture* c = new (std::nothrow) k4xSoundRecordCapture();
     if (c == nullptr)

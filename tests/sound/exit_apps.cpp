@@ -5,9 +5,11 @@
 // "done after" 1.5 s on); both leave their lines in ram://exit.txt.
 //   recexit: the record callback sleeps 800 ms over its first block
 //   qcpexit: a QCP play with a generate callback on channel 1
+//   freq:    a recording at each frequency of [test] list
 #include "k4x.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <windows.h>
@@ -71,6 +73,31 @@ void QcpExit()
     Line("channel0 status=%d", (int)k4xSoundChannelGetInt(0, K4X_CHANNEL_STATUS));
 }
 
+void Ignore(const k4xSoundRecordBlock*, void*)
+{}
+
+void Freq()
+{
+    k4xExtSoundRecordTable t;
+    if (k4xExtGet(K4X_EXT_SOUND_RECORD, &t, sizeof t) != 0) {
+        Line("freq noext");
+        return;
+    }
+    char list[K4X_CONFIG_VALUE_SIZE] = "";
+    k4xConfigGetString("test", "list", list);
+    for (char* p = strtok(list, ","); p != NULL; p = strtok(NULL, ",")) {
+        const s32 hz = (s32)strtol(p, NULL, 10);
+        t.setInt(K4X_SOUND_RECORD_FREQUENCY, hz);
+        const s32 r = t.start(Ignore, NULL);
+        const s32 err = t.getError();
+        if (r == 0) {
+            YieldFor(200);
+            t.stop();
+        }
+        Line("freq %d r=%d err=%d", (int)hz, (int)r, (int)err);
+    }
+}
+
 }  // namespace
 
 void k4xAppMain(void)
@@ -87,10 +114,7 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {
-        {"recexit", RecExit},
-        {"qcpexit", QcpExit},
-    };
+    const Case cases[] = {{"recexit", RecExit}, {"qcpexit", QcpExit}, {"freq", Freq}};
     for (const Case& c : cases)
         if (strcmp(which, c.name) == 0) {
             k4xDeviceExecPushNext("snd_exit_after", NULL, NULL);

@@ -1,7 +1,8 @@
 // The end of an application's run with sound still busy, by the launcher
 // in both stack modes: an exit while the record callback runs and one
 // during a QCP play beside a generate callback end cleanly and the queued
-// application runs.
+// application runs; recording frequencies the host cannot open fail with
+// their error and the process lives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,36 @@ TEST(SoundExit, TheRunEndsCleanlyAndTheQueuedApplicationRuns)
             EXPECT_EQ(c.want, r.lines) << r.trace;
         });
     }
+}
+
+TEST(SoundExit, AFrequencyTheHostCannotOpenFailsWithItsError)
+{
+    // What the host opens inside the range is its own: such a frequency
+    // records or fails on the device.
+    const struct {
+        const char* hz;
+        bool inRange;
+    } cases[] = {{"-1", false},  {"0", false},     {"1", false},      {"10", false},        {"999", false},
+                 {"1000", true}, {"192000", true}, {"400000", false}, {"2147483647", false}};
+    std::string list;
+    for (const auto& c : cases)
+        list += (list.empty() ? "" : ",") + std::string(c.hz);
+    const std::string failed = " r=1 err=6";  // K4X_SOUND_RECORD_ERR_DEVICE
+    e2e::InBothModes([&](const char* mode) {
+        ExitRun r = RunApp("--test:case=freq --test:list=" + list, mode);
+        ASSERT_TRUE(r.result.finished) << "the launcher did not end";
+        EXPECT_EQ(0u, r.result.exitCode) << r.trace;
+        std::vector<std::string> lines = SplitLines(r.lines);
+        ASSERT_EQ(sizeof cases / sizeof cases[0] + 2, lines.size()) << r.lines << r.trace;
+        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            const std::string head = std::string("freq ") + cases[i].hz;
+            if (cases[i].inRange)
+                EXPECT_TRUE(lines[i] == head + " r=0 err=0" || lines[i] == head + failed) << lines[i];
+            else
+                EXPECT_EQ(head + failed, lines[i]);
+        }
+        EXPECT_EQ("done after", lines.back());
+    });
 }
 
 }  // namespace

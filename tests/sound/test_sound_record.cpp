@@ -285,6 +285,40 @@ TEST_F(SoundRecord, TheRunsEndWaitsUntilNoCallbackRuns)
     }
 }
 
+TEST_F(SoundRecord, AFrequencyTheHostCannotRecordAtFailsBeforeTheDeviceOpens)
+{
+    const struct {
+        s32 hz;
+        bool records;
+    } cases[] = {{-1, false},  {0, false},     {1, false},      {10, false},     {999, false},
+                 {1000, true}, {192000, true}, {192001, false}, {400000, false}, {2147483647, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hz);
+        ASSERT_EQ(0, RecordWorldReset());
+        ASSERT_EQ(0, k4xSoundRecordSetInt(K4X_SOUND_RECORD_FREQUENCY, c.hz));
+        Received got;
+        const k4xResult r = k4xSoundRecordStart(Keep, &got);
+        if (c.records) {
+            EXPECT_EQ(0, r);
+            {
+                std::lock_guard<std::mutex> hold(recordLock());
+                EXPECT_EQ(c.hz, recordWorld().device.frequency);
+            }
+            EXPECT_EQ(0, k4xSoundRecordStop());
+            continue;
+        }
+        EXPECT_EQ(1, r);
+        {
+            std::lock_guard<std::mutex> hold(recordLock());
+            EXPECT_EQ(0, recordWorld().device.opens);
+        }
+        EXPECT_EQ(0, k4xSoundRecordGetInt(K4X_SOUND_RECORD_RECORDING));
+        const std::pair<s32, std::string> e = LastError();
+        EXPECT_EQ(K4X_SOUND_RECORD_ERR_DEVICE, e.first);
+        EXPECT_NE(std::string::npos, e.second.find(std::to_string(c.hz) + " Hz")) << e.second;
+    }
+}
+
 TEST_F(SoundRecord, PropertiesAndStatesRefuseWhatDoesNotFit)
 {
     const s32 STATE = K4X_SOUND_RECORD_ERR_STATE, PARAM = K4X_SOUND_RECORD_ERR_PARAM;
