@@ -6,6 +6,7 @@
 //   recexit: the record callback sleeps 800 ms over its first block
 //   qcpexit: a QCP play with a generate callback on channel 1
 //   freq:    a recording at each frequency of [test] list
+//   volume0: a generate callback sets the master volume to 0, twice
 #include "k4x.h"
 
 #include <stdio.h>
@@ -73,6 +74,41 @@ void QcpExit()
     Line("channel0 status=%d", (int)k4xSoundChannelGetInt(0, K4X_CHANNEL_STATUS));
 }
 
+volatile int g_volumeMs = -1;
+
+// On the output thread: the first call stops the output, the second finds
+// it stopping.
+s32 VolumeToZero(void* data, void*)
+{
+    static int calls;
+    if (calls++ == 0) {
+        k4xSoundSetInt(K4X_SOUND_VOLUME, 0);
+        const u64 t0 = k4xTimerGetMs();
+        k4xSoundSetInt(K4X_SOUND_VOLUME, 0);
+        __atomic_store_n(&g_volumeMs, (int)(k4xTimerGetMs() - t0), __ATOMIC_RELEASE);
+    }
+    return Generate(data, NULL);
+}
+
+void Volume0()
+{
+    static s16 quiet[8000];
+    k4xSoundChannelRegister(1, K4X_SOUND_CHANNEL_GENERATE, VolumeToZero, NULL);
+    k4xSoundChannelPlay(1, quiet, sizeof quiet / sizeof quiet[0], 0, 0);
+    const u64 end = k4xTimerGetMs() + 10000;
+    while (__atomic_load_n(&g_volumeMs, __ATOMIC_ACQUIRE) < 0 && k4xTimerGetMs() < end)
+        k4xDeviceYield(10);
+    const int ms = __atomic_load_n(&g_volumeMs, __ATOMIC_ACQUIRE);
+    Line("second call %s volume=%d",
+         ms < 0     ? "never returned"
+         : ms < 100 ? "returned"
+                    : "slow",
+         (int)k4xSoundGetInt(K4X_SOUND_VOLUME));
+    k4xSoundSetInt(K4X_SOUND_VOLUME, 256);
+    YieldFor(200);
+    Line("back on volume=%d", (int)k4xSoundGetInt(K4X_SOUND_VOLUME));
+}
+
 void Ignore(const k4xSoundRecordBlock*, void*)
 {}
 
@@ -114,7 +150,7 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {{"recexit", RecExit}, {"qcpexit", QcpExit}, {"freq", Freq}};
+    const Case cases[] = {{"recexit", RecExit}, {"qcpexit", QcpExit}, {"freq", Freq}, {"volume0", Volume0}};
     for (const Case& c : cases)
         if (strcmp(which, c.name) == 0) {
             k4xDeviceExecPushNext("snd_exit_after", NULL, NULL);

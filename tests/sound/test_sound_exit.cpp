@@ -92,4 +92,16 @@ TEST(SoundExit, AFrequencyTheHostCannotOpenFailsWithItsError)
     });
 }
 
+TEST(SoundExit, MasterVolumeZeroFromAnOutputCallbackStopsWithoutHanging)
+{
+    e2e::InBothModes([&](const char* mode) {
+        ExitRun r = RunApp("--test:case=volume0", mode);
+        ASSERT_TRUE(r.result.finished) << "the launcher did not end";
+        EXPECT_EQ(0u, r.result.exitCode) << r.trace;
+        EXPECT_EQ("second call returned volume=0\nback on volume=256\nreturning volume0\ndone after\n",
+                  r.lines)
+            << r.trace;
+    });
+}
+
 }  // namespace
