@@ -109,17 +109,22 @@ s32 StopHandler(void* data, void* user)
     return 0;
 }
 
-// Gives channel 0 back and frees the samples once the mixer let go.
-void Finish()
+void GiveChannelBack()
 {
-    if (s_qcp.block == nullptr)
-        return;
     k4xInternalCallBegin();
     k4xSoundChannelUnRegister(CHANNEL, K4X_SOUND_CHANNEL_END_OF_SAMPLE);
     k4xSoundChannelUnRegister(CHANNEL, K4X_SOUND_CHANNEL_STOP);
     k4xSoundChannelSetInt(CHANNEL, K4X_CHANNEL_VOLUME, s_qcp.savedVolume);
     k4xSoundChannelSetInt(CHANNEL, K4X_CHANNEL_RATE, k4xSoundGetInt(K4X_SOUND_DEFAULT_FREQ));
     k4xInternalCallEnd();
+}
+
+// Gives channel 0 back and frees the samples once the mixer let go.
+void Finish()
+{
+    if (s_qcp.block == nullptr)
+        return;
+    GiveChannelBack();
     if (s_qcp.stopped.load())
         k4xFreeOS(s_qcp.block);
     else
@@ -224,8 +229,16 @@ s32 k4xQcpPlayBuffer(const void* data, u32 length, u32 repeats)
     // The converter's output rate: 8000 Hz.
     k4xSoundChannelSetInt(CHANNEL, K4X_CHANNEL_RATE, QCP_RATE);
     k4xSoundChannelSetInt(CHANNEL, K4X_CHANNEL_VOLUME, QCP_VOLUME);
-    k4xSoundChannelPlay(CHANNEL, s_qcp.block, s_qcp.bytes / 2, (s32)repeats, 0);
+    const k4xResult played = k4xSoundChannelPlay(CHANNEL, s_qcp.block, s_qcp.bytes / 2, (s32)repeats, 0);
     k4xInternalCallEnd();
+    if (played != 0) {
+        // The mixer never took the samples (the sound service is off).
+        GiveChannelBack();
+        k4xFreeOS(s_qcp.block);
+        s_qcp.block = nullptr;
+        s_qcp.bytes = 0;
+        return Fail("The qcp samples could not be played on sound channel 0.");
+    }
     return 0;
 }
 
