@@ -37,6 +37,10 @@ void Restart(const char*)
     // setting anyway.
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_SOUND) || g_k4xSoundGlobals.mixer == nullptr)
         return;
+    if (g_k4xSoundGlobals.pushWaiting) {
+        g_k4xSoundGlobals.restartPending = 1;
+        return;
+    }
     k4xInternalCallBegin();
     const s32 rate = k4xSoundGetInt(K4X_SOUND_DEFAULT_FREQ);
     const s32 volume = k4xSoundGetInt(K4X_SOUND_VOLUME);
@@ -126,6 +130,11 @@ void k4xSoundTerminate(void)
 
 void k4xSoundUpdate(u64 now)
 {
+    k4xSoundGlobals& g = g_k4xSoundGlobals;
+    if (g.restartPending && !g.pushWaiting) {
+        g.restartPending = 0;
+        Restart(nullptr);
+    }
     SND1_PausedPump(now);
     PublishMetrics();
 }

@@ -29,7 +29,12 @@ typedef struct k4xSoundGlobals {
     s32 volumeSteps;                        // "NumVolumeSteps"
     u64 lastPausedStepMs;                   // time of the last paused step
     u8 notResponding;                       // a command push gave up
-    CAudioMixer* mixer;                     // NULL while the service is down
+    // A command push waiting for room pumps messages; a sound setting
+    // changed meanwhile restarts the service at the next step instead, so
+    // that no caller goes on with a mixer deleted under it.
+    u8 pushWaiting;
+    u8 restartPending;
+    CAudioMixer* mixer;  // NULL while the service is down
 } k4xSoundGlobals;
 
 extern k4xSoundGlobals g_k4xSoundGlobals;
