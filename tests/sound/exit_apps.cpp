@@ -7,6 +7,7 @@
 //   qcpexit: a QCP play with a generate callback on channel 1
 //   freq:    a recording at each frequency of [test] list
 //   volume0: a generate callback sets the master volume to 0, twice
+//   qcpoff:  a QCP play with the sound service off, then a WAV play
 #include "k4x.h"
 
 #include <stdio.h>
@@ -109,6 +110,19 @@ void Volume0()
     Line("back on volume=%d", (int)k4xSoundGetInt(K4X_SOUND_VOLUME));
 }
 
+void QcpOff()
+{
+    const s32 r = k4xAudioPlay("rom://tone.qcp", 1);
+    Line("qcp r=%d err=%d", (int)r, (int)k4xAudioGetError());
+    const u64 t0 = k4xTimerGetMs();
+    const s32 wav = k4xAudioPlay("rom://tone.wav", 1);
+    const u64 ms = k4xTimerGetMs() - t0;
+    // The play's own open takes a few hundred ms at most; the stop time a
+    // kept QCP play waits for is a second.
+    Line("wav r=%d %s", (int)wav, ms < 900 ? "at once" : "after a wait");
+    k4xAudioStop();
+}
+
 void Ignore(const k4xSoundRecordBlock*, void*)
 {}
 
@@ -150,7 +164,8 @@ void k4xAppMain(void)
         const char* name;
         void (*run)();
     };
-    const Case cases[] = {{"recexit", RecExit}, {"qcpexit", QcpExit}, {"freq", Freq}, {"volume0", Volume0}};
+    const Case cases[] = {
+        {"recexit", RecExit}, {"qcpexit", QcpExit}, {"freq", Freq}, {"volume0", Volume0}, {"qcpoff", QcpOff}};
     for (const Case& c : cases)
         if (strcmp(which, c.name) == 0) {
             k4xDeviceExecPushNext("snd_exit_after", NULL, NULL);

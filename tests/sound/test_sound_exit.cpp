@@ -29,6 +29,7 @@ ExitRun RunApp(const std::string& settings, const char* mode)
             const std::string audio = JoinPath(BinDir(), "..\\audio");
             const std::string data = JoinPath(folder, "data");
             return CopyFileTo(JoinPath(audio, "media\\tone.qcp"), JoinPath(data, "tone.qcp")) &&
+                   CopyFileTo(JoinPath(audio, "media\\tone.wav"), JoinPath(data, "tone.wav")) &&
                    CopyFileTo(JoinPath(BinDir(), "exitapps\\snd_exit_after.k86"),
                               JoinPath(data, "snd_exit_after.k86")) &&
                    CopyFileTo(JoinPath(BinDir(), "..\\..\\qscl\\qscl.dll"), JoinPath(folder, "qscl.dll"));
@@ -101,6 +102,15 @@ TEST(SoundExit, MasterVolumeZeroFromAnOutputCallbackStopsWithoutHanging)
         EXPECT_EQ("second call returned volume=0\nback on volume=256\nreturning volume0\ndone after\n",
                   r.lines)
             << r.trace;
+    });
+}
+
+TEST(SoundExit, AQcpPlayWithTheSoundServiceOffFailsAndTheNextPlayDoesNotWait)
+{
+    e2e::InBothModes([&](const char* mode) {
+        ExitRun r = RunApp("--test:case=qcpoff --k4x:SupportsAudioQCP=1 --k4x:DisableSound=1", mode);
+        ASSERT_TRUE(r.result.finished) << "the launcher did not end";
+        EXPECT_EQ("qcp r=1 err=6\nwav r=0 at once\nreturning qcpoff\ndone after\n", r.lines) << r.trace;
     });
 }
 
