@@ -109,6 +109,19 @@ s32 StopHandler(void* data, void* user)
     return 0;
 }
 
+// The mixer has let go of the samples: its stop ran, or channel 0 plays
+// nothing (also when the application took the stop callback away). The
+// mixer marks a channel out of use after the fill that last read it.
+bool MixerLetGo()
+{
+    if (s_qcp.stopped.load())
+        return true;
+    k4xInternalCallBegin();
+    const bool inUse = k4xSoundChannelGetInt(CHANNEL, K4X_CHANNEL_STATUS) == 1;
+    k4xInternalCallEnd();
+    return !inUse;
+}
+
 void GiveChannelBack()
 {
     k4xInternalCallBegin();
@@ -124,8 +137,9 @@ void Finish()
 {
     if (s_qcp.block == nullptr)
         return;
+    const bool letGo = MixerLetGo();
     GiveChannelBack();
-    if (s_qcp.stopped.load())
+    if (letGo)
         k4xFreeOS(s_qcp.block);
     else
         QZ_TRACE(AUDIO, ("qcp: the mixer did not stop channel 0; its samples are kept"));
@@ -276,7 +290,7 @@ void k4xQcpStop(void)
         // The output thread runs the stop within its next block; with the
         // output stopped the paused step does.
         const u64 start = k4xTimerGetMsInternal();
-        while (!s_qcp.stopped.load() && k4xTimerGetMsInternal() - start < STOP_WAIT_MS) {
+        while (!MixerLetGo() && k4xTimerGetMsInternal() - start < STOP_WAIT_MS) {
             k4xSoundUpdate(k4xTimerGetMsInternal());
             k4xSoundSleep_platform(5);
         }
@@ -286,7 +300,7 @@ void k4xQcpStop(void)
 
 void k4xQcpUpdate(void)
 {
-    if (s_qcp.block != nullptr && s_qcp.ended.load() && s_qcp.stopped.load())
+    if (s_qcp.block != nullptr && MixerLetGo())
         Finish();
 }
 

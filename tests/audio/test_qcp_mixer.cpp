@@ -161,4 +161,30 @@ TEST(QcpMixer, WithTheSoundServiceDownThePlayFailsOnTheAudioDeviceAndKeepsNothin
     WorldEnd();
 }
 
+s32 AppStop(void*, void*)
+{
+    return 0;
+}
+
+TEST(QcpMixer, TheApplicationTakingChannelZerosStopCallbackAwayLeavesNothingKept)
+{
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "unregistered");
+        WorldReset(8000, false);
+        StartMixer();
+        k4xQcpLoad();
+        const u8 file[32] = {0};
+        ASSERT_EQ(0, k4xQcpPlayBuffer(file, sizeof file, 1));
+        if (replaced)
+            k4xSoundChannelRegister(0, K4X_SOUND_CHANNEL_STOP, AppStop, nullptr);
+        else
+            k4xSoundChannelUnRegister(0, K4X_SOUND_CHANNEL_STOP);
+        FillOnAnotherThread();
+        k4xQcpUpdate();
+        ASSERT_FALSE(k4xQcpPlaying()) << "the played-out sound was kept";
+        k4xQcpUnload();
+        WorldEnd();
+    }
+}
+
 }  // namespace
