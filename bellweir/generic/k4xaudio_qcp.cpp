@@ -109,18 +109,37 @@ s32 StopHandler(void* data, void* user)
     return 0;
 }
 
-// Gives channel 0 back and frees the samples once the mixer let go.
-void Finish()
+// The mixer has let go of the samples: its stop ran, or channel 0 plays
+// nothing (also when the application took the stop callback away). The
+// mixer marks a channel out of use after the fill that last read it.
+bool MixerLetGo()
 {
-    if (s_qcp.block == nullptr)
-        return;
+    if (s_qcp.stopped.load())
+        return true;
+    k4xInternalCallBegin();
+    const bool inUse = k4xSoundChannelGetInt(CHANNEL, K4X_CHANNEL_STATUS) == 1;
+    k4xInternalCallEnd();
+    return !inUse;
+}
+
+void GiveChannelBack()
+{
     k4xInternalCallBegin();
     k4xSoundChannelUnRegister(CHANNEL, K4X_SOUND_CHANNEL_END_OF_SAMPLE);
     k4xSoundChannelUnRegister(CHANNEL, K4X_SOUND_CHANNEL_STOP);
     k4xSoundChannelSetInt(CHANNEL, K4X_CHANNEL_VOLUME, s_qcp.savedVolume);
     k4xSoundChannelSetInt(CHANNEL, K4X_CHANNEL_RATE, k4xSoundGetInt(K4X_SOUND_DEFAULT_FREQ));
     k4xInternalCallEnd();
-    if (s_qcp.stopped.load())
+}
+
+// Gives channel 0 back and frees the samples once the mixer let go.
+void Finish()
+{
+    if (s_qcp.block == nullptr)
+        return;
+    const bool letGo = MixerLetGo();
+    GiveChannelBack();
+    if (letGo)
         k4xFreeOS(s_qcp.block);
     else
         QZ_TRACE(AUDIO, ("qcp: the mixer did not stop channel 0; its samples are kept"));
@@ -224,8 +243,16 @@ s32 k4xQcpPlayBuffer(const void* data, u32 length, u32 repeats)
     // The converter's output rate: 8000 Hz.
     k4xSoundChannelSetInt(CHANNEL, K4X_CHANNEL_RATE, QCP_RATE);
     k4xSoundChannelSetInt(CHANNEL, K4X_CHANNEL_VOLUME, QCP_VOLUME);
-    k4xSoundChannelPlay(CHANNEL, s_qcp.block, s_qcp.bytes / 2, (s32)repeats, 0);
+    const k4xResult played = k4xSoundChannelPlay(CHANNEL, s_qcp.block, s_qcp.bytes / 2, (s32)repeats, 0);
     k4xInternalCallEnd();
+    if (played != 0) {
+        // The mixer never took the samples (the sound service is off).
+        GiveChannelBack();
+        k4xFreeOS(s_qcp.block);
+        s_qcp.block = nullptr;
+        s_qcp.bytes = 0;
+        return Fail("The qcp samples could not be played on sound channel 0.");
+    }
     return 0;
 }
 
@@ -263,7 +290,7 @@ void k4xQcpStop(void)
         // The output thread runs the stop within its next block; with the
         // output stopped the paused step does.
         const u64 start = k4xTimerGetMsInternal();
-        while (!s_qcp.stopped.load() && k4xTimerGetMsInternal() - start < STOP_WAIT_MS) {
+        while (!MixerLetGo() && k4xTimerGetMsInternal() - start < STOP_WAIT_MS) {
             k4xSoundUpdate(k4xTimerGetMsInternal());
             k4xSoundSleep_platform(5);
         }
@@ -273,7 +300,7 @@ void k4xQcpStop(void)
 
 void k4xQcpUpdate(void)
 {
-    if (s_qcp.block != nullptr && s_qcp.ended.load() && s_qcp.stopped.load())
+    if (s_qcp.block != nullptr && MixerLetGo())
         Finish();
 }
 

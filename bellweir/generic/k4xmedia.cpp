@@ -319,6 +319,9 @@ void CK4XWinMediaAudio::Close()
 {
     k4xMediaEngine* e = Engine();
     movieOpened = 0;
+    if (drainingMovie != nullptr)
+        e->DisposeMovie(drainingMovie);
+    drainingMovie = nullptr;
     if (controller != nullptr)
         e->DisposeController(controller);
     controller = nullptr;
@@ -654,6 +657,44 @@ void k4xMediaStopCurrent(CK4XWinMedia* media)
     media->Close();
 }
 
+namespace {
+
+bool RepeatsAgain(CK4XWinMedia* media)
+{
+    if (media->repeatCount != -1 && media->repeatCount <= 1)
+        return false;
+    if (media->repeatCount > 1)
+        media->repeatCount--;
+    return true;
+}
+
+// A sound's next pass opens as the last one's end leaves the engine and
+// plays while the output plays that end out: a rewind would have to wait
+// for it, and the next pass would only be heard the output's latency after
+// that. False when the file does not open again.
+bool StartNextPass(CK4XWinMedia* media)
+{
+    k4xMediaEngine* e = Engine();
+    void* audio = static_cast<CK4XWinMediaAudio*>(media)->audioContext;
+    k4xMediaMovie* next = e->OpenMovie(media->tempPath, nullptr, audio);
+    if (next == nullptr)
+        return false;
+    k4xMediaController* controller = e->NewController(next, CONTROLLER_FLAGS);
+    if (controller == nullptr) {
+        e->DisposeMovie(next);
+        return false;
+    }
+    e->DisposeController(media->controller);
+    media->controller = controller;
+    media->drainingMovie = media->movie;
+    media->movie = next;
+    media->ApplyVolume();
+    e->Start(next);
+    return true;
+}
+
+}  // namespace
+
 void k4xMediaCheckEndOfPlay(void)
 {
     k4xMediaGlobals& g = g_k4xMediaGlobals;
@@ -661,11 +702,19 @@ void k4xMediaCheckEndOfPlay(void)
     if (!g.engineStarted || media == nullptr || media->movie == nullptr)
         return;
     k4xMediaEngine* e = Engine();
+    if (media->drainingMovie != nullptr && e->IsDone(media->drainingMovie)) {
+        e->DisposeMovie(media->drainingMovie);
+        media->drainingMovie = nullptr;
+    }
+    const bool repeats = media->repeatCount == -1 || media->repeatCount > 1;
+    if (media->tag == K4X_MEDIA_TAG_AUDIO && repeats && media->drainingMovie == nullptr &&
+        !e->IsDone(media->movie) && e->IsEnded(media->movie) && StartNextPass(media)) {
+        RepeatsAgain(media);
+        return;
+    }
     if (!e->IsDone(media->movie))
         return;
-    if (media->repeatCount == -1 || media->repeatCount > 1) {
-        if (media->repeatCount > 1)
-            media->repeatCount--;
+    if (RepeatsAgain(media)) {
         e->Rewind(media->movie);
         media->ApplyVolume();
         e->Start(media->movie);

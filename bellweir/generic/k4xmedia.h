@@ -105,6 +105,8 @@ public:
     u8 classRegistered = 0;
     k4xMediaMovie* movie = nullptr;
     k4xMediaController* controller = nullptr;
+    // The pass before a repeat's next one, its output playing out.
+    k4xMediaMovie* drainingMovie = nullptr;
     u8 portAssociated = 0;
     u8 windowReady = 0;
 

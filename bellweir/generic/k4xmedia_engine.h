@@ -70,7 +70,11 @@ public:
     virtual void Stop(k4xMediaMovie* movie) = 0;
     // Back to the start, halted.
     virtual void Rewind(k4xMediaMovie* movie) = 0;
+    // Done: played out, the output's last sound heard.
     virtual bool IsDone(k4xMediaMovie* movie) = 0;
+    // The end has left the engine while its output may still play the
+    // last of it: the moment a repeat starts its next pass alongside.
+    virtual bool IsEnded(k4xMediaMovie* movie) { return IsDone(movie); }
     // -256..256: 256 full, 0 and below silent.
     virtual void SetVolume(k4xMediaMovie* movie, s32 volume) = 0;
     // The current time in units of the time scale (per second).

@@ -1,6 +1,8 @@
 // The video sniffer and the MP4 box walk, and the extension check of the
 // media engines. The walk trusts no size it reads: every box must lie
 // inside its parent, so a crafted file neither loops nor reads past a box.
+// The file's own boxes are walked up to its size: a last one that runs past
+// it (a clip cut in its media data) ends the walk with what was found.
 #include "k4xmedia_sniff.h"
 
 #include <string.h>
@@ -34,12 +36,16 @@ public:
             return false;
         for (s64 at = from; at < to;) {
             u8 head[8];
+            if (depth == 0 && to - at < 8)
+                return true;
             if (!Read(at, head, 8))
                 return false;
             s64 size = Be32(head);
             s64 header = 8;
             if (size == 1) {
                 u8 large[8];
+                if (depth == 0 && to - at < 16)
+                    return true;
                 if (!Read(at + 8, large, 8))
                     return false;
                 u64 big = (u64)Be32(large) << 32 | Be32(large + 4);
@@ -48,8 +54,14 @@ public:
             } else if (size == 0) {
                 size = to - at;
             }
-            if (size < header || size > to - at)
+            if (size < header)
                 return false;
+            if (size > to - at) {
+                if (depth > 0)
+                    return false;
+                QZ_TRACE(VIDEO_VERBOSE, ("Box %.4s runs past the end of the file", (const char*)head + 4));
+                return true;
+            }
             QZ_TRACE(VIDEO_VERBOSE, ("Got box type %.4s", (const char*)head + 4));
             if (!Box(head + 4, at + header, at + size, depth))
                 return false;

@@ -37,6 +37,10 @@ void Restart(const char*)
     // setting anyway.
     if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_SOUND) || g_k4xSoundGlobals.mixer == nullptr)
         return;
+    if (g_k4xSoundGlobals.pushWaiting) {
+        g_k4xSoundGlobals.restartPending = 1;
+        return;
+    }
     k4xInternalCallBegin();
     const s32 rate = k4xSoundGetInt(K4X_SOUND_DEFAULT_FREQ);
     const s32 volume = k4xSoundGetInt(K4X_SOUND_VOLUME);
@@ -126,6 +130,11 @@ void k4xSoundTerminate(void)
 
 void k4xSoundUpdate(u64 now)
 {
+    k4xSoundGlobals& g = g_k4xSoundGlobals;
+    if (g.restartPending && !g.pushWaiting) {
+        g.restartPending = 0;
+        Restart(nullptr);
+    }
     SND1_PausedPump(now);
     PublishMetrics();
 }
@@ -159,6 +168,19 @@ void k4xSoundPausedStep(u64 now)
 void k4xSoundPauseOutput(void)
 {
     SND1_PauseOutput();
+}
+
+void k4xSoundEndApplication(void)
+{
+    CAudioMixer* m = g_k4xSoundGlobals.mixer;
+    if (!k4xDeviceIsInitialised(K4X_DEVICE_INIT_SOUND) || m == nullptr)
+        return;
+    m->Push0(AUDIO_CMD_STOP_ALL, 0);
+    m->Push0(AUDIO_CMD_RESET_CALLBACKS, 0);
+    for (s32 i = 0; i < m->NumChannels(); ++i)
+        m->Push2(AUDIO_CMD_SET_GENERATE_STEREO, i, 0, 0);
+    m->m_mono_callback = m->m_stereo_callback = nullptr;
+    m->ExecuteCommands();
 }
 
 void k4xSoundResumeOutput(void)

@@ -29,7 +29,12 @@ typedef struct k4xSoundGlobals {
     s32 volumeSteps;                        // "NumVolumeSteps"
     u64 lastPausedStepMs;                   // time of the last paused step
     u8 notResponding;                       // a command push gave up
-    CAudioMixer* mixer;                     // NULL while the service is down
+    // A command push waiting for room pumps messages; a sound setting
+    // changed meanwhile restarts the service at the next step instead, so
+    // that no caller goes on with a mixer deleted under it.
+    u8 pushWaiting;
+    u8 restartPending;
+    CAudioMixer* mixer;  // NULL while the service is down
 } k4xSoundGlobals;
 
 extern k4xSoundGlobals g_k4xSoundGlobals;
@@ -57,6 +62,11 @@ void k4xSoundPausedStep(u64 now);
 void k4xSoundPauseOutput(void);
 // Restarts it, unless the service is down or the master volume is 0.
 void k4xSoundResumeOutput(void);
+// The end of the application's run, with the output stopped: every channel
+// stopped and every callback of the application's cleared, at once, so
+// that nothing of it runs once its library is gone (a later paused step,
+// the service's terminate).
+void k4xSoundEndApplication(void);
 
 #ifdef __cplusplus
 }

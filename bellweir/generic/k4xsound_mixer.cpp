@@ -567,21 +567,21 @@ bool CAudioMixer::PushCommand(CAudioMixerCommand cmd, s32 words, s32 channel)
         k4xSoundGlobals& g = g_k4xSoundGlobals;
         QZ_TRACE(SOUND, ("sound cmd buffer full.  blocking.."));
         const u64 start = k4xTimerGetMsInternal();
+        const u8 outer = g.pushWaiting;
+        g.pushWaiting = 1;
         while (RingFull(words)) {
             const u64 now = k4xTimerGetMsInternal();
             if (now - start > PUSH_TIMEOUT_MS || g.notResponding) {
                 if (!g.notResponding)
                     QZ_ASSERT_AS("K4X", 0, false, "false", NULL, "sound device is not responding");
                 g.notResponding = 1;
+                g.pushWaiting = outer;
                 return false;
             }
             k4xSoundUpdate(now);
             k4xDevicePumpMessages(2);
-            // The messages may have restarted the service (a changed sound
-            // setting): this mixer is gone then.
-            if (g.mixer != this)
-                return false;
         }
+        g.pushWaiting = outer;
         QZ_TRACE(SOUND, ("sound buffer was full.  PushCommand blocked for %llu ms",
                          (unsigned long long)(k4xTimerGetMsInternal() - start)));
     }

@@ -30,9 +30,17 @@ struct OutputState {
     // The next fill starts at the write cursor it finds (after a restart).
     bool resync = false;
     bool lockFailing = false;  // traced once per run of failures
+    // Asked for on the output thread, for the device thread's next step:
+    // the thread's end joined, and the restart after it.
+    std::atomic<bool> selfStop{false};
+    std::atomic<bool> resumePending{false};
 };
 
 OutputState s;
+
+// Set on the output thread: a stop asked for from there (a callback that
+// sets the master volume to 0) cannot wait for the thread to end.
+thread_local bool t_outputThread = false;
 
 // The device thread sets it around the application's run.
 bool AppRunning()
@@ -94,6 +102,7 @@ void RestartPlayback()
 
 void ThreadBody()
 {
+    t_outputThread = true;
     while (!s.stopRequest.load(std::memory_order_acquire)) {
         SND1_Fill();
         k4xSoundSleep_platform(10);
@@ -111,12 +120,19 @@ void StartThread()
     s.stopped = false;
 }
 
+// On the output thread itself only the stop is marked: the thread ends
+// after the fill it is in, and the device thread's next step joins it.
 void StopThread()
 {
     if (s.threadRunning) {
         s.stopRequest.store(true, std::memory_order_release);
+        if (t_outputThread) {
+            s.selfStop.store(true, std::memory_order_release);
+            return;
+        }
         k4xSoundJoinThread_platform();
         s.threadRunning = false;
+        s.selfStop.store(false, std::memory_order_relaxed);
     }
     s.stopped = true;
 }
@@ -177,7 +193,15 @@ void SND1_Shutdown(void)
 
 void SND1_PauseOutput(void)
 {
-    if (s.threadRunning && !s.stopped)
+    // The buffer is stopped and cleared by the step that joins the thread,
+    // not under the fill this call comes from.
+    if (t_outputThread) {
+        StopThread();
+        s.resumePending.store(false, std::memory_order_relaxed);
+        return;
+    }
+    s.resumePending.store(false, std::memory_order_relaxed);
+    if (s.threadRunning)
         StopThread();
     if (s.open) {
         k4xSoundStop_platform();
@@ -190,9 +214,17 @@ void SND1_ResumeOutput(void)
 {
     if (!s.open)
         return;
+    // From the output thread the restart waits for the device thread's
+    // next step: it must not change the counters under this fill.
+    if (t_outputThread) {
+        if (s.selfStop.load(std::memory_order_acquire))
+            s.resumePending.store(true, std::memory_order_release);
+        return;
+    }
+    s.resumePending.store(false, std::memory_order_relaxed);
     // A running thread is stopped first, so that the restart never
     // changes the counters under a fill.
-    if (!s.stopped)
+    if (s.threadRunning)
         StopThread();
     RestartPlayback();
     StartThread();
@@ -200,6 +232,18 @@ void SND1_ResumeOutput(void)
 
 void SND1_PausedPump(u64 now)
 {
+    if (!t_outputThread && s.selfStop.load(std::memory_order_acquire)) {
+        const bool resume = s.resumePending.exchange(false, std::memory_order_acq_rel);
+        StopThread();
+        if (resume) {
+            SND1_ResumeOutput();
+            return;
+        }
+        if (s.open) {
+            k4xSoundStop_platform();
+            ZeroBuffer();
+        }
+    }
     if (s.stopped && s.callback.fill != nullptr)
         k4xSoundPausedStep(now);
 }

@@ -6,13 +6,18 @@
 // flag, wakes it and waits up to 500 ms for it; a thread still inside the
 // application's callback after that keeps the block, with the buffers,
 // and frees it as it ends, so a stop never hangs and never frees what the
-// callback still reads. The device is stopped and closed, and the buffers
-// unprepared, before anything is freed.
+// callback still reads. Such a capture stays listed until its thread has
+// ended: the run's end waits for every one, as the callback is the
+// application's code and must have returned before its library goes. The
+// device is stopped and closed, and the buffers unprepared, before
+// anything is freed; the thread queues a buffer only under the device
+// lock and not once stopping, so never on a closed device.
 #include "k4xsound_record.h"
 
 #include <stdlib.h>
 
 #include <atomic>
+#include <mutex>
 #include <new>
 
 #include "k4xemulator_config.h"
@@ -34,6 +39,8 @@ struct k4xSoundRecordCapture {
     void* thread;
     std::atomic<bool> stop{false};
     std::atomic<int> owners{1};  // the recording, and the thread while it runs
+    std::mutex deviceLock;       // the thread's queueing against the close
+    k4xSoundRecordCapture* nextLingering = nullptr;
     k4xWaveInBuffer buffers[2];
 };
 
@@ -43,6 +50,12 @@ const char kName[] = "SoundRecord";
 const u32 kBufferSamples[2] = {512, 640};
 const s32 PIECE_SAMPLES = 256;
 const u32 STOP_WAIT_MS = 500;
+const u32 WAIT_FOREVER = 0xFFFFFFFFu;
+// The rates a host's wave-in device can be asked for: outside them the
+// host's driver and sound server fail in their own ways (a division by
+// zero, an abort), not with an error.
+const s32 MIN_FREQUENCY = 1000;
+const s32 MAX_FREQUENCY = 192000;
 
 u32 Id()
 {
@@ -149,6 +162,7 @@ void CaptureThread(void* argument)
             if ((Flags(b) & K4X_WAVEIN_DONE) == 0)
                 break;
             Deliver(c, reinterpret_cast<const s16*>(b->data), b->bytesRecorded / 2);
+            std::lock_guard<std::mutex> hold(c->deviceLock);
             if (c->stop.load(std::memory_order_acquire))
                 break;
             // A buffer that cannot go back is left out; the other goes on.
@@ -157,6 +171,22 @@ void CaptureThread(void* argument)
         }
     }
     Release(c);
+}
+
+// Lets go of the listed captures whose thread has ended, or waits for
+// each (ms: WAIT_FOREVER) first.
+void ReapLingering(k4xSoundRecordData* d, u32 ms)
+{
+    k4xSoundRecordCapture** at = &d->lingering;
+    while (*at != nullptr) {
+        k4xSoundRecordCapture* c = *at;
+        if (!k4xSoundRecordJoinThread_platform(c->thread, ms)) {
+            at = &c->nextLingering;
+            continue;
+        }
+        *at = c->nextLingering;
+        Release(c);
+    }
 }
 
 void CloseCapture(k4xSoundRecordData* d)
@@ -168,15 +198,21 @@ void CloseCapture(k4xSoundRecordData* d)
     c->stop.store(true, std::memory_order_release);
     if (c->wake)
         k4xSoundRecordSignal_platform(c->wake);
-    if (c->thread)
-        k4xSoundRecordJoinThread_platform(c->thread, STOP_WAIT_MS);
+    const bool ended = c->thread == nullptr || k4xSoundRecordJoinThread_platform(c->thread, STOP_WAIT_MS);
     if (c->device) {
+        std::lock_guard<std::mutex> hold(c->deviceLock);
         k4xSoundRecordReset_platform(c->device);
         for (k4xWaveInBuffer& b : c->buffers)
             if (b.data)
                 k4xSoundRecordUnprepare_platform(c->device, &b);
         k4xSoundRecordClose_platform(c->device);
         c->device = nullptr;
+    }
+    if (!ended) {
+        QZ_TRACE(SOUNDRECORD, ("the record callback has not returned within %u ms", (unsigned)STOP_WAIT_MS));
+        c->nextLingering = d->lingering;
+        d->lingering = c;
+        return;
     }
     Release(c);
 }
@@ -191,6 +227,11 @@ int OpenCapture(k4xSoundRecordData* d)
 {
     if (!k4xEmulatorConfigGetInt("SoundRecordEnabled"))
         return Raise(K4X_SOUND_RECORD_ERR_UNAVAIL);
+    if (d->frequency < MIN_FREQUENCY || d->frequency > MAX_FREQUENCY)
+        return k4xErrorRaise(Id(), K4X_SOUND_RECORD_ERR_DEVICE, K4X_ERROR_PRIORITY_NORMAL,
+                             "Cannot record at %d Hz: the frequency must be %d to %d Hz", (int)d->frequency,
+                             (int)MIN_FREQUENCY, (int)MAX_FREQUENCY);
+    ReapLingering(d, 0);
     k4xSoundRecordCapture* c = new (std::nothrow) k4xSoundRecordCapture();
     if (c == nullptr)
         return Raise(K4X_SOUND_RECORD_ERR_DEVICE);
@@ -249,8 +290,20 @@ int k4xSoundRecordInit(void)
 void k4xSoundRecordTerminate(void)
 {
     k4xInternalCallBegin();
-    k4xSoundRecordStop();
+    k4xSoundRecordFinish();
     k4xInternalCallEnd();
+}
+
+void k4xSoundRecordFinish(void)
+{
+    k4xSoundRecordData* d = Data();
+    if (d == nullptr)
+        return;
+    if (d->recording) {
+        d->recording = 0;
+        CloseCapture(d);
+    }
+    ReapLingering(d, WAIT_FOREVER);
 }
 
 void k4xSoundRecordUpdate(void)

@@ -26,6 +26,8 @@ typedef struct k4xSoundRecordData {
     k4xSoundRecordCallbackFn callback;  // given to start
     void* userData;
     k4xSoundRecordCapture* capture;  // NULL while closed
+    // Stopped captures whose thread was still in the callback.
+    k4xSoundRecordCapture* lingering;
 } k4xSoundRecordData;
 
 // The registry's init: mono, 44100 Hz, volume 256; 1 (unavailable) while
@@ -33,6 +35,9 @@ typedef struct k4xSoundRecordData {
 int k4xSoundRecordInit(void);
 // Stops a recording (a stop without one is no error here).
 void k4xSoundRecordTerminate(void);
+// The end of the application's run: stops a recording and waits until no
+// capture thread is left in the application's callback.
+void k4xSoundRecordFinish(void);
 // The per-yield update: the capture thread does the work.
 void k4xSoundRecordUpdate(void);
 

@@ -13,7 +13,9 @@
 //   start, stop: IMediaControl Run, Pause (the picture stays);
 //   rewind: Stop, IMediaSeeking SetPositions, Run again when it ran (a
 //     graph with sound and picture breaks when seeked running or paused);
-//   done: IMediaEventEx EC_COMPLETE; time: IMediaSeeking GetCurrentPosition
+//   done: IMediaEventEx EC_COMPLETE, then the output's latency played
+//     out (the renderer reports the end when it has handed its last
+//     sample on, not when it was heard); time: IMediaSeeking GetCurrentPosition
 //     in 100 ns; volume: IBasicAudio put_Volume (0..256 on its dB scale);
 //   box: IBasicVideo GetVideoSize.
 #include <windows.h>
@@ -42,6 +44,12 @@ struct k4xMediaMovie {
     HWND owner = NULL;
     bool running = false;
     bool done = false;
+    // EC_COMPLETE came: the end is out of the graph, and the output still
+    // plays what it holds; how long it has run since (paused time does not
+    // count, as the output pauses with the graph).
+    bool complete = false;
+    DWORD tailSince = 0;
+    DWORD tailRan = 0;
 };
 
 struct k4xMediaController {
@@ -57,6 +65,11 @@ const DWORD RENDER_LIMIT_MS = 15000;
 const DWORD ABORT_WAIT_MS = 2000;
 // How long a rewound movie may take to cue up before it runs again.
 const LONG PREROLL_WAIT_MS = 1000;
+// How long the output behind the audio renderer (the device's mixer and
+// the sound server) may hold sound after EC_COMPLETE: 200 to 400 ms under
+// Wine on PulseAudio. Closing or rewinding earlier cuts that much off the
+// end, and a sound shorter than it is never heard.
+const DWORD PLAYED_OUT_MS = 500;
 
 template <typename T>
 void Release(T*& p)
@@ -497,11 +510,15 @@ public:
     void Start(k4xMediaMovie* m) override
     {
         m->control->Run();
+        if (m->complete && !m->running)
+            m->tailSince = GetTickCount();
         m->running = true;
     }
     void Stop(k4xMediaMovie* m) override
     {
         m->control->Pause();
+        if (m->complete && m->running)
+            m->tailRan += GetTickCount() - m->tailSince;
         m->running = false;
     }
     void Rewind(k4xMediaMovie* m) override
@@ -509,7 +526,8 @@ public:
         m->control->Stop();
         LONGLONG start = 0;
         m->seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning);
-        m->done = false;
+        m->done = m->complete = false;
+        m->tailRan = 0;
         if (m->running) {
             // Cued from stopped before it runs, so that the sound's first
             // samples are not late for the clock and dropped.
@@ -523,6 +541,11 @@ public:
     {
         Poll(m);
         return m->done;
+    }
+    bool IsEnded(k4xMediaMovie* m) override
+    {
+        Poll(m);
+        return m->complete;
     }
     void SetVolume(k4xMediaMovie* m, s32 volume) override
     {
@@ -594,10 +617,15 @@ private:
         long code = 0;
         LONG_PTR p1 = 0, p2 = 0;
         while (m->events != nullptr && m->events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
-            if (code == EC_COMPLETE)
-                m->done = true;
+            if (code == EC_COMPLETE && !m->complete) {
+                m->complete = true;
+                m->tailSince = GetTickCount();
+                m->tailRan = 0;
+            }
             m->events->FreeEventParams(code, p1, p2);
         }
+        if (m->complete && m->running && m->tailRan + (GetTickCount() - m->tailSince) >= PLAYED_OUT_MS)
+            m->done = true;
     }
 
     static void Dispose(k4xMediaMovie* m)

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "k4x/k4x_file.h"
+#include "k4xaudio_qcp.h"
 #include "k4xconfig.h"
 #include "k4xconfig_scan.h"
 #include "k4xdevice.h"
@@ -195,10 +196,14 @@ s32 AutoStopCallback(void* systemData, void* userData)
 void k4xExecAfterRun(void)
 {
     k4xSoundPauseOutput();
+    // While the application is loaded: a QCP play's stop steps the mixer,
+    // which may still call the application's generate callbacks.
+    k4xQcpStop();
+    k4xSoundEndApplication();
+    // Before the unload: the record callback is the application's code.
     if (k4xExtIsInitialised(k4xExtHashName(K4X_EXT_SOUND_RECORD))) {
-        // Not recording is no error here.
         k4xInternalCallBegin();
-        k4xSoundRecordStop();
+        k4xSoundRecordFinish();
         k4xInternalCallEnd();
     }
 }

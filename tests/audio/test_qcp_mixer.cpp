@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "k4x/k4x_audio.h"
 #include "k4x/k4x_sound.h"
 #include "k4xaudio_qcp.h"
 #include "k4xaudio_qcp_platform.h"
+#include "k4xerror.h"
 #include "k4xfile.h"
 #include "k4xqscl.h"
 #include "k4xsound.h"
@@ -142,6 +144,47 @@ TEST(QcpMixer, EndOfSampleThenStopFreeOnceOnTheDeviceThread)
     k4xQcpUnload();
     EXPECT_FALSE(k4xQcpPlaying());
     WorldEnd();
+}
+
+TEST(QcpMixer, WithTheSoundServiceDownThePlayFailsOnTheAudioDeviceAndKeepsNothing)
+{
+    WorldReset(8000, false);
+    k4xQcpLoad();
+    const u8 file[32] = {0};
+    k4xErrorGet(K4X_DEVICE_AUDIO);
+    EXPECT_EQ(1, k4xQcpPlayBuffer(file, sizeof file, 1));
+    EXPECT_EQ(K4X_AUDIO_ERR_DEVICE, k4xErrorGet(K4X_DEVICE_AUDIO));
+    ASSERT_FALSE(k4xQcpPlaying()) << "the samples were kept";
+    // Nothing to stop: the next play does not wait for the mixer.
+    k4xQcpStop();
+    k4xQcpUnload();
+    WorldEnd();
+}
+
+s32 AppStop(void*, void*)
+{
+    return 0;
+}
+
+TEST(QcpMixer, TheApplicationTakingChannelZerosStopCallbackAwayLeavesNothingKept)
+{
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "unregistered");
+        WorldReset(8000, false);
+        StartMixer();
+        k4xQcpLoad();
+        const u8 file[32] = {0};
+        ASSERT_EQ(0, k4xQcpPlayBuffer(file, sizeof file, 1));
+        if (replaced)
+            k4xSoundChannelRegister(0, K4X_SOUND_CHANNEL_STOP, AppStop, nullptr);
+        else
+            k4xSoundChannelUnRegister(0, K4X_SOUND_CHANNEL_STOP);
+        FillOnAnotherThread();
+        k4xQcpUpdate();
+        ASSERT_FALSE(k4xQcpPlaying()) << "the played-out sound was kept";
+        k4xQcpUnload();
+        WorldEnd();
+    }
 }
 
 }  // namespace

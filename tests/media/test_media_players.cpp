@@ -33,8 +33,9 @@ class FakeEngine : public k4xMediaEngine {
 public:
     bool comOk = true;
     u32 version = 0x07600000;
-    int starts = 0, rewinds = 0, opens = 0, comStarts = 0, comStops = 0;
+    int starts = 0, rewinds = 0, opens = 0, comStarts = 0, comStops = 0, disposes = 0;
     bool done = false;
+    bool ended = false;                // the end left the engine; the output still plays
     std::vector<std::string> offered;  // paths OpenMovie was given
     std::vector<void*> ports;
 
@@ -66,11 +67,12 @@ public:
         return reinterpret_cast<k4xMediaMovie*>(&movie_);
     }
     s32 MovieStatus(k4xMediaMovie*) override { return 0; }
-    void DisposeMovie(k4xMediaMovie*) override {}
+    void DisposeMovie(k4xMediaMovie*) override { disposes++; }
     void Start(k4xMediaMovie*) override { starts++; }
     void Stop(k4xMediaMovie*) override {}
     void Rewind(k4xMediaMovie*) override { rewinds++; }
     bool IsDone(k4xMediaMovie*) override { return done; }
+    bool IsEnded(k4xMediaMovie*) override { return ended || done; }
     void SetVolume(k4xMediaMovie*, s32) override {}
     void Time(k4xMediaMovie*, u64* value, u32* scale) override
     {
@@ -248,6 +250,30 @@ TEST_F(MediaPlayers, RepeatTwoRewindsOnceThenTheObjectGoes)
     EXPECT_EQ(1, engine.rewinds);
     EXPECT_EQ(nullptr, g_k4xMediaGlobals.current);
     EXPECT_EQ(nullptr, CK4XSingletonDevice::Instance());
+    EXPECT_EQ(K4X_MEDIA_STATE_STOPPED, g_k4xMediaGlobals.audioState);
+}
+
+TEST_F(MediaPlayers, ARepeatsNextPassStartsAsTheLastEndsAndTheLastPlaysOut)
+{
+    s32 result = -1;
+    CK4XWinMedia* m = Audio(&result, 2);
+    ASSERT_EQ(K4X_MEDIA_OK, result);
+    ASSERT_EQ(K4X_MEDIA_OK, m->PlayFromBuffer(kMp3, sizeof kMp3));
+    m->SetPlaying();
+    const int opens = engine.opens, starts = engine.starts;
+    engine.ended = true;
+    k4xMediaCheckEndOfPlay();
+    EXPECT_EQ(opens + 1, engine.opens) << "the next pass opens at once";
+    EXPECT_EQ(starts + 1, engine.starts);
+    EXPECT_EQ(0, engine.rewinds);
+    EXPECT_EQ(0, engine.disposes) << "the last pass still plays out";
+    k4xMediaCheckEndOfPlay();
+    EXPECT_EQ(opens + 1, engine.opens) << "one pass at a time";
+    // Both played out: the last pass goes, and the player with it.
+    engine.done = true;
+    k4xMediaCheckEndOfPlay();
+    EXPECT_EQ(2, engine.disposes);
+    EXPECT_EQ(nullptr, g_k4xMediaGlobals.current);
     EXPECT_EQ(K4X_MEDIA_STATE_STOPPED, g_k4xMediaGlobals.audioState);
 }
 

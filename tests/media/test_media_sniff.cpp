@@ -211,6 +211,27 @@ TEST(MediaSniff, CraftedBoxSizesEndTheWalkWithoutPassingABox)
     }
 }
 
+TEST(MediaSniff, AFastStartClipCutInItsMediaDataKeepsWhatItsMovieBoxSays)
+{
+    Bytes clip = Cat({FileType({"3gp4"}), Box("moov", Cat({Track("s263"), Track("samr")})),
+                      Box("mdat", Bytes(4000, 0x55))});
+    for (int percent = 10; percent <= 90; percent += 10) {
+        SCOPED_TRACE(percent);
+        const Bytes cut(clip.begin(), clip.begin() + (long)clip.size() * percent / 100);
+        Reader r(cut);
+        k4xMediaTypes t = {0, 0, 0};
+        EXPECT_TRUE(k4xVideoSniff(&r.reader, &t));
+        EXPECT_EQ(K4X_VIDEO_TYPE_3GPP, t.container);
+        EXPECT_EQ(K4X_VIDEO_TYPE_H263, t.video);
+        EXPECT_EQ(K4X_VIDEO_TYPE_AMR, t.audio);
+    }
+    // Cut inside the media data's own header, too.
+    const Bytes header(clip.begin(), clip.end() - 4000 - 4);
+    Reader r(header);
+    k4xMediaTypes t = {0, 0, 0};
+    EXPECT_TRUE(k4xVideoSniff(&r.reader, &t));
+}
+
 TEST(MediaSniff, AHundredThousandEmptyBoxesAreWalkedOnceEach)
 {
     Bytes data = FileType({"isom"});

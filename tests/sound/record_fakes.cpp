@@ -1,5 +1,7 @@
 #include "record_fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <string.h>
 
 #include <condition_variable>
@@ -143,6 +145,7 @@ bool k4xSoundRecordAddBuffer_platform(void* device, k4xWaveInBuffer* buffer)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     FakeWaveIn& d = *static_cast<FakeWaveIn*>(device);
+    EXPECT_TRUE(d.open) << "a buffer queued on a closed device";
     if (!d.addOk)
         return false;
     __atomic_or_fetch(&buffer->flags, K4X_WAVEIN_PREPARED, __ATOMIC_RELEASE);

@@ -279,6 +279,7 @@ void k4xSoundJoinThread_platform(void)
 {
     g_world.out.threadRunning = false;
     g_world.out.threadJoins++;
+    g_world.out.joinedFrom = std::this_thread::get_id();
 }
 
 void k4xSoundSleep_platform(u32)

@@ -37,6 +37,7 @@ struct FakeOutputDevice {
     bool threadRunning = false;
     void (*threadBody)(void) = nullptr;
     int threadStarts = 0, threadJoins = 0;
+    std::thread::id joinedFrom;  // the thread of the last join
 };
 
 struct SoundWorld {

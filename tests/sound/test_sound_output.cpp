@@ -308,6 +308,56 @@ TEST_F(SoundOutput, MasterVolumeZeroStopsTheOutputAndTheClockTakesOver)
     EXPECT_EQ(2u, g_stopped.size());
 }
 
+// A generate callback that sets the master volume to 0 on its first call,
+// and again, and back on at its second when asked to.
+struct VolumeFromCallback {
+    CAudioMixer* mixer;
+    bool backOn;
+    int calls;
+    std::thread::id thread;
+};
+
+s32 SetVolumeFromCallback(void* data, void* user)
+{
+    auto* v = static_cast<VolumeFromCallback*>(user);
+    v->thread = std::this_thread::get_id();
+    if (v->calls++ == 0) {
+        v->mixer->SetMasterVolume(0);
+        v->mixer->SetMasterVolume(0);
+        if (v->backOn)
+            v->mixer->SetMasterVolume(256);
+    }
+    return CountFrames(data, nullptr);
+}
+
+TEST_F(SoundOutput, MasterVolumeZeroFromTheOutputThreadEndsItAfterTheCallback)
+{
+    for (bool backOn : {false, true}) {
+        SCOPED_TRACE(backOn ? "and back on" : "off");
+        WorldReset();
+        CAudioMixer* m = StartMixer();
+        VolumeFromCallback v = {m, backOn, 0, {}};
+        ASSERT_TRUE(
+            m->Push2(AUDIO_CMD_SET_GENERATE, 0, (CAudioMixerWord)SetVolumeFromCallback, (CAudioMixerWord)&v));
+        static const s16 dummy[4] = {};
+        ASSERT_EQ(0, m->PlaySample(dummy, dummy + 4, 0, 0, 0));
+        const int joins = out().threadJoins, starts = out().threadStarts;
+        // The output thread's body ends by itself after the fill.
+        std::thread output(out().threadBody);
+        output.join();
+        ASSERT_GE(v.calls, 1);
+        EXPECT_EQ(joins, out().threadJoins) << "the output thread waited for itself";
+        // The device thread's next step finishes the stop (and the restart).
+        k4xSoundUpdate(world().now);
+        EXPECT_EQ(joins + 1, out().threadJoins);
+        EXPECT_EQ(std::this_thread::get_id(), out().joinedFrom);
+        EXPECT_EQ(backOn ? starts + 1 : starts, out().threadStarts);
+        EXPECT_EQ(!backOn, Status().stopped);
+        EXPECT_EQ(backOn ? 256u : 0u, m->MasterVolume());
+        WorldEnd();
+    }
+}
+
 TEST_F(SoundOutput, SoundEnabledOffAdvancesByThePausedStepOnly)
 {
     world().config["SoundEnabled"] = "0";

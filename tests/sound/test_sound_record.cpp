@@ -3,6 +3,7 @@
 // callback still runs, and the refusals.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -231,12 +232,90 @@ TEST_F(SoundRecord, AStopWhileTheCallbackRunsLeavesTheBuffersToTheCaptureThread)
             held.letGo = true;
             held.cv.notify_all();
         }
+        // The run's end lets go of what the stop left to the thread.
+        k4xSoundRecordFinish();
         ASSERT_TRUE(WaitUntil(CapturesFreed)) << "the thread frees what it kept";
         std::lock_guard<std::mutex> hold(held.m);
         EXPECT_EQ(1, held.calls) << "nothing more after the stop";
         if (volume == 256) {
             EXPECT_EQ(want, held.sum);
         }
+    }
+}
+
+// A callback that takes 800 ms over its first block, as an application
+// that exits while recording may have.
+struct Slow {
+    std::atomic<bool> inside{false}, returned{false};
+};
+
+void SlowFirst(const k4xSoundRecordBlock*, void* user)
+{
+    Slow* s = static_cast<Slow*>(user);
+    if (s->inside.exchange(true))
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    s->returned = true;
+}
+
+TEST_F(SoundRecord, TheRunsEndWaitsUntilNoCallbackRuns)
+{
+    const std::vector<s16> stream = soundref::Noise(512, 5);
+    // Still recording at the end, or stopped by the application while its
+    // callback ran on past the stop's wait.
+    for (bool stoppedFirst : {false, true}) {
+        SCOPED_TRACE(stoppedFirst ? "stopped first" : "recording");
+        ASSERT_EQ(0, RecordWorldReset());
+        Slow slow;
+        ASSERT_EQ(0, k4xSoundRecordStart(SlowFirst, &slow));
+        ASSERT_EQ(512, FakeCapture(stream.data(), stream.size()));
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (!slow.inside && Clock::now() < end)
+            std::this_thread::yield();
+        ASSERT_TRUE(slow.inside);
+        if (stoppedFirst) {
+            ASSERT_EQ(0, k4xSoundRecordStop());
+            ASSERT_FALSE(slow.returned) << "the stop's wait outlasted the callback";
+        }
+        k4xSoundRecordFinish();
+        EXPECT_TRUE(slow.returned) << "the run ended with the callback still running";
+        EXPECT_TRUE(CapturesFreed());
+        std::lock_guard<std::mutex> hold(recordLock());
+        EXPECT_EQ(1, recordWorld().device.closes);
+    }
+}
+
+TEST_F(SoundRecord, AFrequencyTheHostCannotRecordAtFailsBeforeTheDeviceOpens)
+{
+    const struct {
+        s32 hz;
+        bool records;
+    } cases[] = {{-1, false},  {0, false},     {1, false},      {10, false},     {999, false},
+                 {1000, true}, {192000, true}, {192001, false}, {400000, false}, {2147483647, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hz);
+        ASSERT_EQ(0, RecordWorldReset());
+        ASSERT_EQ(0, k4xSoundRecordSetInt(K4X_SOUND_RECORD_FREQUENCY, c.hz));
+        Received got;
+        const k4xResult r = k4xSoundRecordStart(Keep, &got);
+        if (c.records) {
+            EXPECT_EQ(0, r);
+            {
+                std::lock_guard<std::mutex> hold(recordLock());
+                EXPECT_EQ(c.hz, recordWorld().device.frequency);
+            }
+            EXPECT_EQ(0, k4xSoundRecordStop());
+            continue;
+        }
+        EXPECT_EQ(1, r);
+        {
+            std::lock_guard<std::mutex> hold(recordLock());
+            EXPECT_EQ(0, recordWorld().device.opens);
+        }
+        EXPECT_EQ(0, k4xSoundRecordGetInt(K4X_SOUND_RECORD_RECORDING));
+        const std::pair<s32, std::string> e = LastError();
+        EXPECT_EQ(K4X_SOUND_RECORD_ERR_DEVICE, e.first);
+        EXPECT_NE(std::string::npos, e.second.find(std::to_string(c.hz) + " Hz")) << e.second;
     }
 }
 

@@ -163,6 +163,27 @@ TEST_F(SoundService, AChangedSoundSettingRebuildsTheServiceKeepingRateAndVolume)
     }
 }
 
+TEST_F(SoundService, ASettingChangedWhileAPushWaitsForRoomRestartsAtTheNextStep)
+{
+    CAudioMixer* m = StartMixer();
+    // The output stopped: the paused step makes room as the clock moves.
+    ASSERT_EQ(0, k4xSoundSetInt(K4X_SOUND_VOLUME, 0));
+    int changes = 0;
+    world().onPump = [&] {
+        if (changes++ == 0)
+            ChangeSetting("SoundSampleRate", "11025");
+        world().now += 50;
+    };
+    for (int i = 0; i < 100000 && world().pumps == 0; ++i)
+        ASSERT_EQ(0, k4xSoundChannelSetInt(2, K4X_CHANNEL_VOLUME, 50 + (i & 1)));
+    ASSERT_GT(world().pumps, 0) << "no push waited for room";
+    EXPECT_EQ(m, g_k4xSoundGlobals.mixer) << "the service restarted under the push";
+    world().onPump = nullptr;
+    k4xSoundUpdate(world().now);
+    ASSERT_NE(nullptr, g_k4xSoundGlobals.mixer);
+    EXPECT_EQ(11025, k4xSoundGetInt(K4X_SOUND_OUTPUT_FREQ));
+}
+
 s32 Nothing(void*, void*)
 {
     return 0;
