@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "emulator_test_util.h"
+#include "k4x_wait.h"
 
 // Waits for the box, remembers its text and presses the button.
 class BoxAnswerer {
@@ -23,19 +24,16 @@ public:
 private:
     void Run()
     {
-        for (int i = 0; i < 1500 && !stop_; ++i) {
-            HWND box = FindWindowA("#32770", "Restart required");
-            if (box) {
-                char text[512] = {0};
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                text_ = text;
-                seen_ = true;
-                SendMessageA(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED),
-                             (LPARAM)GetDlgItem(box, button_));
-                return;
-            }
-            Sleep(10);
-        }
+        HWND box = NULL;
+        k4xtest::WaitUntil([&] { return stop_ || (box = FindWindowA("#32770", "Restart required")) != NULL; },
+                           "the box \"Restart required\"", 15000);
+        if (box == NULL)
+            return;
+        char text[512] = {0};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        text_ = text;
+        seen_ = true;
+        SendMessageA(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), (LPARAM)GetDlgItem(box, button_));
     }
     int button_;
     std::atomic<bool> stop_{false};

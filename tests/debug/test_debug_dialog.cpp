@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "debug_fakes.h"
+#include "k4x_wait.h"
 #include "k4xdebug.h"
 #include "k4xdebug_windows.h"
 #include "k4xsurface.h"
@@ -53,14 +54,14 @@ struct Seen {
 
 HWND FindDialog(DWORD timeoutMs)
 {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        HWND w = FindWindowA(NULL, "Quorvex v4.3.7 [257366]");
-        if (w != NULL && IsWindowVisible(w))
-            return w;
-        Sleep(20);
-    }
-    return NULL;
+    HWND w = NULL;
+    return k4xtest::WaitUntil(
+               [&] {
+                   return (w = FindWindowA(NULL, "Quorvex v4.3.7 [257366]")) != NULL && IsWindowVisible(w);
+               },
+               "the debug dialog", timeoutMs)
+               ? w
+               : NULL;
 }
 
 std::string TextOf(HWND w)

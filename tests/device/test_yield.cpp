@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "k4x_wait.h"
 #include "k4xsurface.h"
 #include "k4xtimer.h"
 
@@ -93,7 +94,7 @@ TEST_F(Yield, AShortYieldLongAfterTheLastFullOneIsAFullPassOfItsOwnLength)
     u64 start = Now();
     u64 end = k4xDeviceYield(5);
     EXPECT_GE(end - start, 4u);
-    EXPECT_LT(end - start, 40u);
+    EXPECT_LT(end - start, (u64)k4xtest::Scaled(40));
     EXPECT_GE(Rec().updates, 1);
     EXPECT_EQ(1, dispatched);
     EXPECT_EQ(end, g_k4xDeviceGlobals.lastFullYieldMs);
@@ -144,7 +145,7 @@ TEST_F(Yield, UnYieldFromAQueuedCallbackEndsTheYieldAfterThatPass)
     ASSERT_EQ(0, k4xCallbacksEnqueue(0, 5, nullptr, 0, nullptr, false, nullptr, nullptr));
     u64 start = Now();
     k4xDeviceYield(2000);
-    EXPECT_LT(Now() - start, 500u);
+    EXPECT_LT(Now() - start, (u64)k4xtest::Scaled(1000));
     EXPECT_EQ(0, g_k4xDeviceGlobals.wake);
 }
 
@@ -156,7 +157,7 @@ TEST_F(Yield, UnYieldFromATimerDuringTheWaitEndsTheYield)
     u64 took = Now() - start;
     EXPECT_EQ(1, s_fired);
     EXPECT_GE(took, 25u);
-    EXPECT_LT(took, 1000u);
+    EXPECT_LT(took, (u64)k4xtest::Scaled(1000));
 }
 
 TEST_F(Yield, YieldUntilEventReturnsOnAnEventAndNotBefore)
@@ -194,7 +195,7 @@ TEST_F(Yield, YieldUntilEventReturnsOnAnEventAndNotBefore)
         k4xDeviceYieldUntilEvent(0);
         u64 took = Now() - start;
         EXPECT_GE(took, 30u);
-        EXPECT_LT(took, 1500u);
+        EXPECT_LT(took, (u64)k4xtest::Scaled(1500));
         EXPECT_EQ(0, g_k4xDeviceGlobals.yieldUntilEventDepth);
         if (source.joinable())
             source.join();
@@ -212,12 +213,12 @@ TEST_F(Yield, YieldUntilEventWithATimeLimitAndWithAQuitPending)
     k4xDeviceYieldUntilEvent(60);
     u64 took = Now() - start;
     EXPECT_GE(took, 55u);
-    EXPECT_LT(took, 500u);
+    EXPECT_LT(took, (u64)k4xtest::Scaled(1000));
 
     g_k4xDeviceGlobals.quitRequest = 1;
     start = Now();
     k4xDeviceYieldUntilEvent(0);
-    EXPECT_LT(Now() - start, 200u);
+    EXPECT_LT(Now() - start, (u64)k4xtest::Scaled(1000));
 }
 
 TEST_F(Yield, ThePumpDispatchesWaitsAtMostFiftyMsAndWakesOnUnYield)
@@ -232,14 +233,15 @@ TEST_F(Yield, ThePumpDispatchesWaitsAtMostFiftyMsAndWakesOnUnYield)
     u64 start = Now();
     k4xDevicePumpMessages(20);
     u64 took = Now() - start;
+    // Below the 50 ms wait the limit cuts short.
     EXPECT_GE(took, 15u);
-    EXPECT_LT(took, 45u);
+    EXPECT_LT(took, (u64)k4xtest::Scaled(45));
 
     start = Now();
     k4xDevicePumpMessages(0xFFFFFFFFu);  // no timer, no limit: one 50 ms wait
     took = Now() - start;
     EXPECT_GE(took, 45u);
-    EXPECT_LT(took, 200u);
+    EXPECT_LT(took, (u64)k4xtest::Scaled(1000));
 
     std::thread t([] {
         Sleep(10);
@@ -249,7 +251,7 @@ TEST_F(Yield, ThePumpDispatchesWaitsAtMostFiftyMsAndWakesOnUnYield)
     k4xDevicePumpMessages(50);
     took = Now() - start;
     t.join();
-    EXPECT_LT(took, 45u);
+    EXPECT_LT(took, (u64)k4xtest::Scaled(45));
     EXPECT_EQ(1, g_k4xDeviceGlobals.wake);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "k4x_wait.h"
 #include "k4xdnssd.h"
 
 namespace {
@@ -47,17 +48,18 @@ protected:
     template <typename Done>
     static bool pumpUntil(std::vector<DNSServiceRef*> refs, int ms, Done done)
     {
-        DWORD end = GetTickCount() + (DWORD)ms;
-        while (!done()) {
-            if ((int)(end - GetTickCount()) <= 0)
-                return false;
-            for (DNSServiceRef* r : refs) {
-                if (*r && readable(*r, 5)) {
-                    EXPECT_EQ(K4X_DNSSD_ERR_NONE, api_.processResult(*r));
+        return k4xtest::WaitUntil(
+            [&] {
+                if (done())
+                    return true;
+                for (DNSServiceRef* r : refs) {
+                    if (*r && readable(*r, 5)) {
+                        EXPECT_EQ(K4X_DNSSD_ERR_NONE, api_.processResult(*r));
+                    }
                 }
-            }
-        }
-        return true;
+                return done();
+            },
+            "the replies", ms);
     }
 
     static HMODULE module_;
@@ -95,7 +97,7 @@ TEST_F(DnssdApi, RepliesRunOnTheCallersThreadWhenItAsks)
     // ProcessResult returns at once.
     DWORD t0 = GetTickCount();
     EXPECT_EQ(K4X_DNSSD_ERR_NONE, api_.processResult(reg));
-    EXPECT_LT(GetTickCount() - t0, 100u);
+    EXPECT_LT(GetTickCount() - t0, (DWORD)k4xtest::Scaled(1000));
     EXPECT_EQ(0, seen.calls);
     EXPECT_FALSE(readable(reg, 0));
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <vector>
 
@@ -60,16 +61,15 @@ std::string AppRun::RamFile(const std::string& name)
 
 bool AppRun::WaitForRamFile(const std::string& name, DWORD timeoutMs, std::string* text)
 {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (ReadFile(RamFile(name), text) && !text->empty())
-            return true;
-        if (WaitForSingleObject(process_.Handle(), 0) == WAIT_OBJECT_0)
-            return ReadFile(RamFile(name), text) && !text->empty();
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(20);
-    }
+    // A run that has ended writes nothing more: the file is read once more then.
+    bool ended = false;
+    WaitUntil(
+        [&] {
+            ended = WaitForSingleObject(process_.Handle(), 0) == WAIT_OBJECT_0;
+            return (ReadFile(RamFile(name), text) && !text->empty()) || ended;
+        },
+        "ram://" + name, timeoutMs);
+    return ReadFile(RamFile(name), text) && !text->empty();
 }
 
 RunResult AppRun::Finish(DWORD ownEndMs, DWORD closeMs)
@@ -77,9 +77,10 @@ RunResult AppRun::Finish(DWORD ownEndMs, DWORD closeMs)
     // A test that never looked for the window still closes it: otherwise
     // the run is killed at the end of closeMs, which costs the whole wait
     // and leaves Wine to clean up after a process stopped mid-frame.
-    if (WaitForSingleObject(process_.Handle(), ownEndMs) == WAIT_TIMEOUT && Window(5000) != NULL)
+    if (WaitForSingleObject(process_.Handle(), (DWORD)Scaled(ownEndMs)) == WAIT_TIMEOUT &&
+        Window(5000) != NULL)
         PostMessageA(window_, WM_CLOSE, 0, 0);
-    return process_.Wait(closeMs);
+    return process_.Wait((DWORD)Scaled(closeMs));
 }
 
 std::string AppRun::Trace()
@@ -136,13 +137,10 @@ int RunShell(const std::string& script, const TempDir& dir, DWORD timeoutMs, std
         CloseHandle(pi.hProcess);
     if (pi.hThread != NULL)
         CloseHandle(pi.hThread);
-    DWORD start = GetTickCount();
     std::string text;
-    while (!ReadFile(status, &text) || text.empty()) {
-        if (GetTickCount() - start >= timeoutMs)
-            return -1;
-        Sleep(20);
-    }
+    if (!WaitUntil([&] { return ReadFile(status, &text) && !text.empty(); }, "the shell command's status",
+                   timeoutMs))
+        return -1;
     if (output != NULL)
         ReadFile(out, output);
     return atoi(text.c_str());
@@ -166,6 +164,22 @@ std::string PixelMismatch(int x, int y, uint32_t got, uint32_t want)
     char text[96];
     snprintf(text, sizeof text, "pixel (%d, %d) is %06x, not %06x", x, y, (unsigned)got, (unsigned)want);
     return text;
+}
+
+void SettleDown(HWND window)
+{
+    RECT last{};
+    GetWindowRect(window, &last);
+    long long still = NowMs();
+    WaitUntil(
+        [&] {
+            RECT now{};
+            GetWindowRect(window, &now);
+            if (memcmp(&now, &last, sizeof now) != 0)
+                last = now, still = NowMs();
+            return NowMs() - still >= 500;
+        },
+        "the window to keep its place", 10000);
 }
 
 POINT ClientToScreenPoint(HWND window, int x, int y)

@@ -75,6 +75,10 @@ void InBothModes(const std::function<void(const char* stackSwitch)>& body);
 // "pixel (x, y) is <got>, not <want>" (colours 0xRRGGBB in hex).
 std::string PixelMismatch(int x, int y, uint32_t got, uint32_t want);
 
+// Waits until the window has kept its place and size for half a second,
+// as a window manager re-maps a window that changed its frame in steps.
+void SettleDown(HWND window);
+
 // The screen position of a client-area point of the window.
 POINT ClientToScreenPoint(HWND window, int x, int y);
 

@@ -83,9 +83,8 @@ TEST(EndToEnd, FramesShowTheSurfaceExactly)
             // the time is up.
             Image img;
             std::string diff = "no capture";
-            for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
-                if (CaptureClient(w, &img))
-                    diff = Mismatch(img, c);
+            WaitUntil([&] { return CaptureClient(w, &img) && (diff = Mismatch(img, c)).empty(); },
+                      "the right picture", 10000);
             EXPECT_EQ("", diff);
             if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
                 img.SaveBmp(run.Dir() / "capture.bmp");

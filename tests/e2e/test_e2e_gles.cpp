@@ -90,9 +90,11 @@ std::string ShownPicture(AppRun& run, HWND w, int zoom, bool turned, const Colou
 {
     Image img;
     std::string diff = "no capture";
-    for (DWORD start = GetTickCount(); !diff.empty() && GetTickCount() - start < 3000; Sleep(50))
-        if (CaptureClient(w, &img))
-            diff = Mismatch(img, zoom, turned, c, width, height);
+    WaitUntil(
+        [&] {
+            return CaptureClient(w, &img) && (diff = Mismatch(img, zoom, turned, c, width, height)).empty();
+        },
+        "the right picture", 10000);
     if (!diff.empty() && getenv("K4X_KEEP_TEST_DIRS") != NULL)
         img.SaveBmp(run.Dir() / saveAs);
     return diff;

@@ -32,10 +32,9 @@ std::string At(POINT p)
 bool WaitForText(AppRun& run, const std::string& name, const std::string& text, DWORD timeoutMs)
 {
     std::string seen;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-        if (ReadFile(run.RamFile(name), &seen) && seen.find(text) != std::string::npos)
-            return true;
-    return false;
+    return WaitUntil(
+        [&] { return ReadFile(run.RamFile(name), &seen) && seen.find(text) != std::string::npos; },
+        "\"" + text + "\" in ram://" + name, timeoutMs);
 }
 
 struct MenuCase {
@@ -120,9 +119,7 @@ std::string Size(const RECT& r)
 std::string WaitForSize(HWND w, const std::string& want, DWORD timeoutMs)
 {
     std::string size;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-        if ((size = Size(WindowRect(w))) == want)
-            break;
+    WaitUntil([&] { return (size = Size(WindowRect(w))) == want; }, "the window's size " + want, timeoutMs);
     return size;
 }
 
@@ -166,10 +163,10 @@ TEST(Window, AltEnterTwiceRestoresTheFramedSizeAndZoom)
         const std::string screen = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
                                    std::to_string(GetSystemMetrics(SM_CYSCREEN));
         EXPECT_EQ(screen, WaitForSize(w, screen, 10000)) << run.Trace();
-        Sleep(500);
+        e2e::SettleDown(w);
         EXPECT_EQ(0, Drive(run, "xdotool key alt+Return", &output)) << output;
         EXPECT_EQ(Size(before), WaitForSize(w, Size(before), 10000)) << run.Trace();
-        Sleep(500);
+        e2e::SettleDown(w);
         const RECT after = WindowRect(w);
         EXPECT_EQ(Size(before), Size(after));
         EXPECT_EQ(before.left, after.left);
@@ -241,31 +238,34 @@ TEST(Window, APictureStretchedToAnySizeHasNoSeams)
             std::string output;
             EXPECT_EQ(0, Drive(run, "xdotool windowsize $id 600 400", &output)) << output;
             RECT client{};
-            for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && client.right != 600;
-                 Sleep(50))
-                GetClientRect(w, &client);
+            WaitUntil([&] { return GetClientRect(w, &client), client.right == 600; }, "a client 600 wide",
+                      10000);
             ASSERT_EQ(600, client.right);
             Image img;
             std::string seam = "no capture";
-            for (DWORD start = GetTickCount(); !seam.empty() && GetTickCount() - start < 3000; Sleep(100)) {
-                if (!CaptureClient(w, &img))
-                    continue;
-                seam.clear();
-                size_t red = 0;
-                for (int y = 0; y < img.height && seam.empty(); ++y)
-                    for (int x = 0; x < img.width; ++x) {
-                        uint32_t p = img.At(x, y);
-                        red += p == 0xF80000;
-                        if (p != 0xF80000 && p != 0x00FC00) {
-                            char text[64];
-                            snprintf(text, sizeof text, "pixel (%d, %d) is %06x", x, y, (unsigned)p);
-                            seam = text;
-                            break;
+            WaitUntil(
+                [&] {
+                    if (!CaptureClient(w, &img))
+                        return false;
+                    seam.clear();
+                    size_t red = 0;
+                    for (int y = 0; y < img.height && seam.empty(); ++y)
+                        for (int x = 0; x < img.width; ++x) {
+                            uint32_t p = img.At(x, y);
+                            red += p == 0xF80000;
+                            if (p != 0xF80000 && p != 0x00FC00) {
+                                char text[64];
+                                snprintf(text, sizeof text, "pixel (%d, %d) is %06x", x, y, (unsigned)p);
+                                seam = text;
+                                break;
+                            }
                         }
-                    }
-                if (seam.empty() && (red < img.pixels.size() / 3 || red > img.pixels.size() * 2 / 3))
-                    seam = std::to_string(red) + " of " + std::to_string(img.pixels.size()) + " pixels red";
-            }
+                    if (seam.empty() && (red < img.pixels.size() / 3 || red > img.pixels.size() * 2 / 3))
+                        seam =
+                            std::to_string(red) + " of " + std::to_string(img.pixels.size()) + " pixels red";
+                    return seam.empty();
+                },
+                "a picture without a seam", 10000);
             EXPECT_EQ("", seam);
             int children = 0;
             EnumChildWindows(w, CountChild, (LPARAM)&children);

@@ -58,14 +58,9 @@ Lines FinishCase(e2e::AppRun& app)
 // Waits until the application's lines hold line.
 bool WaitForLine(e2e::AppRun& app, const std::string& line, DWORD timeoutMs)
 {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        std::string text;
-        if (ReadFile(app.RamFile("ext.txt"), &text) && Has(SplitLines(text), line))
-            return true;
-        Sleep(20);
-    }
-    return false;
+    std::string text;
+    return WaitUntil([&] { return ReadFile(app.RamFile("ext.txt"), &text) && Has(SplitLines(text), line); },
+                     "\"" + line + "\" in ext.txt", timeoutMs);
 }
 
 int Shell(const e2e::AppRun& app, const std::string& script, std::string* output = nullptr)
@@ -343,8 +338,7 @@ TEST(ExtSystemTest, OsExecHandsTheTargetToTheShellAsItIsAndEndsTheApplication)
             const Lines expected = {"missing=1", "null=1 empty=1", "previous exit=0"};
             EXPECT_EQ(expected, lines) << app.Trace();
             std::string got;
-            for (int i = 0; i < 100 && !ReadFile(output, &got); ++i)
-                Sleep(50);
+            WaitUntil([&] { return ReadFile(output, &got); }, "the shell's output", 5000);
             // The shell gives a document its full path.
             EXPECT_GE(got.size(), t.expected.size()) << got;
             if (got.size() >= t.expected.size()) {
@@ -411,12 +405,10 @@ TEST(ExtSystemTest, OsExecNeverStartsAProgram)
 // The text-entry dialog with this caption, waited for.
 HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
-        HWND d = FindWindowW(L"#32770", caption);
-        if (d != NULL && IsWindowVisible(d))
-            return d;
-    }
-    return NULL;
+    HWND d = NULL;
+    WaitUntil([&] { return (d = FindWindowW(L"#32770", caption)) != NULL && IsWindowVisible(d); },
+              "the text-entry dialog", timeoutMs);
+    return d != NULL && IsWindowVisible(d) ? d : NULL;
 }
 
 std::string Utf8(const std::wstring& text)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "input_fakes.h"
+#include "k4x_wait.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xkeyboard.h"
 #include "k4xkeymap.h"
@@ -39,19 +40,21 @@ bool Xdotool(const std::string& arguments)
     for (char& c : windowsPath)
         if (c == '/')
             c = '\\';
-    for (int i = 0; i < 2000; ++i) {
-        FILE* f = fopen(windowsPath.c_str(), "r");
-        if (f) {
-            int code = -1;
-            if (fscanf(f, "%d", &code) != 1)
-                code = -1;
-            fclose(f);
-            DeleteFileA(windowsPath.c_str());
-            return code == 0;
-        }
-        Sleep(10);
-    }
-    return false;
+    int code = -1;
+    if (!k4xtest::WaitUntil(
+            [&] {
+                FILE* f = fopen(windowsPath.c_str(), "r");
+                if (f == NULL)
+                    return false;
+                if (fscanf(f, "%d", &code) != 1)
+                    code = -1;
+                fclose(f);
+                return true;
+            },
+            "xdotool " + arguments, 20000))
+        return false;
+    DeleteFileA(windowsPath.c_str());
+    return code == 0;
 }
 
 void Pump(DWORD ms)
@@ -81,12 +84,21 @@ protected:
                                 NULL, NULL, wc.hInstance, NULL);
         ASSERT_NE(nullptr, window_);
         g_k4xSurfaceGlobals.mainWindow = window_;
-        Pump(200);
         // The X window behind it, as the host's display driver records it.
-        const uintptr_t xid = (uintptr_t)GetPropA(window_, "__wine_x11_whole_window");
-        ASSERT_NE(0u, xid);
+        uintptr_t xid = 0;
+        ASSERT_TRUE(k4xtest::WaitUntil(
+            [&] {
+                Pump(5);
+                return (xid = (uintptr_t)GetPropA(window_, "__wine_x11_whole_window")) != 0;
+            },
+            "the window's X window", 10000));
         ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(xid)));
-        Pump(200);
+        ASSERT_TRUE(k4xtest::WaitUntil(
+            [&] {
+                Pump(5);
+                return GetForegroundWindow() == window_;
+            },
+            "the window in the foreground", 10000));
         ASSERT_EQ(0, k4xDeviceInit(K4X_DEVICE_INIT_KEYBOARD));
         ASSERT_TRUE(k4xKeyboardDirectInputPresent_platform());
         Drain();
@@ -97,19 +109,23 @@ protected:
         g_k4xSurfaceGlobals.mainWindow = NULL;
         DestroyWindow(window_);
     }
-    // Polls (and pumps) until nothing more comes for a while; the keys.
-    std::vector<std::pair<u32, u32>> Drain()
+    // Polls (and pumps) until at least atLeast keys have come and then
+    // nothing more for a while; the keys.
+    std::vector<std::pair<u32, u32>> Drain(size_t atLeast = 0)
     {
         std::vector<std::pair<u32, u32>> keys;
-        DWORD quietSince = GetTickCount();
-        while (GetTickCount() - quietSince < 400) {
-            Pump(20);
-            k4xKeyboardPollInput();
-            for (const auto& k : TakeKeys()) {
-                keys.push_back(k);
-                quietSince = GetTickCount();
-            }
-        }
+        long long quietSince = k4xtest::NowMs();
+        k4xtest::WaitUntil(
+            [&] {
+                Pump(20);
+                k4xKeyboardPollInput();
+                for (const auto& k : TakeKeys()) {
+                    keys.push_back(k);
+                    quietSince = k4xtest::NowMs();
+                }
+                return keys.size() >= atLeast && k4xtest::NowMs() - quietSince >= 400;
+            },
+            std::to_string(atLeast) + " keys", 20000);
         return keys;
     }
     HWND window_ = NULL;
@@ -118,7 +134,7 @@ protected:
 TEST_F(InputPlatformTest, TypedKeysArriveAsHandsetKeys)
 {
     ASSERT_TRUE(Xdotool("key --delay 30 a 5 Return"));
-    std::vector<std::pair<u32, u32>> keys = Drain();
+    std::vector<std::pair<u32, u32>> keys = Drain(6);
     std::vector<std::pair<u32, u32>> device;
     for (const auto& k : keys)
         if (k.first < 200)
@@ -143,7 +159,7 @@ TEST_F(InputPlatformTest, NothingIsReadWhileAMenuIsOpen)
     // what is typed then arrives.
     k4xKeyboardPollInput();
     ASSERT_TRUE(Xdotool("key c"));
-    std::vector<std::pair<u32, u32>> keys = Drain();
+    std::vector<std::pair<u32, u32>> keys = Drain(2);
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ((std::pair<u32, u32>{25, 0}), keys.back());
 }

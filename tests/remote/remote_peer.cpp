@@ -3,6 +3,8 @@
 #include <ws2tcpip.h>
 #include <wincodec.h>
 
+#include "k4x_wait.h"
+
 namespace remote {
 
 namespace {
@@ -119,13 +121,7 @@ int Peer::Connections()
 
 bool Peer::WaitFor(const std::function<bool(Peer&)>& pred, DWORD timeoutMs)
 {
-    DWORD start = GetTickCount();
-    while (!pred(*this)) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(20);
-    }
-    return true;
+    return k4xtest::WaitUntil([&] { return pred(*this); }, "the handset's condition", timeoutMs);
 }
 
 void Peer::Run()

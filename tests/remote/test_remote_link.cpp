@@ -180,10 +180,12 @@ TEST(RemoteLinkEndToEnd, TheHandsetsKeysAndTouchesReachTheApplication)
         peer.SendAfterFlush(remote::Callback(4, 0, {51, 1}) + remote::Callback(4, 0, {51, 0}) +
                             remote::Callback(2, 0, {1, 1, 10, 20}));
         std::string input;
-        for (int i = 0; i < 100 && input.find("touch") == std::string::npos; ++i) {
-            Sleep(50);
-            run.WaitForRamFile("input.txt", 100, &input);
-        }
+        k4xtest::WaitUntil(
+            [&] {
+                return k4xtest::ReadFile(run.RamFile("input.txt"), &input) &&
+                       input.find("touch") != std::string::npos;
+            },
+            "the touch in input.txt", 10000);
         run.Finish(0, 20000);
         // The picture (a late frame, on the mirrored RGB888 screen): the
         // pattern with red and blue exchanged.

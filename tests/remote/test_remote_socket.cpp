@@ -3,6 +3,7 @@
 // a refused connection and a handset that stops answering.
 #include <gtest/gtest.h>
 
+#include "k4x_wait.h"
 #include "k4xremote_client.h"
 #include "remote_peer.h"
 
@@ -16,14 +17,11 @@ bool Connect(int port, DWORD timeoutMs)
 {
     if (k4xRemoteConnect("127.0.0.1", port, true) != 0)
         return false;
-    DWORD start = GetTickCount();
     int failed = 0;
-    while (!k4xRemotePollConnect(&failed)) {
-        if (failed || GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
+    bool connected = false;
+    k4xtest::WaitUntil([&] { return (connected = k4xRemotePollConnect(&failed) != 0) || failed; },
+                       "the connection to port " + std::to_string(port), timeoutMs);
+    return connected;
 }
 
 int g_replies;
@@ -84,7 +82,7 @@ TEST(RemoteSocket, AHandsetThatStopsAnsweringFailsTheCallAfterTwoSeconds)
     EXPECT_EQ(1, failed);
     EXPECT_EQ(-1, k4xRemoteGetClientError());
     EXPECT_GE(took, 1900u);
-    EXPECT_LT(took, 4000u);
+    EXPECT_LT(took, (DWORD)k4xtest::Scaled(4000));
     k4xRemoteDisconnect();
 }
 

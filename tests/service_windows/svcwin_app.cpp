@@ -34,10 +34,12 @@
 
 #include "../support/k4x_dlgdriver.h"
 #include "../support/k4x_testapp.h"
+#include "../support/k4x_wait.h"
 
 namespace {
 
 using namespace k4xdriver;
+using k4xtest::WaitUntil;
 using k4xtestapp::AppendLine;
 
 const char kOwn[] = "ram://svcwin.txt";
@@ -71,28 +73,18 @@ std::string SettingValue(const std::string& file, const char* name)
     return file.substr(v + 1, file.find('"', v + 1) - v - 1);
 }
 
-bool WaitUntil(const std::function<bool()>& done, DWORD ms)
-{
-    for (DWORD start = GetTickCount();; Sleep(10)) {
-        if (done())
-            return true;
-        if (GetTickCount() - start >= ms)
-            return false;
-    }
-}
-
 // Until the application has read its sensors afresh.
 void Settle()
 {
     const int from = g_loops;
-    WaitUntil([from] { return g_loops - from >= 2; }, 10000);
+    WaitUntil([from] { return g_loops - from >= 2; }, "two rounds of the application's loop", 10000);
 }
 
 // Asks the application's thread to do something and waits until it has.
 bool Ask(Request r)
 {
     g_request = r;
-    return WaitUntil([r] { return g_served == r; }, 10000);
+    return WaitUntil([r] { return g_served == r; }, "the application's thread to serve the request", 10000);
 }
 
 struct Driver {
@@ -124,8 +116,10 @@ struct Driver {
                 seen = seen || (watch && watch());
                 return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
             },
-            120000);
-        return WaitUntil([&] { return seen = seen || (watch && watch()); }, watch ? 3000 : 0) || seen;
+            "the test's go-" + name, 120000);
+        if (seen || !watch)
+            return seen;
+        return WaitUntil(watch, "the watched condition of " + name, 3000);
     }
 
     HWND Open(int command, const char* caption)
@@ -142,7 +136,7 @@ struct Driver {
 // Destroyed, not only hidden (a modeless window that ends is destroyed).
 bool Destroyed(HWND w)
 {
-    return WaitUntil([w] { return !IsWindow(w); }, 5000);
+    return WaitUntil([w] { return !IsWindow(w); }, "the window to be destroyed", 5000);
 }
 
 bool Enabled(HWND d, int id)
@@ -177,7 +171,8 @@ bool Responsive(HWND d)
 
 bool WaitStatus(HWND d, const char* status, DWORD ms)
 {
-    return WaitUntil([&] { return Text(d, 1108) == status; }, ms);
+    return WaitUntil([&] { return Text(d, 1108) == status; }, "the status \"" + std::string(status) + "\"",
+                     ms);
 }
 
 void RemoteEdit(Driver& r)
@@ -347,7 +342,7 @@ void Sms(Driver& r)
     Simulate(w, "+456", "there");
     Simulate(w, "", "");
     Simulate(w, std::string(600, 'n'), std::string(600, 'b'));
-    WaitUntil([] { return g_received >= 4; }, 10000);
+    WaitUntil([] { return g_received >= 4; }, "four received messages", 10000);
     r.report.Line("received %d", (int)g_received);
 
     // The window's bindings take no part in another dialog's OK.
@@ -463,13 +458,13 @@ void Accelerometer(Driver& r)
     HWND w = r.Open(40049, "Accelerometer Settings");
     if (w == NULL)
         return;
-    WaitUntil([] { return Reads(0, -644, -764); }, 5000);
+    WaitUntil([] { return Reads(0, -644, -764); }, "the reading 0 -644 -764", 5000);
     r.report.Line("opened reads %s shows %s box %d", Reading().c_str(), Edits(w, 1080, 1081, 1082).c_str(),
                   Checked(w, 1076));
     unsigned hash;
     int drawn;
     // Painted once the window has had its first WM_PAINT.
-    WaitUntil([&] { return ViewPixels(w, &hash, &drawn), drawn > 1000; }, 5000);
+    WaitUntil([&] { return ViewPixels(w, &hash, &drawn), drawn > 1000; }, "a drawn view", 5000);
     r.report.Line("view drawn %d", drawn);
 
     struct Typed {
@@ -488,32 +483,32 @@ void Accelerometer(Driver& r)
     SetText(w, 1082, "0");
     Settle();
     InvalidateRect(w, NULL, FALSE);
-    WaitUntil([&] { return ViewPixels(w, &hash, &drawn), drawn > 1000; }, 3000);
+    WaitUntil([&] { return ViewPixels(w, &hash, &drawn), drawn > 1000; }, "a drawn view", 3000);
     r.report.Line("zero reads %s view drawn %d", Reading().c_str(), drawn);
     Send(w, 3);
-    WaitUntil([] { return Reads(0, -644, -764); }, 5000);
+    WaitUntil([] { return Reads(0, -644, -764); }, "the reading 0 -644 -764", 5000);
     r.report.Line("reset reads %s shows %s", Reading().c_str(), Edits(w, 1080, 1081, 1082).c_str());
 
     SetChecked(w, 1076, false);
     Send(w, 1076);
-    WaitUntil([] { return Reads(0, 0, 0); }, 5000);
+    WaitUntil([] { return Reads(0, 0, 0); }, "the reading 0 0 0", 5000);
     r.report.Line("unticked pref %s reads %s", r.Config("AccelEnabled").c_str(), Reading().c_str());
     SetChecked(w, 1076, true);
     Send(w, 1076);
-    WaitUntil([] { return Reads(0, -644, -764); }, 5000);
+    WaitUntil([] { return Reads(0, -644, -764); }, "the reading 0 -644 -764", 5000);
     r.report.Line("ticked pref %s reads %s", r.Config("AccelEnabled").c_str(), Reading().c_str());
 
     ViewPixels(w, &hash, &drawn);
     const unsigned before = hash;
     const bool tilted = Dragged(r, w, "drag", [] { return !Reads(0, -644, -764); });
-    WaitUntil([&] { return ViewPixels(w, &hash, &drawn), hash != before; }, 3000);
+    WaitUntil([&] { return ViewPixels(w, &hash, &drawn), hash != before; }, "a changed view", 3000);
     r.report.Line("dragged %d reads %s shows %s view changed %d", tilted, Reading().c_str(),
                   Edits(w, 1080, 1081, 1082).c_str(), hash != before);
 
     // A shake moves the reading, the timer brings it back.
     const int x = g_x, y = g_y, z = g_z;
     const bool shook = Dragged(r, w, "shake", [&] { return !Reads(x, y, z); });
-    const bool rested = WaitUntil([&] { return Reads(x, y, z); }, 5000);
+    const bool rested = WaitUntil([&] { return Reads(x, y, z); }, "the reading at rest", 5000);
     r.report.Line("shaken %d rested %d", shook, rested);
 
     PostMessageA(w, WM_CLOSE, 0, 0);
@@ -550,7 +545,7 @@ void Compass(Driver& r)
     r.report.Line("opened shows %s %s %s", Edits(w, 1124, 1126, 1128).c_str(), Text(w, 1129).c_str(),
                   CompassReading().c_str());
     Send(w, 3);
-    WaitUntil([] { return g_read == 0; }, 5000);
+    WaitUntil([] { return g_read == 0; }, "a fresh reading", 5000);
     r.report.Line("reset shows %s %s %s", Edits(w, 1124, 1126, 1128).c_str(), Text(w, 1129).c_str(),
                   CompassReading().c_str());
     for (const char* heading : {"90", "360", "-90", "1000", "abc"}) {
@@ -580,7 +575,7 @@ void Compass(Driver& r)
     Settle();
     r.report.Line("restarted %s", CompassReading().c_str());
     SetText(w, 1124, "200");
-    WaitUntil([] { return g_read == 0; }, 5000);
+    WaitUntil([] { return g_read == 0; }, "a fresh reading", 5000);
     r.report.Line("written %s shows %s", CompassReading().c_str(), Edits(w, 1124, 1126, 1128).c_str());
 
     // The accelerometer window's writes refresh this one from the model.
@@ -617,7 +612,7 @@ void KeyReached(Driver& r)
     bool reached = false;
     for (int attempt = 1; attempt <= 3 && !reached; ++attempt) {
         r.Gate("main-" + std::to_string(attempt));
-        reached = WaitUntil([] { return g_key72 > 0; }, 3000);
+        reached = WaitUntil([] { return g_key72 > 0; }, "key 72", 3000);
     }
     r.report.Line("key 72 %d", reached);
 }
@@ -693,7 +688,7 @@ void Keys(Driver& r)
     for (int attempt = 1; attempt <= 3 && !f5; ++attempt) {
         SendMessageA(d, WM_NEXTDLGCTL, (WPARAM)list, TRUE);
         r.Gate("f5-" + std::to_string(attempt));
-        f5 = WaitUntil([&] { return Selected(d, 1031) == "F5"; }, 3000);
+        f5 = WaitUntil([&] { return Selected(d, 1031) == "F5"; }, "F5 selected", 3000);
     }
     r.report.Line("f5 RSK '%s'", Selected(d, 1031).c_str());
     Post(d, IDOK);

@@ -28,11 +28,16 @@ Lines DriverLines(const e2e::AppRun& app)
 
 std::string CaseRun::WaitLine(const std::string& head, unsigned ms)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50))
-        for (const std::string& line : DriverLines(app))
-            if (line.compare(0, head.size(), head) == 0)
-                return line.substr(head.size());
-    return "";
+    std::string found;
+    WaitUntil(
+        [&] {
+            for (const std::string& line : DriverLines(app))
+                if (line.compare(0, head.size(), head) == 0)
+                    return found = line.substr(head.size()), true;
+            return false;
+        },
+        "the driver's \"" + head + "\"", ms);
+    return found;
 }
 
 void CaseRun::Go(const std::string& name)
@@ -52,21 +57,24 @@ void CaseRun::ServeGates(const std::function<void(const std::string&, const std:
 {
     size_t seen = 0;
     std::string view;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
-        Lines lines = DriverLines(app);
-        for (; seen < lines.size(); ++seen) {
-            const std::string& line = lines[seen];
-            if (line == "done")
-                return;
-            if (line.compare(0, 5, "view ") == 0) {
-                size_t name = line.find(' ', 5);
-                view = name != std::string::npos ? line.substr(name + 1) : "";
-            } else if (line.compare(0, 5, "wait ") == 0) {
-                act(line.substr(5), view);
-                Go(line.substr(5));
+    WaitUntil(
+        [&] {
+            Lines lines = DriverLines(app);
+            for (; seen < lines.size(); ++seen) {
+                const std::string& line = lines[seen];
+                if (line == "done")
+                    return true;
+                if (line.compare(0, 5, "view ") == 0) {
+                    size_t name = line.find(' ', 5);
+                    view = name != std::string::npos ? line.substr(name + 1) : "";
+                } else if (line.compare(0, 5, "wait ") == 0) {
+                    act(line.substr(5), view);
+                    Go(line.substr(5));
+                }
             }
-        }
-    }
+            return false;
+        },
+        "the driver's \"done\"", ms);
 }
 
 void RunCase(CaseRun& run, const std::string& which, const char* stackSwitch, const std::string& extra,

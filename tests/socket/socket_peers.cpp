@@ -176,15 +176,15 @@ FullBacklog::~FullBacklog()
 bool WaitForListener(int port, DWORD timeoutMs)
 {
     StartWinSock();
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = Loopback(port);
-        bool ok = connect(s, (sockaddr*)&a, sizeof a) == 0;
-        closesocket(s);
-        if (ok)
-            return true;
-    }
-    return false;
+    return k4xtest::WaitUntil(
+        [&] {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a = Loopback(port);
+            bool ok = connect(s, (sockaddr*)&a, sizeof a) == 0;
+            closesocket(s);
+            return ok;
+        },
+        "a listener on port " + std::to_string(port), timeoutMs);
 }
 
 ShellServer::ShellServer(const std::string& command, const k4xtest::TempDir& dir) : dir_(dir)

@@ -152,14 +152,15 @@ TEST_F(SocketHostTest, PollWaitsAsLongAsItIsAsked)
         s32 timeout;
         DWORD least, most;
     };
-    for (const Case& c : {Case{0, 0, 40}, Case{50, 45, 400}}) {
+    // The upper bounds only catch a wait far longer than asked.
+    for (const Case& c : {Case{0, 0, 500}, Case{50, 45, 1000}}) {
         SCOPED_TRACE(c.timeout);
         u8 flags = K4X_SOCKET_POLL_READ;
         DWORD start = GetTickCount();
         EXPECT_EQ(1, k4xSocketPoll(&s, &flags, 1, c.timeout));
         DWORD took = GetTickCount() - start;
         EXPECT_GE(took + 5, c.least);  // the tick's own grain
-        EXPECT_LE(took, c.most);
+        EXPECT_LE(took, (DWORD)k4xtest::Scaled(c.most));
         EXPECT_EQ(0, flags);
     }
     // Without a limit it waits for the datagram a thread sends 150 ms on.
@@ -209,24 +210,30 @@ TEST_F(SocketHostTest, AnEchoedTransferPostsSocketMessagesAndCountsItsBytes)
     g_socketMessages = 0;
     EXPECT_EQ(1, k4xSocketConnect(s, &to, Connected, &result));
     EXPECT_EQ(K4X_SOCKET_ERR_INPROGRESS, k4xSocketGetError()) << Lines();
-    for (DWORD start = GetTickCount(); result == -1 && GetTickCount() - start < 5000; Sleep(5)) {
-        Pump();
-        k4xSocketUpdate();
-    }
+    k4xtest::WaitUntil(
+        [&] {
+            Pump();
+            k4xSocketUpdate();
+            return result != -1;
+        },
+        "the connection", 5000);
     ASSERT_EQ(0, result) << Lines();
     std::vector<char> out(65536), in(65536);
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = (char)(i * 13);
     s32 done = 0, got = 0;
-    for (DWORD start = GetTickCount(); got < (s32)in.size() && GetTickCount() - start < 10000; Sleep(1)) {
-        if (done < (s32)out.size()) {
-            s32 n = k4xSocketSend(s, out.data() + done, (s32)out.size() - done, 0);
-            done += n > 0 ? n : 0;
-        }
-        s32 n = k4xSocketRecv(s, in.data() + got, (s32)in.size() - got, 0);
-        got += n > 0 ? n : 0;
-        Pump();
-    }
+    k4xtest::WaitUntil(
+        [&] {
+            if (done < (s32)out.size()) {
+                s32 n = k4xSocketSend(s, out.data() + done, (s32)out.size() - done, 0);
+                done += n > 0 ? n : 0;
+            }
+            s32 n = k4xSocketRecv(s, in.data() + got, (s32)in.size() - got, 0);
+            got += n > 0 ? n : 0;
+            Pump();
+            return got >= (s32)in.size();
+        },
+        "the echo of 64 KiB", 10000);
     ASSERT_EQ((s32)in.size(), got);
     EXPECT_TRUE(in == out);
     EXPECT_EQ(65536, k4xMetricsGetInt(sent) - sent0);

@@ -1,5 +1,7 @@
 #include "k4x_dlgdriver.h"
 
+#include "k4x_wait.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -7,8 +9,6 @@
 namespace k4xdriver {
 
 namespace {
-
-const DWORD kPollMs = 20;
 
 struct Search {
     const char* windowClass;
@@ -89,7 +89,7 @@ bool Thread::Join(DWORD timeoutMs)
 {
     if (handle_ == NULL)
         return true;
-    if (WaitForSingleObject(handle_, timeoutMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(handle_, (DWORD)k4xtest::Scaled(timeoutMs)) != WAIT_OBJECT_0)
         return false;
     CloseHandle(handle_);
     handle_ = NULL;
@@ -119,13 +119,13 @@ HWND FindWindowOfProcess(const char* windowClass, const char* caption)
 
 HWND WaitForWindow(const char* caption, DWORD timeoutMs, const char* windowClass)
 {
-    for (DWORD start = GetTickCount();; Sleep(kPollMs)) {
-        HWND w = FindWindowOfProcess(windowClass, caption);
-        if (w != NULL)
-            return w;
-        if (GetTickCount() - start >= timeoutMs)
-            return NULL;
-    }
+    HWND w = NULL;
+    const std::string what = std::string("a window ") +
+                             (caption != NULL ? "\"" + std::string(caption) + "\" " : "") + "of class " +
+                             (windowClass != NULL ? windowClass : "any");
+    k4xtest::WaitUntil([&] { return (w = FindWindowOfProcess(windowClass, caption)) != NULL; }, what,
+                       timeoutMs);
+    return w;
 }
 
 HWND WaitForMainWindow(DWORD timeoutMs)
@@ -135,12 +135,8 @@ HWND WaitForMainWindow(DWORD timeoutMs)
 
 bool WaitGone(HWND window, DWORD timeoutMs)
 {
-    for (DWORD start = GetTickCount();; Sleep(kPollMs)) {
-        if (!IsWindow(window) || !IsWindowVisible(window))
-            return true;
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-    }
+    return k4xtest::WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, "a window to go",
+                              timeoutMs);
 }
 
 std::string Text(HWND dialog, int id)

@@ -477,16 +477,12 @@ BOOL CALLBACK FindWindowProc(HWND w, LPARAM lp)
 
 HWND FindProcessWindow(DWORD pid, const char* className, DWORD timeoutMs)
 {
-    DWORD start = GetTickCount();
-    for (;;) {
-        FindWindowQuery q{pid, className, NULL};
-        EnumWindows(FindWindowProc, (LPARAM)&q);
-        if (q.found != NULL)
-            return q.found;
-        if (GetTickCount() - start >= timeoutMs)
-            return NULL;
-        Sleep(20);
-    }
+    FindWindowQuery q{pid, className, NULL};
+    WaitUntil(
+        [&] { return EnumWindows(FindWindowProc, (LPARAM)&q), q.found != NULL; },
+        "a window of process " + std::to_string(pid) + " of class " + (className != NULL ? className : "any"),
+        timeoutMs);
+    return q.found;
 }
 
 bool CaptureClient(HWND window, Image* out)

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "k4x_wait.h"
+
 #include <stdint.h>
 #include <string>
 #include <vector>

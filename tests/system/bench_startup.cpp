@@ -21,7 +21,8 @@ using namespace k4xtest;
 
 namespace {
 
-double NowMs()
+// Sub-millisecond: the start-up times measured are a few hundred ms.
+double PreciseMs()
 {
     static LARGE_INTEGER frequency;
     if (frequency.QuadPart == 0)
@@ -44,8 +45,8 @@ double WaitForFile(const std::string& path, double start, HANDLE process, double
 {
     for (;;) {
         if (FileExists(path))
-            return NowMs() - start;
-        if (NowMs() - start > timeoutMs)
+            return PreciseMs() - start;
+        if (PreciseMs() - start > timeoutMs)
             return -1;
         if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0 && !FileExists(path))
             return -1;
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
             TempDir dir;
             std::string marker = dir / "shown.txt";
             Process p;
-            double start = NowMs();
+            double start = PreciseMs();
             if (!p.Start(JoinPath(BinDir(), "bench_bare_window.exe"), marker, dir.Path())) {
                 printf("bare program did not start\n");
                 return 1;
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
                                " --data=" + (dir / "data") + " --k4x:ErrorDontStop=1 --k4x:AssertDontStop=1";
             Process p;
             double startLocal = LocalMsOfDay();
-            double start = NowMs();
+            double start = PreciseMs();
             if (!p.Start(dir / "QuorvexSystem.exe", args, dir / "work")) {
                 printf("simulator did not start\n");
                 return 1;

@@ -26,11 +26,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../support/k4x_dlgdriver.h"
 #include "../support/k4x_testapp.h"
+#include "../support/k4x_wait.h"
 #include "config_cases.h"
 
 namespace {
@@ -120,15 +122,20 @@ public:
     void OkAnswering(HWND d, int answer)
     {
         Post(d, IDOK);
-        for (DWORD start = GetTickCount(); !WaitGone(d, 50) && GetTickCount() - start < kWaitMs;) {
-            HWND box = FindWindowOfProcess("#32770", "Restart required");
-            if (box == NULL)
-                continue;
-            char text[512] = "";
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            report_.Line("restart asked|%s", Flat(text).c_str());
-            Answer(box, answer);
-        }
+        k4xtest::WaitUntil(
+            [&] {
+                if (!IsWindow(d) || !IsWindowVisible(d))
+                    return true;
+                HWND box = FindWindowOfProcess("#32770", "Restart required");
+                if (box != NULL) {
+                    char text[512] = "";
+                    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                    report_.Line("restart asked|%s", Flat(text).c_str());
+                    Answer(box, answer);
+                }
+                return false;
+            },
+            "the dialog to close", kWaitMs);
     }
 
     // Presses a box's button until the box is gone: a box just made may
@@ -522,11 +529,12 @@ void Dual(Driver& drv, HWND main)
 // Waits until the application's own file holds the line.
 bool WaitOwn(Driver& drv, const std::string& line)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20))
-        for (const std::string& l : Lines(drv.RamFile("own.txt")))
-            if (l == line)
-                return true;
-    return false;
+    return k4xtest::WaitUntil(
+        [&] {
+            const std::vector<std::string> own = Lines(drv.RamFile("own.txt"));
+            return std::find(own.begin(), own.end(), line) != own.end();
+        },
+        "\"" + line + "\" in own.txt", kWaitMs);
 }
 
 void Follow(Driver& drv, HWND main)
@@ -547,11 +555,12 @@ void Follow(Driver& drv, HWND main)
     SetText(d, 1027, "2");
     drv.OkAnswering(d, IDNO);
     RECT after = before;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20)) {
-        GetClientRect(main, &after);
-        if (after.right != before.right || after.bottom != before.bottom)
-            break;
-    }
+    k4xtest::WaitUntil(
+        [&] {
+            GetClientRect(main, &after);
+            return after.right != before.right || after.bottom != before.bottom;
+        },
+        "a new client size", kWaitMs);
     Sleep(300);  // a resize may come in steps
     GetClientRect(main, &after);
     drv.R().Line("client|%ld|%ld|%ld|%ld", before.right, before.bottom, after.right, after.bottom);
@@ -559,6 +568,8 @@ void Follow(Driver& drv, HWND main)
 
 void Restart(Driver& drv, HWND main)
 {
+    // The test waits for this thread's end before the restart unloads its code.
+    drv.R().Line("driver thread %lu", GetCurrentThreadId());
     const bool separate[] = {false, true, false};
     for (int i = 0; i < 3; ++i) {
         HWND d = drv.Open(main, 40030, "File Configuration");
@@ -689,14 +700,15 @@ void EnterValue(Driver& drv, HWND editor, const char* name, const std::string& t
     SetText(editor, 1005, text);
     Post(editor, IDOK);
     std::string refusal = "none";
-    for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20)) {
-        if (FindWindowOfProcess("#32770", "Error") != NULL) {
-            refusal = Flat(AnswerBoxSurely("Error", IDOK, kWaitMs).text);
-            break;
-        }
-        if (!IsWindow(editor) || !IsWindowVisible(editor))
-            break;
-    }
+    k4xtest::WaitUntil(
+        [&] {
+            if (FindWindowOfProcess("#32770", "Error") != NULL) {
+                refusal = Flat(AnswerBoxSurely("Error", IDOK, kWaitMs).text);
+                return true;
+            }
+            return !IsWindow(editor) || !IsWindowVisible(editor);
+        },
+        "a refusal or the editor to close", kWaitMs);
     Sleep(50);
     drv.R().Line("value|%s|%u|%s|%s", name, (unsigned)text.size(), refusal.c_str(),
                  IsWindow(editor) && IsWindowVisible(editor) ? "open" : "closed");

@@ -462,17 +462,30 @@ TEST(UiConfig, SeparateRomRamAsksToRestartNoKeepsTheRunYesRunsItOnOneFolder)
     InBothModes([&](const char* mode) {
         CaseRun run;
         RunCase(run, "restart", mode, [](CaseRun& r) {
-            DWORD start = GetTickCount();
-            while (GetTickCount() - start < 60000 &&
-                   !Has(DataFile(r.app, "config_driver.txt"), "waiting for yes"))
-                Sleep(50);
-            ASSERT_TRUE(Has(DataFile(r.app, "config_driver.txt"), "waiting for yes"));
-            Sleep(200);  // the driver's thread ends before its code is unloaded
+            // The driver's thread, held from its first line on, ends before
+            // the restart unloads its code.
+            HANDLE thread = NULL;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    const std::string text = DataFile(r.app, "config_driver.txt");
+                    const size_t at = text.find("driver thread ");
+                    if (at == std::string::npos || text.find('\n', at) == std::string::npos)
+                        return false;
+                    thread = OpenThread(SYNCHRONIZE, FALSE, (DWORD)strtoul(text.c_str() + at + 14, NULL, 10));
+                    return true;
+                },
+                "the driver's thread id", 60000));
+            ASSERT_NE((HANDLE)NULL, thread);
+            ASSERT_TRUE(
+                WaitUntil([&] { return Has(DataFile(r.app, "config_driver.txt"), "waiting for yes"); },
+                          "the driver's \"waiting for yes\"", 60000));
+            const DWORD ended = WaitForSingleObject(thread, (DWORD)Scaled(30000));
+            CloseHandle(thread);
+            ASSERT_EQ(WAIT_OBJECT_0, ended) << "the driver's thread did not end";
             ASSERT_TRUE(WriteFile(JoinPath(r.app.Dir() / "data", "yes-given"), "1"));
             HWND box = NULL;
-            while (GetTickCount() - start < 60000 && (box = RestartBox()) == NULL)
-                Sleep(50);
-            ASSERT_NE((HWND)NULL, box);
+            ASSERT_TRUE(WaitUntil([&] { return (box = RestartBox()) != NULL; },
+                                  "the box \"Restart required\"", 60000));
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
         });
         const auto no = Reported(run, "no");

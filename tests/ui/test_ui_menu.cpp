@@ -249,13 +249,17 @@ TEST(UiMenu, ClickingFileExitEndsTheRunByTheQuitPath)
     RunCase(run, "click", "1", "", [](CaseRun& r) {
         std::string text;
         auto waitFor = [&](const char* head) {
-            for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(50)) {
-                ReadFile(JoinPath(r.app.Dir() / "data", "ui_driver.txt"), &text);
-                for (const std::string& line : SplitLines(text))
-                    if (line.rfind(head, 0) == 0)
-                        return line.substr(strlen(head));
-            }
-            return std::string();
+            std::string found;
+            WaitUntil(
+                [&] {
+                    ReadFile(JoinPath(r.app.Dir() / "data", "ui_driver.txt"), &text);
+                    for (const std::string& line : SplitLines(text))
+                        if (line.rfind(head, 0) == 0)
+                            return found = line.substr(strlen(head)), true;
+                    return false;
+                },
+                std::string("the driver's \"") + head + "\"", 20000);
+            return found;
         };
         std::string file = waitFor("file ");
         ASSERT_NE("", file);

@@ -192,10 +192,13 @@ TEST_F(MainWindowTest, AnOpenMenuKeepsTheServicesRunning)
     SendMessageA(Window(), WM_ENTERMENULOOP, FALSE, 0);
     EXPECT_FALSE(k4xKeyboardInputEnabled());
     int before = world().yieldUpdates;
-    Sleep(250);
-    Pump(2);  // the 100 ms timer keeps messages coming
-    EXPECT_GT(world().yieldUpdates, before);
-    EXPECT_GT(world().queueRuns, 0);
+    // The 100 ms timer keeps messages coming.
+    EXPECT_TRUE(k4xtest::WaitUntil(
+        [&] {
+            Pump(1);
+            return world().yieldUpdates > before && world().queueRuns > 0;
+        },
+        "updates from the menu loop's timer", 10000));
     SendMessageA(Window(), WM_EXITMENULOOP, FALSE, 0);
     EXPECT_TRUE(k4xKeyboardInputEnabled());
     before = world().yieldUpdates;

@@ -27,9 +27,11 @@ Lines RunCase(AppRun& run, const std::string& which, const char* stackSwitch, co
                    "windowapps"))
         return {"not started"};
     std::string text;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50))
-        if (ReadFile(run.RamFile("window.txt"), &text) && text.find("done\n") != std::string::npos)
-            break;
+    WaitUntil(
+        [&] {
+            return ReadFile(run.RamFile("window.txt"), &text) && text.find("done\n") != std::string::npos;
+        },
+        "the case's \"done\"", 30000);
     return SplitLines(text);
 }
 
@@ -40,7 +42,6 @@ size_t Occurrences(const std::string& text, const std::string& what)
         ++n;
     return n;
 }
-
 
 std::string Placement(HWND w)
 {
@@ -54,23 +55,8 @@ std::string Placement(HWND w)
 std::string WaitForPlacement(HWND w, const std::string& want, DWORD timeoutMs)
 {
     std::string seen;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
-        if ((seen = Placement(w)) == want)
-            break;
+    WaitUntil([&] { return (seen = Placement(w)) == want; }, "the window at " + want, timeoutMs);
     return seen;
-}
-
-// Waits until the window has kept its place for half a second.
-void SettleDown(HWND w)
-{
-    std::string last = Placement(w);
-    for (DWORD start = GetTickCount(), still = start; GetTickCount() - start < 10000; Sleep(50)) {
-        const std::string now = Placement(w);
-        if (now != last)
-            last = now, still = GetTickCount();
-        else if (GetTickCount() - still >= 500)
-            return;
-    }
 }
 
 bool Framed(HWND w)
@@ -85,8 +71,7 @@ bool AltEnter(AppRun& run, HWND w, bool framed, std::string* output)
     for (int attempt = 0; attempt < 3 && Framed(w) != framed; ++attempt) {
         if (Drive(run, "xdotool key alt+Return", output) != 0)
             continue;
-        for (DWORD start = GetTickCount(); Framed(w) != framed && GetTickCount() - start < 10000;)
-            Sleep(50);
+        WaitUntil([&] { return Framed(w) == framed; }, framed ? "a frame" : "no frame", 10000);
     }
     return Framed(w) == framed;
 }
@@ -185,7 +170,7 @@ TEST(WindowExtSystem, SetModeGoesFullScreenInItsSizeAndAltEnterEndsIt)
 
             std::string output;
             EXPECT_TRUE(AltEnter(run, w, true, &output)) << output;
-            SettleDown(w);
+            e2e::SettleDown(w);
             EXPECT_TRUE(AltEnter(run, w, false, &output)) << output;
             EXPECT_EQ(display, WaitForPlacement(w, display, 10000)) << run.Trace();
             EXPECT_FALSE(Framed(w));

@@ -17,14 +17,57 @@
 #include <vector>
 
 #include "dnssd_double.h"
+#include "k4x_wait.h"
 #include "k4xcallback.h"
 #include "k4xdevice_lifecycle.h"
 #include "k4xerror.h"
 #include "k4xext.h"
 #include "k4xmemory.h"
 #include "k4xmetrics.h"
+#include "k4xtimer.h"
 #include "k4xzeroconf.h"
 #include "qztrace.h"
+
+// The services' clock and the extension's sleeps, wrapped at link time:
+// while fast-forwarding, a sleep costs no real time and moves the clock on
+// by its length, so that a wait of seconds passes at once and exactly.
+extern "C" {
+u64 __real_k4xTimerGetMsInternal(void);
+void __real_k4xZeroConfSleep_platform(u32 ms);
+}
+
+namespace {
+
+std::atomic<bool> g_fastForward{false};
+std::atomic<u64> g_fakeNow{0};
+
+// Fast-forwards the clock from now while the object lives.
+class FastForward {
+public:
+    FastForward()
+    {
+        g_fakeNow = __real_k4xTimerGetMsInternal();
+        g_fastForward = true;
+    }
+    ~FastForward() { g_fastForward = false; }
+};
+
+}  // namespace
+
+extern "C" u64 __wrap_k4xTimerGetMsInternal(void)
+{
+    return g_fastForward ? g_fakeNow.load() : __real_k4xTimerGetMsInternal();
+}
+
+extern "C" void __wrap_k4xZeroConfSleep_platform(u32 ms)
+{
+    if (!g_fastForward)
+        return __real_k4xZeroConfSleep_platform(ms);
+    g_fakeNow += ms;
+    __real_k4xZeroConfSleep_platform(0);  // others still get their turn
+}
+
+using k4xtest::WaitUntil;
 
 namespace {
 
@@ -88,17 +131,6 @@ s32 Removed(k4xZeroConfSearch*, void* key, void*)
 {
     g_told.push_back("removed " + g_found[key]);
     return 0;
-}
-
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(2);
-    }
-    return true;
 }
 
 DoubleRef Ref(int id)
@@ -190,7 +222,9 @@ protected:
     {
         DoubleBrowse(browse, K4X_DNSSD_FLAG_ADD, name);
         int resolve = 0;
-        EXPECT_TRUE(WaitFor([&] { return (resolve = DoubleFind(DOUBLE_RESOLVE, name, 0)) != 0; })) << name;
+        EXPECT_TRUE(WaitUntil([&] { return (resolve = DoubleFind(DOUBLE_RESOLVE, name, 0)) != 0; },
+                              "a resolve of " + std::string(name), 5000))
+            << name;
         return resolve;
     }
     // A resolve answered; the id of the address query it starts.
@@ -198,7 +232,8 @@ protected:
     {
         int before = DoubleCount(DOUBLE_QUERY, 0);
         DoubleResolve(resolve, host, port, txt.data(), (u16)txt.size());
-        EXPECT_TRUE(WaitFor([&] { return DoubleCount(DOUBLE_QUERY, 0) > before; }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return DoubleCount(DOUBLE_QUERY, 0) > before; }, "a new address query", 5000));
         int last = 0;
         for (int id, nth = 0; (id = DoubleFind(DOUBLE_QUERY, host, nth)) != 0; ++nth)
             last = id;
@@ -207,7 +242,8 @@ protected:
     void Answer(int query, const u8 address[4])
     {
         DoubleQuery(query, K4X_DNSSD_FLAG_ADD, address, 4);
-        EXPECT_TRUE(WaitFor([&] { return Gone(query); })) << "the query ends after its answer";
+        EXPECT_TRUE(WaitUntil([&] { return Gone(query); }, "the query to end", 5000))
+            << "the query ends after its answer";
     }
     k4xErrorCode TakeError() { return k4xErrorGet(kId); }
 
@@ -242,12 +278,12 @@ TEST_F(ZeroConfTest, AFoundServiceIsResolvedAddressedThenChangedAndRemoved)
 
     // Further replies of the resolve are TXT changes.
     DoubleResolve(resolve, "peer.local.", 9090, "\3k=w", 4);
-    ASSERT_TRUE(WaitFor([&] { return Ref(resolve).replies == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Ref(resolve).replies == 2; }, "two replies to the resolve", 5000));
     Dispatch();
     EXPECT_EQ("txt Svc One k=w", g_told.back());
 
     DoubleBrowse(browse, 0, "Svc One");
-    ASSERT_TRUE(WaitFor([&] { return Gone(resolve); }));
+    ASSERT_TRUE(WaitUntil([&] { return Gone(resolve); }, "the resolve to end", 5000));
     Dispatch();
     EXPECT_EQ("removed Svc One", g_told.back());
     EXPECT_EQ(3u, g_told.size());
@@ -265,7 +301,7 @@ TEST_F(ZeroConfTest, AServiceRemovedBeforeDispatchStillHasItsNamesThenIsRemoved)
     int resolve = Add(browse, "Brief");
     Answer(Resolve(resolve, "brief.local.", 7, std::string("\3x=1", 4)), kLoopback);
     DoubleBrowse(browse, 0, "Brief");
-    ASSERT_TRUE(WaitFor([&] { return Gone(resolve); }));
+    ASSERT_TRUE(WaitUntil([&] { return Gone(resolve); }, "the resolve to end", 5000));
     // Someone else's memory now holds what the names once pointed at.
     std::vector<std::string> scribble(64, std::string(40, '#'));
     Dispatch();
@@ -291,14 +327,17 @@ TEST_F(ZeroConfTest, WithoutAnAddressOrAQueryTheServiceIsFoundWithAddressZero)
         DoubleResolve(resolve, "n.local.", 1, "", 0);
         if (c.answerQuery) {
             int query = 0;
-            ASSERT_TRUE(WaitFor([&] { return (query = DoubleFind(DOUBLE_QUERY, NULL, 0)) != 0; }));
+            ASSERT_TRUE(WaitUntil([&] { return (query = DoubleFind(DOUBLE_QUERY, NULL, 0)) != 0; },
+                                  "an address query", 5000));
             DoubleQuery(query, K4X_DNSSD_FLAG_ADD, "\1\2", 2);
-            ASSERT_TRUE(WaitFor([&] { return Gone(query); }));
+            ASSERT_TRUE(WaitUntil([&] { return Gone(query); }, "the query to end", 5000));
         }
-        ASSERT_TRUE(WaitFor([&] {
-            Dispatch();
-            return !g_told.empty();
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Dispatch();
+                return !g_told.empty();
+            },
+            "a notification", 5000));
         EXPECT_EQ((std::vector<std::string>{"found NoAddr _t._tcp local. n.local. 1  0.0.0.0"}), g_told);
     }
 }
@@ -323,7 +362,7 @@ TEST_F(ZeroConfTest, OnlyReferencesWithRepliesAreProcessedSoIdleOnesNeverBlock)
     EXPECT_EQ(0, t.unpublish(a));
     for (auto& s : searches)
         EXPECT_EQ(0, t.stopSearch(s));
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, (DWORD)k4xtest::Scaled(1000));
     EXPECT_EQ(0, Stats().blockedCalls);
     (void)b;  // ended by terminate
 }
@@ -493,14 +532,15 @@ TEST_F(ZeroConfTest, AWithheldRegistrationHoldsANewSearchUntilTheReplyQuitOr15s)
     g_k4xDeviceGlobals.quitRequest = 0;
     g_k4xDeviceGlobals.initialised &= ~K4X_DEVICE_INIT_PLATFORM;
     EXPECT_GE(took, 280u);
-    EXPECT_LT(took, 2000u);
+    EXPECT_LT(took, (DWORD)k4xtest::Scaled(2000));
 
-    // Without one it gives up after 15 s.
-    start = GetTickCount();
-    EXPECT_NE(nullptr, Search());
-    took = GetTickCount() - start;
-    EXPECT_GE(took, 14990u);
-    EXPECT_LT(took, 17000u);
+    // Without one it gives up after 15 s of the services' clock.
+    {
+        FastForward clock;
+        const u64 from = k4xTimerGetMsInternal();
+        EXPECT_NE(nullptr, Search());
+        EXPECT_EQ((u64)K4X_ZEROCONF_REGISTRATION_WAIT_MS, k4xTimerGetMsInternal() - from);
+    }
     EXPECT_TRUE(Traced("Timeout waiting for service registration to finish!"));
 
     // The reply ends it at once.
@@ -514,12 +554,15 @@ TEST_F(ZeroConfTest, AWithheldRegistrationHoldsANewSearchUntilTheReplyQuitOr15s)
     took = GetTickCount() - start;
     reply.join();
     EXPECT_GE(took, 280u);
-    EXPECT_LT(took, 2000u);
+    EXPECT_LT(took, (DWORD)k4xtest::Scaled(2000));
     EXPECT_FALSE(Traced("Timeout waiting"));
     // Registered now: no wait at all.
-    start = GetTickCount();
-    EXPECT_NE(nullptr, Search());
-    EXPECT_LT(GetTickCount() - start, 100u);
+    {
+        FastForward clock;
+        const u64 from = k4xTimerGetMsInternal();
+        EXPECT_NE(nullptr, Search());
+        EXPECT_EQ(0u, k4xTimerGetMsInternal() - from);
+    }
 }
 
 std::atomic<int> g_ticks;
@@ -562,11 +605,13 @@ TEST_F(ZeroConfTest, MoreRecordsThanOneWaitTakesAreAllServed)
     for (int i = 0; i < services; ++i)
         DoubleBrowse(browse, K4X_DNSSD_FLAG_ADD | K4X_DNSSD_FLAG_MORE_COMING,
                      ("S" + std::to_string(i)).c_str());
-    ASSERT_TRUE(WaitFor([&] { return DoubleCount(DOUBLE_RESOLVE, 1) == services; }));
+    ASSERT_TRUE(WaitUntil([&] { return DoubleCount(DOUBLE_RESOLVE, 1) == services; },
+                          "a resolve of every service", 5000));
     // A reply for the last one alone, far outside one wait's 63 events.
     int last = DoubleFind(DOUBLE_RESOLVE, ("S" + std::to_string(services - 1)).c_str(), 0);
     DoubleResolve(last, "last.local.", 1, "", 0);
-    ASSERT_TRUE(WaitFor([&] { return DoubleCount(DOUBLE_QUERY, 1) == 1; }, 2000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return DoubleCount(DOUBLE_QUERY, 1) == 1; }, "the last one's address query", 2000));
     // Idle records are not processed over and over.
     int calls = Stats().processCalls;
     Sleep(300);
@@ -576,11 +621,13 @@ TEST_F(ZeroConfTest, MoreRecordsThanOneWaitTakesAreAllServed)
         std::string name = "S" + std::to_string(i);
         DoubleResolve(DoubleFind(DOUBLE_RESOLVE, name.c_str(), 0), (name + ".local.").c_str(), (u16)i, "", 0);
     }
-    ASSERT_TRUE(WaitFor([&] { return DoubleCount(DOUBLE_QUERY, 0) == services; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return DoubleCount(DOUBLE_QUERY, 0) == services; }, "every address query", 5000));
     for (int id = 1; id <= DoubleCount(0, 0); ++id)
         if (Ref(id).kind == DOUBLE_QUERY)
             DoubleQuery(id, K4X_DNSSD_FLAG_ADD, kLoopback, 4);
-    ASSERT_TRUE(WaitFor([&] { return DoubleCount(DOUBLE_QUERY, 1) == 0; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return DoubleCount(DOUBLE_QUERY, 1) == 0; }, "every address query to end", 5000));
     Dispatch();
     EXPECT_EQ((size_t)services, g_told.size());
 }

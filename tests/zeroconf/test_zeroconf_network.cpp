@@ -29,17 +29,6 @@ std::string AvahiHost()
     return host;
 }
 
-bool WaitUntil(const std::function<bool()>& done, DWORD ms)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(200);
-    }
-    return true;
-}
-
 // One resolved service as avahi-browse -p tells it.
 struct Entry {
     std::string name, host, address, port, txt;  // txt: strings sorted, '|'-joined
@@ -118,7 +107,7 @@ bool AvahiSees(const TempDir& dir, const std::function<bool(const std::vector<En
             seen = Browse(dir);
             return test(seen);
         },
-        ms);
+        "what avahi sees", ms);
     if (last != nullptr)
         *last = seen;
     return ok;
@@ -139,8 +128,8 @@ std::unique_ptr<sockettest::ShellServer> AvahiPublish(const TempDir& dir, const 
     auto p = std::make_unique<sockettest::ShellServer>(
         "avahi-publish -s " + name + " " + kType + " " + portAndTxt, dir);
     EXPECT_TRUE(p->Started());
-    EXPECT_TRUE(
-        WaitUntil([&] { return p->Log().find("Established under name") != std::string::npos; }, 15000))
+    EXPECT_TRUE(WaitUntil([&] { return p->Log().find("Established under name") != std::string::npos; },
+                          "avahi-publish of " + name, 15000))
         << p->Log();
     return p;
 }

@@ -38,15 +38,16 @@ Lines ZcRun::Seen()
 
 std::string ZcRun::WaitForLine(const std::string& prefix, DWORD timeoutMs)
 {
-    DWORD start = GetTickCount();
-    for (;;) {
-        for (const std::string& l : Seen())
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                return l;
-        if (GetTickCount() - start > timeoutMs)
-            return "";
-        Sleep(50);
-    }
+    std::string found;
+    WaitUntil(
+        [&] {
+            for (const std::string& l : Seen())
+                if (l.compare(0, prefix.size(), prefix) == 0)
+                    return found = l, true;
+            return false;
+        },
+        "the application's \"" + prefix + "\"", timeoutMs);
+    return found;
 }
 
 void ZcRun::Tell(const std::string& step)
