@@ -277,9 +277,8 @@ TEST_F(DeviceConfigTest, PreferenceSaveFailureIsShownOnce)
               fake().errorBoxes[0]);
 }
 
-// The kit's own data: every setting the runtime reads exists with a fitting
-// type, and the shipped profiles apply cleanly.
-TEST(KitData, SchemasHoldEverySettingTheRuntimeReads)
+// The configuration over the kit's own data as shipped.
+static void InitFromKit()
 {
     fakeReset();
     const char* source = getenv("K4X_SOURCE_DIR");
@@ -287,6 +286,13 @@ TEST(KitData, SchemasHoldEverySettingTheRuntimeReads)
     fake().kitDir = std::string(source) + "/k4x";
     fake().romFolder.clear();
     ASSERT_EQ(0, k4xEmulatorConfigInit());
+}
+
+// The kit's own data: every setting the runtime reads exists with a fitting
+// type, and the shipped profiles apply cleanly.
+TEST(KitData, SchemasHoldEverySettingTheRuntimeReads)
+{
+    ASSERT_NO_FATAL_FAILURE(InitFromKit());
     EXPECT_TRUE(fake().errorBoxes.empty());
     EXPECT_TRUE(fake().asserts.empty());
 
@@ -437,12 +443,7 @@ TEST(KitData, SchemasHoldEverySettingTheRuntimeReads)
 // dialogs' own settings exist too.
 TEST(KitData, ListSettingsReadAsTheNumbersTheServicesUse)
 {
-    fakeReset();
-    const char* source = getenv("K4X_SOURCE_DIR");
-    ASSERT_NE(nullptr, source);
-    fake().kitDir = std::string(source) + "/k4x";
-    fake().romFolder.clear();
-    ASSERT_EQ(0, k4xEmulatorConfigInit());
+    ASSERT_NO_FATAL_FAILURE(InitFromKit());
     k4xEmulatorConfigDisableSave(true);
 
     struct Case {
@@ -488,12 +489,7 @@ TEST(KitData, ListSettingsReadAsTheNumbersTheServicesUse)
 // half a minute is a valid value and an hour the longest.
 TEST(KitData, BacklightTimeoutTakesMilliseconds)
 {
-    fakeReset();
-    const char* source = getenv("K4X_SOURCE_DIR");
-    ASSERT_NE(nullptr, source);
-    fake().kitDir = std::string(source) + "/k4x";
-    fake().romFolder.clear();
-    ASSERT_EQ(0, k4xEmulatorConfigInit());
+    ASSERT_NO_FATAL_FAILURE(InitFromKit());
     k4xEmulatorConfigDisableSave(true);
     for (const char* value : {"30000", "3600000"}) {
         SCOPED_TRACE(value);
