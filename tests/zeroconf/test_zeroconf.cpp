@@ -28,12 +28,14 @@
 #include "k4xzeroconf.h"
 #include "qztrace.h"
 
-// The services' clock and the extension's sleeps, wrapped at link time:
-// while fast-forwarding, a sleep costs no real time and moves the clock on
-// by its length, so that a wait of seconds passes at once and exactly.
+// The services' clock, the extension's sleeps and the device thread's
+// message waits, wrapped at link time: while fast-forwarding, a sleep or a
+// wait costs no real time and moves the clock on by its length, so that a
+// wait of seconds passes at once and exactly.
 extern "C" {
 u64 __real_k4xTimerGetMsInternal(void);
 void __real_k4xZeroConfSleep_platform(u32 ms);
+void __real_k4xDevicePumpMessages(unsigned ms);
 }
 
 namespace {
@@ -65,6 +67,14 @@ extern "C" void __wrap_k4xZeroConfSleep_platform(u32 ms)
         return __real_k4xZeroConfSleep_platform(ms);
     g_fakeNow += ms;
     __real_k4xZeroConfSleep_platform(0);  // others still get their turn
+}
+
+extern "C" void __wrap_k4xDevicePumpMessages(unsigned ms)
+{
+    if (!g_fastForward)
+        return __real_k4xDevicePumpMessages(ms);
+    g_fakeNow += ms;
+    __real_k4xDevicePumpMessages(0);  // the messages still move
 }
 
 using k4xtest::WaitUntil;
