@@ -65,19 +65,30 @@ FibreRun g_run;
 // Without stack switching the host's window work runs on a fiber of its
 // own (a default thread stack), made at its first use in a run and given
 // back with the run: a run that ends while the fiber is in the middle of
-// its work abandons that work as it abandons the application's stack.
+// its work abandons that work as it abandons the application's stack. The
+// work runs inside the application's fault frame, and an exit asked for
+// there leaves from the application's fiber, whose stack record the guard
+// holds.
 struct HostWork {
     void* fiber;
     void (*fn)(void*);
     void* arg;
+    bool exitPending;
 };
 HostWork g_hostWork;
+
+const char* HostWorkEntry(const k4xApiTable* table)
+{
+    (void)table;
+    g_hostWork.fn(g_hostWork.arg);
+    return NULL;
+}
 
 void CALLBACK HostWorkFiberStart(void* param)
 {
     (void)param;
     for (;;) {
-        g_hostWork.fn(g_hostWork.arg);
+        k4xExecCallGuarded_platform(HostWorkEntry);
         SwitchToFiber(g_run.appFiber);
     }
 }
@@ -331,6 +342,10 @@ void k4xExecRunOnHostStack_platform(void (*fn)(void*), void* arg)
     g_hostWork.fn = fn;
     g_hostWork.arg = arg;
     SwitchToFiber(g_hostWork.fiber);
+    if (g_hostWork.exitPending) {
+        g_hostWork.exitPending = false;
+        k4xExecExit_platform();
+    }
 }
 
 void k4xExecRunOnFibre_platform(k4xEntryPoint entry, int stackSize)
@@ -359,6 +374,11 @@ void k4xExecExit_platform(void)
         g_fault.exitPending = true;
         SwitchToFiber(g_fault.returnFiber);
         return;  // not reached: the faulting fiber leaves the application
+    }
+    if (g_hostWork.fiber != NULL && GetCurrentFiber() == g_hostWork.fiber) {
+        g_hostWork.exitPending = true;
+        SwitchToFiber(g_run.appFiber);
+        return;  // not reached: the application's fiber leaves
     }
     if (!g_run.running)
         return;

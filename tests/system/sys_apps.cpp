@@ -82,13 +82,19 @@ s32 FaultingTimer(void*, void*)
 }
 
 // A window procedure as deep as the host's menu loops and dialogs can be,
-// which the yield's message pump dispatches.
+// which the yield's message pump dispatches; it may also fault or end the
+// application from there.
 volatile int g_deepRan = 0;
+const char* g_windowDoes = "";
 
 LRESULT CALLBACK DeepWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
 {
     if (message != WM_APP)
         return DefWindowProcA(window, message, w, l);
+    if (strcmp(g_windowDoes, "window-fault") == 0)
+        NullWrite();
+    if (strcmp(g_windowDoes, "window-exit") == 0)
+        k4xDeviceExit(6);
     volatile char deep[128 * 1024];
     deep[0] = 1;
     deep[sizeof deep - 1] = 1;
@@ -96,8 +102,9 @@ LRESULT CALLBACK DeepWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
     return 0;
 }
 
-void DeepWindow()
+void DeepWindow(const char* how)
 {
+    g_windowDoes = how;
     WNDCLASSA c = {};
     c.lpfnWndProc = DeepWindowProc;
     c.hInstance = GetModuleHandleA(NULL);
@@ -131,8 +138,9 @@ void Crash(const char* how)
     } else if (strcmp(how, "exit-thread") == 0) {
         // Ends the device thread under the runtime.
         ExitThread(3);
-    } else if (strcmp(how, "deep-window") == 0) {
-        DeepWindow();
+    } else if (strcmp(how, "deep-window") == 0 || strcmp(how, "window-fault") == 0 ||
+               strcmp(how, "window-exit") == 0) {
+        DeepWindow(how);
     } else if (strcmp(how, "handled") == 0) {
         // The system's own handler takes these faults: nothing reaches the
         // runtime and the application goes on.

@@ -425,6 +425,8 @@ const FaultCase kFaults[] = {
     {"overflow-small", "Memory exception (11) attempting to access", 1, 11},
     {"overflow-large", "Memory exception (11) attempting to access", 1, 11},
     {"timer", "Memory exception (11) attempting to access: 0000000000000010 [ip=", 1, 11},
+    // In a window procedure the message pump dispatches.
+    {"window-fault", "Memory exception (11) attempting to access: 0000000000000010 [ip=", 1, 11},
 };
 
 TEST(SystemFaults, EachFaultEndsTheApplicationWithItsCrashLogAndTheNextOneRuns)
@@ -473,16 +475,26 @@ TEST(SystemFaults, AnApplicationThatHandlesItsOwnAccessViolationsRunsOn)
 }
 
 // The runtime's window work (its pump and what that dispatches) runs on a
-// stack of the host's size even where the application's own is 32 KB.
+// stack of the host's size even where the application's own is 32 KB; an
+// exit asked for there ends the application as anywhere else.
 TEST(SystemFaults, TheMessagePumpRunsADeepWindowProcedureOnTheHostsStack)
 {
-    AppRun runs[2];
-    RunInBothModes(runs, "sys_crash", "--k4x:Crash=deep-window");
-    for (AppRun& r : runs) {
-        ASSERT_TRUE(r.result.finished) << r.extra;
-        EXPECT_EQ("crash deep-window prev=0 sig=0\ndeep window ran\nafter prev=5 sig=0\n", r.order)
-            << r.trace;
-        EXPECT_TRUE(r.crashLogs.empty()) << r.extra;
+    struct Case {
+        const char* crash;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"deep-window", "crash deep-window prev=0 sig=0\ndeep window ran\nafter prev=5 sig=0\n"},
+        {"window-exit", "crash window-exit prev=0 sig=0\nafter prev=6 sig=0\n"},
+    };
+    for (const Case& c : cases) {
+        AppRun runs[2];
+        RunInBothModes(runs, "sys_crash", std::string("--k4x:Crash=") + c.crash);
+        for (AppRun& r : runs) {
+            ASSERT_TRUE(r.result.finished) << r.extra;
+            EXPECT_EQ(c.order, r.order) << r.trace;
+            EXPECT_TRUE(r.crashLogs.empty()) << r.extra;
+        }
     }
 }
 
