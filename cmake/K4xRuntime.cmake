@@ -41,11 +41,17 @@ foreach(f K4xApplication.cmake check_pe.cmake k4xapp.def k4xapp_version.c
   k4x_deliver_file(${CMAKE_SOURCE_DIR}/cmake/${f} k4x/cmake/${f})
 endforeach()
 set(K4X_APP_LIBRARY_FILE ${CMAKE_STATIC_LIBRARY_PREFIX}k4xapp${CMAKE_STATIC_LIBRARY_SUFFIX})
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(K4X_KIT_ARCH x86_64)
+else()
+  set(K4X_KIT_ARCH i686)
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/K4xConfig.cmake.in ${K4X_DIST_DIR}/k4x/cmake/K4xConfig.cmake @ONLY)
 file(STRINGS ${CMAKE_SOURCE_DIR}/include/QuorvexVersion.h k4x_kit_version
      REGEX "define QUORVEX_VERSION_STRING +\"[0-9.]+")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" k4x_kit_version "${k4x_kit_version}")
-include(CMakePackageConfigHelpers)
-write_basic_package_version_file(${K4X_DIST_DIR}/k4x/cmake/K4xConfigVersion.cmake
-  VERSION ${k4x_kit_version} COMPATIBILITY SameMajorVersion)
+set(K4X_KIT_VERSION ${k4x_kit_version})
+string(REGEX MATCH "^[0-9]+" K4X_KIT_MAJOR "${k4x_kit_version}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/K4xConfigVersion.cmake.in ${K4X_DIST_DIR}/k4x/cmake/K4xConfigVersion.cmake
+  @ONLY)
 set_property(GLOBAL APPEND PROPERTY K4X_DIST_FILES k4x/cmake/K4xConfig.cmake k4x/cmake/K4xConfigVersion.cmake)
