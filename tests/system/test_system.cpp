@@ -667,4 +667,22 @@ TEST(SystemMalformed, EachMalformedApplicationIsReportedAndTheRunEnds)
         });
 }
 
+// The host's text for an application of the other architecture says only
+// that it is no valid image: the trace adds both machine types.
+TEST(SystemMalformed, AnApplicationOfTheOtherArchitectureIsTracedWithBothMachineTypes)
+{
+    AppRun runs[2] = {AppRun(true), AppRun(true)};
+    for (AppRun& r : runs)
+        r.apps = {"sys_i686"};
+    RunInBothModes(runs, "sys_i686");
+    for (AppRun& r : runs) {
+        ASSERT_TRUE(r.result.finished) << r.extra;
+        std::string path = JoinPath(r.Data(), "sys_i686.k86");
+        EXPECT_TRUE(Contains(r.trace, path + " is built for machine type 0x014c (i386); this runtime loads "
+                                             "0x8664 (x86-64)"))
+            << r.trace;
+        EXPECT_TRUE(r.ErrorShown("Couldn't load .k86 file: " + path)) << r.trace;
+    }
+}
+
 }  // namespace
