@@ -497,6 +497,27 @@ TEST(SystemFaults, ADeviceThreadEndedUnderTheRuntimeEndsTheRunWithATrace)
     }
 }
 
+// A full-memory dump stands the run still for minutes under Wine: the trace
+// says where it goes before it starts, and names the place it could not
+// create.
+TEST(SystemFaults, TheDumpsPlaceIsTracedInFullBeforeItStartsAndWhenItCannotBeCreated)
+{
+    AppRun runs[2] = {AppRun(true), AppRun(true)};
+    RunInBothModes(runs, "sys_crash", "--k4x:Crash=null");
+    for (AppRun& r : runs) {
+        ASSERT_TRUE(r.result.finished) << r.extra;
+        std::string dump = r.dir / "MiniDump.dmp";
+        size_t before = r.trace.find("Writing the crash dump to " + dump +
+                                     ": a full-memory dump can take minutes (HandleCPUExceptions=0 runs "
+                                     "without it)");
+        size_t failed = r.trace.find("Couldn't create the crash dump " + dump + ": error ");
+        EXPECT_NE(std::string::npos, before) << r.trace;
+        EXPECT_NE(std::string::npos, failed) << r.trace;
+        EXPECT_LT(before, failed) << r.trace;
+        EXPECT_EQ("crash null prev=0 sig=0\nafter prev=1 sig=11\n", r.order) << r.trace;
+    }
+}
+
 TEST(SystemFaults, OneRealFullMemoryDump)
 {
     // About a minute and half a gigabyte under Wine: one run only.
