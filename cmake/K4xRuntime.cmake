@@ -36,6 +36,7 @@ foreach(f ${k4x_kit_headers})
 endforeach()
 set_target_properties(k4xapp PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${K4X_DIST_DIR}/k4x/lib)
 set_property(GLOBAL APPEND PROPERTY K4X_DIST_FILES "k4x/lib/$<TARGET_FILE_NAME:k4xapp>")
+set_property(GLOBAL APPEND PROPERTY K4X_DIST_TARGETS k4xapp)
 foreach(f K4xApplication.cmake check_pe.cmake k4xapp.def k4xapp_version.c
           toolchain-i686.cmake toolchain-x86_64.cmake)
   k4x_deliver_file(${CMAKE_SOURCE_DIR}/cmake/${f} k4x/cmake/${f})
