@@ -70,6 +70,9 @@ endfunction()
 # K4X_DIST_FILES lists what that folder holds (relative paths), the one list
 # its layout test checks the folder against.
 set_property(GLOBAL PROPERTY K4X_DIST_FILES "")
+# K4X_DIST_TARGETS: the targets that build files of that folder, which the
+# target k4x_deliverables builds.
+set_property(GLOBAL PROPERTY K4X_DIST_TARGETS "")
 #
 # Its sections start on page boundaries in the file, so that the loader
 # maps them instead of reading them: with the debug information the
@@ -83,6 +86,7 @@ function(k4x_deliverable target)
     target_link_options(${target} PRIVATE -Wl,--file-alignment,0x1000)
   endif()
   set_property(GLOBAL APPEND PROPERTY K4X_DIST_FILES "$<TARGET_FILE_NAME:${target}>")
+  set_property(GLOBAL APPEND PROPERTY K4X_DIST_TARGETS ${target})
 endfunction()
 
 # k4x_deliver_file(SOURCE RELATIVE): a copy of SOURCE at RELATIVE in the
@@ -94,9 +98,24 @@ endfunction()
 
 # k4x_install_deliverables(): `cmake --install` copies the deliverables'
 # folder, file by file from the one list, to the install prefix: the
-# simulator and the kit an application outside the tree builds with.
+# simulator and the kit an application outside the tree builds with. A
+# folder that lacks a file (a build of some targets only) is refused before
+# anything is copied: never half a kit. The target k4x_deliverables builds
+# the whole folder.
 function(k4x_install_deliverables)
+  get_property(targets GLOBAL PROPERTY K4X_DIST_TARGETS)
+  add_custom_target(k4x_deliverables)
+  add_dependencies(k4x_deliverables ${targets})
   get_property(files GLOBAL PROPERTY K4X_DIST_FILES)
+  set(check "set(k4x_missing \"\")\n")
+  foreach(f ${files})
+    string(APPEND check "if(NOT EXISTS \"${K4X_DIST_DIR}/${f}\")\n  list(APPEND k4x_missing \"${f}\")\nendif()\n")
+  endforeach()
+  string(APPEND check "if(k4x_missing)\n  list(JOIN k4x_missing \", \" k4x_missing)\n"
+         "  message(FATAL_ERROR \"${K4X_DIST_DIR} is not built whole (missing: \${k4x_missing}); nothing was \"\n"
+         "    \"installed. Build it first: cmake --build ${CMAKE_BINARY_DIR} --target k4x_deliverables\")\n"
+         "endif()\n")
+  install(CODE "${check}")
   foreach(f ${files})
     get_filename_component(dir "${f}" DIRECTORY)
     if(dir STREQUAL "")

@@ -16,6 +16,13 @@ int k4xLibraryUnload(void* module);
 // Text of the last library error; always empty on this platform.
 const char* k4xLibraryGetError(void);
 
+// The machine type (the PE file header's Machine, e.g. 0x014c i386, 0x8664
+// x86-64) of a library whose first size bytes are head; 0 when head is not
+// the start of a PE image.
+unsigned k4xLibraryPeMachine(const unsigned char* head, unsigned size);
+// A short name of a machine type ("i386", "x86-64", ...; "unknown").
+const char* k4xLibraryMachineName(unsigned machine);
+
 // The platform half.
 void* k4xLibraryLoad_platform(const char* path);
 void* k4xLibraryGetSymbol_platform(void* module, const char* name);

@@ -6,7 +6,9 @@
 
 #include "k4xdesktop_platform.h"
 #include "k4xfile_internal.h"
+#include "k4xfile_library.h"
 #include "k4xmain_windows.h"
+#include "qztrace.h"
 
 #include <stdio.h>
 
@@ -146,9 +148,36 @@ DWORD g_libraryError;
 char g_libraryErrorName[256];
 char g_libraryErrorText[1024];
 
+// A library the host refuses as no valid image is traced with the machine
+// type it was built for beside the one this runtime loads: the host's text
+// does not say that the file is of the other architecture.
+void TraceMachine(const char* path)
+{
+    HANDLE f =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == INVALID_HANDLE_VALUE)
+        return;
+    unsigned char head[4096];
+    DWORD got = 0;
+    BOOL read = ReadFile(f, head, sizeof head, &got, NULL);
+    CloseHandle(f);
+#if defined(__x86_64__)
+    const unsigned expected = IMAGE_FILE_MACHINE_AMD64;
+#else
+    const unsigned expected = IMAGE_FILE_MACHINE_I386;
+#endif
+    unsigned machine = read ? k4xLibraryPeMachine(head, got) : 0;
+    if (machine != 0 && machine != expected)
+        QZ_TRACE(LOADER,
+                 ("%s is built for machine type 0x%04x (%s); this runtime loads 0x%04x (%s)", path, machine,
+                  k4xLibraryMachineName(machine), expected, k4xLibraryMachineName(expected)));
+}
+
 void NoteLoad(HMODULE m, const char* path)
 {
     g_libraryError = m != nullptr ? 0 : GetLastError();
+    if (g_libraryError == ERROR_BAD_EXE_FORMAT)
+        TraceMachine(path);
     const char* leaf = path;
     for (const char* p = path; *p != '\0'; ++p)
         if (*p == '\\' || *p == '/')

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <dbghelp.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include "k4xconfig.h"
@@ -487,9 +488,20 @@ void k4xExecWriteMiniDump_platform(void* exceptionPointers)
             "Unhandled exception occurred. Couldn't find MiniDumpWriteDump in dbghlp.dll for writing dump");
         return;
     }
+    // The dump's place relative to the working folder, said in full: the
+    // run stands still while a full-memory dump is written (minutes under
+    // Wine), and the user must know why and where to look.
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(name, sizeof full, full, NULL);
+    if (n == 0 || n >= sizeof full)
+        snprintf(full, sizeof full, "%s", name);
+    QZ_TRACE(DEVICE, ("Writing the crash dump to %s: a full-memory dump can take minutes "
+                      "(HandleCPUExceptions=0 runs without it)",
+                      full));
     job.file =
         CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (job.file == INVALID_HANDLE_VALUE) {
+        QZ_TRACE(DEVICE, ("Couldn't create the crash dump %s: error %u", full, (unsigned)GetLastError()));
         QzErrorShow("Unhandled exception occurred. Couldn't open dump file %s", name);
         return;
     }

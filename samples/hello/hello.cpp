@@ -41,10 +41,10 @@ void k4xAppMain(void)
             clickY = k4xPointerGetY();
         }
         u8* pixels = (u8*)k4xSurfacePtr();
-        int width = k4xSurfaceGetInt(0);
-        int height = k4xSurfaceGetInt(1);
-        int pitch = k4xSurfaceGetInt(2);
-        u32 type = (u32)k4xSurfaceGetInt(3);
+        int width = k4xSurfaceGetInt(K4X_SURFACE_WIDTH);
+        int height = k4xSurfaceGetInt(K4X_SURFACE_HEIGHT);
+        int pitch = k4xSurfaceGetInt(K4X_SURFACE_PITCH);
+        u32 type = (u32)k4xSurfaceGetInt(K4X_SURFACE_PIXELTYPE);
         int bytes = (int)((type >> 4) & 7);  // bytes per pixel in the type code
         if (bytes < 2 || bytes > 4)
             bytes = 4;

@@ -509,6 +509,27 @@ TEST(SystemFaults, ADeviceThreadEndedUnderTheRuntimeEndsTheRunWithATrace)
     }
 }
 
+// A full-memory dump stands the run still for minutes under Wine: the trace
+// says where it goes before it starts, and names the place it could not
+// create.
+TEST(SystemFaults, TheDumpsPlaceIsTracedInFullBeforeItStartsAndWhenItCannotBeCreated)
+{
+    AppRun runs[2] = {AppRun(true), AppRun(true)};
+    RunInBothModes(runs, "sys_crash", "--k4x:Crash=null");
+    for (AppRun& r : runs) {
+        ASSERT_TRUE(r.result.finished) << r.extra;
+        std::string dump = r.dir / "MiniDump.dmp";
+        size_t before = r.trace.find("Writing the crash dump to " + dump +
+                                     ": a full-memory dump can take minutes (HandleCPUExceptions=0 runs "
+                                     "without it)");
+        size_t failed = r.trace.find("Couldn't create the crash dump " + dump + ": error ");
+        EXPECT_NE(std::string::npos, before) << r.trace;
+        EXPECT_NE(std::string::npos, failed) << r.trace;
+        EXPECT_LT(before, failed) << r.trace;
+        EXPECT_EQ("crash null prev=0 sig=0\nafter prev=1 sig=11\n", r.order) << r.trace;
+    }
+}
+
 TEST(SystemFaults, OneRealFullMemoryDump)
 {
     // About a minute and half a gigabyte under Wine: one run only.
@@ -677,6 +698,24 @@ TEST(SystemMalformed, EachMalformedApplicationIsReportedAndTheRunEnds)
             EXPECT_TRUE(ranAsExpected) << r.order << "\n" << r.trace;
             EXPECT_TRUE(r.crashLogs.empty());
         });
+}
+
+// The host's text for an application of the other architecture says only
+// that it is no valid image: the trace adds both machine types.
+TEST(SystemMalformed, AnApplicationOfTheOtherArchitectureIsTracedWithBothMachineTypes)
+{
+    AppRun runs[2] = {AppRun(true), AppRun(true)};
+    for (AppRun& r : runs)
+        r.apps = {"sys_i686"};
+    RunInBothModes(runs, "sys_i686");
+    for (AppRun& r : runs) {
+        ASSERT_TRUE(r.result.finished) << r.extra;
+        std::string path = JoinPath(r.Data(), "sys_i686.k86");
+        EXPECT_TRUE(Contains(r.trace, path + " is built for machine type 0x014c (i386); this runtime loads "
+                                             "0x8664 (x86-64)"))
+            << r.trace;
+        EXPECT_TRUE(r.ErrorShown("Couldn't load .k86 file: " + path)) << r.trace;
+    }
 }
 
 }  // namespace
