@@ -13,8 +13,9 @@ export LC_ALL=C.UTF-8
 unset LANGUAGE
 # A test CTest gave a display slot of the headless environment's
 # (scripts/headless with K4X_DISPLAYS) runs on that slot's display, in
-# its prefix.
-if [ -n "${CTEST_RESOURCE_GROUP_0_DISPLAY:-}" ] && [ -n "${K4X_HEADLESS_DIR:-}" ]; then
+# its prefix. Only a display is replaced: a command the test runs without
+# one (env -u DISPLAY) stays without.
+if [ -n "${CTEST_RESOURCE_GROUP_0_DISPLAY:-}" ] && [ -n "${K4X_HEADLESS_DIR:-}" ] && [ -n "${DISPLAY:-}" ]; then
   k4x_slot=${CTEST_RESOURCE_GROUP_0_DISPLAY#id:}
   k4x_slot=${k4x_slot%%,*}
   if [ -f "$K4X_HEADLESS_DIR/slots/$k4x_slot" ]; then
