@@ -658,16 +658,6 @@ void DriveAbout(Report& r, HWND main, const std::string& data)
 
 // ---- text
 
-HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs)
-{
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
-        HWND d = FindWindowW(L"#32770", caption);
-        if (d != NULL && IsWindowVisible(d))
-            return d;
-    }
-    return NULL;
-}
-
 std::wstring TextW(HWND dialog, int id)
 {
     wchar_t text[256] = L"";
