@@ -93,13 +93,20 @@ private:
     }
     void Loop()
     {
-        while (!stop_) {
+        for (;;) {
             Search s{pid_, NULL};
-            EnumWindows(Match, (LPARAM)&s);
-            if (s.found == NULL) {
-                Sleep(20);
-                continue;
-            }
+            // The next box, or the end of the run: its own bounds end it well
+            // within this one.
+            WaitUntil(
+                [&] {
+                    if (stop_)
+                        return true;
+                    EnumWindows(Match, (LPARAM)&s);
+                    return s.found != NULL;
+                },
+                "an error box of the run or its end", 300000);
+            if (s.found == NULL)
+                return;
             char text[2048] = "";
             DWORD_PTR n = 0;
             SendMessageTimeoutA(GetDlgItem(s.found, IDC_K4X_DEBUG_TEXT), WM_GETTEXT, sizeof text,
@@ -111,8 +118,8 @@ private:
             texts_.push_back(t);
             PostMessageA(s.found, WM_COMMAND, MAKEWPARAM(IDC_K4X_DEBUG_CONTINUE, BN_CLICKED),
                          (LPARAM)GetDlgItem(s.found, IDC_K4X_DEBUG_CONTINUE));
-            for (int i = 0; i < 250 && IsWindow(s.found) && IsWindowVisible(s.found); ++i)
-                Sleep(20);
+            WaitUntil([&] { return !IsWindow(s.found) || !IsWindowVisible(s.found); },
+                      "the error box to close after Continue", 5000);
         }
     }
     DWORD pid_ = 0;
@@ -531,27 +538,28 @@ TEST(GLSystem, HiddenWindowProbeSetsTheSwapsAndFramesAreReadBackAndShown)
             r.during = [&](Process& p) {
                 const std::string ram = JoinPath(r.dir / "data-ram", "gl.txt");
                 std::string text;
-                for (DWORD start = GetTickCount();
-                     text.find("frames done\n") == std::string::npos && GetTickCount() - start < 30000;
-                     Sleep(50))
-                    ReadFile(ram, &text);
+                WaitUntil(
+                    [&] { return ReadFile(ram, &text) && text.find("frames done\n") != std::string::npos; },
+                    "\"frames done\" in gl.txt", 30000);
                 HWND main = FindProcessWindow(p.Id(), "MainWndClass", 10000);
                 if (c.offscreen) {
                     picture = "no capture";
                     Image img;
-                    for (DWORD start = GetTickCount(); !picture.empty() && GetTickCount() - start < 5000;
-                         Sleep(50)) {
-                        if (!CaptureClient(main, &img))
-                            continue;
-                        picture =
-                            img.width == kWidth && img.height == kHeight
-                                ? ""
-                                : "client " + std::to_string(img.width) + "x" + std::to_string(img.height);
-                        for (size_t i = 0; picture.empty() && i < img.pixels.size(); ++i)
-                            if (img.pixels[i] != c.shown)
-                                picture =
-                                    "pixel " + std::to_string(i) + " is " + std::to_string(img.pixels[i]);
-                    }
+                    WaitUntil(
+                        [&] {
+                            if (!CaptureClient(main, &img))
+                                return false;
+                            picture = img.width == kWidth && img.height == kHeight
+                                          ? ""
+                                          : "client " + std::to_string(img.width) + "x" +
+                                                std::to_string(img.height);
+                            for (size_t i = 0; picture.empty() && i < img.pixels.size(); ++i)
+                                if (img.pixels[i] != c.shown)
+                                    picture =
+                                        "pixel " + std::to_string(i) + " is " + std::to_string(img.pixels[i]);
+                            return picture.empty();
+                        },
+                        "the window to show the frames' colour", 5000);
                 }
                 PostMessageA(main, WM_CLOSE, 0, 0);
             };

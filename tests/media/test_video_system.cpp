@@ -182,12 +182,14 @@ std::string Find(const Lines& lines, const std::string& prefix)
 
 HWND VideoWindow(HWND main, DWORD timeoutMs)
 {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
-        HWND w = FindWindowExA(main, NULL, "WindowMediaWndClass", "QTVideo");
-        if (w != NULL && IsWindowVisible(w))
-            return w;
-    }
-    return NULL;
+    HWND w = NULL;
+    const bool shown = WaitUntil(
+        [&] {
+            w = FindWindowExA(main, NULL, "WindowMediaWndClass", "QTVideo");
+            return w != NULL && IsWindowVisible(w);
+        },
+        "the video window", timeoutMs);
+    return shown ? w : NULL;
 }
 
 const char kSurface[] =

@@ -338,9 +338,8 @@ TEST_F(SoundPlatform, CallbacksRunOnTheOutputThreadAndInThePausedPumpOnTheCaller
     ASSERT_TRUE(m->Push2(AUDIO_CMD_SET_GENERATE, 3, (CAudioMixerWord)Generate, 0));
     ASSERT_EQ(3, m->PlaySample(dummy, dummy + 16, 0, 3, 0));
     // A loaded machine may start the output thread's refills late.
-    for (DWORD start = GetTickCount(); g_cbCalls.load() == 0 && GetTickCount() - start < 5000;)
-        Sleep(10);
-    ASSERT_GT(g_cbCalls.load(), 0);
+    ASSERT_TRUE(
+        k4xtest::WaitUntil([] { return g_cbCalls.load() > 0; }, "a callback on the output thread", 5000));
     EXPECT_NE(GetCurrentThreadId(), g_cbThread.load());
     EXPECT_EQ(THREAD_PRIORITY_TIME_CRITICAL, g_cbPriority.load());
     EXPECT_EQ(2, g_cbMode.load());
@@ -348,11 +347,12 @@ TEST_F(SoundPlatform, CallbacksRunOnTheOutputThreadAndInThePausedPumpOnTheCaller
     m->SetMasterVolume(0);
     ASSERT_TRUE(Status().stopped);
     g_cbCalls = 0;
-    for (DWORD start = GetTickCount(); g_cbCalls.load() == 0 && GetTickCount() - start < 5000;) {
-        Sleep(30);
-        k4xSoundUpdate(k4xTimerGetMsInternal());
-    }
-    ASSERT_GT(g_cbCalls.load(), 0);
+    ASSERT_TRUE(k4xtest::WaitUntil(
+        [] {
+            k4xSoundUpdate(k4xTimerGetMsInternal());
+            return g_cbCalls.load() > 0;
+        },
+        "a callback in the paused pump", 5000));
     EXPECT_EQ(GetCurrentThreadId(), g_cbThread.load());
 }
 

@@ -5,6 +5,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 namespace k4xdriver {
 
@@ -13,6 +14,7 @@ namespace {
 struct Search {
     const char* windowClass;
     const char* caption;
+    const wchar_t* wideCaption;  // instead of caption, for texts of any script
     HWND found;
 };
 
@@ -31,6 +33,12 @@ BOOL CALLBACK Match(HWND window, LPARAM param)
         char text[512] = "";
         GetWindowTextA(window, text, sizeof text);
         if (strcmp(text, s->caption) != 0)
+            return TRUE;
+    }
+    if (s->wideCaption != NULL) {
+        wchar_t text[512] = L"";
+        GetWindowTextW(window, text, 512);
+        if (wcscmp(text, s->wideCaption) != 0)
             return TRUE;
     }
     s->found = window;
@@ -112,7 +120,7 @@ void Report::Line(const char* fmt, ...)
 
 HWND FindWindowOfProcess(const char* windowClass, const char* caption)
 {
-    Search s = {windowClass, caption, NULL};
+    Search s = {windowClass, caption, NULL, NULL};
     EnumWindows(Match, (LPARAM)&s);
     return s.found;
 }
@@ -125,6 +133,21 @@ HWND WaitForWindow(const char* caption, DWORD timeoutMs, const char* windowClass
                              (windowClass != NULL ? windowClass : "any");
     k4xtest::WaitUntil([&] { return (w = FindWindowOfProcess(windowClass, caption)) != NULL; }, what,
                        timeoutMs);
+    return w;
+}
+
+HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs)
+{
+    HWND w = NULL;
+    char shown[512] = "";
+    WideCharToMultiByte(CP_UTF8, 0, caption, -1, shown, sizeof shown, NULL, NULL);
+    k4xtest::WaitUntil(
+        [&] {
+            Search s = {"#32770", NULL, caption, NULL};
+            EnumWindows(Match, (LPARAM)&s);
+            return (w = s.found) != NULL;
+        },
+        std::string("a dialog \"") + shown + "\"", timeoutMs);
     return w;
 }
 

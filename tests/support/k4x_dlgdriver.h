@@ -65,6 +65,8 @@ std::string ReadHostFile(const std::string& path);
 HWND FindWindowOfProcess(const char* windowClass, const char* caption);
 // Waits until the window is there and visible; NULL after timeoutMs.
 HWND WaitForWindow(const char* caption, DWORD timeoutMs, const char* windowClass = "#32770");
+// The same for a dialog by its caption in any script.
+HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs);
 HWND WaitForMainWindow(DWORD timeoutMs);
 // Waits until the window is gone or hidden.
 bool WaitGone(HWND window, DWORD timeoutMs);

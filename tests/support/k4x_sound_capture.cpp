@@ -76,17 +76,12 @@ SoundCapture::~SoundCapture()
 
 bool SoundCapture::Answered(const std::string& state, unsigned long timeoutMs)
 {
-    const DWORD start = GetTickCount();
     std::string text;
-    for (;;) {
-        if (ReadFile(JoinPath(dir_, "capture.state"), &text) && text == state)
-            return true;
-        if (GetTickCount() - start >= timeoutMs)
-            break;
-        Sleep(10);
-    }
+    if (WaitUntil([&] { return ReadFile(JoinPath(dir_, "capture.state"), &text) && text == state; },
+                  "scripts/sound-tap to answer \"" + state + "\"", timeoutMs))
+        return true;
     failure_ = "sound capture is not running: scripts/sound-tap did not answer \"" + state + "\" within " +
-               std::to_string(timeoutMs / 1000) + " s (it says \"" + text + "\")";
+               std::to_string(Scaled(timeoutMs)) + " ms (it says \"" + text + "\")";
     ADD_FAILURE() << failure_;
     return false;
 }
@@ -137,14 +132,10 @@ std::vector<int16_t> SoundCapture::SoFar() const
 bool SoundCapture::WaitFor(const std::function<bool(const std::vector<int16_t>&)>& heard,
                            unsigned long timeoutMs) const
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (heard(SoFar()))
-            return true;
-        if (!recording_ || GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(20);
-    }
+    // Nothing more comes without a recording.
+    if (!recording_)
+        return heard(SoFar());
+    return WaitUntil([&] { return heard(SoFar()); }, "what the test listens for in the recording", timeoutMs);
 }
 
 std::vector<int16_t> SoundCapture::Stop()

@@ -37,7 +37,7 @@ public:
     // What the recording holds so far, while it runs.
     std::vector<int16_t> SoFar() const;
     // Waits until heard(SoFar()) holds, for what the test listens for in
-    // the stream's own time; false after timeoutMs.
+    // the stream's own time; false after timeoutMs (scaled, k4x_wait.h).
     bool WaitFor(const std::function<bool(const std::vector<int16_t>&)>& heard,
                  unsigned long timeoutMs) const;
     const std::string& Failure() const { return failure_; }

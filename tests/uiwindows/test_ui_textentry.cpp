@@ -22,16 +22,6 @@ namespace {
 
 const int kPlain = 1119, kMasked = 1121;
 
-HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs)
-{
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
-        HWND d = FindWindowW(L"#32770", caption);
-        if (d != NULL && IsWindowVisible(d))
-            return d;
-    }
-    return NULL;
-}
-
 enum Answer { kOk, kCancel, kClose };
 
 struct Case {
@@ -68,7 +58,7 @@ TEST(TextEntry, AnswersFitTheBufferAsWholeCharactersAndAreAlwaysTerminated)
         std::wstring seenTitle;
         bool found = false;
         driver.Start([&] {
-            HWND d = WaitForDialogW(c.shown, 10000);
+            HWND d = k4xdriver::WaitForDialogW(c.shown, 10000);
             if (d == NULL)
                 return;
             found = true;

@@ -64,16 +64,17 @@ public:
     RunResult Finish(DWORD timeoutMs, const std::function<void(const std::string&)>& onLine)
     {
         size_t seen = 0;
-        const DWORD start = GetTickCount();
-        for (;;) {
-            const bool ended = WaitForSingleObject(process_.Handle(), 20) == WAIT_OBJECT_0;
-            const Lines lines = Driver();
-            for (; seen < lines.size(); ++seen)
-                if (onLine)
-                    onLine(lines[seen]);
-            if (ended || GetTickCount() - start > timeoutMs)
-                break;
-        }
+        WaitUntil(
+            [&] {
+                // Lines written just before the end are handed on too.
+                const bool ended = WaitForSingleObject(process_.Handle(), 0) == WAIT_OBJECT_0;
+                const Lines lines = Driver();
+                for (; seen < lines.size(); ++seen)
+                    if (onLine)
+                        onLine(lines[seen]);
+                return ended;
+            },
+            "the run to end", timeoutMs);
         return process_.Wait(10000);
     }
     std::string Data() const { return dir_ / "data"; }
@@ -391,20 +392,22 @@ TEST(UiWindows, TheAboutBoxHoldsTheCreditsStillThenScrollsThemAway)
             stillLater = capture(&later) && SameIn(still, later, kCreditsArea);
             // Moving from 6 s on, then gone (all white) until it starts
             // again.
-            while (since() < 20000 && !goneSeen) {
-                Image now;
-                if (capture(&now)) {
-                    if (!movedSeen && !SameIn(still, now, kCreditsArea)) {
-                        movedSeen = true;
-                        movedAt = since();
-                        moved = now;
-                    } else if (movedSeen && AllOf(now, kCreditsArea, kWhite)) {
-                        goneSeen = true;
-                        goneAt = since();
+            WaitUntil(
+                [&] {
+                    Image now;
+                    if (capture(&now)) {
+                        if (!movedSeen && !SameIn(still, now, kCreditsArea)) {
+                            movedSeen = true;
+                            movedAt = since();
+                            moved = now;
+                        } else if (movedSeen && AllOf(now, kCreditsArea, kWhite)) {
+                            goneSeen = true;
+                            goneAt = since();
+                        }
                     }
-                }
-                Sleep(30);
-            }
+                    return goneSeen;
+                },
+                "the credits to scroll away", 20000 - (long long)since());
             if (getenv("K4X_KEEP_TEST_DIRS") != NULL) {
                 still.SaveBmp(JoinPath(run.Data(), "about-still.bmp"));
                 moved.SaveBmp(JoinPath(run.Data(), "about-moved.bmp"));

@@ -28,6 +28,7 @@
 
 #include "../support/k4x_dlgdriver.h"
 #include "../support/k4x_testapp.h"
+#include "../support/k4x_wait.h"
 
 namespace {
 
@@ -79,9 +80,8 @@ bool Captured(Report& r, const std::string& data, const char* name, HWND window)
 {
     r.Line("capture %s %llu", name, (unsigned long long)(uintptr_t)window);
     const std::string file = data + "\\captured-" + name;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20))
-        if (Exists(file))
-            return true;
+    if (k4xtest::WaitUntil([&] { return Exists(file); }, std::string("the test's capture of ") + name, 30000))
+        return true;
     r.Line("no capture of %s", name);
     return false;
 }
@@ -165,14 +165,6 @@ std::string Rows(HWND list, int columns = 3)
     return s;
 }
 
-bool WaitFor(const std::function<bool()>& state, DWORD timeoutMs)
-{
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(10))
-        if (state())
-            return true;
-    return state();
-}
-
 int FindRow(HWND list, const std::string& name)
 {
     for (int row = 0; row < RowCount(list); ++row)
@@ -186,10 +178,10 @@ bool ShowFolder(HWND display, const std::vector<std::string>& path, int rows)
 {
     HWND tree = GetDlgItem(display, kTree), list = GetDlgItem(display, kList);
     HTREEITEM item = NULL;
-    if (!WaitFor([&] { return (item = TreeItem(tree, path)) != NULL; }, 3000))
+    if (!k4xtest::WaitUntil([&] { return (item = TreeItem(tree, path)) != NULL; }, "the tree's item", 3000))
         return false;
     SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
-    return WaitFor([&] { return RowCount(list) == rows; }, 3000);
+    return k4xtest::WaitUntil([&] { return RowCount(list) == rows; }, "the list's rows of the item", 3000);
 }
 
 POINT RowPoint(HWND list, int row)
@@ -213,7 +205,8 @@ std::string ContextMenu(HWND window, HWND list, int row)
     if (popup == NULL)
         return "none";
     HMENU menu = NULL;
-    WaitFor([&] { return (menu = (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0)) != NULL; }, 2000);
+    k4xtest::WaitUntil([&] { return (menu = (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0)) != NULL; },
+                       "the context menu's items", 2000);
     std::string states;
     for (int i = 0; menu != NULL && i < GetMenuItemCount(menu); ++i)
         states += (i > 0 ? "," : "") +
@@ -322,7 +315,7 @@ void DriveDisplay(Report& r, HWND main, const std::string& data)
     }
     HWND tree = GetDlgItem(d, kTree), list = GetDlgItem(d, kList);
     r.Line("style thickframe=%d", (GetWindowLongA(d, GWL_STYLE) & WS_THICKFRAME) ? 1 : 0);
-    WaitFor([&] { return TreeItem(tree, {"Long"}) != NULL; }, 3000);
+    k4xtest::WaitUntil([&] { return TreeItem(tree, {"Long"}) != NULL; }, "the tree's item Long", 3000);
     r.Line("root %s", Children(tree, NULL).c_str());
     r.Line("A %s", Children(tree, TreeItem(tree, {"A"})).c_str());
     const struct {
@@ -385,10 +378,10 @@ void DriveDisplay(Report& r, HWND main, const std::string& data)
     r.Line("reset before %s", Rows(list).c_str());
     ContextMenu(d, list, 0);
     Send(d, kResetMax);
-    WaitFor([&] { return Cell(list, 0, 2) == "0"; }, 2000);
+    k4xtest::WaitUntil([&] { return Cell(list, 0, 2) == "0"; }, "the reset maximum", 2000);
     r.Line("reset this %s", Rows(list).c_str());
     Send(d, kResetAll);
-    WaitFor([&] { return Cell(list, 0, 2) == "20"; }, 2000);
+    k4xtest::WaitUntil([&] { return Cell(list, 0, 2) == "20"; }, "the reset values", 2000);
     r.Line("reset all %s", Rows(list).c_str());
 
     // The splitter: dragged far left and far right, each pane keeps 40
@@ -411,14 +404,14 @@ void DriveDisplay(Report& r, HWND main, const std::string& data)
         // it: the cursor is set until it holds there, and the window reads
         // it each time (a drag step from the same start is the same).
         for (int i = 0; i < 3; ++i) {
-            WaitFor(
+            k4xtest::WaitUntil(
                 [&] {
                     if (!there())
                         SetCursorPos(at.x, at.y);
                     Sleep(20);
                     return there();
                 },
-                5000);
+                "the cursor where it was set", 5000);
             SendMessageA(d, WM_SETCURSOR, (WPARAM)d, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         }
     };
@@ -442,7 +435,8 @@ void DriveDisplay(Report& r, HWND main, const std::string& data)
     ShowFolder(d, {"Gone", "deep"}, 1);
     OnApp([] { g_Metrics.remove("Gone/deep/x"); });
     const DWORD removed = GetTickCount();
-    const bool gone = WaitFor([&] { return TreeItem(tree, {"Gone"}) == NULL; }, 5000);
+    const bool gone = k4xtest::WaitUntil([&] { return TreeItem(tree, {"Gone"}) == NULL; },
+                                         "the tree's item Gone to go", 5000);
     r.Line("gone %d after %lu ms, rows %d", gone ? 1 : 0, (unsigned long)(GetTickCount() - removed),
            RowCount(list));
     r.Line("root after %s", Children(tree, NULL).c_str());
@@ -522,7 +516,7 @@ void DriveGraph(Report& r, HWND main, const std::string& data)
     r.Line("graph after string %d", FindGraph() != NULL ? 1 : 0);
     AddToGraph(d, list, "v");
     HWND graph = NULL;
-    WaitFor([&] { return (graph = FindGraph()) != NULL; }, 5000);
+    k4xtest::WaitUntil([&] { return (graph = FindGraph()) != NULL; }, "the graph window", 5000);
     if (graph == NULL) {
         r.Line("no graph window");
         return;
@@ -533,7 +527,8 @@ void DriveGraph(Report& r, HWND main, const std::string& data)
            GetWindow(graph, GW_OWNER) == main ? 1 : 0);
     r.Line("graph rows %s", Rows(glist, 2).c_str());
     OnApp([] { g_Metrics.setInt("G/v", 42); });
-    const bool followed = WaitFor([&] { return Cell(glist, 0, 1) == "42"; }, 5000);
+    const bool followed = k4xtest::WaitUntil([&] { return Cell(glist, 0, 1) == "42"; },
+                                             "the graph's list to follow the value", 5000);
     r.Line("last value %d after %lu ms", followed ? 1 : 0, (unsigned long)(GetTickCount() - opened));
 
     for (int i = 0; i < 15; ++i)
@@ -567,11 +562,13 @@ void DriveGraph(Report& r, HWND main, const std::string& data)
     // The plot at 52 (y range 0..100; no other trace there), then at 250
     // (0..300).
     OnApp([] { g_Metrics.setInt("G/v", 52); });
-    WaitFor([&] { return Cell(glist, FindRow(glist, "G/v"), 1) == "52"; }, 5000);
+    k4xtest::WaitUntil([&] { return Cell(glist, FindRow(glist, "G/v"), 1) == "52"; }, "the graph's value 52",
+                       5000);
     Sleep(600);
     Captured(r, data, "plot100", graph);
     OnApp([] { g_Metrics.setInt("G/v", 250); });
-    WaitFor([&] { return Cell(glist, FindRow(glist, "G/v"), 1) == "250"; }, 5000);
+    k4xtest::WaitUntil([&] { return Cell(glist, FindRow(glist, "G/v"), 1) == "250"; },
+                       "the graph's value 250", 5000);
     Sleep(600);
     Captured(r, data, "plot300", graph);
 
@@ -584,7 +581,8 @@ void DriveGraph(Report& r, HWND main, const std::string& data)
         g_Metrics.remove("G/m2");
         g_Metrics.setInt("G/v", 251);
     });
-    WaitFor([&] { return Cell(glist, FindRow(glist, "G/v"), 1) == "251"; }, 5000);
+    k4xtest::WaitUntil([&] { return Cell(glist, FindRow(glist, "G/v"), 1) == "251"; },
+                       "the graph's value 251", 5000);
     OnApp([] { g_Metrics.setInt("G/m2", 77); });
     Sleep(1000);
     r.Line("removed metric %s then %s", before.c_str(), Cell(glist, m2, 1).c_str());
@@ -612,7 +610,7 @@ void DriveOff(Report& r, HWND main)
     }
     AddToGraph(d, GetDlgItem(d, kList), "v");
     HWND graph = NULL;
-    WaitFor([&] { return (graph = FindGraph()) != NULL; }, 5000);
+    k4xtest::WaitUntil([&] { return (graph = FindGraph()) != NULL; }, "the graph window", 5000);
     r.Line("open display %d graph %d", IsWindow(d) ? 1 : 0, graph != NULL ? 1 : 0);
     Send(main, kToggleMetrics);
     r.Line("off display %d graph %d", IsWindow(d) ? 1 : 0, graph != NULL && IsWindow(graph) ? 1 : 0);
@@ -657,16 +655,6 @@ void DriveAbout(Report& r, HWND main, const std::string& data)
 }
 
 // ---- text
-
-HWND WaitForDialogW(const wchar_t* caption, DWORD timeoutMs)
-{
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
-        HWND d = FindWindowW(L"#32770", caption);
-        if (d != NULL && IsWindowVisible(d))
-            return d;
-    }
-    return NULL;
-}
 
 std::wstring TextW(HWND dialog, int id)
 {
