@@ -15,6 +15,33 @@
 
 using namespace devicetest;
 
+// The host's clock under the services', wrapped at link time: a case that
+// must see one millisecond throughout (a loaded machine moves the real one
+// anywhere between two calls) freezes it.
+extern "C" u64 __real_k4xTimerGetRawMs_platform(void);
+
+namespace {
+
+std::atomic<bool> g_frozen{false};
+std::atomic<u64> g_frozenAt{0};
+
+class FrozenClock {
+public:
+    FrozenClock()
+    {
+        g_frozenAt = __real_k4xTimerGetRawMs_platform();
+        g_frozen = true;
+    }
+    ~FrozenClock() { g_frozen = false; }
+};
+
+}  // namespace
+
+extern "C" u64 __wrap_k4xTimerGetRawMs_platform(void)
+{
+    return g_frozen ? g_frozenAt.load() : __real_k4xTimerGetRawMs_platform();
+}
+
 namespace {
 
 int s_fired = 0;
@@ -62,6 +89,7 @@ protected:
 
 TEST_F(Yield, ShortYieldsRunOnlyTheTimersAndOnlyWhenTheClockMoved)
 {
+    FrozenClock clock;
     ASSERT_EQ(0, k4xTimerSetTimer(0, CountTimer, nullptr));
     int dispatched = 0;
     Rec().onMessage = [&](UINT) { ++dispatched; };
