@@ -18,6 +18,8 @@
 //   keys               the lists, a captured F5, then F5 reaching the
 //                      application
 //   keys_cancel        Cancel after changing every list and the box
+//   keys_confirm       captured keys confirmed by a click on OK and by
+//                      Return, and one left by Escape
 #include "k4x.h"
 #include "k4x/k4x_ext.h"
 
@@ -702,6 +704,64 @@ void Keys(Driver& r)
     KeyReached(r);
 }
 
+// A key captured into an open list, the test pressing it: the list closes
+// at once showing the key. The attempt's gate is "capture-KEY-N".
+std::string Capture(Driver& r, HWND d, int id, const char* key)
+{
+    HWND list = GetDlgItem(d, id);
+    bool shown = false;
+    for (int attempt = 1; attempt <= 3 && !shown; ++attempt) {
+        SendMessageA(d, WM_NEXTDLGCTL, (WPARAM)list, TRUE);
+        SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
+        r.Gate(std::string("capture-") + key + "-" + std::to_string(attempt));
+        shown = WaitUntil([&] { return Selected(d, id) == key; }, 3000);
+    }
+    char text[96];
+    snprintf(text, sizeof text, "'%s' open %d", Selected(d, id).c_str(),
+             (int)SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0));
+    return text;
+}
+
+// A captured key confirmed by a click on OK, by Return, and one left by
+// Escape, each key pressed by the test.
+void KeysConfirm(Driver& r)
+{
+    HWND d = r.Open(40034, "Keyboard Preferences");
+    if (d == NULL)
+        return;
+    r.report.Line("captured F5 %s", Capture(r, d, 1031, "F5").c_str());
+    RECT ok;
+    GetWindowRect(GetDlgItem(d, IDOK), &ok);
+    r.report.Line("view ok %ld %ld", (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    r.Gate("click");
+    bool gone = WaitGone(d, 10000);
+    r.report.Line("clicked %d RSK pref %s", gone, r.Pref("Keyboardk4xKeyRSK").c_str());
+    if (!gone) {
+        Post(d, IDCANCEL);
+        return;
+    }
+
+    d = r.Open(40034, "Keyboard Preferences");
+    if (d == NULL)
+        return;
+    r.report.Line("captured F6 %s", Capture(r, d, 1032, "F6").c_str());
+    r.Gate("return");
+    gone = WaitGone(d, 10000);
+    r.report.Line("returned %d LSK pref %s", gone, r.Pref("Keyboardk4xKeyLSK").c_str());
+    if (!gone) {
+        Post(d, IDCANCEL);
+        return;
+    }
+
+    d = r.Open(40034, "Keyboard Preferences");
+    if (d == NULL)
+        return;
+    r.report.Line("captured F7 %s", Capture(r, d, 1035, "F7").c_str());
+    r.Gate("escape");
+    gone = WaitGone(d, 10000);
+    r.report.Line("escaped %d Star pref %s", gone, r.Pref("Keyboardk4xKeyStar").c_str());
+}
+
 void KeysCancel(Driver& r)
 {
     const std::string before = ReadHostFile(r.data + "\\preferences.vfg");
@@ -744,6 +804,8 @@ void Drive(const std::string& which)
         Keys(r);
     else if (which == "keys_cancel")
         KeysCancel(r);
+    else if (which == "keys_confirm")
+        KeysConfirm(r);
     r.report.Line("done");
     r.Exit();
 }

@@ -211,6 +211,37 @@ TEST(KeyboardPreferencesWindow, ListsEveryPcKeyAndCapturesF5ForTheRightSoftKey)
     });
 }
 
+// A captured key is committed as it is pressed: the list closes showing
+// it, so the click on OK that would close an open list as cancelled keeps
+// it, and Return and Escape are the dialog's again.
+TEST(KeyboardPreferencesWindow, ACapturedKeyIsKeptByAClickOnOkAndByReturnAndEscapeStillCancels)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        svcwin::RunCase(run, "keys_confirm", mode, "", [&](CaseRun& r) {
+            r.ServeGates([&](const std::string& gate, const std::string& view) {
+                const std::string focus = e2e::FocusScript("Keyboard Preferences") + " && ";
+                if (gate.compare(0, 8, "capture-") == 0)
+                    Shell(r, focus + "xdotool key " + gate.substr(8, gate.rfind('-') - 8));
+                else if (gate == "click")
+                    Shell(r, focus + "xdotool mousemove " + view + " click 1");
+                else if (gate == "return")
+                    Shell(r, focus + "xdotool key Return");
+                else if (gate == "escape")
+                    Shell(r, focus + "xdotool key Escape");
+            });
+        });
+        ExpectLines(run, {
+                             {"captured F5 ", "'F5' open 0"},
+                             {"clicked ", "1 RSK pref F5"},
+                             {"captured F6 ", "'F6' open 0"},
+                             {"returned ", "1 LSK pref F6"},
+                             {"captured F7 ", "'F7' open 0"},
+                             {"escaped ", "1 Star pref Num Pad *"},
+                         });
+    });
+}
+
 TEST(KeyboardPreferencesWindow, CancelLeavesEveryPreferenceAsItWas)
 {
     InBothModes([&](const char* mode) {
