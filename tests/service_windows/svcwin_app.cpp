@@ -18,6 +18,7 @@
 //   keys               the lists, a captured F5, then F5 reaching the
 //                      application
 //   keys_cancel        Cancel after changing every list and the box
+//   modeless_keys      Tab, Escape and Return in the modeless windows
 //   keys_confirm       captured keys confirmed by a click on OK and by
 //                      Return, and one left by Escape
 #include "k4x.h"
@@ -762,6 +763,53 @@ void KeysConfirm(Driver& r)
     r.report.Line("escaped %d Star pref %s", gone, r.Pref("Keyboardk4xKeyStar").c_str());
 }
 
+// The window with the keyboard focus in w's thread.
+HWND FocusOf(HWND w)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(w, NULL), &info) ? info.hwndFocus : NULL;
+}
+
+// Each modeless window by the keyboard, the test pressing the keys: Tab
+// moves the focus on, Escape closes the window; Return presses the SMS
+// window's default button (OK, which applies and closes).
+void ModelessKeys(Driver& r)
+{
+    const struct {
+        int command;
+        const char* caption;
+        const char* name;
+    } kWindows[] = {
+        {40056, "SMS Configuration", "sms"},
+        {40049, "Accelerometer Settings", "accel"},
+        {40057, "Compass Settings", "compass"},
+        {40038, "Metrics Display", "metrics"},
+    };
+    for (const auto& k : kWindows) {
+        HWND w = r.Open(k.command, k.caption);
+        if (w == NULL)
+            continue;
+        SendMessageA(w, WM_NEXTDLGCTL, 0, FALSE);
+        const HWND before = FocusOf(w);
+        r.Gate(std::string("tab-") + k.name);
+        const bool moved = WaitUntil([&] { return FocusOf(w) != before && FocusOf(w) != NULL; }, 5000);
+        r.Gate(std::string("escape-") + k.name);
+        const bool closed = WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 5000);
+        r.report.Line("keys %s tab %d escape %d", k.name, moved, closed);
+        if (!closed)
+            PostMessageA(w, WM_CLOSE, 0, 0);
+    }
+    HWND w = r.Open(40056, "SMS Configuration");
+    if (w == NULL)
+        return;
+    SetChecked(w, 1118, !Checked(w, 1118));
+    const std::string before = r.Config("SMSEnabled");
+    r.Gate("return-sms");
+    const bool closed = WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 5000);
+    r.report.Line("keys sms return %d applied %d", closed, r.Config("SMSEnabled") != before);
+}
+
 void KeysCancel(Driver& r)
 {
     const std::string before = ReadHostFile(r.data + "\\preferences.vfg");
@@ -806,6 +854,8 @@ void Drive(const std::string& which)
         KeysCancel(r);
     else if (which == "keys_confirm")
         KeysConfirm(r);
+    else if (which == "modeless_keys")
+        ModelessKeys(r);
     r.report.Line("done");
     r.Exit();
 }

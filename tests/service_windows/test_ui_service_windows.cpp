@@ -242,6 +242,36 @@ TEST(KeyboardPreferencesWindow, ACapturedKeyIsKeptByAClickOnOkAndByReturnAndEsca
     });
 }
 
+TEST(ModelessWindows, TabMovesTheFocusEscapeClosesAndReturnPressesTheDefaultButton)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        svcwin::RunCase(run, "modeless_keys", mode, "--MetricsEnable=true", [&](CaseRun& r) {
+            r.ServeGates([&](const std::string& gate, const std::string&) {
+                static const char* const kCaptions[][2] = {{"sms", "SMS Configuration"},
+                                                           {"accel", "Accelerometer Settings"},
+                                                           {"compass", "Compass Settings"},
+                                                           {"metrics", "Metrics Display"}};
+                const std::string key = gate.substr(0, gate.find('-')),
+                                  window = gate.substr(gate.find('-') + 1);
+                for (const auto& c : kCaptions)
+                    if (window == c[0])
+                        Shell(r, e2e::FocusScript(c[1]) + " && xdotool key " +
+                                     (key == "tab"      ? "Tab"
+                                      : key == "escape" ? "Escape"
+                                                        : "Return"));
+            });
+        });
+        ExpectLines(run, {
+                             {"keys sms tab ", "1 escape 1"},
+                             {"keys accel tab ", "1 escape 1"},
+                             {"keys compass tab ", "1 escape 1"},
+                             {"keys metrics tab ", "1 escape 1"},
+                             {"keys sms return ", "1 applied 1"},
+                         });
+    });
+}
+
 TEST(KeyboardPreferencesWindow, CancelLeavesEveryPreferenceAsItWas)
 {
     InBothModes([&](const char* mode) {
