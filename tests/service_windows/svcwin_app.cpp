@@ -18,6 +18,8 @@
 //   keys               the lists, a captured F5, then F5 reaching the
 //                      application
 //   keys_cancel        Cancel after changing every list and the box
+//   keys_text          a password typed into the text-entry dialog, then
+//                      F2 on the main window
 //   modeless_keys      Tab, Escape and Return in the modeless windows
 //   keys_confirm       captured keys confirmed by a click on OK and by
 //                      Return, and one left by Escape
@@ -46,7 +48,7 @@ using k4xtestapp::AppendLine;
 const char kOwn[] = "ram://svcwin.txt";
 
 // Between the application's thread and the driver's.
-enum Request { kNone, kSendOne, kRestartAccelerometer, kStopCompass, kStartCompass, kDone };
+enum Request { kNone, kSendOne, kRestartAccelerometer, kStopCompass, kStartCompass, kAskPassword, kDone };
 std::atomic<int> g_request(kNone);
 std::atomic<int> g_served(kNone);
 std::atomic<int> g_x(0), g_y(0), g_z(0);
@@ -810,6 +812,21 @@ void ModelessKeys(Driver& r)
     r.report.Line("keys sms return %d applied %d", closed, r.Config("SMSEnabled") != before);
 }
 
+// A password typed into the application's text-entry dialog and confirmed
+// by Return, then F2 on the main window: the keys that reach the
+// application before F2 are the dialog's if any.
+void KeysText(Driver& r)
+{
+    g_request = kAskPassword;
+    HWND d = WaitForWindow("Password", 20000);
+    r.report.Line("asked %d", d != NULL);
+    if (d == NULL)
+        return;
+    r.Gate("type");
+    r.report.Line("typed %d", WaitGone(d, 10000));
+    KeyReached(r);
+}
+
 void KeysCancel(Driver& r)
 {
     const std::string before = ReadHostFile(r.data + "\\preferences.vfg");
@@ -854,6 +871,8 @@ void Drive(const std::string& which)
         KeysCancel(r);
     else if (which == "keys_confirm")
         KeysConfirm(r);
+    else if (which == "keys_text")
+        KeysText(r);
     else if (which == "modeless_keys")
         ModelessKeys(r);
     r.report.Line("done");
@@ -937,6 +956,14 @@ void k4xAppMain(void)
         case kRestartAccelerometer: k4xAccelerometerStart(); break;
         case kStopCompass: compass.stop(); break;
         case kStartCompass: compass.start(); break;
+        case kAskPassword: {
+            k4xExtOSReadStringTable rs = {};
+            const char* answer = k4xExtGet(K4X_EXT_OS_READ_STRING, &rs, sizeof rs) == 0
+                                     ? rs.readString("Password", K4X_READ_STRING_MASKED)
+                                     : NULL;
+            AppendLine(kOwn, "answer '%s'", answer != NULL ? answer : "<none>");
+            break;
+        }
         default: break;
         }
         if (g_request != kNone) {

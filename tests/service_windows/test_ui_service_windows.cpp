@@ -5,7 +5,10 @@
 // user would (xdotool).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -269,6 +272,34 @@ TEST(ModelessWindows, TabMovesTheFocusEscapeClosesAndReturnPressesTheDefaultButt
                              {"keys metrics tab ", "1 escape 1"},
                              {"keys sms return ", "1 applied 1"},
                          });
+    });
+}
+
+// Keys typed into the application's own text-entry dialog are the
+// dialog's: none reaches the application as a handset key, not the masked
+// letters nor the Return that confirms.
+TEST(TextEntryDialog, KeysTypedIntoItDoNotReachTheApplication)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        svcwin::RunCase(run, "keys_text", mode, "", [&](CaseRun& r) {
+            r.ServeGates([&](const std::string& gate, const std::string&) {
+                if (gate == "type")
+                    Shell(r, e2e::FocusScript("Password") +
+                                 " && xdotool type --delay 50 SECRET && xdotool key Return");
+                else
+                    Shell(r, e2e::FocusScript(r.app.Title()) + " && xdotool key F2");
+            });
+        });
+        ExpectLines(run, {{"asked ", "1"}, {"typed ", "1"}, {"key 72 ", "1"}});
+        EXPECT_NE(run.own.end(), std::find(run.own.begin(), run.own.end(), "answer 'SECRET'")) << run.trace;
+        // Only F2's keys: the right soft key, F2 itself and the abstract
+        // back soft key.
+        for (const std::string& line : run.own)
+            if (line.compare(0, 4, "key ") == 0) {
+                const int key = atoi(line.c_str() + 4);
+                EXPECT_TRUE(key == 72 || key == 50 || key == 210) << line;
+            }
     });
 }
 
