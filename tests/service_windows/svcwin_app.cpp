@@ -18,6 +18,8 @@
 //   keys               the lists, a captured F5, then F5 reaching the
 //                      application
 //   keys_cancel        Cancel after changing every list and the box
+//   keys_menu          the File menu closed by Escape, then F2 on the main
+//                      window
 //   keys_text          a password typed into the text-entry dialog, then
 //                      F2 on the main window
 //   modeless_keys      Tab, Escape and Return in the modeless windows
@@ -827,6 +829,33 @@ void KeysText(Driver& r)
     KeyReached(r);
 }
 
+// The File menu opened by a click and closed by Escape, then F2 on the
+// main window: keys that reach the application before F2 are the menu's
+// if any.
+void KeysMenu(Driver& r)
+{
+    RECT file = {};
+    GetMenuItemRect(r.main, GetMenu(r.main), 0, &file);
+    r.report.Line("view file %ld %ld", (file.left + file.right) / 2, (file.top + file.bottom) / 2);
+    r.Gate("click");
+    HWND popup = WaitForWindow(NULL, 10000, "#32768");
+    r.report.Line("menu open %d", popup != NULL);
+    // Escape closes the popup, a second one the menu bar's menu mode.
+    auto inMenu = [&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(r.main, NULL), &info);
+        return (info.flags & GUI_INMENUMODE) != 0;
+    };
+    int escapes = 0;
+    while (escapes < 3 && inMenu()) {
+        r.Gate("escape-" + std::to_string(++escapes));
+        WaitUntil([&] { return !inMenu(); }, 3000);
+    }
+    r.report.Line("menu closed %d", !inMenu());
+    KeyReached(r);
+}
+
 void KeysCancel(Driver& r)
 {
     const std::string before = ReadHostFile(r.data + "\\preferences.vfg");
@@ -871,6 +900,8 @@ void Drive(const std::string& which)
         KeysCancel(r);
     else if (which == "keys_confirm")
         KeysConfirm(r);
+    else if (which == "keys_menu")
+        KeysMenu(r);
     else if (which == "keys_text")
         KeysText(r);
     else if (which == "modeless_keys")

@@ -303,6 +303,31 @@ TEST(TextEntryDialog, KeysTypedIntoItDoNotReachTheApplication)
     });
 }
 
+// The Escape that closes a menu is the menu's.
+TEST(MainWindowMenu, TheEscapeThatClosesItDoesNotReachTheApplication)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        svcwin::RunCase(run, "keys_menu", mode, "", [&](CaseRun& r) {
+            r.ServeGates([&](const std::string& gate, const std::string& view) {
+                const std::string focus = e2e::FocusScript(r.app.Title()) + " && ";
+                if (gate == "click")
+                    Shell(r, focus + "xdotool mousemove " + view + " click 1");
+                else if (gate.compare(0, 7, "escape-") == 0)
+                    Shell(r, "xdotool key Escape");
+                else
+                    Shell(r, focus + "xdotool key F2");
+            });
+        });
+        ExpectLines(run, {{"menu open ", "1"}, {"menu closed ", "1"}, {"key 72 ", "1"}});
+        for (const std::string& line : run.own)
+            if (line.compare(0, 4, "key ") == 0) {
+                const int key = atoi(line.c_str() + 4);
+                EXPECT_TRUE(key == 72 || key == 50 || key == 210) << line;
+            }
+    });
+}
+
 TEST(KeyboardPreferencesWindow, CancelLeavesEveryPreferenceAsItWas)
 {
     InBothModes([&](const char* mode) {
