@@ -3,6 +3,7 @@
 #include "k4xosext.h"
 
 #include "k4xexec.h"
+#include "k4xkeyboard.h"
 #include "k4xosexec_platform.h"
 #include "k4xosexec_target.h"
 #include "k4xui_platform.h"
@@ -38,7 +39,12 @@ k4xResult k4xExt_OSExecExecute(const char* target, bool exitAfter)
 
 char* k4xExt_OSReadString(const char* prompt, int flags)
 {
+    // What is typed into the dialog is the dialog's: the handset keyboard is
+    // off while it is up (held keys released), as while a menu is open.
+    const bool keyboard = k4xKeyboardInputEnabled();
+    k4xKeyboardSetInputEnabled(false);
     int r = k4xWin32TextEntryDialog(prompt != NULL ? prompt : "", (unsigned)flags, s_answer, sizeof s_answer);
+    k4xKeyboardSetInputEnabled(keyboard);
     return r == 0 ? s_answer : NULL;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include "k4xdevice.h"
 #include "k4xdevice_lifecycle.h"
@@ -10,6 +11,30 @@
 #include "k4xsurface.h"
 
 namespace {
+
+// Keys typed into one of the runtime's modeless dialogs (SMS, Metrics
+// Display, graph, accelerometer, compass) work as in any dialog: Tab moves
+// the focus, Escape closes, Enter presses the default button.
+bool ToModelessDialog(MSG& msg)
+{
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || msg.hwnd == NULL)
+        return false;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (root == NULL || root == (HWND)g_k4xSurfaceGlobals.mainWindow)
+        return false;
+    char name[8] = "";
+    if (GetClassNameA(root, name, sizeof name) == 0 || strcmp(name, "#32770") != 0)
+        return false;
+    return IsDialogMessageA(root, &msg) != 0;
+}
+
+void Dispatch(MSG& msg)
+{
+    if (ToModelessDialog(msg))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
 
 void PumpWait(void* param)
 {
@@ -23,8 +48,7 @@ void PumpWait(void* param)
             break;
         if (msg.message == WM_TIMER && msg.hwnd == NULL && msg.wParam == timer)
             break;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        Dispatch(msg);
     }
     KillTimer(NULL, timer);
 }
@@ -34,8 +58,7 @@ void PumpPeek(void* param)
     (void)param;
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        Dispatch(msg);
     }
 }
 
@@ -46,8 +69,7 @@ void PumpOne(void* param)
     *(bool*)param = r != 0 && r != -1;
     if (!*(bool*)param)
         return;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    Dispatch(msg);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ enum k4xWin32ConfigBind {
     K4X_BIND_INT,          // k4xWin32DlgBindInt, digits only
     K4X_BIND_INT_ANY,      // k4xWin32DlgBindInt, any text (negative values)
     K4X_BIND_HEX,          // k4xWin32DlgBindInt in hexadecimal
-    K4X_BIND_FLOAT         // k4xWin32DlgBindFloat with decimals
+    K4X_BIND_FLOAT,        // k4xWin32DlgBindFloat with decimals
+    K4X_BIND_MEGABYTES     // k4xWin32DlgBindMegabytes
 };
 
 struct k4xWin32ConfigBinding {

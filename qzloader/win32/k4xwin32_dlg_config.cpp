@@ -25,6 +25,7 @@ void Bind(const k4xWin32ConfigBinding& b, bool pref)
     case K4X_BIND_INT_ANY: k4xWin32DlgBindInt(b.control, b.setting, pref, false, true); break;
     case K4X_BIND_HEX: k4xWin32DlgBindInt(b.control, b.setting, pref, true, false); break;
     case K4X_BIND_FLOAT: k4xWin32DlgBindFloat(b.control, b.setting, pref, b.decimals); break;
+    case K4X_BIND_MEGABYTES: k4xWin32DlgBindMegabytes(b.control, b.setting, pref); break;
     }
 }
 
@@ -131,9 +132,9 @@ const k4xWin32ConfigBinding kDevice[] = {
     {IDC_K4X_DEVICE_ADVANCE_KEY, "DeviceAdvanceSoftkeyPosition", K4X_BIND_STRING_LIST, 0},
 };
 const k4xWin32ConfigBinding kFile[] = {
-    {IDC_K4X_FILE_SEPARATE,     "FileUseSeparateRomRam",   K4X_BIND_CHECK, 0},
-    {IDC_K4X_FILE_LIMIT,        "FileUseTotalStorageSize", K4X_BIND_CHECK, 0},
-    {IDC_K4X_FILE_STORAGE_SIZE, "FileTotalStorageSize",    K4X_BIND_INT,   0},
+    {IDC_K4X_FILE_SEPARATE,     "FileUseSeparateRomRam",   K4X_BIND_CHECK,     0},
+    {IDC_K4X_FILE_LIMIT,        "FileUseTotalStorageSize", K4X_BIND_CHECK,     0},
+    {IDC_K4X_FILE_STORAGE_SIZE, "FileTotalStorageSize",    K4X_BIND_MEGABYTES, 0},
 };
 const k4xWin32ConfigBinding kGL[] = {
     {IDC_K4X_GL_API,       "GLAPI",          K4X_BIND_STRING_LIST, 0},

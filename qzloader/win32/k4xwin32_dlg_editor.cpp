@@ -150,12 +150,28 @@ void AddRows(HWND list)
 
 void Layout(HWND dialog, int width, int height)
 {
-    SetWindowPos(GetDlgItem(dialog, IDOK), NULL, width - 85, height - 30, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(GetDlgItem(dialog, IDCANCEL), NULL, width - 175, height - 30, 0, 0,
+    // OK and Cancel keep the template's margin and gap (in dialog units)
+    // and their own sizes, whatever the font and DPI make of those; the
+    // list, 97% wide, ends a margin above them.
+    RECT units = {7, 7, 4, 0};
+    MapDialogRect(dialog, &units);
+    HWND ok = GetDlgItem(dialog, IDOK), cancel = GetDlgItem(dialog, IDCANCEL);
+    RECT okRect = {}, cancelRect = {};
+    GetWindowRect(ok, &okRect);
+    GetWindowRect(cancel, &cancelRect);
+    const int okWidth = okRect.right - okRect.left, cancelWidth = cancelRect.right - cancelRect.left;
+    const int buttonHeight = okRect.bottom - okRect.top;
+    const int okX = width - units.left - okWidth, buttonY = height - units.top - buttonHeight;
+    SetWindowPos(ok, NULL, okX, buttonY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(cancel, NULL, okX - units.right - cancelWidth, buttonY, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     HWND list = List(dialog);
-    SetWindowPos(list, NULL, 0, 0, (int)(0.97 * width), height - 50,
+    RECT listRect = {};
+    GetWindowRect(list, &listRect);
+    POINT listTop = {listRect.left, listRect.top};
+    ScreenToClient(dialog, &listTop);
+    const int listHeight = buttonY - units.top - listTop.y;
+    SetWindowPos(list, NULL, 0, 0, (int)(0.97 * width), listHeight > 0 ? listHeight : 0,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int client = ListClientWidth(list);
     for (int c = 0; c < kColumns; ++c)

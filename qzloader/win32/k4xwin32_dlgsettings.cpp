@@ -4,6 +4,7 @@
 // values and the write-back.
 #include "k4xwin32_dlgsettings.h"
 
+#include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -67,7 +68,7 @@ void CheckType(const char* setting, bool pref, int want, const char* asWhat)
                  "Attempt to use setting %s as %s", setting, asWhat);
 }
 
-void AddBinding(int control, const char* setting, k4xWin32DlgSettingType type, bool pref)
+void AddBinding(int control, const char* setting, k4xWin32DlgSettingType type, bool pref, s32 unit = 1)
 {
     if (g_dlg.bindings == NULL) {
         QZ_TRACE(WINDOW, ("dialog settings: %s bound outside a dialog's initialisation", setting));
@@ -84,6 +85,7 @@ void AddBinding(int control, const char* setting, k4xWin32DlgSettingType type, b
     memcpy(b.settingName, setting, n);
     b.type = type;
     b.pref = pref ? 1 : 0;
+    b.unit = unit;
     if (!g_dlg.bindings->Append(b))
         free(b.settingName);
 }
@@ -155,7 +157,10 @@ bool ListCheck(HWND owner, const char* setting, const char* text, bool pref)
     return found;
 }
 
-bool NumberCheck(HWND owner, const char* setting, const char* text, k4xWin32DlgSettingType type, bool pref)
+// unit: setting units per unit the text is in; the permitted range is
+// checked and said in the text's units.
+bool NumberCheck(HWND owner, const char* setting, const char* text, k4xWin32DlgSettingType type, bool pref,
+                 s32 unit)
 {
     float value;
     if (type == K4X_DLG_SETTING_HEX) {
@@ -172,6 +177,13 @@ bool NumberCheck(HWND owner, const char* setting, const char* text, k4xWin32DlgS
     float lo, hi;
     if (sscanf(GetAllowed(setting, pref), "%f - %f", &lo, &hi) != 2)
         return ListCheck(owner, setting, text, pref);
+    if (unit > 1) {
+        // Whole units inside the range, read again in double precision.
+        double wideLo, wideHi;
+        sscanf(GetAllowed(setting, pref), "%lf - %lf", &wideLo, &wideHi);
+        lo = (float)ceil(wideLo / unit);
+        hi = (float)floor(wideHi / unit);
+    }
     if (lo <= value && value <= hi)
         return true;
     if (type == K4X_DLG_SETTING_HEX)
@@ -194,8 +206,14 @@ void ValueText(const k4xWin32DlgBinding& b, const char* text, char* out, size_t 
         break;
     case K4X_DLG_SETTING_INT: {
         int v = 0;
-        if (sscanf(text, "%d", &v) != 1)
-            v = 0;
+        double shown = 0;
+        if (b.unit <= 1) {
+            if (sscanf(text, "%d", &v) != 1)
+                v = 0;
+        } else if (sscanf(text, "%lf", &shown) == 1) {
+            const double bytes = floor(shown * b.unit + 0.5);
+            v = bytes >= 2147483647.0 ? 2147483647 : bytes <= -2147483647.0 ? -2147483647 : (int)bytes;
+        }
         snprintf(out, size, "%d", v);
         break;
     }
@@ -299,6 +317,21 @@ void k4xWin32DlgBindInt(int control, const char* setting, bool pref, bool hex, b
     }
 }
 
+void k4xWin32DlgBindMegabytes(int control, const char* setting, bool pref)
+{
+    const s32 kMegabyte = 1024 * 1024;
+    CheckType(setting, pref, CONFIG_TYPE_INT, "an integer");
+    AddBinding(control, setting, K4X_DLG_SETTING_INT, pref, kMegabyte);
+    ChangeStyle(GetDlgItem(g_dlg.current, control), ES_NUMBER, 0);
+    const int bytes = GetInt(setting, pref);
+    char shown[32];
+    if (bytes % kMegabyte == 0)
+        snprintf(shown, sizeof shown, "%d", bytes / kMegabyte);
+    else
+        snprintf(shown, sizeof shown, "%.6g", (double)bytes / kMegabyte);
+    SetDlgItemTextA(g_dlg.current, control, shown);
+}
+
 void k4xWin32DlgBindFloat(int control, const char* setting, bool pref, int decimals)
 {
     CheckType(setting, pref, CONFIG_TYPE_FLOAT, "a float");
@@ -326,7 +359,7 @@ bool k4xWin32DlgValidate(HWND owner, const char* setting, const char* text, k4xW
     switch (type) {
     case K4X_DLG_SETTING_INT:
     case K4X_DLG_SETTING_FLOAT:
-    case K4X_DLG_SETTING_HEX: return NumberCheck(owner, setting, text, type, pref);
+    case K4X_DLG_SETTING_HEX: return NumberCheck(owner, setting, text, type, pref, 1);
     case K4X_DLG_SETTING_BOOL:
         if (_stricmp(text, "true") == 0 || _stricmp(text, "false") == 0)
             return true;
@@ -363,7 +396,10 @@ bool k4xWin32DlgApply(HWND dialog, bool end, bool skipValidation)
             const k4xWin32DlgBinding& b = list.p[i];
             if (b.dialog != dialog || b.type == K4X_DLG_SETTING_BOOL)
                 continue;
-            if (!k4xWin32DlgValidate(dialog, b.settingName, texts[i], b.type, b.pref != 0)) {
+            const bool valid =
+                b.unit > 1 ? NumberCheck(dialog, b.settingName, texts[i], b.type, b.pref != 0, b.unit)
+                           : k4xWin32DlgValidate(dialog, b.settingName, texts[i], b.type, b.pref != 0);
+            if (!valid) {
                 free(texts);
                 return false;
             }

@@ -40,7 +40,8 @@ typedef struct k4xWin32DlgBinding {
     HWND control;       // the control's window, looked up when bound
     char* settingName;  // owned copy
     k4xWin32DlgSettingType type;
-    u8 pref;  // 1 preference store, 0 device configuration
+    u8 pref;   // 1 preference store, 0 device configuration
+    s32 unit;  // setting units per unit shown (1 but for sizes in MB)
 } k4xWin32DlgBinding;
 
 // Makes dialog the one the binders bind to.
@@ -61,6 +62,9 @@ void k4xWin32DlgBindString(int control, const char* setting, bool pref);
 // hex: shown and read in hexadecimal; anyText: no digits-only style
 // (negative values).
 void k4xWin32DlgBindInt(int control, const char* setting, bool pref, bool hex, bool anyText);
+// A size in bytes shown and read in MB (digits only; a size that is no
+// whole number of MB is shown with decimals).
+void k4xWin32DlgBindMegabytes(int control, const char* setting, bool pref);
 // At most decimals digits after the point, trailing zeros dropped.
 void k4xWin32DlgBindFloat(int control, const char* setting, bool pref, int decimals);
 

@@ -613,6 +613,8 @@ INT_PTR CALLBACK GraphProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (LOWORD(wParam) == ID_K4X_GRAPH_REMOVE)
             RemoveContextTrace();
+        else if (LOWORD(wParam) == IDCANCEL)  // Escape, through the dialog manager
+            DestroyWindow(window);
         return TRUE;
     case WM_CLOSE: DestroyWindow(window); return TRUE;
     case WM_DESTROY: Close(window); return TRUE;

@@ -37,27 +37,41 @@ const int kTextSize = 256;
 // At most a whole DirectInput buffer is read per key.
 const int kMostEvents = 512;
 
-// Selects the row of each key event DirectInput holds; presses and
-// releases alike, so the last one read decides.
-void CaptureKeys(HWND list)
+// The row of the last key event DirectInput holds (presses and releases
+// alike), or -1 when it holds none with a row.
+int CapturedRow()
 {
+    int captured = -1;
     u32 scanCode = 0;
     u8 pressed = 0;
     for (int left = kMostEvents; left > 0 && k4xKeyboardReadScanCode(&scanCode, &pressed) == 0; --left) {
         for (int row = 0; row < K4X_PC_KEYS; ++row) {
             if (k4xPCKeyTable[row].scanCode == scanCode) {
-                SendMessageA(list, CB_SETCURSEL, (WPARAM)row, 0);
+                captured = row;
                 break;
             }
         }
     }
+    return captured;
 }
 
-// Typed characters select nothing; key presses are read from DirectInput.
+// Typed characters select nothing. While the list is open every key is
+// captured from DirectInput (Return and Escape too) and committed at once:
+// the list closes showing it, so a click elsewhere, which closes an open
+// list as cancelled, cannot take it back. A closed list leaves Return and
+// Escape to the dialog.
 LRESULT CALLBACK CaptureProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KEYDOWN) {
-        CaptureKeys(list);
+        const bool open = SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        if (!open && (wParam == VK_RETURN || wParam == VK_ESCAPE))
+            return CallWindowProcA(g_keyPrefs.listProcedure, list, message, wParam, lParam);
+        const int row = CapturedRow();
+        if (row >= 0) {
+            if (open)
+                SendMessageA(list, CB_SHOWDROPDOWN, FALSE, 0);
+            SendMessageA(list, CB_SETCURSEL, (WPARAM)row, 0);
+        }
         return 0;
     }
     if (message == WM_CHAR)

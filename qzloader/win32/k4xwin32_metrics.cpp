@@ -368,7 +368,13 @@ INT_PTR CALLBACK MetricsProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         Notify(d, (const NMHDR*)lParam);
         return FALSE;
     case WM_CONTEXTMENU: ContextMenu(d, lParam); return TRUE;
-    case WM_COMMAND: Command(d, LOWORD(wParam)); return TRUE;
+    case WM_COMMAND:
+        // Escape, through the dialog manager.
+        if (LOWORD(wParam) == IDCANCEL)
+            DestroyWindow(window);
+        else
+            Command(d, LOWORD(wParam));
+        return TRUE;
     case WM_SETCURSOR:
         if (!SetSplitterCursor(d))
             return FALSE;

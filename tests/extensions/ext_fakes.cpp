@@ -270,10 +270,21 @@ int k4xWin32TextEntryDialog(const char* captionUtf8, unsigned flags, char* out, 
     t.captions.push_back(captionUtf8);
     t.flags.push_back(flags);
     t.outSize = outSize;
+    t.keyboardOn.push_back(g_world.keyboardInput);
     memset(out, 0, outSize);
     if (t.answer == 0)
         snprintf(out, outSize, "%s", t.typed.c_str());
     return t.answer;
+}
+
+bool k4xKeyboardInputEnabled(void)
+{
+    return g_world.keyboardInput;
+}
+
+void k4xKeyboardSetInputEnabled(bool on)
+{
+    g_world.keyboardInput = on;
 }
 
 void k4xWin32SMSDialogRefresh(void)

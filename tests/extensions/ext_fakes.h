@@ -33,6 +33,7 @@ struct FakeTextEntry {
     std::vector<std::string> captions;
     std::vector<unsigned> flags;
     unsigned outSize = 0;
+    std::vector<bool> keyboardOn;  // the handset keyboard's switch at each ask
 };
 
 struct ExtWorld {
@@ -43,6 +44,7 @@ struct ExtWorld {
     intptr_t shellAnswer = 42;
     std::vector<int> exits;  // k4xDeviceExit codes
     int smsRefreshes = 0;
+    bool keyboardInput = true;  // k4xKeyboardSetInputEnabled
 };
 
 // The clock k4xTimerGetMsInternal reads (ms); it only moves forward, over

@@ -333,6 +333,9 @@ TEST_F(OsTest, ReadStringAnswersTheDialogsTextOrNull)
     }
     EXPECT_EQ((std::vector<std::string>{"Name \xe2\x82\xac", "", "x", "x"}), ext().textEntry.captions);
     EXPECT_EQ((std::vector<unsigned>{7, 0, 0, 0}), ext().textEntry.flags);
+    // The handset keyboard is off while the dialog is up, and on again after.
+    EXPECT_EQ((std::vector<bool>{false, false, false, false}), ext().textEntry.keyboardOn);
+    EXPECT_TRUE(ext().keyboardInput);
 }
 
 class ClipboardTest : public ExtTest {

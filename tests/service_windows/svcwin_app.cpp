@@ -18,6 +18,13 @@
 //   keys               the lists, a captured F5, then F5 reaching the
 //                      application
 //   keys_cancel        Cancel after changing every list and the box
+//   keys_menu          the File menu closed by Escape, then F2 on the main
+//                      window
+//   keys_text          a password typed into the text-entry dialog, then
+//                      F2 on the main window
+//   modeless_keys      Tab, Escape and Return in the modeless windows
+//   keys_confirm       captured keys confirmed by a click on OK and by
+//                      Return, and one left by Escape
 #include "k4x.h"
 #include "k4x/k4x_ext.h"
 
@@ -45,7 +52,7 @@ using k4xtestapp::AppendLine;
 const char kOwn[] = "ram://svcwin.txt";
 
 // Between the application's thread and the driver's.
-enum Request { kNone, kSendOne, kRestartAccelerometer, kStopCompass, kStartCompass, kDone };
+enum Request { kNone, kSendOne, kRestartAccelerometer, kStopCompass, kStartCompass, kAskPassword, kDone };
 std::atomic<int> g_request(kNone);
 std::atomic<int> g_served(kNone);
 std::atomic<int> g_x(0), g_y(0), g_z(0);
@@ -697,6 +704,153 @@ void Keys(Driver& r)
     KeyReached(r);
 }
 
+// A key captured into an open list, the test pressing it: the list closes
+// at once showing the key. The attempt's gate is "capture-KEY-N".
+std::string Capture(Driver& r, HWND d, int id, const char* key)
+{
+    HWND list = GetDlgItem(d, id);
+    bool shown = false;
+    for (int attempt = 1; attempt <= 3 && !shown; ++attempt) {
+        SendMessageA(d, WM_NEXTDLGCTL, (WPARAM)list, TRUE);
+        SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
+        r.Gate(std::string("capture-") + key + "-" + std::to_string(attempt));
+        shown = WaitUntil([&] { return Selected(d, id) == key; }, 3000);
+    }
+    char text[96];
+    snprintf(text, sizeof text, "'%s' open %d", Selected(d, id).c_str(),
+             (int)SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0));
+    return text;
+}
+
+// A captured key confirmed by a click on OK, by Return, and one left by
+// Escape, each key pressed by the test.
+void KeysConfirm(Driver& r)
+{
+    HWND d = r.Open(40034, "Keyboard Preferences");
+    if (d == NULL)
+        return;
+    r.report.Line("captured F5 %s", Capture(r, d, 1031, "F5").c_str());
+    RECT ok;
+    GetWindowRect(GetDlgItem(d, IDOK), &ok);
+    r.report.Line("view ok %ld %ld", (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    r.Gate("click");
+    bool gone = WaitGone(d, 10000);
+    r.report.Line("clicked %d RSK pref %s", gone, r.Pref("Keyboardk4xKeyRSK").c_str());
+    if (!gone) {
+        Post(d, IDCANCEL);
+        return;
+    }
+
+    d = r.Open(40034, "Keyboard Preferences");
+    if (d == NULL)
+        return;
+    r.report.Line("captured F6 %s", Capture(r, d, 1032, "F6").c_str());
+    r.Gate("return");
+    gone = WaitGone(d, 10000);
+    r.report.Line("returned %d LSK pref %s", gone, r.Pref("Keyboardk4xKeyLSK").c_str());
+    if (!gone) {
+        Post(d, IDCANCEL);
+        return;
+    }
+
+    d = r.Open(40034, "Keyboard Preferences");
+    if (d == NULL)
+        return;
+    r.report.Line("captured F7 %s", Capture(r, d, 1035, "F7").c_str());
+    r.Gate("escape");
+    gone = WaitGone(d, 10000);
+    r.report.Line("escaped %d Star pref %s", gone, r.Pref("Keyboardk4xKeyStar").c_str());
+}
+
+// The window with the keyboard focus in w's thread.
+HWND FocusOf(HWND w)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(w, NULL), &info) ? info.hwndFocus : NULL;
+}
+
+// Each modeless window by the keyboard, the test pressing the keys: Tab
+// moves the focus on, Escape closes the window; Return presses the SMS
+// window's default button (OK, which applies and closes).
+void ModelessKeys(Driver& r)
+{
+    const struct {
+        int command;
+        const char* caption;
+        const char* name;
+    } kWindows[] = {
+        {40056, "SMS Configuration", "sms"},
+        {40049, "Accelerometer Settings", "accel"},
+        {40057, "Compass Settings", "compass"},
+        {40038, "Metrics Display", "metrics"},
+    };
+    for (const auto& k : kWindows) {
+        HWND w = r.Open(k.command, k.caption);
+        if (w == NULL)
+            continue;
+        SendMessageA(w, WM_NEXTDLGCTL, 0, FALSE);
+        const HWND before = FocusOf(w);
+        r.Gate(std::string("tab-") + k.name);
+        const bool moved = WaitUntil([&] { return FocusOf(w) != before && FocusOf(w) != NULL; }, 5000);
+        r.Gate(std::string("escape-") + k.name);
+        const bool closed = WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 5000);
+        r.report.Line("keys %s tab %d escape %d", k.name, moved, closed);
+        if (!closed)
+            PostMessageA(w, WM_CLOSE, 0, 0);
+    }
+    HWND w = r.Open(40056, "SMS Configuration");
+    if (w == NULL)
+        return;
+    SetChecked(w, 1118, !Checked(w, 1118));
+    const std::string before = r.Config("SMSEnabled");
+    r.Gate("return-sms");
+    const bool closed = WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 5000);
+    r.report.Line("keys sms return %d applied %d", closed, r.Config("SMSEnabled") != before);
+}
+
+// A password typed into the application's text-entry dialog and confirmed
+// by Return, then F2 on the main window: the keys that reach the
+// application before F2 are the dialog's if any.
+void KeysText(Driver& r)
+{
+    g_request = kAskPassword;
+    HWND d = WaitForWindow("Password", 20000);
+    r.report.Line("asked %d", d != NULL);
+    if (d == NULL)
+        return;
+    r.Gate("type");
+    r.report.Line("typed %d", WaitGone(d, 10000));
+    KeyReached(r);
+}
+
+// The File menu opened by a click and closed by Escape, then F2 on the
+// main window: keys that reach the application before F2 are the menu's
+// if any.
+void KeysMenu(Driver& r)
+{
+    RECT file = {};
+    GetMenuItemRect(r.main, GetMenu(r.main), 0, &file);
+    r.report.Line("view file %ld %ld", (file.left + file.right) / 2, (file.top + file.bottom) / 2);
+    r.Gate("click");
+    HWND popup = WaitForWindow(NULL, 10000, "#32768");
+    r.report.Line("menu open %d", popup != NULL);
+    // Escape closes the popup, a second one the menu bar's menu mode.
+    auto inMenu = [&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(r.main, NULL), &info);
+        return (info.flags & GUI_INMENUMODE) != 0;
+    };
+    int escapes = 0;
+    while (escapes < 3 && inMenu()) {
+        r.Gate("escape-" + std::to_string(++escapes));
+        WaitUntil([&] { return !inMenu(); }, 3000);
+    }
+    r.report.Line("menu closed %d", !inMenu());
+    KeyReached(r);
+}
+
 void KeysCancel(Driver& r)
 {
     const std::string before = ReadHostFile(r.data + "\\preferences.vfg");
@@ -739,6 +893,14 @@ void Drive(const std::string& which)
         Keys(r);
     else if (which == "keys_cancel")
         KeysCancel(r);
+    else if (which == "keys_confirm")
+        KeysConfirm(r);
+    else if (which == "keys_menu")
+        KeysMenu(r);
+    else if (which == "keys_text")
+        KeysText(r);
+    else if (which == "modeless_keys")
+        ModelessKeys(r);
     r.report.Line("done");
     r.Exit();
 }
@@ -820,6 +982,14 @@ void k4xAppMain(void)
         case kRestartAccelerometer: k4xAccelerometerStart(); break;
         case kStopCompass: compass.stop(); break;
         case kStartCompass: compass.start(); break;
+        case kAskPassword: {
+            k4xExtOSReadStringTable rs = {};
+            const char* answer = k4xExtGet(K4X_EXT_OS_READ_STRING, &rs, sizeof rs) == 0
+                                     ? rs.readString("Password", K4X_READ_STRING_MASKED)
+                                     : NULL;
+            AppendLine(kOwn, "answer '%s'", answer != NULL ? answer : "<none>");
+            break;
+        }
         default: break;
         }
         if (g_request != kNone) {

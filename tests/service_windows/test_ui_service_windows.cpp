@@ -5,7 +5,10 @@
 // user would (xdotool).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -208,6 +211,120 @@ TEST(KeyboardPreferencesWindow, ListsEveryPcKeyAndCapturesF5ForTheRightSoftKey)
                         {"key 72 ", "1"},
                     });
         EXPECT_TRUE(Has(run.trace, "menu: Keyboard Preferences"));
+    });
+}
+
+// A captured key is committed as it is pressed: the list closes showing
+// it, so the click on OK that would close an open list as cancelled keeps
+// it, and Return and Escape are the dialog's again.
+TEST(KeyboardPreferencesWindow, ACapturedKeyIsKeptByAClickOnOkAndByReturnAndEscapeStillCancels)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        svcwin::RunCase(run, "keys_confirm", mode, "", [&](CaseRun& r) {
+            r.ServeGates([&](const std::string& gate, const std::string& view) {
+                const std::string focus = e2e::FocusScript("Keyboard Preferences") + " && ";
+                if (gate.compare(0, 8, "capture-") == 0)
+                    Shell(r, focus + "xdotool key " + gate.substr(8, gate.rfind('-') - 8));
+                else if (gate == "click")
+                    Shell(r, focus + "xdotool mousemove " + view + " click 1");
+                else if (gate == "return")
+                    Shell(r, focus + "xdotool key Return");
+                else if (gate == "escape")
+                    Shell(r, focus + "xdotool key Escape");
+            });
+        });
+        ExpectLines(run, {
+                             {"captured F5 ", "'F5' open 0"},
+                             {"clicked ", "1 RSK pref F5"},
+                             {"captured F6 ", "'F6' open 0"},
+                             {"returned ", "1 LSK pref F6"},
+                             {"captured F7 ", "'F7' open 0"},
+                             {"escaped ", "1 Star pref Num Pad *"},
+                         });
+    });
+}
+
+TEST(ModelessWindows, TabMovesTheFocusEscapeClosesAndReturnPressesTheDefaultButton)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        svcwin::RunCase(run, "modeless_keys", mode, "--MetricsEnable=true", [&](CaseRun& r) {
+            r.ServeGates([&](const std::string& gate, const std::string&) {
+                static const char* const kCaptions[][2] = {{"sms", "SMS Configuration"},
+                                                           {"accel", "Accelerometer Settings"},
+                                                           {"compass", "Compass Settings"},
+                                                           {"metrics", "Metrics Display"}};
+                const std::string key = gate.substr(0, gate.find('-')),
+                                  window = gate.substr(gate.find('-') + 1);
+                for (const auto& c : kCaptions)
+                    if (window == c[0])
+                        Shell(r, e2e::FocusScript(c[1]) + " && xdotool key " +
+                                     (key == "tab"      ? "Tab"
+                                      : key == "escape" ? "Escape"
+                                                        : "Return"));
+            });
+        });
+        ExpectLines(run, {
+                             {"keys sms tab ", "1 escape 1"},
+                             {"keys accel tab ", "1 escape 1"},
+                             {"keys compass tab ", "1 escape 1"},
+                             {"keys metrics tab ", "1 escape 1"},
+                             {"keys sms return ", "1 applied 1"},
+                         });
+    });
+}
+
+// Keys typed into the application's own text-entry dialog are the
+// dialog's: none reaches the application as a handset key, not the masked
+// letters nor the Return that confirms.
+TEST(TextEntryDialog, KeysTypedIntoItDoNotReachTheApplication)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        svcwin::RunCase(run, "keys_text", mode, "", [&](CaseRun& r) {
+            r.ServeGates([&](const std::string& gate, const std::string&) {
+                if (gate == "type")
+                    Shell(r, e2e::FocusScript("Password") +
+                                 " && xdotool type --delay 50 SECRET && xdotool key Return");
+                else
+                    Shell(r, e2e::FocusScript(r.app.Title()) + " && xdotool key F2");
+            });
+        });
+        ExpectLines(run, {{"asked ", "1"}, {"typed ", "1"}, {"key 72 ", "1"}});
+        EXPECT_NE(run.own.end(), std::find(run.own.begin(), run.own.end(), "answer 'SECRET'")) << run.trace;
+        // Only F2's keys: the right soft key, F2 itself and the abstract
+        // back soft key.
+        for (const std::string& line : run.own)
+            if (line.compare(0, 4, "key ") == 0) {
+                const int key = atoi(line.c_str() + 4);
+                EXPECT_TRUE(key == 72 || key == 50 || key == 210) << line;
+            }
+    });
+}
+
+// The Escape that closes a menu is the menu's.
+TEST(MainWindowMenu, TheEscapeThatClosesItDoesNotReachTheApplication)
+{
+    InBothModes([&](const char* mode) {
+        CaseRun run;
+        svcwin::RunCase(run, "keys_menu", mode, "", [&](CaseRun& r) {
+            r.ServeGates([&](const std::string& gate, const std::string& view) {
+                const std::string focus = e2e::FocusScript(r.app.Title()) + " && ";
+                if (gate == "click")
+                    Shell(r, focus + "xdotool mousemove " + view + " click 1");
+                else if (gate.compare(0, 7, "escape-") == 0)
+                    Shell(r, "xdotool key Escape");
+                else
+                    Shell(r, focus + "xdotool key F2");
+            });
+        });
+        ExpectLines(run, {{"menu open ", "1"}, {"menu closed ", "1"}, {"key 72 ", "1"}});
+        for (const std::string& line : run.own)
+            if (line.compare(0, 4, "key ") == 0) {
+                const int key = atoi(line.c_str() + 4);
+                EXPECT_TRUE(key == 72 || key == 50 || key == 210) << line;
+            }
     });
 }
 

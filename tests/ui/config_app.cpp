@@ -671,6 +671,20 @@ void ReportLayout(Driver& drv, HWND d, const char* when)
     drv.R().Line("layout|%s|%ld %ld|ok %ld %ld|cancel %ld %ld|list %ld %ld|listclient %ld|columns %s", when,
                  client.right, client.bottom, ok.x, ok.y, cancel.x, cancel.y, listRect.right - listRect.left,
                  listRect.bottom - listRect.top, listClient.right, widths.c_str());
+    // Each control's rectangle in the client, and the template's margin
+    // and gap in pixels.
+    auto rect = [&](HWND c) {
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(NULL, d, (POINT*)&r, 2);
+        return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+               std::to_string(r.bottom);
+    };
+    RECT units = {7, 7, 4, 0};
+    MapDialogRect(d, &units);
+    drv.R().Line("placed|%s|%ld %ld %ld|%s|%s|%s", when, units.left, units.top, units.right,
+                 rect(GetDlgItem(d, IDOK)).c_str(), rect(GetDlgItem(d, IDCANCEL)).c_str(),
+                 rect(list).c_str());
 }
 
 // A column's divider let go: the header's notification, sent before the

@@ -85,7 +85,7 @@ const Row kDeviceRows[] = {
 const Row kFileRows[] = {
     {1029, "FileUseSeparateRomRam", kCheck, 0, "Use separate directories for rom and ram drives", "true", "1", "0", "false"},
     {1069, "FileUseTotalStorageSize", kCheck, 0, "Limit Storage Size", "false", "0", "1", "true"},
-    {1068, "FileTotalStorageSize", kInt, 0, "Total Storage Size (MB)", "16777216", "16777216", "33554432", "33554432"},
+    {1068, "FileTotalStorageSize", kInt, 0, "Total Storage Size (MB)", "16777216", "16", "32", "33554432"},
 };
 const Row kGLRows[] = {
     {1030, "GLAPI", kStringList, 0, "GLES API supported:", "None", "None", "OpenGL ES 1.1 Common", "OpenGL ES 1.1 Common"},
@@ -205,6 +205,7 @@ const Refusal kRefusals[] = {
     {"Device Configuration",   1005, "abc",  "Please enter a number for DeviceIDInt", 0, ""},
     {"Device Configuration",   1011, "101",  "Please enter a value for DeviceBatteryLevel between 0 and 100", 0, ""},
     {"File Configuration",     1068, "lots", "Please enter a number for FileTotalStorageSize", 0, ""},
+    {"File Configuration",     1068, "2049", "Please enter a value for FileTotalStorageSize between 0 and 2048", 0, ""},
     {"Location Configuration", 1092, "91",   "Please enter a value for LocationLatitude between -90.000000 and 90.000000", 0, ""},
     {"Memory Configuration",   1072, "zz",   "Please enter a hex number for MemoryPoisonAlloc", 0, ""},
     {"Memory Configuration",   1074, "256",  "Please enter a value for MemoryPoisonInit between 0 and ff", 0, ""},

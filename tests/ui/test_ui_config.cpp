@@ -548,16 +548,36 @@ TEST(UiConfig, TheSettingsEditorListsEditsAndWritesEverySetting)
                     }
         EXPECT_EQ(104, HelpContexts(run.trace).empty() ? -1 : HelpContexts(run.trace).front());
 
-        // Layout: OK and Cancel from the bottom right, the list 97% wide
-        // and 50 short, each column its share of the list.
+        // Layout: OK and Cancel at the bottom right a margin in, a gap
+        // apart, inside the client whatever the font makes of their
+        // sizes; the list 97% wide down to a margin above them; each
+        // column its share of the list.
         std::map<std::string, std::vector<std::string>> layout;
         for (const auto& f : Reported(run, "layout"))
             layout[f[0]] = f;
         ASSERT_EQ(1u, layout.count("600x400"));
         EXPECT_EQ("600 400", layout["600x400"][1]);
-        EXPECT_EQ("ok 515 370", layout["600x400"][2]);
-        EXPECT_EQ("cancel 425 370", layout["600x400"][3]);
-        EXPECT_EQ("list 582 350", layout["600x400"][4]);
+        EXPECT_EQ("list 582", layout["600x400"][4].substr(0, 8));
+        const auto placed = Reported(run, "placed");
+        ASSERT_FALSE(placed.empty());
+        for (const auto& f : placed) {
+            SCOPED_TRACE(f[0]);
+            ASSERT_EQ(5u, f.size());
+            const std::vector<std::string> size = Split(layout[f[0]][1], ' ');
+            const int w = atoi(size[0].c_str()), h = atoi(size[1].c_str());
+            int margin = 0, marginY = 0, gap = 0;
+            sscanf(f[1].c_str(), "%d %d %d", &margin, &marginY, &gap);
+            RECT ok = {}, cancel = {}, list = {};
+            sscanf(f[2].c_str(), "%ld %ld %ld %ld", &ok.left, &ok.top, &ok.right, &ok.bottom);
+            sscanf(f[3].c_str(), "%ld %ld %ld %ld", &cancel.left, &cancel.top, &cancel.right, &cancel.bottom);
+            sscanf(f[4].c_str(), "%ld %ld %ld %ld", &list.left, &list.top, &list.right, &list.bottom);
+            EXPECT_EQ(w - margin, ok.right);
+            EXPECT_EQ(h - marginY, ok.bottom);
+            EXPECT_EQ(ok.left - gap, cancel.right);
+            EXPECT_EQ(ok.top, cancel.top);
+            EXPECT_GE(cancel.left, 0);
+            EXPECT_EQ(ok.top - marginY, list.bottom);
+        }
         auto widths = [&](const std::string& when) {
             std::vector<int> w;
             for (const std::string& s : Split(layout[when][6].substr(8), ' '))
