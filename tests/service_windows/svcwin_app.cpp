@@ -714,7 +714,7 @@ std::string Capture(Driver& r, HWND d, int id, const char* key)
         SendMessageA(d, WM_NEXTDLGCTL, (WPARAM)list, TRUE);
         SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
         r.Gate(std::string("capture-") + key + "-" + std::to_string(attempt));
-        shown = WaitUntil([&] { return Selected(d, id) == key; }, 3000);
+        shown = WaitUntil([&] { return Selected(d, id) == key; }, "the captured key in its field", 3000);
     }
     char text[96];
     snprintf(text, sizeof text, "'%s' open %d", Selected(d, id).c_str(),
@@ -792,9 +792,11 @@ void ModelessKeys(Driver& r)
         SendMessageA(w, WM_NEXTDLGCTL, 0, FALSE);
         const HWND before = FocusOf(w);
         r.Gate(std::string("tab-") + k.name);
-        const bool moved = WaitUntil([&] { return FocusOf(w) != before && FocusOf(w) != NULL; }, 5000);
+        const bool moved = WaitUntil([&] { return FocusOf(w) != before && FocusOf(w) != NULL; },
+                                     "the focus to move on", 5000);
         r.Gate(std::string("escape-") + k.name);
-        const bool closed = WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 5000);
+        const bool closed =
+            WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, "the window to close", 5000);
         r.report.Line("keys %s tab %d escape %d", k.name, moved, closed);
         if (!closed)
             PostMessageA(w, WM_CLOSE, 0, 0);
@@ -805,7 +807,8 @@ void ModelessKeys(Driver& r)
     SetChecked(w, 1118, !Checked(w, 1118));
     const std::string before = r.Config("SMSEnabled");
     r.Gate("return-sms");
-    const bool closed = WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 5000);
+    const bool closed =
+        WaitUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, "the window to close", 5000);
     r.report.Line("keys sms return %d applied %d", closed, r.Config("SMSEnabled") != before);
 }
 
@@ -845,7 +848,7 @@ void KeysMenu(Driver& r)
     int escapes = 0;
     while (escapes < 3 && inMenu()) {
         r.Gate("escape-" + std::to_string(++escapes));
-        WaitUntil([&] { return !inMenu(); }, 3000);
+        WaitUntil([&] { return !inMenu(); }, "the menu to close", 3000);
     }
     r.report.Line("menu closed %d", !inMenu());
     KeyReached(r);
