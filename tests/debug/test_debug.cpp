@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <regex>
 #include <string>
@@ -49,9 +50,8 @@ protected:
         k4xDebugKeepBoxModes(K4X_DEBUG_BOX_ASK, K4X_DEBUG_BOX_ASK);
         g_exitCode = -1;
         QzAssertSetExitLoader(FakeExitLoader);
-        dir_ = fs::temp_directory_path() /
-               ("k4xdebug-" + std::to_string((unsigned long long)(uintptr_t)this) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("k4xdebug-" + std::to_string(std::random_device{}()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         old_ = fs::current_path();
         fs::current_path(dir_);

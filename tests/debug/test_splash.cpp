@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,8 @@ protected:
     void SetUp() override
     {
         // The debug service writes its trace file in the current folder.
-        dir_ = fs::temp_directory_path() /
-               ("k4xsplash-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = fs::temp_directory_path() / ("k4xsplash-" + std::to_string(std::random_device{}()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         old_ = fs::current_path();
         fs::current_path(dir_);
