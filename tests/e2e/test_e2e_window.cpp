@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -272,6 +273,69 @@ TEST(Window, APictureStretchedToAnySizeHasNoSeams)
             EXPECT_EQ(0, children);
             RunResult r = run.Finish(0, 20000);
             EXPECT_TRUE(r.finished);
+        }
+}
+
+
+// The application's picture (the checkerboard's pixels) in the client area:
+// its bounds, empty when none shows.
+RECT PictureBounds(const Image& img)
+{
+    RECT box = {img.width, img.height, 0, 0};
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint32_t p = img.At(x, y);
+            if (p != 0xF80000 && p != 0x00FC00)
+                continue;
+            box.left = x < box.left ? x : box.left;
+            box.top = y < box.top ? y : box.top;
+            box.right = x + 1 > box.right ? x + 1 : box.right;
+            box.bottom = y + 1 > box.bottom ? y + 1 : box.bottom;
+        }
+    return box;
+}
+
+// With the skin (736 pixels high) the window at zoom 1 is taller than the
+// 768-pixel screen, and the window manager cuts it: the 320x480 picture keeps
+// its aspect (one zoom for both axes), through either output path, and the
+// zoom the user chose (1) is what stays saved.
+TEST(Window, AFitCutToTheScreenKeepsTheAspectAndSavesNoZoom)
+{
+    for (const char* path : {" --SurfaceUseDirectDraw=false", " --SurfaceUseDirectDraw=true"})
+        for (const char* stackSwitch : kStackSwitch) {
+            SCOPED_TRACE(std::string(path) + ", StackSwitch " + stackSwitch);
+            AppRun run;
+            ASSERT_TRUE(run.Start("e2e_menu", path + StackSwitch(stackSwitch) + " --DisplaySkin=true"));
+            HWND w = run.Window(30000);
+            ASSERT_NE((HWND)NULL, w);
+            std::string shown;
+            ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+            e2e::SettleDown(w);
+            RECT client;
+            GetClientRect(w, &client);
+            ASSERT_LT(client.bottom, 736) << "the window was not cut to the screen";
+            RECT box = {0, 0, 0, 0};
+            std::string seen = "no capture";
+            WaitUntil(
+                [&] {
+                    Image img;
+                    if (!CaptureClient(w, &img))
+                        return false;
+                    box = PictureBounds(img);
+                    const long bw = box.right - box.left, bh = box.bottom - box.top;
+                    seen = std::to_string(bw) + "x" + std::to_string(bh);
+                    // Within two pixels of rounding of 320:480.
+                    return bw > 0 && bh > 0 && labs(bw * 480 - bh * 320) <= 2 * 480;
+                },
+                "a picture of the surface's aspect", 10000);
+            const long bw = box.right - box.left, bh = box.bottom - box.top;
+            EXPECT_TRUE(bw > 0 && bh > 0 && labs(bw * 480 - bh * 320) <= 2 * 480) << seen;
+            RunResult r = run.Finish(0, 20000);
+            EXPECT_TRUE(r.finished);
+            for (const char* name : {"SurfaceZoomX", "SurfaceZoomY"}) {
+                const std::string zoom = Preference(run, name);
+                EXPECT_TRUE(zoom.empty() || atof(zoom.c_str()) == 1.0) << name << " = " << zoom;
+            }
         }
 }
 
