@@ -630,6 +630,14 @@ void k4xSurfacePrefChanged(const char* name)
             DeleteObject(w->skinRotated);
         w->skinRotated = NULL;
         w->skinRotation = -1;
+        if (!w->useDirectDraw) {
+            // The window buffer may have turned: made anew in its shape and
+            // filled at once, not left for an application that shows no
+            // new frame.
+            k4xSurfaceAllocWindowBuffer();
+            if (k4xSurfaceRenderOutput_platform(0, false) == 0)
+                k4xSurfacePresent_platform();
+        }
     }
 }
 

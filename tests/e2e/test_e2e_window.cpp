@@ -339,4 +339,88 @@ TEST(Window, AFitCutToTheScreenKeepsTheAspectAndSavesNoZoom)
         }
 }
 
+
+// The first difference of two pictures: "" when they are equal.
+std::string Difference(const Image& got, const Image& want)
+{
+    if (got.width != want.width || got.height != want.height)
+        return std::to_string(got.width) + "x" + std::to_string(got.height) + ", not " +
+               std::to_string(want.width) + "x" + std::to_string(want.height);
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            if (got.At(x, y) != want.At(x, y))
+                return e2e::PixelMismatch(x, y, got.At(x, y), want.At(x, y));
+    return "";
+}
+
+// The client area once the run's picture is up and the window settled.
+bool SettledPicture(AppRun& run, HWND w, Image* img)
+{
+    std::string shown;
+    if (!run.WaitForRamFile("shown.txt", 30000, &shown))
+        return false;
+    e2e::SettleDown(w);
+    return WaitUntil([&] { return CaptureClient(w, img) && PictureBounds(*img).right > 0; },
+                     "a picture in the client area", 10000);
+}
+
+// Display Preferences' Auto-rotate switched on while the application's
+// surface is turned: the window turns with it, and its picture is at once
+// the one a start with the setting on shows (not the old buffer squeezed
+// into the turned window), even from an application that shows no new frame.
+TEST(Window, AutoRotateSwitchedWhileTurnedShowsWhatAFreshStartShows)
+{
+    for (const char* path : {" --SurfaceUseDirectDraw=false", " --SurfaceUseDirectDraw=true"})
+        for (const char* stackSwitch : kStackSwitch) {
+            SCOPED_TRACE(std::string(path) + ", StackSwitch " + stackSwitch);
+            const std::string turned =
+                path +
+                std::string(
+                    " --SurfaceRotation=Rot1 --SurfaceWidth=240 --SurfaceHeight=320 --k4x:StillAfter=8");
+            Image fresh;
+            {
+                AppRun run;
+                ASSERT_TRUE(run.Start("e2e_frames", StackSwitch(stackSwitch) + turned +
+                                                        " --EmulatorRotateAgainstSurface=true"));
+                HWND w = run.Window(30000);
+                ASSERT_NE((HWND)NULL, w);
+                ASSERT_TRUE(SettledPicture(run, w, &fresh)) << run.Trace();
+                EXPECT_TRUE(run.Finish(0, 20000).finished);
+            }
+            AppRun run;
+            ASSERT_TRUE(run.Start("e2e_frames", StackSwitch(stackSwitch) + turned));  // off by default
+            HWND w = run.Window(30000);
+            ASSERT_NE((HWND)NULL, w);
+            Image img;
+            ASSERT_TRUE(SettledPicture(run, w, &img)) << run.Trace();
+            ASSERT_NE("", Difference(img, fresh)) << "the setting makes no difference";
+            PostMessageA(w, WM_COMMAND, 40019, 0);  // Display Preferences
+            HWND d = NULL;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    d = FindWindowA("#32770", "Display Preferences");
+                    return d != NULL && IsWindowVisible(d);  // its fields filled
+                },
+                "Display Preferences", 10000));
+            SendMessageA(GetDlgItem(d, 1036), BM_SETCHECK, BST_CHECKED, 0);
+            PostMessageA(d, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    if (HWND box = FindWindowA("#32770", "Restart required"))
+                        PostMessageA(box, WM_COMMAND, IDNO, 0);
+                    return !IsWindow(d);
+                },
+                "Display Preferences to close", 10000));
+            std::string difference;
+            WaitUntil(
+                [&] {
+                    difference = CaptureClient(w, &img) ? Difference(img, fresh) : "no capture";
+                    return difference.empty();
+                },
+                "the fresh start's picture", 10000);
+            EXPECT_EQ("", difference) << run.Trace();
+            EXPECT_TRUE(run.Finish(0, 20000).finished);
+        }
+}
+
 }  // namespace
