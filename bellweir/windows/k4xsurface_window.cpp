@@ -398,6 +398,20 @@ static bool IsEarlierFitSize(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch)
     return false;
 }
 
+// True for the size of a fit's window cut to the screen: short of the size
+// the fit asked for, and as large as the screen lets it be where it is short.
+// A window the user made smaller is no longer at the screen's limit.
+static bool IsCutFit(k4xSurfaceWindowGlobals* w, s32 cw, s32 ch)
+{
+    if (!w->fitClamped || G()->mainWindow == NULL)
+        return false;
+    RECT r;
+    GetWindowRect((HWND)G()->mainWindow, &r);
+    const s32 slack = 32;  // the frame's parts the screen's limit leaves out
+    return (cw < w->fitWantedWidth - 1 && r.right - r.left >= k4xScreenWidth() - slack) ||
+           (ch < w->fitWantedHeight - 1 && r.bottom - r.top >= k4xScreenHeight() - slack);
+}
+
 void k4xSurfaceFitWindow(void)
 {
     k4xSurfaceGlobals* g = G();
@@ -416,16 +430,23 @@ void k4xSurfaceFitWindow(void)
     float zy = w->zoomY < 0.1f ? 0.1f : w->zoomY;
     s32 cw = (s32)((float)k4xSurfaceWindowWidth() * zx);
     s32 ch = (s32)((float)k4xSurfaceWindowHeight() * zy);
-    s32 wanted = ch;
-    if (w->skinShown)
+    s32 wanted = ch, wantedWidth = cw;
+    if (w->skinShown) {
         wanted = (s32)((float)ch * k4xSkinScaleY());
+        wantedWidth = (s32)((float)cw * k4xSkinScaleX());
+    }
     s32 fw = cw, fh = ch;
     k4xSurfaceFrameSize(&fw, &fh);
+
+    // A frame larger than the screen is cut to it (by the system or the
+    // window manager, at once or later).
+    w->fitClamped = fw > k4xScreenWidth() || fh > k4xScreenHeight();
 
     RECT before;
     GetWindowRect(hwnd, &before);
     const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
     w->fitting = 1;
+    w->fitWantedWidth = wantedWidth;
     w->fitWantedHeight = wanted;
     w->fitExtraHeight = 0;
     SetWindowPos(hwnd, NULL, 0, 0, fw - 10, fh, flags);
@@ -525,17 +546,23 @@ int k4xSurfaceWindowResized(s32 cw, s32 ch)
         zx = zx < 0.2f ? 0.2f : zx;
         zy = zy < 0.2f ? 0.2f : zy;
         char text[32];
-        if (fabsf(zx - Pref("SurfaceZoomX")) > 0.001f) {
-            snprintf(text, sizeof text, "%.8f", (double)zx);
-            k4xEmulatorPrefSet("SurfaceZoomX", text, true);
-            w->zoomX = zx;
-            w->windowSettingsChanged = 1;
-        }
-        if (fabsf(zy - Pref("SurfaceZoomY")) > 0.001f) {
-            snprintf(text, sizeof text, "%.8f", (double)zy);
-            k4xEmulatorPrefSet("SurfaceZoomY", text, true);
-            w->zoomY = zy;
-            w->windowSettingsChanged = 1;
+        if (IsCutFit(w, cw, ch)) {
+            // The fit's window cut to the screen: the picture keeps its
+            // aspect at the smaller zoom, and the user's zoom stays saved.
+            w->zoomX = w->zoomY = zx < zy ? zx : zy;
+        } else {
+            if (fabsf(zx - Pref("SurfaceZoomX")) > 0.001f) {
+                snprintf(text, sizeof text, "%.8f", (double)zx);
+                k4xEmulatorPrefSet("SurfaceZoomX", text, true);
+                w->zoomX = zx;
+                w->windowSettingsChanged = 1;
+            }
+            if (fabsf(zy - Pref("SurfaceZoomY")) > 0.001f) {
+                snprintf(text, sizeof text, "%.8f", (double)zy);
+                k4xEmulatorPrefSet("SurfaceZoomY", text, true);
+                w->zoomY = zy;
+                w->windowSettingsChanged = 1;
+            }
         }
         w->suppressPrefHandler = 0;
     }
@@ -603,6 +630,14 @@ void k4xSurfacePrefChanged(const char* name)
             DeleteObject(w->skinRotated);
         w->skinRotated = NULL;
         w->skinRotation = -1;
+        if (!w->useDirectDraw) {
+            // The window buffer may have turned: made anew in its shape and
+            // filled at once, not left for an application that shows no
+            // new frame.
+            k4xSurfaceAllocWindowBuffer();
+            if (k4xSurfaceRenderOutput_platform(0, false) == 0)
+                k4xSurfacePresent_platform();
+        }
     }
 }
 

@@ -22,7 +22,7 @@ typedef struct k4xSurfaceWindowGlobals {
     IDirectDrawSurface* primary;
     IDirectDrawSurface* offscreen[2];  // first and second display
     u32 offscreenWidth[2], offscreenHeight[2];
-    s32 fitWantedHeight;
+    s32 fitWantedWidth, fitWantedHeight;  // client size the fit asks for
     u8 fitting;
     s32 fitExtraHeight;
     // Client sizes the fits set, oldest first, and the last fit's final one.
@@ -32,6 +32,7 @@ typedef struct k4xSurfaceWindowGlobals {
     u8 fitSizes;
     s32 fitFinalWidth, fitFinalHeight;
     u8 fitFinishing;  // the fit's last resize, whose size is its final one
+    u8 fitClamped;    // the final size is smaller than asked (the screen's limit)
     u8 useDirectDraw;
     u8 windowIsExternal;
     u8 filter;

@@ -83,10 +83,14 @@ struct Surface {
 [[maybe_unused]] void ShowUntilQuit(u16 (*colour)(int x, int y, int w, int h, int frame),
                                     void (*afterShow)(void) = NULL)
 {
+    int still = 0;  // the setting k4x:StillAfter: no frame shown after so many (0 every one)
+    k4xConfigGetInt("k4x", "StillAfter", &still);
     for (int frame = 0; !k4xDeviceCheckQuitRequest(); ++frame) {
         Surface s = Current();
-        Fill(s, colour, frame);
-        k4xSurfaceShow();
+        if (still == 0 || frame < still) {
+            Fill(s, colour, frame);
+            k4xSurfaceShow();
+        }
         if (frame == 3)
             Describe("ram://shown.txt", s);
         if (afterShow != NULL)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -272,6 +273,153 @@ TEST(Window, APictureStretchedToAnySizeHasNoSeams)
             EXPECT_EQ(0, children);
             RunResult r = run.Finish(0, 20000);
             EXPECT_TRUE(r.finished);
+        }
+}
+
+
+// The application's picture (the checkerboard's pixels) in the client area:
+// its bounds, empty when none shows.
+RECT PictureBounds(const Image& img)
+{
+    RECT box = {img.width, img.height, 0, 0};
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint32_t p = img.At(x, y);
+            if (p != 0xF80000 && p != 0x00FC00)
+                continue;
+            box.left = x < box.left ? x : box.left;
+            box.top = y < box.top ? y : box.top;
+            box.right = x + 1 > box.right ? x + 1 : box.right;
+            box.bottom = y + 1 > box.bottom ? y + 1 : box.bottom;
+        }
+    return box;
+}
+
+// With the skin (736 pixels high) the window at zoom 1 is taller than the
+// 768-pixel screen, and the window manager cuts it: the 320x480 picture keeps
+// its aspect (one zoom for both axes), through either output path, and the
+// zoom the user chose (1) is what stays saved.
+TEST(Window, AFitCutToTheScreenKeepsTheAspectAndSavesNoZoom)
+{
+    for (const char* path : {" --SurfaceUseDirectDraw=false", " --SurfaceUseDirectDraw=true"})
+        for (const char* stackSwitch : kStackSwitch) {
+            SCOPED_TRACE(std::string(path) + ", StackSwitch " + stackSwitch);
+            AppRun run;
+            ASSERT_TRUE(run.Start("e2e_menu", path + StackSwitch(stackSwitch) + " --DisplaySkin=true"));
+            HWND w = run.Window(30000);
+            ASSERT_NE((HWND)NULL, w);
+            std::string shown;
+            ASSERT_TRUE(run.WaitForRamFile("shown.txt", 30000, &shown)) << run.Trace();
+            e2e::SettleDown(w);
+            RECT client;
+            GetClientRect(w, &client);
+            ASSERT_LT(client.bottom, 736) << "the window was not cut to the screen";
+            RECT box = {0, 0, 0, 0};
+            std::string seen = "no capture";
+            WaitUntil(
+                [&] {
+                    Image img;
+                    if (!CaptureClient(w, &img))
+                        return false;
+                    box = PictureBounds(img);
+                    const long bw = box.right - box.left, bh = box.bottom - box.top;
+                    seen = std::to_string(bw) + "x" + std::to_string(bh);
+                    // Within two pixels of rounding of 320:480.
+                    return bw > 0 && bh > 0 && labs(bw * 480 - bh * 320) <= 2 * 480;
+                },
+                "a picture of the surface's aspect", 10000);
+            const long bw = box.right - box.left, bh = box.bottom - box.top;
+            EXPECT_TRUE(bw > 0 && bh > 0 && labs(bw * 480 - bh * 320) <= 2 * 480) << seen;
+            RunResult r = run.Finish(0, 20000);
+            EXPECT_TRUE(r.finished);
+            for (const char* name : {"SurfaceZoomX", "SurfaceZoomY"}) {
+                const std::string zoom = Preference(run, name);
+                EXPECT_TRUE(zoom.empty() || atof(zoom.c_str()) == 1.0) << name << " = " << zoom;
+            }
+        }
+}
+
+
+// The first difference of two pictures: "" when they are equal.
+std::string Difference(const Image& got, const Image& want)
+{
+    if (got.width != want.width || got.height != want.height)
+        return std::to_string(got.width) + "x" + std::to_string(got.height) + ", not " +
+               std::to_string(want.width) + "x" + std::to_string(want.height);
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            if (got.At(x, y) != want.At(x, y))
+                return e2e::PixelMismatch(x, y, got.At(x, y), want.At(x, y));
+    return "";
+}
+
+// The client area once the run's picture is up and the window settled.
+bool SettledPicture(AppRun& run, HWND w, Image* img)
+{
+    std::string shown;
+    if (!run.WaitForRamFile("shown.txt", 30000, &shown))
+        return false;
+    e2e::SettleDown(w);
+    return WaitUntil([&] { return CaptureClient(w, img) && PictureBounds(*img).right > 0; },
+                     "a picture in the client area", 10000);
+}
+
+// Display Preferences' Auto-rotate switched on while the application's
+// surface is turned: the window turns with it, and its picture is at once
+// the one a start with the setting on shows (not the old buffer squeezed
+// into the turned window), even from an application that shows no new frame.
+TEST(Window, AutoRotateSwitchedWhileTurnedShowsWhatAFreshStartShows)
+{
+    for (const char* path : {" --SurfaceUseDirectDraw=false", " --SurfaceUseDirectDraw=true"})
+        for (const char* stackSwitch : kStackSwitch) {
+            SCOPED_TRACE(std::string(path) + ", StackSwitch " + stackSwitch);
+            const std::string turned =
+                path +
+                std::string(
+                    " --SurfaceRotation=Rot1 --SurfaceWidth=240 --SurfaceHeight=320 --k4x:StillAfter=8");
+            Image fresh;
+            {
+                AppRun run;
+                ASSERT_TRUE(run.Start("e2e_frames", StackSwitch(stackSwitch) + turned +
+                                                        " --EmulatorRotateAgainstSurface=true"));
+                HWND w = run.Window(30000);
+                ASSERT_NE((HWND)NULL, w);
+                ASSERT_TRUE(SettledPicture(run, w, &fresh)) << run.Trace();
+                EXPECT_TRUE(run.Finish(0, 20000).finished);
+            }
+            AppRun run;
+            ASSERT_TRUE(run.Start("e2e_frames", StackSwitch(stackSwitch) + turned));  // off by default
+            HWND w = run.Window(30000);
+            ASSERT_NE((HWND)NULL, w);
+            Image img;
+            ASSERT_TRUE(SettledPicture(run, w, &img)) << run.Trace();
+            ASSERT_NE("", Difference(img, fresh)) << "the setting makes no difference";
+            PostMessageA(w, WM_COMMAND, 40019, 0);  // Display Preferences
+            HWND d = NULL;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    d = FindWindowA("#32770", "Display Preferences");
+                    return d != NULL && IsWindowVisible(d);  // its fields filled
+                },
+                "Display Preferences", 10000));
+            SendMessageA(GetDlgItem(d, 1036), BM_SETCHECK, BST_CHECKED, 0);
+            PostMessageA(d, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    if (HWND box = FindWindowA("#32770", "Restart required"))
+                        PostMessageA(box, WM_COMMAND, IDNO, 0);
+                    return !IsWindow(d);
+                },
+                "Display Preferences to close", 10000));
+            std::string difference;
+            WaitUntil(
+                [&] {
+                    difference = CaptureClient(w, &img) ? Difference(img, fresh) : "no capture";
+                    return difference.empty();
+                },
+                "the fresh start's picture", 10000);
+            EXPECT_EQ("", difference) << run.Trace();
+            EXPECT_TRUE(run.Finish(0, 20000).finished);
         }
 }
 
