@@ -82,25 +82,27 @@ TEST(AudioLengths, EachPlaySoundsForItsWholeLengthAndEveryRepeatWhole)
         const std::string file = "tone" + std::to_string(c.ms) + ".wav";
         SCOPED_TRACE(file + " repeats " + std::to_string(c.repeats));
         e2e::InBothModes([&](const char* mode) {
-            ASSERT_TRUE(capture.Start());
-            e2e::AppRun app;
-            ASSERT_TRUE(app.Start("audio_app",
-                                  " --test:case=play --k4x:StackSwitch=" + std::string(mode) +
-                                      " --SoundSampleRate=44100 --SoundStereo=true --test:file=rom://" +
-                                      file + " --test:repeats=" + std::to_string(c.repeats),
-                                  "audioapps", [&](const std::string& folder) {
-                                      return WriteFile(JoinPath(JoinPath(folder, "data"), file),
-                                                       ToneWav(c.ms));
-                                  }));
-            RunResult result = app.Finish(90000, 20000);
-            const std::vector<int16_t> got = capture.Stop();
-            ASSERT_TRUE(result.finished) << "the application did not end";
-            std::string lines;
-            ReadFile(app.RamFile("audio.txt"), &lines);
-            EXPECT_NE(std::string::npos, lines.find("play r=0 err=0")) << lines << app.Trace();
-            EXPECT_NE(std::string::npos, lines.find("stopped=1 ms=")) << lines;
-            const double ms = SoundingFrames(got) * 1000.0 / kRate;
-            EXPECT_NEAR(c.ms * c.repeats, ms, 20);
+            RetriedOnceOnUnderrun(capture, [&] {
+                ASSERT_TRUE(capture.Start());
+                e2e::AppRun app;
+                ASSERT_TRUE(app.Start("audio_app",
+                                      " --test:case=play --k4x:StackSwitch=" + std::string(mode) +
+                                          " --SoundSampleRate=44100 --SoundStereo=true --test:file=rom://" +
+                                          file + " --test:repeats=" + std::to_string(c.repeats),
+                                      "audioapps", [&](const std::string& folder) {
+                                          return WriteFile(JoinPath(JoinPath(folder, "data"), file),
+                                                           ToneWav(c.ms));
+                                      }));
+                RunResult result = app.Finish(90000, 20000);
+                const std::vector<int16_t> got = capture.Stop();
+                ASSERT_TRUE(result.finished) << "the application did not end";
+                std::string lines;
+                ReadFile(app.RamFile("audio.txt"), &lines);
+                EXPECT_NE(std::string::npos, lines.find("play r=0 err=0")) << lines << app.Trace();
+                EXPECT_NE(std::string::npos, lines.find("stopped=1 ms=")) << lines;
+                const double ms = SoundingFrames(got) * 1000.0 / kRate;
+                EXPECT_NEAR(c.ms * c.repeats, ms, 20);
+            });
         });
     }
 }

@@ -249,70 +249,78 @@ std::string BarsMismatch(const Image& img)
     return "";
 }
 
+// The clip's clock is its sound's: a run whose sound the sink ran short of
+// plays slow, says so and runs once more.
 TEST(VideoSystem, TheVideoPlaysInItsWindowWithItsBarsAndFramesAndEndsOnce)
 {
+    SoundCapture capture;
+    ASSERT_TRUE(capture.Available()) << "run in scripts/headless";
     for (const char* clip : {"clip.mp4", "clip.3gp"}) {
         SCOPED_TRACE(clip);
         e2e::InBothModes([&](const char* mode) {
-            MediaRun m("play", std::string(kSurface) + " " + kRect + " --test:file=rom://" + clip, mode);
-            ASSERT_TRUE(m.Started());
-            HWND main = m.Run().Window(30000);
-            ASSERT_NE((HWND)NULL, main);
-            ASSERT_TRUE(m.WaitFor("playing"));
-            HWND video = VideoWindow(main, 10000);
-            ASSERT_NE((HWND)NULL, video) << m.Run().Trace();
-            RECT client;
-            GetClientRect(main, &client);
-            EXPECT_EQ(480, client.right);
-            EXPECT_EQ(640, client.bottom);
-            RECT r;
-            GetWindowRect(video, &r);
-            MapWindowPoints(NULL, main, (POINT*)&r, 2);
-            EXPECT_EQ(20, r.left);
-            EXPECT_EQ(40, r.top);
-            EXPECT_EQ(200, r.right - r.left);
-            EXPECT_EQ(100, r.bottom - r.top);
+            RetriedOnceOnUnderrun(capture, [&] {
+                ASSERT_TRUE(capture.Start());
+                MediaRun m("play", std::string(kSurface) + " " + kRect + " --test:file=rom://" + clip, mode);
+                ASSERT_TRUE(m.Started());
+                HWND main = m.Run().Window(30000);
+                ASSERT_NE((HWND)NULL, main);
+                ASSERT_TRUE(m.WaitFor("playing"));
+                HWND video = VideoWindow(main, 10000);
+                ASSERT_NE((HWND)NULL, video) << m.Run().Trace();
+                RECT client;
+                GetClientRect(main, &client);
+                EXPECT_EQ(480, client.right);
+                EXPECT_EQ(640, client.bottom);
+                RECT r;
+                GetWindowRect(video, &r);
+                MapWindowPoints(NULL, main, (POINT*)&r, 2);
+                EXPECT_EQ(20, r.left);
+                EXPECT_EQ(40, r.top);
+                EXPECT_EQ(200, r.right - r.left);
+                EXPECT_EQ(100, r.bottom - r.top);
 
-            // The picture: the bars, and the frame number rising with time,
-            // read from the pictures that show the bars (not the window's
-            // first paint).
-            std::string bars = "no capture";
-            std::vector<std::pair<DWORD, int>> frames;
-            const DWORD start = GetTickCount();
-            while (GetTickCount() - start < 2200) {
-                Image img;
-                if (CaptureClient(video, &img) && img.width == 200 && img.height == 100) {
-                    std::string mismatch = BarsMismatch(img);
-                    if (mismatch.empty())
-                        frames.push_back({GetTickCount(), FrameNumber(img)});
-                    if (!bars.empty())
-                        bars = mismatch;
+                // The picture: the bars, and the frame number rising with time,
+                // read from the pictures that show the bars (not the window's
+                // first paint).
+                std::string bars = "no capture";
+                std::vector<std::pair<DWORD, int>> frames;
+                const DWORD start = GetTickCount();
+                while (GetTickCount() - start < 2200) {
+                    Image img;
+                    if (CaptureClient(video, &img) && img.width == 200 && img.height == 100) {
+                        std::string mismatch = BarsMismatch(img);
+                        if (mismatch.empty())
+                            frames.push_back({GetTickCount(), FrameNumber(img)});
+                        if (!bars.empty())
+                            bars = mismatch;
+                    }
+                    Sleep(40);
                 }
-                Sleep(40);
-            }
-            EXPECT_EQ("", bars);
-            ASSERT_GE(frames.size(), 4u);
-            const auto& first = frames.front();
-            const auto& last = frames.back();
-            ASSERT_GT(last.first, first.first + 1000);
-            const double rate = (last.second - first.second) * 1000.0 / (last.first - first.first);
-            EXPECT_NEAR(15.0, rate, 3.0) << "frames " << first.second << " to " << last.second;
+                EXPECT_EQ("", bars);
+                ASSERT_GE(frames.size(), 4u);
+                const auto& first = frames.front();
+                const auto& last = frames.back();
+                ASSERT_GT(last.first, first.first + 1000);
+                const double rate = (last.second - first.second) * 1000.0 / (last.first - first.first);
+                EXPECT_NEAR(15.0, rate, 3.0) << "frames " << first.second << " to " << last.second;
 
-            Lines lines = m.Finish();
-            EXPECT_EQ("play r=0 err=0 detail=", lines.at(0)) << Joined(lines);
-            EXPECT_TRUE(Has(lines, "notified started=1 stopped=1")) << Joined(lines);
-            // The end came when the clip, by its own clock, had played its
-            // 3 s: the last position it reported before the notification.
-            int ms = 0, lastPos = 0, lastAt = 0, maxPos = 0, restarts = -1;
-            ASSERT_EQ(
-                5, sscanf(Find(lines, "end ").c_str(), "end ms=%d lastpos=%d lastat=%d maxpos=%d restarts=%d",
-                          &ms, &lastPos, &lastAt, &maxPos, &restarts))
-                << Joined(lines);
-            EXPECT_NEAR(3000, lastPos, 300);
-            EXPECT_EQ(0, restarts);
-            EXPECT_TRUE(Has(lines, "after playing=0 status=0")) << Joined(lines);
-            EXPECT_EQ(0, m.TempFiles()) << "temporary files left";
-            EXPECT_EQ(NULL, FindWindowExA(main, NULL, "WindowMediaWndClass", "QTVideo"));
+                Lines lines = m.Finish();
+                capture.Stop();
+                EXPECT_EQ("play r=0 err=0 detail=", lines.at(0)) << Joined(lines);
+                EXPECT_TRUE(Has(lines, "notified started=1 stopped=1")) << Joined(lines);
+                // The end came when the clip, by its own clock, had played its
+                // 3 s: the last position it reported before the notification.
+                int ms = 0, lastPos = 0, lastAt = 0, maxPos = 0, restarts = -1;
+                ASSERT_EQ(5, sscanf(Find(lines, "end ").c_str(),
+                                    "end ms=%d lastpos=%d lastat=%d maxpos=%d restarts=%d", &ms, &lastPos,
+                                    &lastAt, &maxPos, &restarts))
+                    << Joined(lines);
+                EXPECT_NEAR(3000, lastPos, 300);
+                EXPECT_EQ(0, restarts);
+                EXPECT_TRUE(Has(lines, "after playing=0 status=0")) << Joined(lines);
+                EXPECT_EQ(0, m.TempFiles()) << "temporary files left";
+                EXPECT_EQ(NULL, FindWindowExA(main, NULL, "WindowMediaWndClass", "QTVideo"));
+            });
         });
     }
 }

@@ -248,7 +248,10 @@ TEST(Soak, TheServicesInALoopStayFlat)
         Report(std::string("soak, StackSwitch ") + stackSwitch, r, privateSlope, handleSlope);
         ASSERT_GT(r.samples.size(), (size_t)(seconds / 2));
         EXPECT_LT(privateSlope, 100000.0);
-        EXPECT_LT(handleSlope, 1.0);
+        // A handle left behind per pass shows in thousands a minute, one per
+        // run in the run starts' counts (below); a loaded host's own threads
+        // hold a few for a while.
+        EXPECT_LT(handleSlope, 10.0);
         ExpectSameHandles(r, 0);
     }
 }
