@@ -141,41 +141,34 @@ struct Impl : k4xgles::Checked<true> {
             SetError(GL_INVALID_ENUM);  // no binary formats
     }
 
-    static void glGetIntegerv(GLenum pname, GLint* params)
+    // A query the ES 2.0 table accepts: the library's own answer in the
+    // caller's type, else the driver's.
+    template <typename T>
+    static void Get(GLenum pname, T* params, void (*driver)(GLenum, T*), T (*convert)(GLint))
     {
         if (!HasContext() || params == NULL)
             return;
         if (!rules::kEs2Queries.Has(pname))
             return SetError(GL_INVALID_ENUM);
+        GLint value = 0;
         int n = 0;
-        if (!OwnAnswer(pname, params, &n))
-            Common::glGetIntegerv(pname, params);
+        if (!OwnAnswer(pname, &value, &n))
+            return driver(pname, params);
+        if (n == 1)
+            *params = convert(value);
+    }
+    static void glGetIntegerv(GLenum pname, GLint* params)
+    {
+        Get<GLint>(pname, params, Common::glGetIntegerv, [](GLint v) { return v; });
     }
     static void glGetFloatv(GLenum pname, GLfloat* params)
     {
-        if (!HasContext() || params == NULL)
-            return;
-        if (!rules::kEs2Queries.Has(pname))
-            return SetError(GL_INVALID_ENUM);
-        GLint value = 0;
-        int n = 0;
-        if (!OwnAnswer(pname, &value, &n))
-            return Common::glGetFloatv(pname, params);
-        if (n == 1)
-            *params = (GLfloat)value;
+        Get<GLfloat>(pname, params, Common::glGetFloatv, [](GLint v) { return (GLfloat)v; });
     }
     static void glGetBooleanv(GLenum pname, GLboolean* params)
     {
-        if (!HasContext() || params == NULL)
-            return;
-        if (!rules::kEs2Queries.Has(pname))
-            return SetError(GL_INVALID_ENUM);
-        GLint value = 0;
-        int n = 0;
-        if (!OwnAnswer(pname, &value, &n))
-            return Common::glGetBooleanv(pname, params);
-        if (n == 1)
-            *params = value != 0 ? GL_TRUE : GL_FALSE;
+        Get<GLboolean>(pname, params, Common::glGetBooleanv,
+                       [](GLint v) { return (GLboolean)(v != 0 ? GL_TRUE : GL_FALSE); });
     }
 
     static const GLubyte* glGetString(GLenum name)
